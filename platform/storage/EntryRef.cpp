@@ -1,0 +1,67 @@
+#include "EntryRef.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <Errors.h>
+
+entry_ref::entry_ref() : device(-1), directory(-1), name(nullptr) {}
+
+entry_ref::entry_ref(dev_t dev, ino_t dir, const char* leaf)
+	: device(dev), directory(dir), name(leaf ? strdup(leaf) : nullptr)
+{
+}
+
+entry_ref::entry_ref(const entry_ref& other)
+	: device(other.device),
+	  directory(other.directory),
+	  name(other.name ? strdup(other.name) : nullptr),
+	  fDirectoryPath(other.fDirectoryPath)
+{
+}
+
+entry_ref& entry_ref::operator=(const entry_ref& other)
+{
+	if (this == &other)
+		return *this;
+	char* copy = other.name ? strdup(other.name) : nullptr;
+	free(name);
+	name = copy;
+	device = other.device;
+	directory = other.directory;
+	fDirectoryPath = other.fDirectoryPath;
+	return *this;
+}
+
+entry_ref::~entry_ref() { free(name); }
+
+status_t entry_ref::set_name(const char* leaf)
+{
+	char* copy = nullptr;
+	if (leaf) {
+		copy = strdup(leaf);
+		if (!copy)
+			return B_NO_MEMORY;
+	}
+	free(name);
+	name = copy;
+	return B_OK;
+}
+
+bool entry_ref::operator==(const entry_ref& other) const
+{
+	if (device != other.device || directory != other.directory)
+		return false;
+	if (!name || !other.name)
+		return name == other.name;
+	return std::strcmp(name, other.name) == 0;
+}
+
+bool entry_ref::operator<(const entry_ref& other) const
+{
+	if (device != other.device)
+		return device < other.device;
+	if (directory != other.directory)
+		return directory < other.directory;
+	return std::strcmp(name ? name : "", other.name ? other.name : "") < 0;
+}

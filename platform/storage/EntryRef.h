@@ -1,0 +1,50 @@
+// entry_ref and node_ref: a file named by volume, directory and leaf.
+//
+// On Linux a directory cannot be opened by its inode number, so a ref also carries the host
+// path of its directory. The path is a cache: it is checked against (device, directory)
+// whenever the ref is resolved, and it travels with the ref when the ref is flattened.
+// Comparison uses device, directory and name only.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+struct entry_ref {
+	entry_ref();
+	entry_ref(dev_t dev, ino_t dir, const char* name);
+	entry_ref(const entry_ref& other);
+	entry_ref& operator=(const entry_ref& other);
+	~entry_ref();
+
+	status_t set_name(const char* name);
+
+	bool operator==(const entry_ref& other) const;
+	bool operator!=(const entry_ref& other) const { return !(*this == other); }
+	bool operator<(const entry_ref& other) const;
+
+	// bekit: the host path of the directory that holds the entry ("" when unknown).
+	const char* bekit_directory_path() const { return fDirectoryPath.c_str(); }
+	void bekit_set_directory_path(const char* path) { fDirectoryPath = path ? path : ""; }
+
+	dev_t device;
+	ino_t directory;
+	char* name;
+
+private:
+	std::string fDirectoryPath;
+};
+
+struct node_ref {
+	node_ref() : device(-1), node(-1) {}
+	node_ref(dev_t dev, ino_t ino) : device(dev), node(ino) {}
+	bool operator==(const node_ref& other) const { return device == other.device && node == other.node; }
+	bool operator!=(const node_ref& other) const { return !(*this == other); }
+	bool operator<(const node_ref& other) const
+	{
+		return device != other.device ? device < other.device : node < other.node;
+	}
+
+	dev_t device;
+	ino_t node;
+};

@@ -1,0 +1,32 @@
+// A throwaway home for one test: HOME and the XDG directories point into a fresh temporary
+// directory (on a file system with user extended attributes), removed again afterwards.
+#pragma once
+
+#include <string>
+
+class TempHome {
+public:
+	TempHome();
+	~TempHome();
+	TempHome(const TempHome&) = delete;
+	TempHome& operator=(const TempHome&) = delete;
+
+	const std::string& Root() const { return fRoot; }
+	std::string Home() const { return fRoot + "/home"; }
+	std::string Config() const { return fRoot + "/home/.config"; }
+	std::string Data() const { return fRoot + "/home/.local/share"; }
+	std::string Runtime() const { return fRoot + "/run"; }
+	std::string Desktop() const { return fRoot + "/home/Desktop"; }
+
+	// Creates a directory (with parents) below the root and answers its path.
+	std::string MakeDir(const std::string& relative) const;
+	// Writes a file below the root, creating parent directories; answers its path.
+	std::string WriteFile(const std::string& relative, const std::string& data = "") const;
+
+private:
+	std::string fRoot;
+	std::string fSaved[6];
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
