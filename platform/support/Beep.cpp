@@ -1,0 +1,20 @@
+#include "Beep.h"
+
+#include <atomic>
+
+#include "Errors.h"
+#include "PlatformTrace.h"
+
+namespace {
+std::atomic<void (*)()> gBeepHandler{nullptr};
+}
+
+void bekit::SetBeepHandler(void (*handler)()) { gBeepHandler.store(handler); }
+
+status_t beep()
+{
+	bekit::TraceEvent(R"({"event":"beep"})");
+	if (void (*handler)() = gBeepHandler.load())
+		handler();
+	return B_OK;
+}
