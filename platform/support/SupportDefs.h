@@ -49,6 +49,13 @@ enum : type_code {
 	B_RECT_TYPE = bekit_fourcc('R', 'E', 'C', 'T'),
 	B_REF_TYPE = bekit_fourcc('R', 'R', 'E', 'F'),
 	B_STRING_TYPE = bekit_fourcc('C', 'S', 'T', 'R'),
+	B_POINTER_TYPE = bekit_fourcc('P', 'N', 'T', 'R'),
+	B_MESSENGER_TYPE = bekit_fourcc('M', 'S', 'N', 'G'),
+	B_RGB_COLOR_TYPE = bekit_fourcc('R', 'G', 'B', 'C'),
+	B_TIME_TYPE = bekit_fourcc('T', 'I', 'M', 'E'),
+	B_SIZE_T_TYPE = bekit_fourcc('S', 'I', 'Z', 'T'),
+	B_SSIZE_T_TYPE = bekit_fourcc('S', 'S', 'Z', 'T'),
+	B_OFF_T_TYPE = bekit_fourcc('O', 'F', 'F', 'T'),
 };
 
 #ifndef B_FILE_NAME_LENGTH
