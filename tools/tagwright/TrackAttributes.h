@@ -1,0 +1,26 @@
+// The attributes tagwright writes for one track, in the platform's byte layout.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TrackInfo.h"
+
+class TrackAttributes {
+public:
+	// Strings carry their terminating zero byte; numbers are native int32. Values a track
+	// does not have (no genre, no year) are left out rather than written empty. Each text
+	// that had to be cut adds a line to warnings.
+	static std::vector<AttributeValue> From(const TrackInfo& info,
+		std::vector<std::string>& warnings);
+
+	// The indexes a volume needs so that queries find what From writes.
+	struct Index {
+		const char* name;
+		type_code type;
+	};
+	static const std::vector<Index>& Indexes();
+
+	// A readable rendering of a value, for -n: "Rock", 2004.
+	static std::string Describe(const AttributeValue& value);
+};
