@@ -42,7 +42,10 @@ Utf8(const TagLib::String& text)
 // taken from the next, so an ID3v1 genre still counts beside an ID3v2 tag without one.
 class TagStack {
 public:
-	void Add(const TagLib::Tag* tag)
+	// TagLib 1.x's Tag::properties() is not virtual: it must be called on the concrete
+	// tag type, or lists come back joined into one value.
+	template<typename T>
+	void Add(const T* tag)
 	{
 		if (tag != nullptr && !tag->isEmpty())
 			fMaps.push_back(tag->properties());
