@@ -1,0 +1,37 @@
+// BFile: a regular file's data, read and written through BPositionIO.
+#pragma once
+
+#include <DataIO.h>
+#include <Node.h>
+
+class BFile : public BNode, public BPositionIO {
+public:
+	BFile();
+	BFile(const entry_ref* ref, uint32 openMode);
+	BFile(const BEntry* entry, uint32 openMode);
+	BFile(const char* path, uint32 openMode);
+	BFile(const BDirectory* dir, const char* path, uint32 openMode);
+	virtual ~BFile();
+
+	// Open modes from StorageDefs.h. Setting a file again closes what it held.
+	status_t SetTo(const entry_ref* ref, uint32 openMode);
+	status_t SetTo(const BEntry* entry, uint32 openMode);
+	status_t SetTo(const char* path, uint32 openMode);
+	status_t SetTo(const BDirectory* dir, const char* path, uint32 openMode);
+	virtual void Unset() override;
+
+	bool IsReadable() const;
+	bool IsWritable() const;
+
+	virtual ssize_t Read(void* buffer, size_t size) override;
+	virtual ssize_t Write(const void* buffer, size_t size) override;
+	virtual ssize_t ReadAt(off_t position, void* buffer, size_t size) override;
+	virtual ssize_t WriteAt(off_t position, const void* buffer, size_t size) override;
+	virtual off_t Seek(off_t position, uint32 seekMode) override;
+	virtual off_t Position() const override;
+	virtual status_t SetSize(off_t size) override;
+	virtual status_t GetSize(off_t* size) const override;
+
+private:
+	uint32 fMode;
+};

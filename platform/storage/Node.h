@@ -1,0 +1,85 @@
+// BNode: a file, directory or link in the file system, with its typed attributes.
+//
+// Attribute NAME is stored in the extended attribute "user.NAME", holding exactly the
+// attribute's bytes, so host tools see the same value. A type other than B_STRING_TYPE is
+// recorded in "user.bekit.type.NAME" (the four type bytes, most significant first); no
+// record means B_STRING_TYPE. The type records are not listed as attributes.
+// Writes and removals keep the volume's attribute indexes current (see AttrIndex.h): when
+// the index cannot be updated, the call fails and the attribute is left as it was.
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include <EntryRef.h>
+#include <StorageDefs.h>
+#include <SupportDefs.h>
+#include <fs_attr.h>
+
+class BDirectory;
+class BEntry;
+class BString;
+
+class BNode {
+public:
+	BNode();
+	BNode(const entry_ref* ref);
+	BNode(const BEntry* entry);
+	BNode(const char* path);
+	BNode(const BDirectory* dir, const char* path);
+	BNode(const BNode& other);
+	virtual ~BNode();
+
+	BNode& operator=(const BNode& other);
+
+	status_t SetTo(const entry_ref* ref);
+	status_t SetTo(const BEntry* entry);
+	status_t SetTo(const char* path);
+	status_t SetTo(const BDirectory* dir, const char* path);
+	virtual void Unset();
+	status_t InitCheck() const;
+
+	status_t GetStat(struct stat* st) const;
+	status_t GetNodeRef(node_ref* ref) const;
+	status_t Sync();
+
+	// Writes `length` bytes at `offset` (offset 0 replaces the whole value). Answers the
+	// bytes written or a negative status.
+	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+		size_t length);
+	// Answers the bytes read (at most length) or a negative status; `type` is not checked.
+	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer,
+		size_t length) const;
+	status_t RemoveAttr(const char* name);
+	status_t RenameAttr(const char* oldName, const char* newName);
+	status_t GetAttrInfo(const char* name, attr_info* info) const;
+	// Copies the next attribute name (buffer of B_ATTR_NAME_LENGTH bytes); B_ENTRY_NOT_FOUND
+	// after the last.
+	status_t GetNextAttrName(char* buffer);
+	status_t RewindAttrs();
+
+	// A B_STRING_TYPE attribute with its terminating NUL.
+	status_t WriteAttrString(const char* name, const BString* data);
+	// Reads a string attribute up to its first NUL.
+	status_t ReadAttrString(const char* name, BString* result) const;
+
+	// bekit: the host path the node was opened by ("" when not initialised).
+	const char* bekit_path() const { return fPath.c_str(); }
+
+protected:
+	// Opens `hostPath` for a subclass: flags as for open(2); O_NOFOLLOW is not implied.
+	status_t OpenHostPath(const std::string& hostPath, int flags, mode_t mode = 0644);
+	void CloseNode();
+	int FD() const { return fFd; }
+
+	status_t fCStatus;
+
+private:
+	int fFd;
+	bool fFdIsPath;
+	std::string fPath;
+	std::string fAttrNames;
+	size_t fAttrCursor;
+	bool fAttrsListed;
+};

@@ -1,0 +1,70 @@
+// BQuery: the files of one volume whose attributes match a predicate.
+//
+// Predicate grammar (see Predicate.h for details):
+//   expr    := or
+//   or      := and ( "||" and )*
+//   and     := unary ( "&&" unary )*
+//   unary   := "!" unary | "(" expr ")" | compare
+//   compare := word op word
+//   op      := "==" | "=" | "!=" | "<" | "<=" | ">" | ">="
+//   word    := 'single quoted' | "double quoted" | bare characters up to space, an operator
+//              or a parenthesis; a backslash makes the next character literal everywhere.
+// The left word names the attribute, the right one is the value. In a string value an
+// unescaped "*", "?" or "[...]" makes it a pattern (byte-exact, case-sensitive); '*' alone
+// matches every file that has the attribute. A file lacking an attribute matches no
+// comparison on it ("!" is applied to the comparisons, as De Morgan rewrites it).
+// A string attribute's terminating NUL is not part of the value compared.
+//
+// A query must name at least one indexed attribute on every branch of an "||": otherwise
+// Fetch answers B_BAD_INDEX. An invalid predicate answers B_BAD_VALUE.
+//
+// Order: the terms of a top-level "||" one after another as written, each file once; within
+// a term the order the index holds its entries: by value bytes, then by host path bytes.
+// Every candidate is confirmed on the file itself before it is returned; a stale index entry
+// is dropped and repaired.
+#pragma once
+
+#include <memory>
+
+#include <EntryList.h>
+#include <SupportDefs.h>
+
+class BVolume;
+
+class BQuery : public BEntryList {
+public:
+	BQuery();
+	virtual ~BQuery();
+
+	// Back to a fresh query (no volume, no predicate, not fetched).
+	status_t Clear();
+
+	// B_NOT_ALLOWED once fetched; B_BAD_VALUE for an uninitialised volume.
+	status_t SetVolume(const BVolume* volume);
+	// B_NOT_ALLOWED once fetched; B_BAD_VALUE when the text does not parse.
+	status_t SetPredicate(const char* expression);
+	status_t GetPredicate(char* buffer, size_t length);
+	size_t PredicateLength();
+	dev_t TargetDevice() const;
+
+	// B_NO_INIT without a volume or predicate; B_NOT_ALLOWED when already fetched;
+	// B_BAD_INDEX as above; B_BAD_DATA (or the database's own status) when the volume's
+	// index cannot be read.
+	status_t Fetch();
+	bool IsLive() const { return false; }
+
+	// 0 and the next match; B_ENTRY_NOT_FOUND at the end; at once the set-up's failure
+	// (or B_NO_INIT) when Fetch did not succeed.
+	virtual status_t GetNextEntry(BEntry* entry, bool traverse = false) override;
+	virtual status_t GetNextRef(entry_ref* ref) override;
+	// Queries cannot be rewound: B_ERROR.
+	virtual status_t Rewind() override;
+	virtual int32 CountEntries() override;
+
+	// bekit: the host path of the last match GetNextRef/GetNextEntry answered.
+	const char* bekit_last_path() const;
+
+private:
+	class Private;
+	std::unique_ptr<Private> fPrivate;
+};

@@ -1,0 +1,24 @@
+// Bringing attributes written by other programs (e.g. setfattr) into the indexes.
+#pragma once
+
+#include <functional>
+
+#include <SupportDefs.h>
+
+namespace bekit {
+
+struct ReindexStats {
+	int64 files = 0;    // files looked at
+	int64 entries = 0;  // index entries written
+	int64 dropped = 0;  // entries removed because their file or attribute is gone
+};
+
+// Reads the on-disk attributes of `path` (and, with `recursive`, of everything below it,
+// not following symbolic links) into the indexes of their volumes, and drops index entries
+// under `path` whose file or attribute no longer exists. `onError` hears every file that
+// could not be read (path, status); the walk goes on. Answers the first failure that
+// concerns `path` itself or an index database, else B_OK.
+status_t Reindex(const char* path, bool recursive, ReindexStats* stats = nullptr,
+	const std::function<void(const char* path, status_t status)>& onError = {});
+
+}  // namespace bekit
