@@ -132,9 +132,9 @@ AudioSniffer::DetectBytes(const unsigned char* data, size_t length, long long fi
 AudioFormat
 AudioSniffer::Detect(const std::string& path)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
 	if (fd < 0)
-		fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // O_NOATIME needs ownership
+		fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // O_NOATIME needs ownership
 	if (fd < 0)
 		return AudioFormat::kNone;
 	struct stat st;

@@ -1,0 +1,53 @@
+#include "AttributeWriter.h"
+
+#include <Errors.h>
+#include <Node.h>
+
+#include <cstring>
+
+bool
+AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
+{
+	attr_info info;
+	if (node.GetAttrInfo(value.name.c_str(), &info) != B_OK || info.type != value.type
+		|| info.size != static_cast<off_t>(value.bytes.size()))
+		return false;
+	std::string current(value.bytes.size(), '\0');
+	ssize_t got = node.ReadAttr(value.name.c_str(), value.type, 0, current.data(),
+		current.size());
+	return got == static_cast<ssize_t>(current.size()) && current == value.bytes;
+}
+
+AttributeWriter::Result
+AttributeWriter::Apply(const std::string& path, const std::vector<AttributeValue>& values,
+	bool dryRun, bool force, std::vector<std::string>& changed, std::string& error)
+{
+	changed.clear();
+	BNode node(path.c_str());
+	status_t status = node.InitCheck();
+	if (status != B_OK) {
+		error = bekit_status_description(status);
+		return kFailed;
+	}
+	std::vector<const AttributeValue*> pending;
+	for (const AttributeValue& value : values) {
+		if (force || !Holds(node, value)) {
+			pending.push_back(&value);
+			changed.push_back(value.name);
+		}
+	}
+	if (pending.empty())
+		return kUnchanged;
+	if (dryRun)
+		return kWritten;
+	for (const AttributeValue* value : pending) {
+		ssize_t written = node.WriteAttr(value->name.c_str(), value->type, 0,
+			value->bytes.data(), value->bytes.size());
+		if (written != static_cast<ssize_t>(value->bytes.size())) {
+			status_t why = written < 0 ? static_cast<status_t>(written) : B_IO_ERROR;
+			error = "cannot write " + value->name + ": " + bekit_status_description(why);
+			return kFailed;
+		}
+	}
+	return kWritten;
+}

@@ -1,0 +1,26 @@
+// Puts a track's attributes onto its file through BNode, so the volume's indexes follow.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TrackInfo.h"
+
+class AttributeWriter {
+public:
+	enum Result {
+		kWritten,    // at least one attribute was (or, dry, would be) written
+		kUnchanged,  // every attribute already held exactly these bytes and type
+		kFailed,
+	};
+
+	// Compares each value with what the file holds and writes only those that differ, so
+	// re-running on an unchanged file touches nothing (not even its ctime). With force,
+	// every value is written (to bring a freshly created index up to date). With dryRun,
+	// only answers what would change. changed receives the names of the differing values.
+	static Result Apply(const std::string& path, const std::vector<AttributeValue>& values,
+		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error);
+
+	// True when the file already holds value exactly.
+	static bool Holds(const class BNode& node, const AttributeValue& value);
+};

@@ -1,0 +1,20 @@
+// Turns the command line's paths into the list of files to look at, in a stable order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class FileCollector {
+public:
+	struct Problem {
+		std::string path;
+		std::string reason;
+	};
+
+	// A file is taken as it is; a directory gives its regular files, and with recursive
+	// also those of its subdirectories. Links to directories met inside a directory are not
+	// followed (no loops, no tagging outside the tree); entries come sorted by name.
+	// Paths that do not exist or cannot be listed end up in problems.
+	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
+		bool recursive, std::vector<Problem>& problems);
+};

@@ -1,0 +1,45 @@
+// One tagwright run: collect the files, read each one's tags, write its attributes,
+// report progress, problems and the totals.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class Tagwright {
+public:
+	struct Options {
+		bool recursive = false;
+		bool dryRun = false;
+		bool quiet = false;
+		bool progress = false;  // draw the progress line on err
+		std::vector<std::string> paths;
+	};
+
+	struct Totals {
+		int tagged = 0;     // attributes written (or, dry, to be written)
+		int unchanged = 0;  // attributes already right
+		int notAudio = 0;   // skipped, not touched
+		int failed = 0;     // named on err with the reason
+	};
+
+	// out gets the summary and, dry, what would be written; err gets problems and progress.
+	Tagwright(const Options& options, FILE* out, FILE* err);
+
+	// Answers the exit status: 0, or 1 when any file failed.
+	int Run();
+	const Totals& Result() const { return fTotals; }
+
+	// Parses the command line; answers false (and sets error) for bad arguments.
+	static bool ParseArguments(int argc, char** argv, Options& options, std::string& error);
+	static const char* Usage();
+
+private:
+	void Handle(const std::string& path, class IndexKeeper& indexes, class ProgressLine& line);
+	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
+
+	Options fOptions;
+	FILE* fOut;
+	FILE* fErr;
+	Totals fTotals;
+};

@@ -1,0 +1,19 @@
+// tagwright [-r] [-n] [-q] PATH...: audio tags become indexed file attributes.
+#include <cstdio>
+#include <unistd.h>
+
+#include "Tagwright.h"
+
+int
+main(int argc, char** argv)
+{
+	Tagwright::Options options;
+	std::string error;
+	if (!Tagwright::ParseArguments(argc, argv, options, error)) {
+		fprintf(stderr, "tagwright: %s\n%s\n", error.c_str(), Tagwright::Usage());
+		return 2;
+	}
+	options.progress = isatty(STDERR_FILENO);
+	Tagwright run(options, stdout, stderr);
+	return run.Run();
+}
