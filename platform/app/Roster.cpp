@@ -1,21 +1,196 @@
 #include "Roster.h"
 
+#include <cstdio>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <EntryRef.h>
+#include <Message.h>
+#include <PlatformTrace.h>
+
+#include "launch/DesktopCatalog.h"
+#include "launch/LaunchFile.h"
+#include "launch/ProgramLauncher.h"
+
+using bekit::DesktopCatalog;
+using bekit::LaunchFile;
+using bekit::ProgramLauncher;
+
 namespace {
+
 const BRoster gRoster;
+
+// The host paths of the message's "refs", in order; refs that no longer resolve are left out.
+std::vector<std::string> FilesOf(const BMessage* message)
+{
+	std::vector<std::string> files;
+	if (!message)
+		return files;
+	entry_ref ref;
+	for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++) {
+		std::string path;
+		if (LaunchFile::PathOf(ref, &path))
+			files.push_back(path);
+		else
+			fprintf(stderr, "bekit: launch: a file to hand over is gone: %s\n", ref.name ? ref.name : "");
+	}
+	return files;
 }
+
+// The application that opens files of `type`: one that declares the type and knows bekit
+// (kit application or signature binding), else the desktop's default, else any that declares it.
+GDesktopAppInfo* PreferredForType(const std::string& type)
+{
+	if (type.empty())
+		return nullptr;
+	auto entries = DesktopCatalog::FindByType(type.c_str());
+	for (auto& entry : entries) {
+		if (entry->IsKitApp() || !entry->Signature().empty()) {
+			if (GDesktopAppInfo* info = entry->CreateAppInfo())
+				return info;
+		}
+	}
+	if (GAppInfo* fallback = g_app_info_get_default_for_type(type.c_str(), FALSE)) {
+		if (G_IS_DESKTOP_APP_INFO(fallback))
+			return G_DESKTOP_APP_INFO(fallback);
+		g_object_unref(fallback);
+	}
+	for (auto& entry : entries) {
+		if (GDesktopAppInfo* info = entry->CreateAppInfo())
+			return info;
+	}
+	return nullptr;
+}
+
+std::string JsonProgram(const ProgramLauncher::Outcome& outcome)
+{
+	return outcome.program.empty() ? "null" : bekit::JsonString(outcome.program);
+}
+
+status_t LaunchFiles(const char* signature, const std::vector<std::string>& files, team_id* team)
+{
+	if (!signature || !*signature)
+		return B_BAD_VALUE;
+
+	// Already running: a kit application that runs with this signature gets the launch message
+	// through the per-user application registry instead of a second process (not wired yet).
+
+	GDesktopAppInfo* info = nullptr;
+	for (auto& entry : DesktopCatalog::FindBySignature(signature)) {
+		if ((info = entry->CreateAppInfo()))
+			break;
+	}
+	if (!info && !files.empty())
+		info = PreferredForType(LaunchFile::TypeOf(files.front()));
+
+	ProgramLauncher::Outcome outcome;
+	status_t status = B_LAUNCH_FAILED_APP_NOT_FOUND;
+	if (info) {
+		status = ProgramLauncher::Launch(info, files, &outcome);
+		g_object_unref(info);
+	}
+	if (team)
+		*team = status == B_OK ? outcome.firstPid : -1;
+
+	if (bekit::TraceEnabled()) {
+		const std::vector<std::string>& shown = info ? outcome.handedOver : files;
+		std::string line = "{\"event\":\"launch\",\"signature\":" + bekit::JsonString(signature)
+			+ ",\"program\":" + JsonProgram(outcome) + ",\"files\":[";
+		for (size_t i = 0; i < shown.size(); i++) {
+			if (i)
+				line += ',';
+			line += bekit::JsonString(shown[i]);
+		}
+		line += "]";
+		if (outcome.playlist)
+			line += ",\"playlist\":true,\"count\":" + std::to_string(files.size());
+		line += ",\"status\":" + std::to_string(status) + "}";
+		bekit::TraceEvent(line);
+	}
+	return status;
+}
+
+}  // namespace
 
 const BRoster* be_roster = &gRoster;
 
-status_t BRoster::Launch(const char*, BMessage*, team_id*) const { return B_LAUNCH_FAILED_APP_NOT_FOUND; }
-
-status_t BRoster::Launch(const char*, int, const char* const*, team_id*) const
+status_t BRoster::Launch(const char* signature, BMessage* message, team_id* team) const
 {
+	return LaunchFiles(signature, FilesOf(message), team);
+}
+
+status_t BRoster::Launch(const char* signature, int argc, const char* const* args, team_id* team) const
+{
+	std::vector<std::string> files;
+	for (int i = 0; i < argc && args; i++) {
+		if (args[i] && *args[i])
+			files.push_back(LaunchFile::Absolute(args[i]));
+	}
+	return LaunchFiles(signature, files, team);
+}
+
+status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id* team) const
+{
+	if (team)
+		*team = -1;
+	if (!ref)
+		return B_BAD_VALUE;
+	std::string path;
+	std::string type;
+	ProgramLauncher::Outcome outcome;
+	status_t status = B_ENTRY_NOT_FOUND;
+	if (LaunchFile::PathOf(*ref, &path)) {
+		type = LaunchFile::TypeOf(path);
+		status = B_LAUNCH_FAILED_NO_PREFERRED_APP;
+		if (GDesktopAppInfo* info = PreferredForType(type)) {
+			std::vector<std::string> files = {path};
+			for (const std::string& more : FilesOf(message)) {
+				if (more != path)
+					files.push_back(more);
+			}
+			status = ProgramLauncher::Launch(info, files, &outcome);
+			g_object_unref(info);
+		}
+	} else {
+		path = std::string(ref->bekit_directory_path()) + "/" + (ref->name ? ref->name : "");
+	}
+	if (team && status == B_OK)
+		*team = outcome.firstPid;
+
+	if (bekit::TraceEnabled()) {
+		bekit::TraceEvent("{\"event\":\"launch\",\"file\":" + bekit::JsonString(path)
+			+ ",\"type\":" + bekit::JsonString(type) + ",\"program\":" + JsonProgram(outcome)
+			+ ",\"status\":" + std::to_string(status) + "}");
+	}
+	return status;
+}
+
+status_t BRoster::FindApp(const char* signature, entry_ref* app) const
+{
+	if (!signature || !*signature || !app)
+		return B_BAD_VALUE;
+	for (auto& entry : DesktopCatalog::FindBySignature(signature)) {
+		GDesktopAppInfo* info = entry->CreateAppInfo();
+		if (!info)
+			continue;
+		const char* executable = g_app_info_get_executable(G_APP_INFO(info));
+		gchar* found = executable ? g_find_program_in_path(executable) : nullptr;
+		g_object_unref(info);
+		if (!found)
+			continue;
+		std::string path = found;
+		g_free(found);
+		std::string dir = path.substr(0, path.rfind('/'));
+		struct stat st;
+		if (stat(dir.empty() ? "/" : dir.c_str(), &st) != 0)
+			continue;
+		// The device stays unknown here: the volume numbering belongs to the storage kit.
+		*app = entry_ref(-1, st.st_ino, path.c_str() + path.rfind('/') + 1);
+		app->bekit_set_directory_path(dir.empty() ? "/" : dir.c_str());
+		return B_OK;
+	}
 	return B_LAUNCH_FAILED_APP_NOT_FOUND;
 }
-
-status_t BRoster::Launch(const entry_ref*, const BMessage*, team_id*) const
-{
-	return B_LAUNCH_FAILED_NO_PREFERRED_APP;
-}
-
-status_t BRoster::FindApp(const char*, entry_ref*) const { return B_LAUNCH_FAILED_APP_NOT_FOUND; }

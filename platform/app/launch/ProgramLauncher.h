@@ -1,0 +1,34 @@
+// Starts one desktop application with a list of files, the way its Exec line asks (%f/%u: one
+// process per file, %F/%U: all in one), through GIO: no shell, each file one argument.
+// When the list would not fit on a command line (ARG_MAX less the environment and a margin),
+// the files go into one LaunchPlaylist handed over as the only file.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include <SupportDefs.h>
+
+typedef struct _GDesktopAppInfo GDesktopAppInfo;
+
+namespace bekit {
+
+class ProgramLauncher {
+public:
+	struct Outcome {
+		std::string program;               // the executable, as the entry names it
+		std::vector<std::string> handedOver;  // the files passed, or the playlist
+		bool playlist = false;
+		pid_t firstPid = -1;
+	};
+
+	// B_OK once the process(es) started; B_LAUNCH_FAILED_EXECUTABLE when it cannot be
+	// executed. Started children are reaped by ChildReaper.
+	static status_t Launch(GDesktopAppInfo* info, const std::vector<std::string>& files, Outcome* outcome);
+
+	// Bytes available for arguments on a command line started from this process.
+	static size_t ArgumentSpace();
+};
+
+}  // namespace bekit
