@@ -1,0 +1,486 @@
+#include "FL_app.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <Alert.h>
+#include <Beep.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <Errors.h>
+#include <File.h>
+#include <List.h>
+#include <Message.h>
+#include <Path.h>
+#include <Query.h>
+#include <Roster.h>
+#include <String.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
+
+#include "AC_window.h"
+#include "GenreTerm.h"
+#include "SettingsFile.h"
+#include "SortedGenres.h"
+
+namespace {
+
+const char kSignature[] = "application/x-Orvanta.Velorin";
+const char kGenreAttribute[] = "Audio:Genre";
+const char kLivePredicate[] = "('Audio:Genre'='*')";
+const char kDesktop[] = "/boot/home/Desktop";
+const char kQueryDirectory[] = "/boot/home/config/settings/";
+const char kQueryLeaf[] = "Orvanta.Velorin.Query";
+const char kQueryPath[] = "/boot/home/config/settings/Orvanta.Velorin.Query";
+const char kQueryType[] = "application/x-vnd.Be-query";
+
+struct PlaylistKind {
+	const char* signature;
+	const char* baseName;
+	const char* type;
+};
+
+const PlaylistKind kPlaylistKinds[] = {
+	{"application/x-vnd.ClaesL-CLAmp", "CL-Amp playlist", "text/x-cl-amp-playlist"},
+	{"application/x-vnd.marcone-soundplay", "SoundPlay playlist", "text/x-soundplay-playlist"},
+};
+
+struct StatusName {
+	status_t status;
+	const char* text;
+};
+
+// Tested in this order; the values are distinct.
+const StatusName kStatusNames[] = {
+	{B_OK, "B_OK \n"},
+	{B_ERROR, "B_ERROR \n"},
+	{B_ENTRY_NOT_FOUND, "B_ENTRY_NOT_FOUND \n"},
+	{B_FILE_ERROR, "B_FILE_ERROR \n"},
+	{B_NOT_ALLOWED, "B_NOT_ALLOWED \n"},
+	{B_DEVICE_FULL, "B_DEVICE_FULL \n"},
+	{B_NO_MEMORY, "B_NO_MEMORY \n"},
+	{B_BAD_VALUE, "B_BAD_VALUE \n"},
+	{B_BUSY, "B_BUSY \n"},
+	{B_NO_INIT, "B_NO_INIT \n"},
+	{B_PERMISSION_DENIED, "B_PERMISSION_DENIED \n"},
+	{B_FILE_EXISTS, "B_FILE_EXISTS \n"},
+	{B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND \n"},
+	{B_BAD_TYPE, "B_BAD_TYPE \n"},
+};
+
+// One volume of the volume sweep: the query is given the volume, the predicate and the
+// order to fetch; a failing step is reported and stops nothing.
+void SetUpQuery(BQuery& query, const BVolume& volume, const char* predicate)
+{
+	status_t status = query.SetVolume(&volume);
+	if (status != B_OK)
+		FL_app::error_check("SetVolume: ", status);
+	status = query.SetPredicate(predicate);
+	if (status != B_OK)
+		FL_app::error_check("SetPredicate: ", status);
+	status = query.Fetch();
+	if (status != B_OK)
+		FL_app::error_check("Fetch: ", status);
+}
+
+// The path as one readable line: control characters and the backslash escaped.
+BString EscapedPath(const char* path)
+{
+	BString escaped;
+	for (const unsigned char* c = reinterpret_cast<const unsigned char*>(path); *c != '\0'; c++) {
+		if (*c == '\n')
+			escaped << "\\n";
+		else if (*c == '\\')
+			escaped << "\\\\";
+		else if (*c < 0x20 || *c == 0x7f) {
+			char hex[8];
+			snprintf(hex, sizeof hex, "\\x%02x", unsigned(*c));
+			escaped << hex;
+		} else
+			escaped << char(*c);
+	}
+	return escaped;
+}
+
+// Every reference the list holds, released; the list left empty.
+void ReleaseRefs(BList* list)
+{
+	int32 count = list->CountItems();
+	for (int32 i = 0; i < count; i++)
+		delete static_cast<entry_ref*>(list->ItemAt(i));
+	list->MakeEmpty();
+}
+
+}  // namespace
+
+FL_app::FL_app()
+	:
+	BApplication(kSignature)
+{
+}
+
+FL_app::~FL_app()
+{
+}
+
+void FL_app::SetWindowLooper(BLooper* looper)
+{
+	fWindowMessenger = BMessenger(nullptr, looper);
+}
+
+void FL_app::PostToWindow(uint32 code)
+{
+	// Fails cleanly once the window is gone.
+	fWindowMessenger.SendMessage(code);
+}
+
+void FL_app::QuitWindow()
+{
+	// Holding the lock keeps the window alive and idle while its Quit reads its controls;
+	// a window that is already gone cannot be locked, and then nothing is called on it.
+	if (!fWindowMessenger.LockTarget())
+		return;
+	BLooper* looper = nullptr;
+	fWindowMessenger.Target(&looper);
+	if (looper != nullptr)
+		looper->Quit();
+}
+
+void FL_app::ReadyToRun()
+{
+	file_list = new BList(50);
+	genre_list = new BList(10);
+
+	BMessage settings;
+	SettingsFile::Read(&settings);
+
+	bool live = false;
+	if (settings.FindBool("live", &live) == B_OK && live)
+		InitQuery();
+	else
+		SimpleInitQuery();
+
+	window = new AC_window(genre_list);
+	SetWindowLooper(window);
+	window->Show();
+}
+
+void FL_app::MessageReceived(BMessage* message)
+{
+	switch (message->what) {
+		case 'list':
+			PostToWindow('strt');
+			GetFiles(message);
+			List(message);
+			PostToWindow('stop');
+			break;
+		case 'play':
+			PostToWindow('strt');
+			GetFiles(message);
+			Play(message);
+			PostToWindow('stop');
+			break;
+		case 'quer':
+			PostToWindow('strt');
+			Query(message);
+			PostToWindow('stop');
+			break;
+		case 'quit':
+			QuitWindow();
+			Quit();
+			break;
+		default:
+			// Neither handed on nor answered.
+			break;
+	}
+}
+
+void FL_app::error_check(const char* label, status_t status)
+{
+	// The label is text, never a format.
+	fputs(label, stdout);
+	for (const StatusName& name : kStatusNames) {
+		if (name.status == status) {
+			fputs(name.text, stdout);
+			break;
+		}
+	}
+	printf("(%s.)\n", strerror(status));
+}
+
+bool FL_app::DoesGenreExist(const char* genre)
+{
+	BString term = GenreTerm::For(genre);
+	BVolumeRoster roster;
+	BVolume volume;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		if (!volume.KnowsQuery())
+			continue;
+		BQuery query;
+		SetUpQuery(query, volume, term.String());
+		entry_ref ref;
+		if (query.GetNextRef(&ref) == B_OK)
+			return true;
+	}
+	return false;
+}
+
+void FL_app::SimpleInitQuery()
+{
+	for (int32 i = 0; i < kSortedGenreCount; i++) {
+		if (DoesGenreExist(sorted_genres[i]))
+			genre_list->AddItem(new BString(sorted_genres[i]));
+	}
+}
+
+void FL_app::InitQuery()
+{
+	// One handle for the whole run: at most one file is open at a time.
+	BFile file_node;
+	BVolumeRoster roster;
+	BVolume volume;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		if (!volume.KnowsQuery())
+			continue;
+		BQuery query;
+		SetUpQuery(query, volume, kLivePredicate);
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK) {
+			printf("File: %s\n", ref.name);
+			status_t status = file_node.SetTo(&ref, B_READ_ONLY);
+			if (status != B_OK) {
+				error_check("file_node.SetTo() ", status);
+				continue;
+			}
+			attr_info info;
+			status = file_node.GetAttrInfo(kGenreAttribute, &info);
+			if (status != B_OK) {
+				error_check("GetAttrInfo() ", status);
+				continue;
+			}
+			size_t size = info.size > 0 ? size_t(info.size) : 0;
+			char* buffer = new char[size > 0 ? size : 1];
+			ssize_t read = file_node.ReadAttr(kGenreAttribute, B_STRING_TYPE, 0, buffer, size);
+			BString value;
+			if (read > 0) {
+				// Up to the first zero byte, never beyond what was read.
+				size_t length = strnlen(buffer, size_t(read));
+				value.SetTo(buffer, int32(length));
+			}
+			delete[] buffer;
+
+			printf("Genre: %s\n", value.String());
+			if (value.IsEmpty()) {
+				error_check("ReadAttr() ", status_t(read));
+				continue;
+			}
+
+			bool known = false;
+			for (int32 i = 0; i < genre_list->CountItems(); i++) {
+				if (*static_cast<BString*>(genre_list->ItemAt(i)) == value) {
+					known = true;
+					break;
+				}
+			}
+			if (known)
+				continue;
+			genre_list->AddItem(new BString(value));
+			printf("Genre added to genre-list: %s\n", value.String());
+		}
+	}
+}
+
+void FL_app::GetFiles(BMessage* message)
+{
+	printf("GetFiles()");
+	const char* genre = nullptr;
+	status_t found;
+	while ((found = message->FindString("genre", 0, &genre)) == B_OK) {
+		printf("Found genre in MESSAGE: %s\n", genre);
+		BString term = GenreTerm::For(genre);
+
+		// A new roster per genre: every genre is searched on every volume from the first.
+		BVolumeRoster roster;
+		BVolume volume;
+		while (roster.GetNextVolume(&volume) == B_OK) {
+			if (!volume.KnowsQuery())
+				continue;
+			BQuery query;
+			SetUpQuery(query, volume, term.String());
+			entry_ref ref;
+			status_t next;
+			while ((next = query.GetNextRef(&ref)) == B_OK) {
+				printf("Found ref: %s\n", ref.name);
+				file_list->AddItem(new entry_ref(ref));
+				error_check("query.GetNextRef()\n", next);
+			}
+			error_check("query.GetNextRef()\n", next);
+		}
+		// `genre` belongs to the message and is not used past this point.
+		message->RemoveData("genre", 0);
+	}
+	error_check("message->FindString(genre)\n", found);
+}
+
+void FL_app::Play(BMessage* message)
+{
+	if (file_list->IsEmpty()) {
+		beep();
+		return;
+	}
+
+	BMessage launch(B_REFS_RECEIVED);
+	// Front to back, then emptied at once: the same order and end state as taking the
+	// first item each time, without shifting the list for every file.
+	int32 count = file_list->CountItems();
+	for (int32 i = 0; i < count; i++) {
+		entry_ref* item = static_cast<entry_ref*>(file_list->ItemAt(i));
+		entry_ref ref = *item;
+		launch.AddRef("refs", &ref);
+		delete item;
+	}
+	file_list->MakeEmpty();
+
+	const char* signature = nullptr;
+	if (message->FindString("playerAppSig", 0, &signature) == B_OK) {
+		status_t status = be_roster->Launch(signature, &launch);
+		error_check("launch SoundPlay: ", status);
+	} else {
+		BAlert* alert = new BAlert(nullptr,
+			"Velorin:\n\nInternal error.\nCould not launch MP3 player.\n", "Huh?", nullptr,
+			nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+		alert->Go();
+	}
+}
+
+void FL_app::List(BMessage* message)
+{
+	if (file_list->IsEmpty()) {
+		beep();
+		return;
+	}
+
+	BDirectory directory(kDesktop);
+
+	const char* baseName = "error";
+	const char* type = "";
+	const char* signature = nullptr;
+	if (message->FindString("playerAppSig", 0, &signature) == B_OK) {
+		for (const PlaylistKind& kind : kPlaylistKinds) {
+			if (strcmp(signature, kind.signature) == 0) {
+				baseName = kind.baseName;
+				type = kind.type;
+				break;
+			}
+		}
+	}
+
+	// The lowest free name, created exclusively: an entry that appears between the test
+	// and the creation is never emptied; the count goes on to the next free name instead.
+	BString name(baseName);
+	int32 counter = 1;
+	BFile file;
+	status_t created;
+	for (;;) {
+		while (directory.Contains(name.String(), B_ANY_NODE)) {
+			counter++;
+			name.SetTo(baseName);
+			name << " " << counter;
+		}
+		created = directory.CreateFile(name.String(), &file, true);
+		if (created != B_FILE_EXISTS)
+			break;
+		counter++;
+		name.SetTo(baseName);
+		name << " " << counter;
+	}
+	if (created != B_OK) {
+		beep();
+		ReleaseRefs(file_list);
+		return;
+	}
+
+	int32 count = file_list->CountItems();
+	for (int32 i = 0; i < count; i++) {
+		entry_ref* ref = static_cast<entry_ref*>(file_list->ItemAt(i));
+		BEntry entry;
+		if (entry.SetTo(ref, false) == B_OK && entry.Exists()) {
+			BPath path(&entry);
+			const char* text = path.Path();
+			if (text == nullptr) {
+				// Not resolvable after all: skipped like any other.
+			} else if (strchr(text, '\n') != nullptr) {
+				// Such a path would stand on two lines and name other files.
+				printf("Skipped (line feed in path): %s\n", EscapedPath(text).String());
+			} else {
+				ssize_t length = ssize_t(strlen(text));
+				file.Seek(0, SEEK_END);
+				ssize_t written = file.Write(text, size_t(length));
+				if (written != length)
+					error_check("file.Write(path) ", status_t(written));
+				written = file.Write("\n", 1);
+				if (written != 1)
+					error_check("file.Write('\\n') ", status_t(written));
+			}
+		}
+		delete ref;
+	}
+	file_list->MakeEmpty();
+
+	file.WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, type, strlen(type) + 1);
+}
+
+void FL_app::Query(BMessage* message)
+{
+	printf("Query()\n");
+	const char* genre = nullptr;
+	if (message->FindString("genre", 0, &genre) != B_OK) {
+		beep();
+		return;
+	}
+
+	long count = 0;
+	while (message->FindString("genre", int32(count), &genre) == B_OK)
+		count++;
+	printf("temp: %ld\n", count);
+
+	if (count > 9) {
+		BAlert* alert = new BAlert(nullptr,
+			"Velorin:\nDue to a suspected bug in the BeOS query subsystem, you'll probably "
+			"crash if running a query on more than 9 genres. Please, do not proceed.\n",
+			"I'm a dare-devil!", "Cancel", nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
+		if (alert->Go() == 1)
+			return;
+	}
+
+	BString predicate;
+	bool first = true;
+	status_t found;
+	while ((found = message->FindString("genre", 0, &genre)) == B_OK) {
+		printf("Found genre in MESSAGE: %s\n", genre);
+		if (first)
+			first = false;
+		else
+			predicate << "||";
+		GenreTerm::AppendTo(predicate, genre);
+		message->RemoveData("genre", 0);
+	}
+	error_check("message->FindString(genre)\n", found);
+	printf("Query(): %s\n", predicate.String());
+
+	BDirectory directory(kQueryDirectory);
+	BFile file;
+	if (directory.CreateFile(kQueryLeaf, &file, false) != B_OK) {
+		beep();
+		return;
+	}
+	file.WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, kQueryType, strlen(kQueryType) + 1);
+	file.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.String(),
+		size_t(predicate.Length()) + 1);
+	file.RemoveAttr("_trk/viewstate_le");
+
+	BEntry entry(kQueryPath, false);
+	entry_ref ref;
+	entry.GetRef(&ref);
+	be_roster->Launch(&ref);
+}
