@@ -1,0 +1,96 @@
+#include "SavedQuery.h"
+
+#include <cstring>
+
+#include <Entry.h>
+#include <Errors.h>
+#include <Node.h>
+#include <Path.h>
+#include <Query.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
+
+namespace {
+const char* const kPredicateAttribute = "_trk/qrystr";
+// A predicate longer than this is not something a person saved.
+const off_t kMaxPredicate = 1 << 20;
+
+std::string VolumeName(BVolume& volume)
+{
+	char name[B_FILE_NAME_LENGTH] = "";
+	if (volume.GetName(name) != B_OK || !*name)
+		return "volume " + std::to_string(volume.Device());
+	return name;
+}
+}  // namespace
+
+status_t SavedQuery::Fail(status_t status, const std::string& text)
+{
+	fError = text + ": " + strerror(status);
+	return status;
+}
+
+status_t SavedQuery::ReadPredicate()
+{
+	BNode node(fPath.c_str());
+	status_t status = node.InitCheck();
+	if (status != B_OK)
+		return Fail(status, "Cannot open the saved query \"" + fPath + "\"");
+	attr_info info;
+	status = node.GetAttrInfo(kPredicateAttribute, &info);
+	if (status != B_OK)
+		return Fail(status, "\"" + fPath + "\" holds no query (attribute " + kPredicateAttribute + ")");
+	if (info.size <= 0 || info.size > kMaxPredicate)
+		return Fail(B_BAD_DATA, "The query in \"" + fPath + "\" is empty or too long");
+	std::string bytes(static_cast<size_t>(info.size), '\0');
+	ssize_t read = node.ReadAttr(kPredicateAttribute, B_STRING_TYPE, 0, bytes.data(), bytes.size());
+	if (read < 0)
+		return Fail(static_cast<status_t>(read), "Cannot read the query in \"" + fPath + "\"");
+	bytes.resize(static_cast<size_t>(read));
+	// Stored with its NUL; anything after a NUL is not part of the predicate.
+	fPredicate = bytes.substr(0, bytes.find('\0'));
+	if (fPredicate.empty())
+		return Fail(B_BAD_DATA, "The query in \"" + fPath + "\" is empty");
+	return B_OK;
+}
+
+status_t SavedQuery::Run(const char* path)
+{
+	fPath = path ? path : "";
+	fPredicate.clear();
+	fMatches.clear();
+	fError.clear();
+	fWarnings.clear();
+	status_t status = ReadPredicate();
+	if (status != B_OK)
+		return status;
+
+	BVolumeRoster roster;
+	BVolume volume;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		if (!volume.KnowsQuery())
+			continue;
+		BQuery query;
+		query.SetVolume(&volume);
+		status = query.SetPredicate(fPredicate.c_str());
+		if (status == B_OK)
+			status = query.Fetch();
+		if (status == B_BAD_VALUE) {
+			fMatches.clear();
+			return Fail(status, "The query in \"" + fPath + "\" is not valid: " + fPredicate);
+		}
+		if (status != B_OK) {
+			fWarnings.push_back("Cannot run the query on " + VolumeName(volume) + ": " + strerror(status));
+			continue;
+		}
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK) {
+			BEntry entry(&ref);
+			BPath hostPath;
+			if (entry.GetPath(&hostPath) != B_OK)
+				continue;
+			fMatches.push_back({ref, hostPath.Path()});
+		}
+	}
+	return B_OK;
+}

@@ -1,0 +1,39 @@
+// A saved query file: the predicate in its _trk/qrystr attribute, run on every volume that
+// answers queries, and what came of it (the matches in volume order, or a readable error).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <EntryRef.h>
+#include <SupportDefs.h>
+
+class SavedQuery {
+public:
+	struct Match {
+		entry_ref ref;
+		std::string path;
+	};
+
+	// Reads the predicate and runs it. B_OK, or the status of what failed (then Error() says
+	// what, naming the file).
+	status_t Run(const char* path);
+
+	const std::string& Path() const { return fPath; }
+	const std::string& Predicate() const { return fPredicate; }
+	const std::vector<Match>& Matches() const { return fMatches; }
+	const std::string& Error() const { return fError; }
+	// Volumes that answer queries but could not run this one (an attribute without index on
+	// that volume, say): not an error, but worth a word.
+	const std::vector<std::string>& Warnings() const { return fWarnings; }
+
+private:
+	status_t ReadPredicate();
+	status_t Fail(status_t status, const std::string& text);
+
+	std::string fPath;
+	std::string fPredicate;
+	std::vector<Match> fMatches;
+	std::string fError;
+	std::vector<std::string> fWarnings;
+};
