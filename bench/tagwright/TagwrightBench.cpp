@@ -1,0 +1,178 @@
+// Files per second of a tagwright run over a library of small MP3 files, against TagLib
+// reading the same files (tags and stream properties) without writing anything.
+//
+//   bench_tagwright [FILES] [REPETITIONS]     (default 10000 files, 5 repetitions)
+//
+// Each repetition tags a tree of its own, on a volume of its own, so every first run starts
+// from files without attributes and a volume without indexes. Prints the median of each
+// mode and the ratio of the first run's time per file to the baseline's.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include "Tagwright.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string
+SyncSafe(uint32_t value)
+{
+	std::string out(4, '\0');
+	for (int i = 0; i < 4; i++)
+		out[i] = static_cast<char>((value >> (21 - 7 * i)) & 0x7F);
+	return out;
+}
+
+std::string
+TextFrame(const char* id, const std::string& text)
+{
+	std::string data = "\x03" + text;
+	return std::string(id) + SyncSafe(static_cast<uint32_t>(data.size())) + std::string(2, '\0')
+		+ data;
+}
+
+// An ID3v2.4 tag as taggers write it, then three silent MPEG-1 layer III frames.
+std::string
+Mp3(int index)
+{
+	static const char* const kGenres[] = {"Rock", "rock", "Blues", "Jazz", "Drum & Bass",
+		"Rock'n'Roll", "M\xC3\xBAsica", "Chiptune", "Ambient", "Pop", "17", "(8)"};
+	std::string frames = TextFrame("TIT2", "Track " + std::to_string(index))
+		+ TextFrame("TPE1", "Artist " + std::to_string(index % 97))
+		+ TextFrame("TALB", "Album " + std::to_string(index % 331))
+		+ TextFrame("TRCK", std::to_string(index % 20 + 1))
+		+ TextFrame("TDRC", std::to_string(1960 + index % 60))
+		+ TextFrame("TCON", kGenres[index % 12]) + std::string(256, '\0');
+	std::string tag = std::string("ID3\x04\0\0", 6) + SyncSafe(static_cast<uint32_t>(frames.size()))
+		+ frames;
+	std::string frame(417, '\0');
+	frame[0] = '\xFF';
+	frame[1] = '\xFB';
+	frame[2] = '\x90';
+	return tag + frame + frame + frame;
+}
+
+std::vector<std::string>
+MakeTree(const std::string& root, int files)
+{
+	std::vector<std::string> paths;
+	for (int i = 0; i < files; i++) {
+		std::string dir = root + "/artist-" + std::to_string(i / 100);
+		if (i % 100 == 0)
+			fs::create_directories(dir);
+		std::string path = dir + "/" + std::to_string(i) + ".mp3";
+		std::ofstream(path, std::ios::binary) << Mp3(i);
+		paths.push_back(path);
+	}
+	return paths;
+}
+
+double
+Seconds(const std::chrono::steady_clock::time_point& since)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double
+Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	size_t n = values.size();
+	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double
+Tag(const std::string& root, int files, int* failed)
+{
+	Tagwright::Options options;
+	options.recursive = true;
+	options.quiet = true;
+	options.paths = {root};
+	Tagwright run(options, stdout, stderr);
+	auto start = std::chrono::steady_clock::now();
+	run.Run();
+	double elapsed = Seconds(start);
+	*failed += run.Result().failed;
+	return files / elapsed;
+}
+
+}  // namespace
+
+int
+main(int argc, char** argv)
+{
+	int files = argc > 1 ? atoi(argv[1]) : 10000;
+	int repetitions = argc > 2 ? atoi(argv[2]) : 5;
+	if (files <= 0 || repetitions <= 0) {
+		fprintf(stderr, "usage: bench_tagwright [FILES] [REPETITIONS]\n");
+		return 2;
+	}
+
+	// A home of its own beside the working directory (not /tmp: it may lack user xattrs).
+	std::string base = fs::current_path().string() + "/bench-tagwright-XXXXXX";
+	if (!mkdtemp(base.data())) {
+		perror("mkdtemp");
+		return 1;
+	}
+	std::string home = base + "/home";
+	fs::create_directories(home + "/.config/bekit");
+	fs::create_directories(home + "/.local/share");
+	setenv("HOME", home.c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+	setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+
+	fprintf(stderr, "generating %d trees of %d MP3 files in %s\n", repetitions, files,
+		base.c_str());
+	std::vector<std::string> roots;
+	std::vector<std::vector<std::string>> trees;
+	std::ofstream volumes(home + "/.config/bekit/volumes");
+	for (int r = 0; r < repetitions; r++) {
+		roots.push_back(base + "/library-" + std::to_string(r));
+		trees.push_back(MakeTree(roots.back(), files));
+		volumes << roots.back() << "\n";
+	}
+	volumes.close();
+
+	std::vector<double> baseline, first, again;
+	int failed = 0;
+	for (int r = 0; r < repetitions; r++) {
+		auto start = std::chrono::steady_clock::now();
+		size_t genres = 0;
+		for (const std::string& path : trees[r]) {
+			TagLib::FileRef file(path.c_str(), true);
+			if (!file.isNull() && file.tag() && !file.tag()->genre().isEmpty()
+				&& file.audioProperties())
+				genres++;
+		}
+		baseline.push_back(files / Seconds(start));
+		if (genres != trees[r].size())
+			fprintf(stderr, "baseline read %zu genres of %zu files\n", genres, trees[r].size());
+
+		first.push_back(Tag(roots[r], files, &failed));
+		again.push_back(Tag(roots[r], files, &failed));
+		fprintf(stderr, "repetition %d: baseline %.0f, first run %.0f, re-run %.0f files/s\n",
+			r + 1, baseline.back(), first.back(), again.back());
+	}
+
+	double b = Median(baseline), f = Median(first), a = Median(again);
+	printf("files: %d, repetitions: %d, failed: %d\n", files, repetitions, failed);
+	printf("TagLib read only (baseline): %8.0f files/s\n", b);
+	printf("tagwright, first run:        %8.0f files/s  (%.2fx the baseline's time)\n", f, b / f);
+	printf("tagwright, unchanged re-run: %8.0f files/s  (%.2fx the baseline's time)\n", a, b / a);
+	printf("target: first run at most 1.50x the baseline's time: %s\n",
+		b / f <= 1.5 ? "met" : "NOT met");
+
+	std::error_code ignored;
+	fs::remove_all(base, ignored);
+	return failed ? 1 : 0;
+}
