@@ -94,13 +94,18 @@ public:
 	const std::shared_ptr<bekit::LooperPort>& bekit_Port() const { return fPort; }
 
 protected:
-	// bekit: for a caller on the looper's own thread that must block while its window
-	// keeps working (a modal alert): waits up to `timeout` microseconds (B_INFINITE_TIMEOUT:
-	// no limit, 0: don't wait) for the next queued message and answers it, or nullptr on
-	// timeout. The caller passes it to DispatchMessage itself, then deletes it; the looper
-	// must be locked by the caller, and the lock is released while waiting.
-	BMessage* bekit_NextMessage(bigtime_t timeout);
-	// bekit: runs the loop on the calling thread until Quit; used by BApplication::Run.
+	// bekit: for code on the looper's own thread that must block while the looper keeps
+	// handling its queue (a modal alert in a window). Call with the lock held: it is
+	// released while waiting (at most `timeout` microseconds; B_INFINITE_TIMEOUT: no limit,
+	// 0: don't wait) and held again on return. Answers the next message, which the caller
+	// dispatches (to `*handler`) and deletes, or nullptr on timeout. Also nullptr when the
+	// looper is quitting; the lock may then be gone, and the caller should return at once.
+	BMessage* bekit_NextMessage(bigtime_t timeout, BHandler** handler = nullptr);
+	// bekit: the same, dispatching the message as the loop would; false when none came.
+	bool bekit_DispatchNextMessage(bigtime_t timeout);
+	// bekit: makes the calling thread the looper's thread (Thread(), LooperForThread) and
+	// runs the loop on it until Quit; used by BApplication::Run.
+	void bekit_AdoptCallingThread();
 	void bekit_RunLoopHere();
 	// bekit: ends the loop after the message being handled, without deleting the object.
 	void bekit_EndLoop();
@@ -109,8 +114,9 @@ protected:
 private:
 	friend class BMessenger;
 
-	void Loop();
+	bool Loop();
 	void DispatchOne(BMessage* message, int32 handlerToken);
+	BHandler* ResolveHandler(int32 handlerToken) const;
 
 	std::shared_ptr<bekit::LooperPort> fPort;
 	std::vector<BHandler*> fHandlers;

@@ -221,6 +221,7 @@ private:
 	status_t ReplaceValue(const char* name, type_code type, int32 index, const void* data,
 		size_t size);
 	status_t ParseFrom(const char* data, size_t size, int depth);
+	static bool ValidValue(type_code type, const char* data, size_t size, int depth);
 	void Print(int depth) const;
 
 	std::vector<Field> fFields;

@@ -1,0 +1,92 @@
+#include "QuitSignalWatcher.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <AppDefs.h>
+
+namespace bekit {
+
+namespace {
+
+// The write end for the handler; -1 when nobody watches.
+std::atomic<int> sWriteFd{-1};
+
+constexpr char kQuitByte = 'q';
+
+void OnSignal(int)
+{
+	int saved = errno;
+	int fd = sWriteFd.load();
+	if (fd >= 0) {
+		char byte = kQuitByte;
+		ssize_t ignored = write(fd, &byte, 1);
+		(void)ignored;
+	}
+	errno = saved;
+}
+
+}  // namespace
+
+QuitSignalWatcher::QuitSignalWatcher() : fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false) {}
+
+QuitSignalWatcher::~QuitSignalWatcher()
+{
+	Stop();
+}
+
+bool QuitSignalWatcher::Start(const BMessenger& target)
+{
+	if (fRunning)
+		return true;
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) != 0)
+		return false;
+	// A full pipe must never block the handler: further signals are redundant anyway.
+	fcntl(fds[1], F_SETFL, O_NONBLOCK);
+	fTarget = target;
+	fReadFd = fds[0];
+	sWriteFd.store(fds[1]);
+
+	struct sigaction action = {};
+	action.sa_handler = OnSignal;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	sigaction(SIGINT, &action, &fOldInt);
+	sigaction(SIGTERM, &action, &fOldTerm);
+
+	fRunning = true;
+	fThread = std::thread([this] { Watch(); });
+	return true;
+}
+
+void QuitSignalWatcher::Stop()
+{
+	if (!fRunning)
+		return;
+	sigaction(SIGINT, &fOldInt, nullptr);
+	sigaction(SIGTERM, &fOldTerm, nullptr);
+	// Closing the write end makes the reader see the end of the pipe.
+	close(sWriteFd.exchange(-1));
+	fThread.join();
+	close(fReadFd);
+	fReadFd = -1;
+	fRunning = false;
+}
+
+void QuitSignalWatcher::Watch()
+{
+	for (;;) {
+		char byte;
+		ssize_t n = read(fReadFd, &byte, 1);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;
+		fTarget.SendMessage(B_QUIT_REQUESTED);
+	}
+}
+
+}  // namespace bekit
