@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
@@ -56,19 +57,21 @@ status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::s
 	const char* commandLine = g_app_info_get_commandline(G_APP_INFO(info));
 	size_t needed = (commandLine ? strlen(commandLine) : 0) + 1;
 	size_t space = ArgumentSpace();
+	outcome->handedOver.clear();
 	for (const std::string& path : files) {
-		uris.push_back(UriFor(path));
-		// Whether the entry takes paths or URIs, neither is longer than the URI.
-		needed += std::max(path.size(), uris.back().size()) + 1 + sizeof(char*);
-		if (uris.back().empty()) {
+		std::string uri = UriFor(path);
+		if (uri.empty()) {
 			fprintf(stderr, "bekit: cannot hand over a file with this name: %s\n", path.c_str());
-			uris.pop_back();
+			continue;
 		}
+		// Whether the entry takes paths or URIs, neither is longer than the URI.
+		needed += std::max(path.size(), uri.size()) + 1 + sizeof(char*);
+		uris.push_back(std::move(uri));
+		outcome->handedOver.push_back(path);
 	}
-	outcome->handedOver = files;
 	if (needed > space) {
 		std::string playlist;
-		status_t status = LaunchPlaylist::Write(files, &playlist);
+		status_t status = LaunchPlaylist::Write(outcome->handedOver, &playlist);
 		if (status != B_OK) {
 			fprintf(stderr, "bekit: cannot write the launch playlist: %s\n", bekit_status_description(status));
 			return status;
