@@ -196,9 +196,13 @@ TEST_F(TagFiles, OnlyRealAudioCountsAsAudio)
 		EXPECT_EQ(ReadWholeFile(Path(c.name)), c.bytes) << c.name;
 	}
 
-	// Content decides, not the name: an MP3 called .txt is audio.
+	// Content decides, not the name: an MP3 called .txt is audio, and so is one with junk
+	// between its tag and its first frame.
 	F::WriteMp3(Path("really-audio.txt"), "");
 	EXPECT_EQ(AudioSniffer::Detect(Path("really-audio.txt")), AudioFormat::kMpeg);
+	F::WriteBytes(Path("junk-after-tag.mp3"), F::Id3v2(3, {{"TCON", {"Rock"}}})
+		+ std::string(300, 'j') + F::MpegFrames(10));
+	EXPECT_EQ(AudioSniffer::Detect(Path("junk-after-tag.mp3")), AudioFormat::kMpeg);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "AudioSniffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,13 +50,11 @@ KnownMp4Brand(const unsigned char* brand)
 	return false;
 }
 
-// An MPEG stream starts at offset (after zero padding): a valid frame header followed by
-// another valid header, or by the end of the file or a trailing tag.
+// A frame header at offset followed by another valid header, or by the end of the file or
+// a trailing tag: one header alone is too easily found in random bytes.
 bool
-MpegStreamAt(const unsigned char* data, size_t length, size_t offset, long long fileSize)
+MpegFramesAt(const unsigned char* data, size_t length, size_t offset, long long fileSize)
 {
-	while (offset < length && data[offset] == 0)
-		offset++;
 	if (offset + 4 > length)
 		return false;
 	size_t frame = AudioSniffer::MpegFrameLength(data + offset);
@@ -68,6 +67,24 @@ MpegStreamAt(const unsigned char* data, size_t length, size_t offset, long long 
 		return false;
 	return AudioSniffer::MpegFrameLength(data + next) != 0 || Starts(data, length, next, "TAG")
 		|| Starts(data, length, next, "APETAGEX");
+}
+
+// An MPEG stream starts at the beginning (after zero padding); behind an ID3v2 tag, some
+// taggers leave junk, so there the first frames are looked for in the first few KB.
+bool
+MpegStreamAt(const unsigned char* data, size_t length, long long fileSize, bool afterTag)
+{
+	size_t offset = 0;
+	while (offset < length && data[offset] == 0)
+		offset++;
+	if (!afterTag)
+		return MpegFramesAt(data, length, offset, fileSize);
+	size_t end = std::min(length, offset + size_t(4096));
+	for (; offset < end; offset++) {
+		if (data[offset] == 0xFF && MpegFramesAt(data, length, offset, fileSize))
+			return true;
+	}
+	return false;
 }
 
 }  // namespace
@@ -124,7 +141,7 @@ AudioSniffer::DetectBytes(const unsigned char* data, size_t length, long long fi
 		return AudioFormat::kAiff;
 	if (Starts(data, length, 4, "ftyp") && length >= 12 && KnownMp4Brand(data + 8))
 		return AudioFormat::kMp4;
-	if (MpegStreamAt(data, length, 0, fileSize))
+	if (MpegStreamAt(data, length, fileSize, false))
 		return AudioFormat::kMpeg;
 	return AudioFormat::kNone;
 }
@@ -161,7 +178,7 @@ AudioSniffer::Detect(const std::string& path)
 		length = static_cast<size_t>(got);
 		if (Starts(buffer.data(), length, 0, "fLaC"))
 			return AudioFormat::kFlac;
-		return MpegStreamAt(buffer.data(), length, 0, st.st_size - after)
+		return MpegStreamAt(buffer.data(), length, st.st_size - after, true)
 			? AudioFormat::kMpeg : AudioFormat::kNone;
 	}
 	close(fd);
