@@ -70,3 +70,6 @@ enum : type_code {
 #ifndef B_MIME_TYPE_LENGTH
 #define B_MIME_TYPE_LENGTH 256
 #endif
+
+// As on the original platform, the status codes come with the basic types.
+#include <Errors.h>

@@ -1,0 +1,73 @@
+#include <Errors.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+struct Code {
+	const char* name;
+	status_t value;
+};
+
+#define CODE(x) {#x, x}
+const Code kCodes[] = {
+	CODE(B_OK), CODE(B_NO_ERROR), CODE(B_ERROR), CODE(B_NO_MEMORY), CODE(B_IO_ERROR),
+	CODE(B_PERMISSION_DENIED), CODE(B_BAD_INDEX), CODE(B_BAD_TYPE), CODE(B_BAD_VALUE),
+	CODE(B_MISMATCHED_VALUES), CODE(B_NAME_NOT_FOUND), CODE(B_NAME_IN_USE), CODE(B_TIMED_OUT),
+	CODE(B_INTERRUPTED), CODE(B_WOULD_BLOCK), CODE(B_CANCELED), CODE(B_NO_INIT), CODE(B_BUSY),
+	CODE(B_NOT_ALLOWED), CODE(B_BAD_DATA), CODE(B_BAD_THREAD_ID), CODE(B_BAD_PORT_ID),
+	CODE(B_BAD_REPLY), CODE(B_BAD_HANDLER), CODE(B_ALREADY_RUNNING), CODE(B_LAUNCH_FAILED),
+	CODE(B_UNKNOWN_MIME_TYPE), CODE(B_LAUNCH_FAILED_EXECUTABLE),
+	CODE(B_LAUNCH_FAILED_APP_NOT_FOUND), CODE(B_LAUNCH_FAILED_NO_PREFERRED_APP),
+	CODE(B_NOT_A_MESSAGE), CODE(B_FILE_ERROR), CODE(B_FILE_EXISTS), CODE(B_ENTRY_NOT_FOUND),
+	CODE(B_NAME_TOO_LONG), CODE(B_NOT_A_DIRECTORY), CODE(B_DIRECTORY_NOT_EMPTY),
+	CODE(B_DEVICE_FULL), CODE(B_READ_ONLY_DEVICE), CODE(B_IS_A_DIRECTORY), CODE(B_NO_MORE_FDS),
+	CODE(B_CROSS_DEVICE_LINK), CODE(B_LINK_LIMIT), CODE(B_BUSTED_PIPE), CODE(B_UNSUPPORTED),
+};
+#undef CODE
+
+}  // namespace
+
+TEST(ErrorsTest, EveryStatusHasAReadableDescription)
+{
+	for (const Code& code : kCodes) {
+		const char* text = bekit_status_description(code.value);
+		ASSERT_NE(text, nullptr) << code.name;
+		EXPECT_GT(strlen(text), 3u) << code.name;
+		// The fallbacks for codes nobody described ("Unknown status 0x...", libc's
+		// "Unknown error N") must never be what a kit status shows.
+		EXPECT_NE(std::string(text).rfind("Unknown status", 0), 0u) << code.name << ": " << text;
+		EXPECT_NE(std::string(text).rfind("Unknown error", 0), 0u) << code.name << ": " << text;
+		// strerror is how programs print a status; it must answer the same text.
+		EXPECT_STREQ(strerror(code.value), text) << code.name;
+	}
+	// Plain errno values keep the system library's text.
+	EXPECT_STREQ(strerror(ENOENT), "No such file or directory");
+	EXPECT_STRNE(bekit_status_description(bekit_status_from_errno(ENOTSOCK)), "");
+	EXPECT_NE(std::string(bekit_status_description(bekit_status_from_errno(ENOTSOCK))).rfind("Unknown", 0),
+		0u);
+}
+
+TEST(ErrorsTest, TheTableAboveCoversEveryCodeInTheHeader)
+{
+	// A code added to Errors.h without a description would slip past the test above.
+	std::ifstream header(BEKIT_SOURCE_DIR "/platform/support/Errors.h");
+	ASSERT_TRUE(header.good());
+	std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+	std::set<std::string> tabled;
+	for (const Code& code : kCodes)
+		tabled.insert(code.name);
+	std::regex enumerator(R"(\n\s*(B_[A-Z0-9_]+)\s*=)");
+	int found = 0;
+	for (std::sregex_iterator it(text.begin(), text.end(), enumerator), end; it != end; ++it) {
+		found++;
+		EXPECT_TRUE(tabled.count((*it)[1].str())) << (*it)[1].str() << " is not in the test table";
+	}
+	EXPECT_GT(found, 40);
+}
