@@ -4,9 +4,9 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
+#include <Entry.h>
 #include <EntryRef.h>
 #include <Message.h>
 #include <PlatformTrace.h>
@@ -172,8 +172,8 @@ status_t BRoster::FindApp(const char* signature, entry_ref* app) const
 {
 	if (!signature || !*signature || !app)
 		return B_BAD_VALUE;
-	for (auto& entry : DesktopCatalog::FindBySignature(signature)) {
-		GDesktopAppInfo* info = entry->CreateAppInfo();
+	for (auto& desktop : DesktopCatalog::FindBySignature(signature)) {
+		GDesktopAppInfo* info = desktop->CreateAppInfo();
 		if (!info)
 			continue;
 		const char* executable = g_app_info_get_executable(G_APP_INFO(info));
@@ -181,16 +181,10 @@ status_t BRoster::FindApp(const char* signature, entry_ref* app) const
 		g_object_unref(info);
 		if (!found)
 			continue;
-		std::string path = found;
+		BEntry entry(found);
 		g_free(found);
-		std::string dir = path.substr(0, path.rfind('/'));
-		struct stat st;
-		if (stat(dir.empty() ? "/" : dir.c_str(), &st) != 0)
-			continue;
-		// The device stays unknown here: the volume numbering belongs to the storage kit.
-		*app = entry_ref(-1, st.st_ino, path.c_str() + path.rfind('/') + 1);
-		app->bekit_set_directory_path(dir.empty() ? "/" : dir.c_str());
-		return B_OK;
+		if (entry.GetRef(app) == B_OK)
+			return B_OK;
 	}
 	return B_LAUNCH_FAILED_APP_NOT_FOUND;
 }

@@ -164,6 +164,11 @@ TEST_F(RosterTest, KitApplicationBesideTheExecutableComesBeforeAHostBinding)
 	auto records = WaitForRecords(1);
 	ASSERT_EQ(1u, records.size());
 	EXPECT_EQ((std::vector<std::string>{"--kit", files[0]}), records[0].args);
+
+	entry_ref app;
+	ASSERT_EQ(B_OK, be_roster->FindApp(kSignature, &app));
+	EXPECT_STREQ("roster-recorder", app.name);
+	EXPECT_EQ(B_LAUNCH_FAILED_APP_NOT_FOUND, be_roster->FindApp("application/x-vnd.nobody", &app));
 }
 
 TEST_F(RosterTest, ArgumentsAreHandedOverAsFiles)
