@@ -91,7 +91,98 @@ ToneFor(const std::string& path)
 	return wav;
 }
 
+std::string
+Atom(const char* name, const std::string& body)
+{
+	return BigEndian32(static_cast<uint32_t>(8 + body.size())) + std::string(name, 4) + body;
+}
+
+std::string
+LittleEndian32(uint32_t value)
+{
+	std::string out(4, '\0');
+	for (int i = 0; i < 4; i++)
+		out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+	return out;
+}
+
+uint32_t
+OggCrc(const std::string& page)
+{
+	uint32_t crc = 0;
+	for (unsigned char byte : page) {
+		crc ^= static_cast<uint32_t>(byte) << 24;
+		for (int bit = 0; bit < 8; bit++)
+			crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+	}
+	return crc;
+}
+
+// One Ogg page holding one whole packet (shorter than 255 * 255 bytes).
+std::string
+OggPage(const std::string& packet, int flags, uint64_t granule, uint32_t sequence)
+{
+	std::string segments;
+	size_t left = packet.size();
+	while (left >= 255) {
+		segments.push_back('\xFF');
+		left -= 255;
+	}
+	segments.push_back(static_cast<char>(left));
+	std::string page = "OggS";
+	page.push_back('\0');
+	page.push_back(static_cast<char>(flags));
+	page += LittleEndian32(static_cast<uint32_t>(granule))
+		+ LittleEndian32(static_cast<uint32_t>(granule >> 32));
+	page += LittleEndian32(0x5e1f) + LittleEndian32(sequence) + LittleEndian32(0);
+	page.push_back(static_cast<char>(segments.size()));
+	page += segments + packet;
+	std::string crc = LittleEndian32(OggCrc(page));
+	page.replace(22, 4, crc);
+	return page;
+}
+
 }  // namespace
+
+void
+AudioFixtures::WriteM4a(const std::string& path, const std::vector<std::string>& genres)
+{
+	std::string ftyp = Atom("ftyp", "M4A " + BigEndian32(0) + "M4A isom");
+	// mdhd: version and flags, two times, the time scale, the duration (one second).
+	std::string mdhd = Atom("mdhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(0)
+		+ BigEndian32(44100) + BigEndian32(44100) + std::string(4, '\0'));
+	std::string hdlr = Atom("hdlr", BigEndian32(0) + BigEndian32(0) + "soun"
+		+ std::string(12, '\0') + std::string(1, '\0'));
+	// A sound sample description: 2 channels, 16 bits, 44.1 kHz as 16.16 fixed point.
+	std::string mp4a = Atom("mp4a", std::string(6, '\0') + std::string("\0\x01", 2)
+		+ std::string(8, '\0') + std::string("\0\x02\0\x10", 4) + std::string(4, '\0')
+		+ BigEndian32(44100u << 16));
+	std::string stsd = Atom("stsd", BigEndian32(0) + BigEndian32(1) + mp4a);
+	std::string trak = Atom("trak", Atom("mdia", mdhd + hdlr + Atom("minf", Atom("stbl", stsd))));
+	std::string values;
+	for (const std::string& genre : genres)
+		values += Atom("data", BigEndian32(1) + BigEndian32(0) + genre);
+	std::string ilst = Atom("ilst", Atom("\xA9gen", values));
+	std::string udta = Atom("udta", Atom("meta", BigEndian32(0) + ilst));
+	WriteBytes(path, ftyp + Atom("moov", trak + udta) + Atom("mdat", std::string(64, '\0')));
+}
+
+void
+AudioFixtures::WriteOpus(const std::string& path, const std::vector<std::string>& comments)
+{
+	// OpusHead: version 1, 2 channels, pre-skip 312, 48 kHz input, no gain, mapping 0.
+	std::string head = "OpusHead";
+	head += std::string("\x01\x02\x38\x01", 4) + LittleEndian32(48000)
+		+ std::string(3, '\0');
+	std::string tags = "OpusTags" + LittleEndian32(6) + "bekit!"
+		+ LittleEndian32(static_cast<uint32_t>(comments.size()));
+	for (const std::string& comment : comments)
+		tags += LittleEndian32(static_cast<uint32_t>(comment.size())) + comment;
+	// One silent 20 ms CELT frame; the last page's granule gives the length (one second).
+	std::string audio = std::string("\xFC\xFF\xFE", 3);
+	WriteBytes(path, OggPage(head, 0x02, 0, 0) + OggPage(tags, 0x00, 0, 1)
+		+ OggPage(audio, 0x04, 48000 + 312, 2));
+}
 
 std::string
 AudioFixtures::Id3v2(int version, const std::vector<Frame>& frames)

@@ -35,6 +35,12 @@ public:
 	static void MakeWav(const std::string& path, const std::string& genre);
 	static void MakeAiff(const std::string& path, const std::string& genre);
 
+	// No encoder for these is installed, so they are put together as bytes: an M4A with
+	// an audio track description and an iTunes-style genre item (one data atom per value),
+	// an Ogg Opus stream of three pages with OpusHead, OpusTags and one audio packet.
+	static void WriteM4a(const std::string& path, const std::vector<std::string>& genres);
+	static void WriteOpus(const std::string& path, const std::vector<std::string>& comments);
+
 	// Runs a program without a shell; answers its exit status (-1 when it did not run).
 	static int Run(const std::vector<std::string>& argv);
 

@@ -178,20 +178,22 @@ TEST_F(TagwrightRun, WritesEveryFormatsAttributesWithoutTouchingTheAudio)
 	F::MakeOgg(Path("b/x.ogg"), {"GENRE=rock"});
 	F::MakeWav(Path("b/c/x.wav"), "Chiptune");
 	F::MakeAiff(Path("b/c/x.aiff"), "Tango");
+	F::WriteM4a(Path("b/c/x.m4a"), {"Pop"});
+	F::WriteOpus(Path("b/c/x.opus"), {"GENRE=Ska"});
 
 	std::map<std::string, std::string> bytes;
 	std::map<std::string, Times> times;
 	for (const char* name : {"a/rock.mp3", "a/v1.mp3", "b/x.flac", "b/x.ogg", "b/c/x.wav",
-			"b/c/x.aiff"}) {
+			"b/c/x.aiff", "b/c/x.m4a", "b/c/x.opus"}) {
 		bytes[name] = ReadWholeFile(Path(name));
 		times[name] = TimesOf(Path(name));
 	}
 
 	Output run = RunTagwright({"-r", fMusic});
 	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(run.totals.tagged, 6);
+	EXPECT_EQ(run.totals.tagged, 8);
 	EXPECT_EQ(run.totals.failed, 0);
-	EXPECT_NE(run.out.find("6 tagged, 0 unchanged, 0 skipped as not audio, 0 failed"),
+	EXPECT_NE(run.out.find("8 tagged, 0 unchanged, 0 skipped as not audio, 0 failed"),
 		std::string::npos) << run.out;
 
 	struct Expect {
@@ -206,6 +208,8 @@ TEST_F(TagwrightRun, WritesEveryFormatsAttributesWithoutTouchingTheAudio)
 		{"b/x.ogg", "rock", "audio/x-vorbis+ogg"},
 		{"b/c/x.wav", "Chiptune", "audio/x-wav"},
 		{"b/c/x.aiff", "Tango", "audio/x-aiff"},
+		{"b/c/x.m4a", "Pop", "audio/mp4"},
+		{"b/c/x.opus", "Ska", "audio/x-opus+ogg"},
 	};
 	for (const Expect& e : expected) {
 		std::string path = Path(e.name);
