@@ -15,7 +15,13 @@ IndexKeeper::IndexKeeper(std::function<void(const std::string&)> warn)
 bool
 IndexKeeper::Prepare(const std::string& path)
 {
-	dev_t device = dev_for_path(path.c_str());
+	// Files come directory by directory; the volume lookup is done once per directory.
+	std::string directory = path.substr(0, path.rfind('/') + 1);
+	if (directory.empty() || directory != fLastDirectory) {
+		fLastDirectory = directory;
+		fLastDevice = dev_for_path(path.c_str());
+	}
+	dev_t device = fLastDevice;
 	if (static_cast<status_t>(device) < 0) {
 		if (!fWarnedNoVolume) {
 			fWarn(path + ": not on a volume of the volume table; its attributes are written"

@@ -23,6 +23,8 @@ public:
 private:
 	std::function<void(const std::string&)> fWarn;
 	std::map<dev_t, bool> fVolumes;  // device -> an index was created on it
+	std::string fLastDirectory;
+	dev_t fLastDevice = 0;
 	bool fWarnedNoVolume = false;
 	int fCreated = 0;
 };
