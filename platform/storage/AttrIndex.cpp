@@ -1,0 +1,564 @@
+#include "AttrIndex.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <Errors.h>
+#include <HostPaths.h>
+#include <VolumeTable.h>
+
+namespace bekit {
+
+namespace {
+
+struct CachedIndex {
+	dev_t dev;
+	ino_t ino;
+	std::shared_ptr<AttrIndex> index;
+};
+
+std::mutex sCacheLock;
+std::map<std::string, CachedIndex> sCache;
+
+const char kSchema[] =
+	"CREATE TABLE IF NOT EXISTS indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
+	" flags INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL) WITHOUT ROWID;"
+	"CREATE TABLE IF NOT EXISTS entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
+	" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
+	" PRIMARY KEY (attr, path)) WITHOUT ROWID;"
+	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path);"
+	"CREATE INDEX IF NOT EXISTS entries_by_path ON entries(path);"
+	"PRAGMA user_version = 1;";
+
+void BindBlob(sqlite3_stmt* statement, int column, const std::string& bytes)
+{
+	// A null pointer would bind NULL; an empty value is a zero-length blob.
+	sqlite3_bind_blob(statement, column, bytes.empty() ? "" : bytes.data(), int(bytes.size()),
+		SQLITE_TRANSIENT);
+}
+
+std::string ColumnBlob(sqlite3_stmt* statement, int column)
+{
+	const void* data = sqlite3_column_blob(statement, column);
+	int size = sqlite3_column_bytes(statement, column);
+	return data ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
+}
+
+// The smallest byte string greater than every string starting with `prefix` + '/'.
+std::string TreeEnd(const std::string& prefix) { return prefix + "0"; }
+
+}  // namespace
+
+AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
+
+AttrIndex::~AttrIndex()
+{
+	for (auto& entry : fStatements)
+		sqlite3_finalize(entry.second);
+	if (fDatabase)
+		sqlite3_close(fDatabase);
+}
+
+bool AttrIndex::Exists(const VolumeInfo& volume)
+{
+	struct stat st;
+	return stat(volume.database.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+status_t AttrIndex::Check(int code) const
+{
+	switch (code & 0xff) {
+		case SQLITE_OK:
+		case SQLITE_ROW:
+		case SQLITE_DONE:
+			return B_OK;
+		case SQLITE_NOTADB:
+		case SQLITE_CORRUPT:
+		case SQLITE_FORMAT:
+		case SQLITE_SCHEMA:
+		case SQLITE_ERROR:
+			return B_BAD_DATA;
+		case SQLITE_BUSY:
+		case SQLITE_LOCKED:
+			return B_BUSY;
+		case SQLITE_FULL:
+			return B_DEVICE_FULL;
+		case SQLITE_READONLY:
+		case SQLITE_PERM:
+		case SQLITE_AUTH:
+			return B_PERMISSION_DENIED;
+		case SQLITE_NOMEM:
+			return B_NO_MEMORY;
+		case SQLITE_CANTOPEN:
+			return B_ENTRY_NOT_FOUND;
+		default:
+			return B_IO_ERROR;
+	}
+}
+
+status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index)
+{
+	const std::string& path = volume.database;
+	struct stat st;
+	bool exists = stat(path.c_str(), &st) == 0;
+	std::lock_guard<std::mutex> guard(sCacheLock);
+	auto found = sCache.find(path);
+	if (found != sCache.end()) {
+		if (exists && found->second.dev == st.st_dev && found->second.ino == st.st_ino) {
+			*index = found->second.index;
+			return B_OK;
+		}
+		sCache.erase(found);
+	}
+	if (!exists) {
+		if (!create)
+			return B_ENTRY_NOT_FOUND;
+		std::string dir = ParentPath(path);
+		std::string parent = ParentPath(dir);
+		mkdir(parent.c_str(), 0700);
+		if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+			return StatusFromErrno(errno);
+		int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+		if (fd < 0)
+			return StatusFromErrno(errno);
+		close(fd);
+		if (stat(path.c_str(), &st) != 0)
+			return StatusFromErrno(errno);
+	} else if (!S_ISREG(st.st_mode))
+		return B_BAD_DATA;
+
+	std::shared_ptr<AttrIndex> opened(new AttrIndex());
+	status_t status = opened->Init(path, create);
+	if (status != B_OK)
+		return status;
+	// Drop connections to databases that are gone, so a long run does not collect them.
+	for (auto it = sCache.begin(); it != sCache.end();) {
+		struct stat other;
+		if (stat(it->first.c_str(), &other) != 0)
+			it = sCache.erase(it);
+		else
+			++it;
+	}
+	sCache[path] = CachedIndex{st.st_dev, st.st_ino, opened};
+	*index = opened;
+	return B_OK;
+}
+
+status_t AttrIndex::Init(const std::string& path, bool create)
+{
+	int code = sqlite3_open_v2(path.c_str(), &fDatabase,
+		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+	if (code != SQLITE_OK) {
+		if (fDatabase)
+			sqlite3_close(fDatabase);
+		fDatabase = nullptr;
+		code = sqlite3_open_v2(path.c_str(), &fDatabase,
+			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+		if (code != SQLITE_OK)
+			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno) : Check(code);
+	}
+	sqlite3_busy_timeout(fDatabase, 5000);
+	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
+		nullptr, nullptr);
+	// Reading the schema proves the file is a database of ours.
+	sqlite3_stmt* statement = nullptr;
+	code = sqlite3_prepare_v2(fDatabase, "PRAGMA user_version", -1, &statement, nullptr);
+	int version = -1;
+	if (code == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+		version = sqlite3_column_int(statement, 0);
+	else
+		code = sqlite3_errcode(fDatabase);
+	sqlite3_finalize(statement);
+	if (version < 0)
+		return Check(code) == B_OK ? B_BAD_DATA : Check(code);
+	if (version == 0) {
+		// A new (empty) file gets the schema; anything else unknown is not ours.
+		code = sqlite3_prepare_v2(fDatabase, "SELECT count(*) FROM sqlite_master", -1,
+			&statement, nullptr);
+		int objects = -1;
+		if (code == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+			objects = sqlite3_column_int(statement, 0);
+		sqlite3_finalize(statement);
+		if (objects != 0)
+			return B_BAD_DATA;
+		(void)create;
+		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(fDatabase, kSchema, nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
+		if (code != SQLITE_OK) {
+			sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+			return Check(code);
+		}
+	} else if (version != 1)
+		return B_BAD_DATA;
+	return B_OK;
+}
+
+status_t AttrIndex::Prepare(const char* sql, sqlite3_stmt** statement)
+{
+	for (auto& entry : fStatements)
+		if (entry.first == sql) {
+			sqlite3_reset(entry.second);
+			sqlite3_clear_bindings(entry.second);
+			*statement = entry.second;
+			return B_OK;
+		}
+	int code = sqlite3_prepare_v3(fDatabase, sql, -1, SQLITE_PREPARE_PERSISTENT, statement,
+		nullptr);
+	if (code != SQLITE_OK)
+		return Check(code);
+	fStatements.emplace_back(sql, *statement);
+	return B_OK;
+}
+
+status_t AttrIndex::Run(sqlite3_stmt* statement)
+{
+	int code = sqlite3_step(statement);
+	while (code == SQLITE_ROW)
+		code = sqlite3_step(statement);
+	status_t status = Check(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::Begin()
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (fDepth++ > 0)
+		return B_OK;
+	int code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+	if (code != SQLITE_OK) {
+		fDepth = 0;
+		return Check(code);
+	}
+	return B_OK;
+}
+
+status_t AttrIndex::Commit()
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (fDepth == 0)
+		return B_OK;
+	if (--fDepth > 0)
+		return B_OK;
+	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
+	if (code != SQLITE_OK) {
+		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+		return Check(code);
+	}
+	return B_OK;
+}
+
+void AttrIndex::Rollback()
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (fDepth == 0)
+		return;
+	fDepth = 0;
+	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool AttrIndex::IsIndexableType(type_code type)
+{
+	switch (type) {
+		case B_STRING_TYPE:
+		case B_MIME_STRING_TYPE:
+		case B_INT32_TYPE:
+		case B_UINT32_TYPE:
+		case B_INT64_TYPE:
+		case B_UINT64_TYPE:
+		case B_FLOAT_TYPE:
+		case B_DOUBLE_TYPE:
+			return true;
+		default:
+			return false;
+	}
+}
+
+static bool IsStringType(type_code type)
+{
+	return type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE;
+}
+
+bool AttrIndex::TypeFits(type_code indexType, type_code attrType)
+{
+	if (IsStringType(indexType))
+		return IsStringType(attrType);
+	return indexType == attrType;
+}
+
+std::string AttrIndex::Normalize(type_code type, const std::string& value)
+{
+	if (IsStringType(type) && !value.empty() && value.back() == '\0')
+		return value.substr(0, value.size() - 1);
+	return value;
+}
+
+status_t AttrIndex::IndexType(const std::string& name, type_code* type)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("SELECT type FROM indexes WHERE name = ?1", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, name);
+	int code = sqlite3_step(statement);
+	if (code == SQLITE_ROW) {
+		*type = type_code(sqlite3_column_int64(statement, 0));
+		sqlite3_reset(statement);
+		return B_OK;
+	}
+	status = Check(code);
+	sqlite3_reset(statement);
+	return status == B_OK ? B_ENTRY_NOT_FOUND : status;
+}
+
+status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countEntries)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	list->clear();
+	sqlite3_stmt* statement;
+	status_t status = Prepare(countEntries
+		? "SELECT name, type, flags, created, modified,"
+		  " (SELECT count(*) FROM entries WHERE attr = indexes.name) FROM indexes ORDER BY name"
+		: "SELECT name, type, flags, created, modified, 0 FROM indexes ORDER BY name",
+		&statement);
+	if (status != B_OK)
+		return status;
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		IndexDescription d;
+		d.name = ColumnBlob(statement, 0);
+		d.type = type_code(sqlite3_column_int64(statement, 1));
+		d.flags = uint32(sqlite3_column_int64(statement, 2));
+		d.created = sqlite3_column_int64(statement, 3);
+		d.modified = sqlite3_column_int64(statement, 4);
+		d.entries = sqlite3_column_int64(statement, 5);
+		list->push_back(d);
+	}
+	status = Check(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 flags)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	type_code existing;
+	status_t status = IndexType(name, &existing);
+	if (status == B_OK)
+		return existing == type ? B_OK : B_FILE_EXISTS;
+	if (status != B_ENTRY_NOT_FOUND)
+		return status;
+	sqlite3_stmt* statement;
+	status = Prepare("INSERT INTO indexes(name, type, flags, created, modified)"
+		" VALUES (?1, ?2, ?3, ?4, ?4)", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, name);
+	sqlite3_bind_int64(statement, 2, type);
+	sqlite3_bind_int64(statement, 3, flags);
+	sqlite3_bind_int64(statement, 4, int64(time(nullptr)));
+	return Run(statement);
+}
+
+status_t AttrIndex::RemoveIndex(const std::string& name)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	type_code type;
+	status_t status = IndexType(name, &type);
+	if (status != B_OK)
+		return status;
+	status = Begin();
+	if (status != B_OK)
+		return status;
+	sqlite3_stmt* statement;
+	status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
+	if (status == B_OK) {
+		BindBlob(statement, 1, name);
+		status = Run(statement);
+	}
+	if (status == B_OK)
+		status = Prepare("DELETE FROM indexes WHERE name = ?1", &statement);
+	if (status == B_OK) {
+		BindBlob(statement, 1, name);
+		status = Run(statement);
+	}
+	if (status != B_OK) {
+		Rollback();
+		return status;
+	}
+	return Commit();
+}
+
+status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("INSERT INTO entries(attr, path, inode, type, value)"
+		" VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(attr, path) DO UPDATE SET"
+		" inode = excluded.inode, type = excluded.type, value = excluded.value", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, attr);
+	BindBlob(statement, 2, row.path);
+	sqlite3_bind_int64(statement, 3, row.inode);
+	sqlite3_bind_int64(statement, 4, row.type);
+	BindBlob(statement, 5, row.value);
+	return Run(statement);
+}
+
+status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("DELETE FROM entries WHERE attr = ?1 AND path = ?2", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, attr);
+	BindBlob(statement, 2, path);
+	return Run(statement);
+}
+
+status_t AttrIndex::DropPath(const std::string& path)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("DELETE FROM entries WHERE path = ?1", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, path);
+	return Run(statement);
+}
+
+status_t AttrIndex::DropTree(const std::string& path)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare(
+		"DELETE FROM entries WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, path);
+	BindBlob(statement, 2, path + "/");
+	BindBlob(statement, 3, TreeEnd(path));
+	return Run(statement);
+}
+
+status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("UPDATE entries SET path = CAST(?4 || substr(path, ?5) AS BLOB)"
+		" WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, from);
+	BindBlob(statement, 2, from + "/");
+	BindBlob(statement, 3, TreeEnd(from));
+	BindBlob(statement, 4, to);
+	sqlite3_bind_int64(statement, 5, int64(from.size()) + 1);
+	return Run(statement);
+}
+
+status_t AttrIndex::RowsUnder(const std::string& path,
+	const std::function<void(const std::string& attr, const IndexRow& row)>& visit)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("SELECT attr, path, inode, type, value FROM entries"
+		" WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY path", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, path);
+	BindBlob(statement, 2, path == "/" ? "/" : path + "/");
+	BindBlob(statement, 3, path == "/" ? "0" : TreeEnd(path));
+	int code;
+	// Collected first so that `visit` may write to the index.
+	std::vector<std::pair<std::string, IndexRow>> rows;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		IndexRow row;
+		row.path = ColumnBlob(statement, 1);
+		row.inode = sqlite3_column_int64(statement, 2);
+		row.type = type_code(sqlite3_column_int64(statement, 3));
+		row.value = ColumnBlob(statement, 4);
+		rows.emplace_back(ColumnBlob(statement, 0), std::move(row));
+	}
+	status = Check(code);
+	sqlite3_reset(statement);
+	if (status != B_OK)
+		return status;
+	for (const auto& entry : rows)
+		visit(entry.first, entry.second);
+	return B_OK;
+}
+
+static status_t CollectRows(sqlite3_stmt* statement, std::vector<IndexRow>* rows,
+	const std::function<status_t(int)>& check)
+{
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		IndexRow row;
+		row.path = ColumnBlob(statement, 0);
+		row.inode = sqlite3_column_int64(statement, 1);
+		row.type = type_code(sqlite3_column_int64(statement, 2));
+		row.value = ColumnBlob(statement, 3);
+		rows->push_back(std::move(row));
+	}
+	status_t status = check(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
+	const std::string& cursorPath, int limit, std::vector<IndexRow>* rows)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	rows->clear();
+	sqlite3_stmt* statement;
+	status_t status = Prepare("SELECT path, inode, type, value FROM entries"
+		" WHERE attr = ?1 AND value = ?2 AND path > ?3 ORDER BY path LIMIT ?4", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, attr);
+	BindBlob(statement, 2, value);
+	BindBlob(statement, 3, cursorPath);
+	sqlite3_bind_int(statement, 4, limit);
+	return CollectRows(statement, rows, [this](int code) { return Check(code); });
+}
+
+status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursorValue,
+	const std::string& cursorPath, bool hasUpper, const std::string& upper, bool upperInclusive,
+	int limit, std::vector<IndexRow>* rows)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	rows->clear();
+	sqlite3_stmt* statement;
+	const char* sql = !hasUpper
+		? "SELECT path, inode, type, value FROM entries WHERE attr = ?1"
+		  " AND (value, path) > (?2, ?3) ORDER BY value, path LIMIT ?4"
+		: upperInclusive
+		? "SELECT path, inode, type, value FROM entries WHERE attr = ?1"
+		  " AND (value, path) > (?2, ?3) AND value <= ?5 ORDER BY value, path LIMIT ?4"
+		: "SELECT path, inode, type, value FROM entries WHERE attr = ?1"
+		  " AND (value, path) > (?2, ?3) AND value < ?5 ORDER BY value, path LIMIT ?4";
+	status_t status = Prepare(sql, &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, attr);
+	BindBlob(statement, 2, cursorValue);
+	BindBlob(statement, 3, cursorPath);
+	sqlite3_bind_int(statement, 4, limit);
+	if (hasUpper)
+		BindBlob(statement, 5, upper);
+	return CollectRows(statement, rows, [this](int code) { return Check(code); });
+}
+
+}  // namespace bekit

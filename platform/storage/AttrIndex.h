@@ -1,0 +1,107 @@
+// The attribute index of one volume: an SQLite database, one connection per process.
+//
+// Schema (PRAGMA user_version 1):
+//   indexes(name BLOB PRIMARY KEY, type INTEGER, flags INTEGER,
+//           created INTEGER, modified INTEGER)            -- one row per index (seconds)
+//   entries(attr BLOB, path BLOB, inode INTEGER, type INTEGER, value BLOB,
+//           PRIMARY KEY (attr, path))                      -- one row per indexed attribute
+//   entries_by_value ON entries(attr, value, path)         -- query candidates, in order
+//   entries_by_path  ON entries(path)                      -- removal, rename, reindex
+// Names, paths (absolute host paths) and values are BLOBs compared byte by byte. A string
+// value is kept without its terminating NUL; other values as their raw bytes. An attribute
+// is held only when its type belongs to the index's type (see TypeFits).
+// The database file is mode 0600, in WAL mode, with a busy timeout.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace bekit {
+
+struct VolumeInfo;
+
+struct IndexRow {
+	std::string path;
+	int64 inode = 0;
+	type_code type = 0;
+	std::string value;
+};
+
+struct IndexDescription {
+	std::string name;
+	type_code type = 0;
+	uint32 flags = 0;
+	int64 created = 0;
+	int64 modified = 0;
+	int64 entries = 0;
+};
+
+class AttrIndex {
+public:
+	~AttrIndex();
+
+	// The cached connection to the volume's database. Without `create`, a missing database
+	// answers B_ENTRY_NOT_FOUND; an unreadable or corrupt one B_BAD_DATA (or its errno).
+	static status_t Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index);
+	static bool Exists(const VolumeInfo& volume);
+
+	// Whether an attribute of `attrType` belongs in an index of `indexType`.
+	static bool TypeFits(type_code indexType, type_code attrType);
+	static bool IsIndexableType(type_code type);
+	// The value as the index keeps it (strings lose one terminating NUL).
+	static std::string Normalize(type_code type, const std::string& value);
+
+	// Held across Begin..Commit and across a multi-call read.
+	std::recursive_mutex& Mutex() { return fMutex; }
+
+	status_t Begin();
+	status_t Commit();
+	void Rollback();
+
+	// B_ENTRY_NOT_FOUND when there is no index of that name.
+	status_t IndexType(const std::string& name, type_code* type);
+	status_t ListIndexes(std::vector<IndexDescription>* list, bool countEntries = false);
+	status_t CreateIndex(const std::string& name, type_code type, uint32 flags);
+	status_t RemoveIndex(const std::string& name);
+
+	status_t Put(const std::string& attr, const IndexRow& row);
+	status_t Drop(const std::string& attr, const std::string& path);
+	status_t DropPath(const std::string& path);
+	status_t DropTree(const std::string& path);
+	status_t MoveTree(const std::string& from, const std::string& to);
+	// Every (attr, row) whose path is `path` or below it, in path order.
+	status_t RowsUnder(const std::string& path,
+		const std::function<void(const std::string& attr, const IndexRow& row)>& visit);
+
+	// Candidate scans, at most `limit` rows after the cursor (cursorValue, cursorPath).
+	// Exact: rows of `attr` with value == `value`, by path.
+	status_t ScanExact(const std::string& attr, const std::string& value,
+		const std::string& cursorPath, int limit, std::vector<IndexRow>* rows);
+	// Range: rows of `attr` with (value, path) > cursor, value < or <= `upper` when
+	// hasUpper, by value then path.
+	status_t ScanRange(const std::string& attr, const std::string& cursorValue,
+		const std::string& cursorPath, bool hasUpper, const std::string& upper,
+		bool upperInclusive, int limit, std::vector<IndexRow>* rows);
+
+private:
+	AttrIndex();
+	status_t Init(const std::string& path, bool create);
+	status_t Prepare(const char* sql, sqlite3_stmt** statement);
+	status_t Run(sqlite3_stmt* statement);
+	status_t Check(int code) const;
+
+	std::recursive_mutex fMutex;
+	sqlite3* fDatabase;
+	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
+	int fDepth;
+};
+
+}  // namespace bekit

@@ -1,0 +1,193 @@
+#include "AttrStore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/xattr.h>
+
+#include <Errors.h>
+#include <HostPaths.h>
+
+namespace bekit {
+
+namespace {
+
+const size_t kXattrNameMax = 255;
+const char kTypePrefix[] = "bekit.type.";
+
+bool NoAttribute(int error)
+{
+	return error == ENODATA || error == ENOTSUP || error == EPERM;
+}
+
+}  // namespace
+
+status_t AttrStore::CheckName(const char* name, type_code type)
+{
+	if (!name || !name[0])
+		return B_BAD_VALUE;
+	if (strncmp(name, kTypePrefix, sizeof kTypePrefix - 1) == 0)
+		return B_BAD_VALUE;
+	size_t length = strlen(name);
+	if (length + 5 > kXattrNameMax)
+		return B_NAME_TOO_LONG;
+	if (type != B_STRING_TYPE && length + 16 > kXattrNameMax)
+		return B_NAME_TOO_LONG;
+	return B_OK;
+}
+
+status_t AttrStore::Get(const char* name, std::string* value) const
+{
+	std::string key = ValueKey(name);
+	char small[256];
+	for (int attempt = 0; attempt < 4; attempt++) {
+		ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), small, sizeof small)
+			: lgetxattr(fPath.c_str(), key.c_str(), small, sizeof small);
+		if (got >= 0) {
+			value->assign(small, size_t(got));
+			return B_OK;
+		}
+		if (errno != ERANGE)
+			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+		ssize_t size = fFd >= 0 ? fgetxattr(fFd, key.c_str(), nullptr, 0)
+			: lgetxattr(fPath.c_str(), key.c_str(), nullptr, 0);
+		if (size < 0)
+			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+		value->resize(size_t(size));
+		got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), value->data(), value->size())
+			: lgetxattr(fPath.c_str(), key.c_str(), value->data(), value->size());
+		if (got >= 0) {
+			value->resize(size_t(got));
+			return B_OK;
+		}
+		if (errno != ERANGE)
+			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+	}
+	return B_BUSY;
+}
+
+status_t AttrStore::GetType(const char* name, type_code* type) const
+{
+	std::string key = TypeKey(name);
+	unsigned char bytes[8];
+	ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), bytes, sizeof bytes)
+		: lgetxattr(fPath.c_str(), key.c_str(), bytes, sizeof bytes);
+	if (got == 4) {
+		*type = (type_code(bytes[0]) << 24) | (type_code(bytes[1]) << 16)
+			| (type_code(bytes[2]) << 8) | type_code(bytes[3]);
+		return B_OK;
+	}
+	if (got < 0 && !NoAttribute(errno) && errno != ERANGE)
+		return StatusFromErrno(errno);
+	*type = B_STRING_TYPE;
+	return B_OK;
+}
+
+status_t AttrStore::Set(const char* name, type_code type, const std::string& value) const
+{
+	std::string key = ValueKey(name);
+	int result = fFd >= 0 ? fsetxattr(fFd, key.c_str(), value.data(), value.size(), 0)
+		: lsetxattr(fPath.c_str(), key.c_str(), value.data(), value.size(), 0);
+	if (result != 0)
+		return errno == EPERM ? B_UNSUPPORTED : StatusFromErrno(errno);
+	std::string typeKey = TypeKey(name);
+	if (type == B_STRING_TYPE) {
+		result = fFd >= 0 ? fremovexattr(fFd, typeKey.c_str())
+			: lremovexattr(fPath.c_str(), typeKey.c_str());
+		if (result != 0 && errno != ENODATA)
+			return StatusFromErrno(errno);
+		return B_OK;
+	}
+	unsigned char bytes[4] = {uint8(type >> 24), uint8(type >> 16), uint8(type >> 8), uint8(type)};
+	result = fFd >= 0 ? fsetxattr(fFd, typeKey.c_str(), bytes, 4, 0)
+		: lsetxattr(fPath.c_str(), typeKey.c_str(), bytes, 4, 0);
+	if (result != 0)
+		return StatusFromErrno(errno);
+	return B_OK;
+}
+
+status_t AttrStore::Remove(const char* name) const
+{
+	std::string key = ValueKey(name);
+	int result = fFd >= 0 ? fremovexattr(fFd, key.c_str()) : lremovexattr(fPath.c_str(), key.c_str());
+	if (result != 0)
+		return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+	std::string typeKey = TypeKey(name);
+	if (fFd >= 0)
+		fremovexattr(fFd, typeKey.c_str());
+	else
+		lremovexattr(fPath.c_str(), typeKey.c_str());
+	return B_OK;
+}
+
+status_t AttrStore::RawList(std::string* list) const
+{
+	char small[1024];
+	ssize_t got = fFd >= 0 ? flistxattr(fFd, small, sizeof small)
+		: llistxattr(fPath.c_str(), small, sizeof small);
+	if (got >= 0) {
+		list->assign(small, size_t(got));
+		return B_OK;
+	}
+	for (int attempt = 0; attempt < 4; attempt++) {
+		if (errno != ERANGE) {
+			list->clear();
+			return NoAttribute(errno) ? B_OK : StatusFromErrno(errno);
+		}
+		ssize_t size = fFd >= 0 ? flistxattr(fFd, nullptr, 0) : llistxattr(fPath.c_str(), nullptr, 0);
+		if (size < 0)
+			continue;
+		list->resize(size_t(size));
+		got = fFd >= 0 ? flistxattr(fFd, list->data(), list->size())
+			: llistxattr(fPath.c_str(), list->data(), list->size());
+		if (got >= 0) {
+			list->resize(size_t(got));
+			return B_OK;
+		}
+	}
+	return B_BUSY;
+}
+
+status_t AttrStore::List(std::vector<std::string>* names) const
+{
+	std::string raw;
+	status_t status = RawList(&raw);
+	if (status != B_OK)
+		return status;
+	names->clear();
+	size_t start = 0;
+	while (start < raw.size()) {
+		size_t end = raw.find('\0', start);
+		if (end == std::string::npos)
+			end = raw.size();
+		std::string key = raw.substr(start, end - start);
+		start = end + 1;
+		if (key.compare(0, 5, "user.") != 0)
+			continue;
+		if (key.compare(5, sizeof kTypePrefix - 1, kTypePrefix) == 0)
+			continue;
+		names->push_back(key.substr(5));
+	}
+	return B_OK;
+}
+
+status_t AttrStore::Take(const char* name, Snapshot* snapshot) const
+{
+	snapshot->exists = false;
+	status_t status = Get(name, &snapshot->value);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status;
+	snapshot->exists = true;
+	return GetType(name, &snapshot->type);
+}
+
+void AttrStore::Restore(const char* name, const Snapshot& snapshot) const
+{
+	if (snapshot.exists)
+		Set(name, snapshot.type, snapshot.value);
+	else
+		Remove(name);
+}
+
+}  // namespace bekit

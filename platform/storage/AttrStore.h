@@ -1,0 +1,50 @@
+// Raw attribute storage in extended attributes (the layout is described in Node.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+namespace bekit {
+
+class AttrStore {
+public:
+	// Uses `fd` when it is a real descriptor (>= 0), else the path without following a
+	// final symbolic link.
+	AttrStore(int fd, const std::string& path) : fFd(fd), fPath(path) {}
+
+	// B_ENTRY_NOT_FOUND when there is no such attribute (also where the file system has no
+	// user attributes); the file's own absence answers the errno's status.
+	status_t Get(const char* name, std::string* value) const;
+	// B_STRING_TYPE when no type is recorded.
+	status_t GetType(const char* name, type_code* type) const;
+	status_t Set(const char* name, type_code type, const std::string& value) const;
+	status_t Remove(const char* name) const;
+	// Attribute names in the file system's order, type records left out.
+	status_t List(std::vector<std::string>* names) const;
+	// The raw list of extended attribute names (NUL-separated), for callers that look for
+	// several attributes at once.
+	status_t RawList(std::string* list) const;
+
+	// B_OK for a name that can be stored with this type; B_BAD_VALUE for an empty or
+	// reserved name, B_NAME_TOO_LONG past the host's limit.
+	static status_t CheckName(const char* name, type_code type);
+	static std::string ValueKey(const char* name) { return std::string("user.") + name; }
+	static std::string TypeKey(const char* name) { return std::string("user.bekit.type.") + name; }
+
+	// What an attribute was, to put it back after a failed update.
+	struct Snapshot {
+		bool exists = false;
+		type_code type = 0;
+		std::string value;
+	};
+	status_t Take(const char* name, Snapshot* snapshot) const;
+	void Restore(const char* name, const Snapshot& snapshot) const;
+
+private:
+	int fFd;
+	std::string fPath;
+};
+
+}  // namespace bekit

@@ -1,0 +1,260 @@
+#include "Entry.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <Directory.h>
+#include <Errors.h>
+#include <HostPaths.h>
+#include <IndexSync.h>
+#include <Path.h>
+
+BEntry::BEntry() : fStatus(B_NO_INIT) {}
+
+BEntry::BEntry(const char* path, bool traverse) : fStatus(B_NO_INIT) { SetTo(path, traverse); }
+
+BEntry::BEntry(const entry_ref* ref, bool traverse) : fStatus(B_NO_INIT) { SetTo(ref, traverse); }
+
+BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) : fStatus(B_NO_INIT)
+{
+	SetTo(dir, path, traverse);
+}
+
+BEntry::BEntry(const BEntry& other) : fPath(other.fPath), fStatus(other.fStatus) {}
+
+BEntry::~BEntry() {}
+
+BEntry& BEntry::operator=(const BEntry& other)
+{
+	fPath = other.fPath;
+	fStatus = other.fStatus;
+	return *this;
+}
+
+bool BEntry::operator==(const BEntry& other) const
+{
+	if (fStatus != B_OK || other.fStatus != B_OK)
+		return fStatus != B_OK && other.fStatus != B_OK;
+	return fPath == other.fPath;
+}
+
+status_t BEntry::SetToHostPath(std::string path, bool traverse)
+{
+	Unset();
+	path = bekit::CanonicalEntryPath(path);
+	if (traverse) {
+		// Follow links to the end; a dangling link stays the entry itself.
+		char resolved[PATH_MAX];
+		struct stat st;
+		if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+			&& realpath(path.c_str(), resolved))
+			path = resolved;
+	}
+	struct stat st;
+	std::string parent = bekit::ParentPath(path);
+	if (stat(parent.c_str(), &st) != 0)
+		return fStatus = bekit::StatusFromErrno(errno);
+	if (!S_ISDIR(st.st_mode))
+		return fStatus = B_NOT_A_DIRECTORY;
+	if (bekit::LeafName(path).size() >= B_FILE_NAME_LENGTH)
+		return fStatus = B_NAME_TOO_LONG;
+	fPath = path;
+	return fStatus = B_OK;
+}
+
+status_t BEntry::SetTo(const char* path, bool traverse)
+{
+	if (!path || !path[0]) {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	return SetToHostPath(bekit::HostPathFor(path, true), traverse);
+}
+
+status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
+{
+	std::string path;
+	status_t status = bekit::PathForRef(ref, &path);
+	if (status != B_OK) {
+		Unset();
+		return fStatus = status;
+	}
+	return SetToHostPath(path, traverse);
+}
+
+status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)
+{
+	if (!dir || dir->InitCheck() != B_OK || !path) {
+		Unset();
+		return fStatus = B_BAD_VALUE;
+	}
+	if (path[0] == '/')
+		return SetTo(path, traverse);
+	return SetToHostPath(bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), path)),
+		traverse);
+}
+
+void BEntry::Unset()
+{
+	fPath.clear();
+	fStatus = B_NO_INIT;
+}
+
+status_t BEntry::InitCheck() const { return fStatus; }
+
+bool BEntry::Exists() const
+{
+	struct stat st;
+	return fStatus == B_OK && lstat(fPath.c_str(), &st) == 0;
+}
+
+bool BEntry::IsFile() const
+{
+	struct stat st;
+	return GetStat(&st) == B_OK && S_ISREG(st.st_mode);
+}
+
+bool BEntry::IsDirectory() const
+{
+	struct stat st;
+	return GetStat(&st) == B_OK && S_ISDIR(st.st_mode);
+}
+
+bool BEntry::IsSymLink() const
+{
+	struct stat st;
+	return GetStat(&st) == B_OK && S_ISLNK(st.st_mode);
+}
+
+status_t BEntry::GetStat(struct stat* st) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (!st)
+		return B_BAD_VALUE;
+	if (lstat(fPath.c_str(), st) != 0)
+		return bekit::StatusFromErrno(errno);
+	return B_OK;
+}
+
+status_t BEntry::GetRef(entry_ref* ref) const
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (!ref)
+		return B_BAD_VALUE;
+	return bekit::RefForPath(fPath, ref);
+}
+
+status_t BEntry::GetPath(BPath* path) const
+{
+	if (!path)
+		return B_BAD_VALUE;
+	if (fStatus != B_OK) {
+		path->Unset();
+		return fStatus;
+	}
+	return path->SetTo(this);
+}
+
+status_t BEntry::GetParent(BEntry* entry) const
+{
+	if (!entry)
+		return B_BAD_VALUE;
+	if (fStatus != B_OK)
+		return fStatus;
+	if (fPath == "/") {
+		entry->Unset();
+		return B_ENTRY_NOT_FOUND;
+	}
+	return entry->SetToHostPath(bekit::ParentPath(fPath), false);
+}
+
+status_t BEntry::GetParent(BDirectory* dir) const
+{
+	if (!dir)
+		return B_BAD_VALUE;
+	if (fStatus != B_OK)
+		return fStatus;
+	if (fPath == "/")
+		return B_ENTRY_NOT_FOUND;
+	return dir->SetTo(bekit::ParentPath(fPath).c_str());
+}
+
+status_t BEntry::GetName(char* buffer) const
+{
+	if (!buffer)
+		return B_BAD_VALUE;
+	if (fStatus != B_OK) {
+		buffer[0] = '\0';
+		return fStatus;
+	}
+	std::string leaf = bekit::LeafName(fPath);
+	strncpy(buffer, leaf.c_str(), B_FILE_NAME_LENGTH - 1);
+	buffer[B_FILE_NAME_LENGTH - 1] = '\0';
+	return B_OK;
+}
+
+status_t BEntry::GetNodeRef(node_ref* ref) const
+{
+	struct stat st;
+	status_t status = GetStat(&st);
+	if (status != B_OK)
+		return status;
+	if (!ref)
+		return B_BAD_VALUE;
+	ref->device = bekit::DeviceForPath(fPath);
+	ref->node = st.st_ino;
+	return B_OK;
+}
+
+status_t BEntry::Rename(const char* path, bool clobber)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (!path || !path[0])
+		return B_BAD_VALUE;
+	std::string target;
+	if (path[0] == '/')
+		target = bekit::CanonicalEntryPath(bekit::HostPathFor(path, true));
+	else
+		target = bekit::CanonicalEntryPath(
+			bekit::NormalizePath(bekit::JoinPath(bekit::ParentPath(fPath), path)));
+	status_t status = bekit::IndexSync::RenameEntry(fPath, target, clobber);
+	if (status == B_OK)
+		fPath = target;
+	return status;
+}
+
+status_t BEntry::MoveTo(BDirectory* dir, const char* path, bool clobber)
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	if (!dir || dir->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	std::string leaf = path ? path : bekit::LeafName(fPath);
+	std::string target = leaf[0] == '/' ? bekit::HostPathFor(leaf.c_str(), true)
+		: bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), leaf));
+	return Rename(target.c_str(), clobber);
+}
+
+status_t BEntry::Remove()
+{
+	if (fStatus != B_OK)
+		return fStatus;
+	// The entry stays set, now naming nothing (Exists() is false).
+	return bekit::IndexSync::RemoveEntry(fPath);
+}
+
+status_t get_ref_for_path(const char* path, entry_ref* ref)
+{
+	if (!path || !path[0] || !ref)
+		return B_BAD_VALUE;
+	BEntry entry(path);
+	if (entry.InitCheck() != B_OK)
+		return entry.InitCheck();
+	return entry.GetRef(ref);
+}

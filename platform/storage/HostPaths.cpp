@@ -1,0 +1,183 @@
+#include "HostPaths.h"
+
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
+
+#include <Errors.h>
+#include <PathMapping.h>
+
+namespace bekit {
+
+std::string NormalizePath(const std::string& path)
+{
+	std::vector<std::string> parts;
+	size_t i = 0;
+	while (i < path.size()) {
+		size_t j = path.find('/', i);
+		if (j == std::string::npos)
+			j = path.size();
+		std::string part = path.substr(i, j - i);
+		if (part.empty() || part == ".") {
+		} else if (part == "..") {
+			if (!parts.empty())
+				parts.pop_back();
+		} else
+			parts.push_back(part);
+		i = j + 1;
+	}
+	std::string out;
+	for (const std::string& part : parts)
+		out += "/" + part;
+	return out.empty() ? "/" : out;
+}
+
+static std::string CollapseSlashes(const std::string& path)
+{
+	std::string out;
+	out.reserve(path.size());
+	for (char c : path) {
+		if (c == '/' && !out.empty() && out.back() == '/')
+			continue;
+		out += c;
+	}
+	while (out.size() > 1 && out.back() == '/')
+		out.pop_back();
+	return out;
+}
+
+std::string HostPathFor(const char* path, bool normalize)
+{
+	std::string mapped = MapPath(path ? path : "");
+	if (mapped.empty() || mapped[0] != '/') {
+		char cwd[B_PATH_NAME_LENGTH];
+		std::string base = getcwd(cwd, sizeof cwd) ? cwd : "/";
+		mapped = mapped.empty() ? base : base + "/" + mapped;
+	}
+	return normalize ? NormalizePath(mapped) : CollapseSlashes(mapped);
+}
+
+std::string ParentPath(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	if (slash == 0)
+		return "/";
+	return path.substr(0, slash);
+}
+
+std::string LeafName(const std::string& path)
+{
+	if (path == "/")
+		return "/";
+	size_t slash = path.rfind('/');
+	return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& leaf)
+{
+	if (leaf.empty())
+		return dir;
+	if (dir.empty())
+		return leaf;
+	if (dir.back() == '/')
+		return dir + leaf;
+	return dir + "/" + leaf;
+}
+
+bool PathIsWithin(const std::string& path, const std::string& root)
+{
+	if (root == "/")
+		return !path.empty() && path[0] == '/';
+	return path.compare(0, root.size(), root) == 0
+		&& (path.size() == root.size() || path[root.size()] == '/');
+}
+
+status_t StatusFromErrno(int error)
+{
+	switch (error) {
+		case ENOTSUP:
+			return B_UNSUPPORTED;
+		case ENAMETOOLONG:
+			return B_NAME_TOO_LONG;
+		default:
+			return bekit_status_from_errno(error);
+	}
+}
+
+}  // namespace bekit
+
+#include <climits>
+#include <cstring>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include <EntryRef.h>
+#include <VolumeTable.h>
+
+namespace bekit {
+
+std::string CanonicalEntryPath(const std::string& hostPath)
+{
+	if (hostPath == "/")
+		return hostPath;
+	std::string parent = ParentPath(hostPath);
+	char resolved[PATH_MAX];
+	if (!realpath(parent.c_str(), resolved))
+		return hostPath;
+	std::string leaf = LeafName(hostPath);
+	if (leaf == "." || leaf == "..") {
+		if (realpath(hostPath.c_str(), resolved))
+			return resolved;
+		return hostPath;
+	}
+	return JoinPath(resolved, leaf);
+}
+
+dev_t DeviceForPath(const std::string& hostPath)
+{
+	auto table = VolumeTable::Current();
+	const VolumeInfo* volume = table->ForPath(hostPath);
+	return volume ? volume->device : 0;
+}
+
+status_t PathForRef(const entry_ref* ref, std::string* path)
+{
+	if (!ref || !ref->name || !ref->name[0])
+		return B_BAD_VALUE;
+	const char* dir = ref->bekit_directory_path();
+	if (!dir[0])
+		return B_ENTRY_NOT_FOUND;
+	if (strchr(ref->name, '/') && strcmp(ref->name, "/") != 0)
+		return B_BAD_VALUE;
+	struct stat st;
+	if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_ino != ref->directory)
+		return B_ENTRY_NOT_FOUND;
+	if (ref->device != 0 && DeviceForPath(dir) != ref->device)
+		return B_ENTRY_NOT_FOUND;
+	if (strcmp(ref->name, ".") == 0)
+		*path = dir;
+	else if (strcmp(ref->name, "..") == 0)
+		*path = ParentPath(dir);
+	else
+		*path = JoinPath(dir, ref->name);
+	return B_OK;
+}
+
+status_t RefForPath(const std::string& hostPath, entry_ref* ref)
+{
+	std::string dir = hostPath == "/" ? "/" : ParentPath(hostPath);
+	std::string leaf = hostPath == "/" ? "." : LeafName(hostPath);
+	struct stat st;
+	if (stat(dir.c_str(), &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISDIR(st.st_mode))
+		return B_NOT_A_DIRECTORY;
+	ref->device = DeviceForPath(dir);
+	ref->directory = st.st_ino;
+	ref->bekit_set_directory_path(dir.c_str());
+	return ref->set_name(leaf.c_str());
+}
+
+}  // namespace bekit

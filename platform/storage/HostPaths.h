@@ -1,0 +1,45 @@
+// Host path helpers shared by the Storage Kit (not part of the public API).
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+namespace bekit {
+
+// Mapped and made absolute against the working directory; repeated and trailing slashes
+// removed. With `normalize`, "." and ".." components are resolved lexically too.
+std::string HostPathFor(const char* path, bool normalize);
+// Lexical clean-up of an absolute path: "//", "." and ".." resolved, no trailing slash.
+std::string NormalizePath(const std::string& path);
+// "/a/b" -> "/a", "/a" -> "/", "/" -> "/".
+std::string ParentPath(const std::string& path);
+// "/a/b" -> "b", "/" -> "/".
+std::string LeafName(const std::string& path);
+// Joins a directory and a relative path with one slash.
+std::string JoinPath(const std::string& dir, const std::string& leaf);
+// True when `path` is `root` or lies below it.
+bool PathIsWithin(const std::string& path, const std::string& root);
+
+// errno -> status, with ENOTSUP/EOPNOTSUPP as B_UNSUPPORTED and ENAMETOOLONG/ERANGE on
+// names as B_NAME_TOO_LONG.
+status_t StatusFromErrno(int error);
+
+}  // namespace bekit
+
+struct entry_ref;
+
+namespace bekit {
+
+// The parent directory resolved through symbolic links, joined with the leaf; the lexical
+// path when the parent does not exist.
+std::string CanonicalEntryPath(const std::string& hostPath);
+// The host path a ref names: its cached directory path, checked to still be the directory
+// (inode and volume) the ref was made for. B_ENTRY_NOT_FOUND otherwise.
+status_t PathForRef(const entry_ref* ref, std::string* path);
+// The ref of a canonical host path; its parent directory must exist.
+status_t RefForPath(const std::string& hostPath, entry_ref* ref);
+// The dev_t of the volume holding a canonical host path, 0 when no volume holds it.
+dev_t DeviceForPath(const std::string& hostPath);
+
+}  // namespace bekit

@@ -1,0 +1,236 @@
+#include "IndexSync.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <AttrIndex.h>
+#include <AttrStore.h>
+#include <Errors.h>
+#include <HostPaths.h>
+#include <Reindex.h>
+#include <VolumeTable.h>
+
+namespace bekit {
+
+namespace {
+
+// The volume's index when it has one; B_OK with a null index when it has none.
+status_t IndexFor(const std::string& path, std::shared_ptr<AttrIndex>* index)
+{
+	index->reset();
+	auto table = VolumeTable::Current();
+	const VolumeInfo* volume = table->ForPath(path);
+	if (!volume || !AttrIndex::Exists(*volume))
+		return B_OK;
+	status_t status = AttrIndex::Open(*volume, false, index);
+	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
+}
+
+int64 InodeOf(const std::string& path, int fd)
+{
+	struct stat st;
+	if ((fd >= 0 ? fstat(fd, &st) : lstat(path.c_str(), &st)) != 0)
+		return 0;
+	return int64(st.st_ino);
+}
+
+}  // namespace
+
+status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name, type_code type,
+	const std::string& value)
+{
+	AttrStore store(fd, path);
+	std::shared_ptr<AttrIndex> index;
+	status_t status = IndexFor(path, &index);
+	if (status != B_OK)
+		return status;
+	type_code indexType = 0;
+	if (index) {
+		status = index->IndexType(name, &indexType);
+		if (status == B_ENTRY_NOT_FOUND)
+			index.reset();
+		else if (status != B_OK)
+			return status;
+	}
+	AttrStore::Snapshot before;
+	status = store.Take(name, &before);
+	if (status != B_OK && status != B_UNSUPPORTED)
+		return status;
+	if (!index) {
+		status = store.Set(name, type, value);
+		if (status != B_OK)
+			store.Restore(name, before);
+		return status;
+	}
+
+	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	status = index->Begin();
+	if (status != B_OK)
+		return status;
+	status = store.Set(name, type, value);
+	if (status == B_OK) {
+		if (AttrIndex::TypeFits(indexType, type)) {
+			IndexRow row;
+			row.path = path;
+			row.inode = InodeOf(path, fd);
+			row.type = type;
+			row.value = AttrIndex::Normalize(type, value);
+			status = index->Put(name, row);
+		} else
+			status = index->Drop(name, path);
+	}
+	if (status == B_OK)
+		status = index->Commit();
+	if (status != B_OK) {
+		index->Rollback();
+		store.Restore(name, before);
+	}
+	return status;
+}
+
+status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name)
+{
+	AttrStore store(fd, path);
+	std::shared_ptr<AttrIndex> index;
+	status_t status = IndexFor(path, &index);
+	if (status != B_OK)
+		return status;
+	if (index) {
+		type_code indexType;
+		status = index->IndexType(name, &indexType);
+		if (status == B_ENTRY_NOT_FOUND)
+			index.reset();
+		else if (status != B_OK)
+			return status;
+	}
+	if (!index)
+		return store.Remove(name);
+
+	AttrStore::Snapshot before;
+	status = store.Take(name, &before);
+	if (status != B_OK)
+		return status;
+	if (!before.exists)
+		return B_ENTRY_NOT_FOUND;
+	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	status = index->Begin();
+	if (status != B_OK)
+		return status;
+	status = store.Remove(name);
+	if (status == B_OK)
+		status = index->Drop(name, path);
+	if (status == B_OK)
+		status = index->Commit();
+	if (status != B_OK) {
+		index->Rollback();
+		store.Restore(name, before);
+	}
+	return status;
+}
+
+status_t IndexSync::RemoveEntry(const std::string& path)
+{
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return StatusFromErrno(errno);
+	bool isDirectory = S_ISDIR(st.st_mode);
+	std::shared_ptr<AttrIndex> index;
+	status_t status = IndexFor(path, &index);
+	if (status != B_OK)
+		return status;
+	auto removeNode = [&]() -> status_t {
+		if ((isDirectory ? rmdir(path.c_str()) : unlink(path.c_str())) != 0)
+			return errno == ENOTEMPTY || errno == EEXIST ? B_DIRECTORY_NOT_EMPTY
+				: StatusFromErrno(errno);
+		return B_OK;
+	};
+	if (!index)
+		return removeNode();
+	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	status = index->Begin();
+	if (status == B_OK)
+		status = isDirectory ? index->DropTree(path) : index->DropPath(path);
+	if (status != B_OK) {
+		index->Rollback();
+		return status;
+	}
+	status = removeNode();
+	if (status != B_OK) {
+		index->Rollback();
+		return status;
+	}
+	// The node is gone; should the commit fail, queries drop the stale entries themselves.
+	index->Commit();
+	return B_OK;
+}
+
+status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, bool clobber)
+{
+	if (from == to)
+		return B_OK;
+	struct stat st;
+	if (lstat(from.c_str(), &st) != 0)
+		return StatusFromErrno(errno);
+	bool targetExists = lstat(to.c_str(), &st) == 0;
+	if (targetExists && !clobber)
+		return B_FILE_EXISTS;
+	auto table = VolumeTable::Current();
+	const VolumeInfo* fromVolume = table->ForPath(from);
+	const VolumeInfo* toVolume = table->ForPath(to);
+	auto doRename = [&]() -> status_t {
+		int result = clobber ? rename(from.c_str(), to.c_str())
+			: renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+		if (result != 0)
+			return StatusFromErrno(errno);
+		return B_OK;
+	};
+
+	std::shared_ptr<AttrIndex> fromIndex;
+	status_t status = IndexFor(from, &fromIndex);
+	if (status != B_OK)
+		return status;
+	if (fromVolume == toVolume) {
+		if (!fromIndex)
+			return doRename();
+		std::lock_guard<std::recursive_mutex> guard(fromIndex->Mutex());
+		status = fromIndex->Begin();
+		if (status == B_OK && targetExists)
+			status = fromIndex->DropTree(to);
+		if (status == B_OK)
+			status = fromIndex->MoveTree(from, to);
+		if (status == B_OK)
+			status = doRename();
+		if (status != B_OK) {
+			fromIndex->Rollback();
+			return status;
+		}
+		status = fromIndex->Commit();
+		if (status != B_OK) {
+			rename(to.c_str(), from.c_str());
+			return status;
+		}
+		return B_OK;
+	}
+
+	// Between volumes: the old volume forgets the tree, the new one reads it from disk.
+	status = doRename();
+	if (status != B_OK)
+		return status;
+	if (fromIndex) {
+		std::lock_guard<std::recursive_mutex> guard(fromIndex->Mutex());
+		fromIndex->DropTree(from);
+	}
+	std::shared_ptr<AttrIndex> toIndex;
+	if (IndexFor(to, &toIndex) == B_OK && toIndex) {
+		status = Reindex(to.c_str(), true);
+		if (status != B_OK)
+			fprintf(stderr, "bekit: index of %s not brought up to date: %s\n", to.c_str(),
+				bekit_status_description(status));
+	}
+	return B_OK;
+}
+
+}  // namespace bekit

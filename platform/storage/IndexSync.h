@@ -1,0 +1,22 @@
+// Changes that must reach the attribute index in the same step: attribute writes and
+// removals, and removal or renaming of entries. When the index cannot follow, the change
+// is undone and its status answered.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+namespace bekit {
+
+class IndexSync {
+public:
+	// `path` is the node's canonical host path; `fd` its descriptor or -1.
+	static status_t WriteAttr(const std::string& path, int fd, const char* name, type_code type,
+		const std::string& value);
+	static status_t RemoveAttr(const std::string& path, int fd, const char* name);
+	static status_t RemoveEntry(const std::string& path);
+	static status_t RenameEntry(const std::string& from, const std::string& to, bool clobber);
+};
+
+}  // namespace bekit

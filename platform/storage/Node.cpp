@@ -1,0 +1,333 @@
+#include "Node.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <AttrStore.h>
+#include <Directory.h>
+#include <Entry.h>
+#include <Errors.h>
+#include <HostPaths.h>
+#include <IndexSync.h>
+#include <String.h>
+
+BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false) {}
+
+BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
+
+BNode::BNode(const BEntry* entry) : BNode() { SetTo(entry); }
+
+BNode::BNode(const char* path) : BNode() { SetTo(path); }
+
+BNode::BNode(const BDirectory* dir, const char* path) : BNode() { SetTo(dir, path); }
+
+BNode::BNode(const BNode& other) : BNode() { *this = other; }
+
+BNode::~BNode() { CloseNode(); }
+
+BNode& BNode::operator=(const BNode& other)
+{
+	if (this == &other)
+		return *this;
+	CloseNode();
+	fCStatus = other.fCStatus;
+	fPath = other.fPath;
+	fFdIsPath = other.fFdIsPath;
+	if (other.fFd >= 0) {
+		fFd = fcntl(other.fFd, F_DUPFD_CLOEXEC, 0);
+		if (fFd < 0) {
+			fCStatus = bekit::StatusFromErrno(errno);
+			fPath.clear();
+		}
+	}
+	return *this;
+}
+
+void BNode::CloseNode()
+{
+	if (fFd >= 0)
+		close(fFd);
+	fFd = -1;
+	fFdIsPath = false;
+	fPath.clear();
+	fAttrNames.clear();
+	fAttrCursor = 0;
+	fAttrsListed = false;
+	fCStatus = B_NO_INIT;
+}
+
+void BNode::Unset() { CloseNode(); }
+
+status_t BNode::InitCheck() const { return fCStatus; }
+
+status_t BNode::OpenHostPath(const std::string& hostPath, int flags, mode_t mode)
+{
+	CloseNode();
+	int fd = open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+	bool isPath = false;
+	if (fd < 0 && errno == EACCES && (flags & O_NONBLOCK) && (flags & O_ACCMODE) == O_RDONLY) {
+		// Attributes of a node we may not read are still reachable by path.
+		fd = open(hostPath.c_str(), O_PATH | O_CLOEXEC);
+		isPath = true;
+	}
+	if (fd < 0)
+		return fCStatus = bekit::StatusFromErrno(errno);
+	fFd = fd;
+	fFdIsPath = isPath;
+	fPath = hostPath;
+	return fCStatus = B_OK;
+}
+
+status_t BNode::SetTo(const entry_ref* ref)
+{
+	std::string path;
+	status_t status = bekit::PathForRef(ref, &path);
+	if (status != B_OK) {
+		CloseNode();
+		return fCStatus = status;
+	}
+	return OpenHostPath(path, O_RDONLY | O_NONBLOCK);
+}
+
+status_t BNode::SetTo(const BEntry* entry)
+{
+	if (!entry || entry->InitCheck() != B_OK) {
+		CloseNode();
+		return fCStatus = entry ? entry->InitCheck() : B_BAD_VALUE;
+	}
+	return OpenHostPath(entry->bekit_path(), O_RDONLY | O_NONBLOCK);
+}
+
+status_t BNode::SetTo(const char* path)
+{
+	if (!path || !path[0]) {
+		CloseNode();
+		return fCStatus = B_BAD_VALUE;
+	}
+	return OpenHostPath(bekit::CanonicalEntryPath(bekit::HostPathFor(path, true)),
+		O_RDONLY | O_NONBLOCK);
+}
+
+status_t BNode::SetTo(const BDirectory* dir, const char* path)
+{
+	if (!dir || dir->InitCheck() != B_OK || !path) {
+		CloseNode();
+		return fCStatus = B_BAD_VALUE;
+	}
+	if (path[0] == '/')
+		return SetTo(path);
+	return OpenHostPath(bekit::CanonicalEntryPath(
+		bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), path))), O_RDONLY | O_NONBLOCK);
+}
+
+status_t BNode::GetStat(struct stat* st) const
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!st)
+		return B_BAD_VALUE;
+	if (fstat(fFd, st) != 0)
+		return bekit::StatusFromErrno(errno);
+	return B_OK;
+}
+
+status_t BNode::GetNodeRef(node_ref* ref) const
+{
+	struct stat st;
+	status_t status = GetStat(&st);
+	if (status != B_OK)
+		return status;
+	if (!ref)
+		return B_BAD_VALUE;
+	ref->device = bekit::DeviceForPath(fPath);
+	ref->node = st.st_ino;
+	return B_OK;
+}
+
+status_t BNode::Sync()
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!fFdIsPath && fsync(fFd) != 0)
+		return bekit::StatusFromErrno(errno);
+	return B_OK;
+}
+
+// The path the index knows the node by: the link's target when the node was opened by one.
+static std::string IndexPath(const std::string& path)
+{
+	char resolved[PATH_MAX];
+	if (realpath(path.c_str(), resolved))
+		return resolved;
+	return path;
+}
+
+ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+	size_t length)
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if ((!buffer && length > 0) || offset < 0)
+		return B_BAD_VALUE;
+	status_t status = bekit::AttrStore::CheckName(name, type);
+	if (status != B_OK)
+		return status;
+	int fd = fFdIsPath ? -1 : fFd;
+	bekit::AttrStore store(fd, fPath);
+	std::string value;
+	if (offset > 0) {
+		// Writing past the start keeps the bytes before it.
+		status = store.Get(name, &value);
+		if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+			return status;
+		if (value.size() < size_t(offset) + length)
+			value.resize(size_t(offset) + length, '\0');
+		if (length > 0)
+			memcpy(value.data() + offset, buffer, length);
+	} else if (length > 0)
+		value.assign(static_cast<const char*>(buffer), length);
+	status = bekit::IndexSync::WriteAttr(IndexPath(fPath), fd, name, type, value);
+	if (status != B_OK)
+		return status;
+	return ssize_t(length);
+}
+
+ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void* buffer,
+	size_t length) const
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!name || !name[0] || offset < 0 || (!buffer && length > 0))
+		return B_BAD_VALUE;
+	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
+	std::string value;
+	status_t status = store.Get(name, &value);
+	if (status != B_OK)
+		return status;
+	if (size_t(offset) >= value.size())
+		return 0;
+	size_t count = std::min(length, value.size() - size_t(offset));
+	if (count > 0)
+		memcpy(buffer, value.data() + offset, count);
+	return ssize_t(count);
+}
+
+status_t BNode::RemoveAttr(const char* name)
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!name || !name[0])
+		return B_BAD_VALUE;
+	return bekit::IndexSync::RemoveAttr(IndexPath(fPath), fFdIsPath ? -1 : fFd, name);
+}
+
+status_t BNode::RenameAttr(const char* oldName, const char* newName)
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!oldName || !newName)
+		return B_BAD_VALUE;
+	attr_info info;
+	status_t status = GetAttrInfo(oldName, &info);
+	if (status != B_OK)
+		return status;
+	std::string value(size_t(info.size), '\0');
+	ssize_t got = ReadAttr(oldName, info.type, 0, value.data(), value.size());
+	if (got < 0)
+		return status_t(got);
+	value.resize(size_t(got));
+	ssize_t wrote = WriteAttr(newName, info.type, 0, value.data(), value.size());
+	if (wrote < 0)
+		return status_t(wrote);
+	return RemoveAttr(oldName);
+}
+
+status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!name || !name[0] || !info)
+		return B_BAD_VALUE;
+	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
+	std::string value;
+	status_t status = store.Get(name, &value);
+	if (status != B_OK)
+		return status;
+	type_code type;
+	status = store.GetType(name, &type);
+	if (status != B_OK)
+		return status;
+	info->type = type;
+	info->size = off_t(value.size());
+	return B_OK;
+}
+
+status_t BNode::GetNextAttrName(char* buffer)
+{
+	if (!buffer)
+		return B_BAD_VALUE;
+	if (fCStatus != B_OK)
+		return fCStatus;
+	if (!fAttrsListed) {
+		std::vector<std::string> names;
+		status_t status = bekit::AttrStore(fFdIsPath ? -1 : fFd, fPath).List(&names);
+		if (status != B_OK)
+			return status;
+		fAttrNames.clear();
+		for (const std::string& n : names) {
+			fAttrNames += n;
+			fAttrNames += '\0';
+		}
+		fAttrCursor = 0;
+		fAttrsListed = true;
+	}
+	if (fAttrCursor >= fAttrNames.size()) {
+		buffer[0] = '\0';
+		return B_ENTRY_NOT_FOUND;
+	}
+	const char* name = fAttrNames.c_str() + fAttrCursor;
+	size_t length = strlen(name);
+	fAttrCursor += length + 1;
+	size_t copy = std::min(length, size_t(B_ATTR_NAME_LENGTH - 1));
+	memcpy(buffer, name, copy);
+	buffer[copy] = '\0';
+	return B_OK;
+}
+
+status_t BNode::RewindAttrs()
+{
+	if (fCStatus != B_OK)
+		return fCStatus;
+	fAttrsListed = false;
+	fAttrCursor = 0;
+	return B_OK;
+}
+
+status_t BNode::WriteAttrString(const char* name, const BString* data)
+{
+	if (!data)
+		return B_BAD_VALUE;
+	ssize_t wrote = WriteAttr(name, B_STRING_TYPE, 0, data->String(), size_t(data->Length()) + 1);
+	return wrote < 0 ? status_t(wrote) : B_OK;
+}
+
+status_t BNode::ReadAttrString(const char* name, BString* result) const
+{
+	if (!result)
+		return B_BAD_VALUE;
+	attr_info info;
+	status_t status = GetAttrInfo(name, &info);
+	if (status != B_OK)
+		return status;
+	std::string value(size_t(info.size), '\0');
+	ssize_t got = ReadAttr(name, info.type, 0, value.data(), value.size());
+	if (got < 0)
+		return status_t(got);
+	value.resize(size_t(got));
+	result->SetTo(value.c_str());
+	return B_OK;
+}

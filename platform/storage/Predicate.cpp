@@ -1,0 +1,471 @@
+#include "Predicate.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <AttrIndex.h>
+#include <Errors.h>
+
+namespace bekit {
+
+namespace {
+
+class Parser {
+public:
+	explicit Parser(const char* text) : fText(text), fPos(0) {}
+
+	std::unique_ptr<PredicateNode> ParseAll()
+	{
+		auto node = ParseOr();
+		SkipSpace();
+		if (!node || fText[fPos] != '\0')
+			return nullptr;
+		return node;
+	}
+
+private:
+	void SkipSpace()
+	{
+		while (fText[fPos] == ' ' || fText[fPos] == '\t' || fText[fPos] == '\n'
+			|| fText[fPos] == '\r')
+			fPos++;
+	}
+
+	bool Take(const char* token)
+	{
+		SkipSpace();
+		size_t length = strlen(token);
+		if (strncmp(fText + fPos, token, length) != 0)
+			return false;
+		fPos += length;
+		return true;
+	}
+
+	static std::unique_ptr<PredicateNode> Join(PredicateNode::Kind kind,
+		std::unique_ptr<PredicateNode> left, std::unique_ptr<PredicateNode> right)
+	{
+		auto node = std::make_unique<PredicateNode>();
+		node->kind = kind;
+		node->left = std::move(left);
+		node->right = std::move(right);
+		return node;
+	}
+
+	std::unique_ptr<PredicateNode> ParseOr()
+	{
+		auto left = ParseAnd();
+		while (left && Take("||")) {
+			auto right = ParseAnd();
+			if (!right)
+				return nullptr;
+			left = Join(PredicateNode::Or, std::move(left), std::move(right));
+		}
+		return left;
+	}
+
+	std::unique_ptr<PredicateNode> ParseAnd()
+	{
+		auto left = ParseUnary();
+		while (left && Take("&&")) {
+			auto right = ParseUnary();
+			if (!right)
+				return nullptr;
+			left = Join(PredicateNode::And, std::move(left), std::move(right));
+		}
+		return left;
+	}
+
+	std::unique_ptr<PredicateNode> ParseUnary()
+	{
+		SkipSpace();
+		if (fText[fPos] == '!' && fText[fPos + 1] != '=') {
+			fPos++;
+			auto inner = ParseUnary();
+			if (!inner)
+				return nullptr;
+			Negate(inner.get());
+			return inner;
+		}
+		if (fText[fPos] == '(') {
+			fPos++;
+			auto inner = ParseOr();
+			if (!inner || !Take(")"))
+				return nullptr;
+			return inner;
+		}
+		return ParseCompare();
+	}
+
+	static void Negate(PredicateNode* node)
+	{
+		switch (node->kind) {
+			case PredicateNode::And:
+			case PredicateNode::Or:
+				node->kind = node->kind == PredicateNode::And ? PredicateNode::Or : PredicateNode::And;
+				Negate(node->left.get());
+				Negate(node->right.get());
+				return;
+			case PredicateNode::Compare:
+				switch (node->op) {
+					case CompareOp::Equal: node->op = CompareOp::NotEqual; break;
+					case CompareOp::NotEqual: node->op = CompareOp::Equal; break;
+					case CompareOp::Less: node->op = CompareOp::GreaterEqual; break;
+					case CompareOp::LessEqual: node->op = CompareOp::Greater; break;
+					case CompareOp::Greater: node->op = CompareOp::LessEqual; break;
+					case CompareOp::GreaterEqual: node->op = CompareOp::Less; break;
+				}
+				return;
+		}
+	}
+
+	static bool IsBareStop(char c)
+	{
+		return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '='
+			|| c == '!' || c == '<' || c == '>' || c == '&' || c == '|' || c == '(' || c == ')'
+			|| c == '\'' || c == '"';
+	}
+
+	bool ParseWord(std::string* text, std::vector<bool>* literal)
+	{
+		SkipSpace();
+		text->clear();
+		literal->clear();
+		char quote = fText[fPos];
+		if (quote == '\'' || quote == '"') {
+			fPos++;
+			for (;;) {
+				char c = fText[fPos];
+				if (c == '\0')
+					return false;
+				fPos++;
+				if (c == quote)
+					return true;
+				if (c == '\\') {
+					if (fText[fPos] == '\0')
+						return false;
+					text->push_back(fText[fPos++]);
+					literal->push_back(true);
+				} else {
+					text->push_back(c);
+					literal->push_back(false);
+				}
+			}
+		}
+		while (!IsBareStop(fText[fPos])) {
+			char c = fText[fPos++];
+			if (c == '\\') {
+				if (fText[fPos] == '\0')
+					return false;
+				text->push_back(fText[fPos++]);
+				literal->push_back(true);
+			} else {
+				text->push_back(c);
+				literal->push_back(false);
+			}
+		}
+		return !text->empty();
+	}
+
+	std::unique_ptr<PredicateNode> ParseCompare()
+	{
+		auto node = std::make_unique<PredicateNode>();
+		std::vector<bool> ignored;
+		if (!ParseWord(&node->attribute, &ignored))
+			return nullptr;
+		SkipSpace();
+		if (Take("=="))
+			node->op = CompareOp::Equal;
+		else if (Take("!="))
+			node->op = CompareOp::NotEqual;
+		else if (Take("<="))
+			node->op = CompareOp::LessEqual;
+		else if (Take(">="))
+			node->op = CompareOp::GreaterEqual;
+		else if (Take("="))
+			node->op = CompareOp::Equal;
+		else if (Take("<"))
+			node->op = CompareOp::Less;
+		else if (Take(">"))
+			node->op = CompareOp::Greater;
+		else
+			return nullptr;
+		if (!ParseWord(&node->value, &node->literal))
+			return nullptr;
+		// Only equality tests take patterns; a bracket must close.
+		for (size_t i = 0; i < node->value.size(); i++) {
+			if (node->literal[i])
+				continue;
+			char c = node->value[i];
+			if (c == '*' || c == '?')
+				node->pattern = true;
+			else if (c == '[') {
+				size_t j = i + 1;
+				if (j < node->value.size() && !node->literal[j]
+					&& (node->value[j] == '!' || node->value[j] == '^'))
+					j++;
+				if (j < node->value.size())
+					j++;  // a first ']' belongs to the set
+				while (j < node->value.size() && (node->literal[j] || node->value[j] != ']'))
+					j++;
+				if (j >= node->value.size())
+					return nullptr;
+				node->pattern = true;
+				i = j;
+			}
+		}
+		if (node->op != CompareOp::Equal && node->op != CompareOp::NotEqual)
+			node->pattern = false;
+		return node;
+	}
+
+	const char* fText;
+	size_t fPos;
+};
+
+bool IsStringType(type_code type)
+{
+	return type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE;
+}
+
+template <typename T>
+bool ReadNumber(const std::string& bytes, T* value)
+{
+	if (bytes.size() != sizeof(T))
+		return false;
+	memcpy(value, bytes.data(), sizeof(T));
+	return true;
+}
+
+// The attribute as a number (integers exactly, floats as double); false for other types.
+bool AsNumber(const Predicate::Attribute& attribute, bool* isFloat, int64* integer,
+	uint64* unsignedValue, bool* isUnsigned, double* real)
+{
+	*isFloat = false;
+	*isUnsigned = false;
+	switch (attribute.type) {
+		case B_INT32_TYPE: {
+			int32 v;
+			if (!ReadNumber(attribute.value, &v)) return false;
+			*integer = v;
+			return true;
+		}
+		case B_UINT32_TYPE: {
+			uint32 v;
+			if (!ReadNumber(attribute.value, &v)) return false;
+			*integer = v;
+			return true;
+		}
+		case B_INT64_TYPE: {
+			int64 v;
+			if (!ReadNumber(attribute.value, &v)) return false;
+			*integer = v;
+			return true;
+		}
+		case B_UINT64_TYPE: {
+			uint64 v;
+			if (!ReadNumber(attribute.value, &v)) return false;
+			*unsignedValue = v;
+			*isUnsigned = true;
+			return true;
+		}
+		case B_FLOAT_TYPE: {
+			float v;
+			if (!ReadNumber(attribute.value, &v)) return false;
+			*real = v;
+			*isFloat = true;
+			return true;
+		}
+		case B_DOUBLE_TYPE: {
+			double v;
+			if (!ReadNumber(attribute.value, &v)) return false;
+			*real = v;
+			*isFloat = true;
+			return true;
+		}
+		default:
+			return false;
+	}
+}
+
+bool Holds(CompareOp op, int order)
+{
+	switch (op) {
+		case CompareOp::Equal: return order == 0;
+		case CompareOp::NotEqual: return order != 0;
+		case CompareOp::Less: return order < 0;
+		case CompareOp::LessEqual: return order <= 0;
+		case CompareOp::Greater: return order > 0;
+		case CompareOp::GreaterEqual: return order >= 0;
+	}
+	return false;
+}
+
+template <typename T>
+int Order(T a, T b)
+{
+	return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+std::string PredicateNode::LiteralPrefix() const
+{
+	std::string prefix;
+	for (size_t i = 0; i < value.size(); i++) {
+		char c = value[i];
+		if (!literal[i] && (c == '*' || c == '?' || c == '['))
+			break;
+		prefix += c;
+	}
+	return prefix;
+}
+
+status_t Predicate::Parse(const char* text)
+{
+	fRoot.reset();
+	if (!text)
+		return B_BAD_VALUE;
+	fRoot = Parser(text).ParseAll();
+	return fRoot ? B_OK : B_BAD_VALUE;
+}
+
+bool Predicate::Match(const std::string& pattern, const std::vector<bool>& literal,
+	const std::string& subject)
+{
+	size_t p = 0, s = 0;
+	size_t starP = std::string::npos, starS = 0;
+	auto matchOne = [&](size_t* pp, unsigned char c) -> bool {
+		size_t i = *pp;
+		if (literal[i] || (pattern[i] != '?' && pattern[i] != '[')) {
+			*pp = i + 1;
+			return uint8(pattern[i]) == c;
+		}
+		if (pattern[i] == '?') {
+			*pp = i + 1;
+			return true;
+		}
+		// A set: [abc], [a-z], [!x]; validated when parsed.
+		size_t j = i + 1;
+		bool negate = false;
+		if (!literal[j] && (pattern[j] == '!' || pattern[j] == '^')) {
+			negate = true;
+			j++;
+		}
+		bool found = false;
+		bool first = true;
+		while (first || literal[j] || pattern[j] != ']') {
+			first = false;
+			unsigned char low = uint8(pattern[j]);
+			unsigned char high = low;
+			if (j + 2 < pattern.size() && !literal[j + 1] && pattern[j + 1] == '-'
+				&& (literal[j + 2] || pattern[j + 2] != ']')) {
+				high = uint8(pattern[j + 2]);
+				j += 2;
+			}
+			if (c >= low && c <= high)
+				found = true;
+			j++;
+		}
+		*pp = j + 1;
+		return found != negate;
+	};
+	while (s < subject.size()) {
+		if (p < pattern.size() && !literal[p] && pattern[p] == '*') {
+			starP = ++p;
+			starS = s;
+			continue;
+		}
+		size_t next = p;
+		if (p < pattern.size() && matchOne(&next, uint8(subject[s]))) {
+			p = next;
+			s++;
+			continue;
+		}
+		if (starP == std::string::npos)
+			return false;
+		p = starP;
+		s = ++starS;
+	}
+	while (p < pattern.size() && !literal[p] && pattern[p] == '*')
+		p++;
+	return p == pattern.size();
+}
+
+bool Predicate::Compare(const PredicateNode* node, const Attribute& attribute)
+{
+	if (!attribute.present)
+		return false;
+	if (IsStringType(attribute.type)) {
+		std::string subject = AttrIndex::Normalize(attribute.type, attribute.value);
+		if (node->pattern) {
+			bool matched = Match(node->value, node->literal, subject);
+			return node->op == CompareOp::Equal ? matched : !matched;
+		}
+		int order = subject.compare(node->value);
+		return Holds(node->op, order < 0 ? -1 : order > 0 ? 1 : 0);
+	}
+	bool isFloat, isUnsigned;
+	int64 integer = 0;
+	uint64 unsignedValue = 0;
+	double real = 0;
+	if (AsNumber(attribute, &isFloat, &integer, &unsignedValue, &isUnsigned, &real)) {
+		if (node->pattern) {
+			char text[64];
+			if (isFloat)
+				snprintf(text, sizeof text, "%g", real);
+			else if (isUnsigned)
+				snprintf(text, sizeof text, "%" PRIu64, unsignedValue);
+			else
+				snprintf(text, sizeof text, "%" PRId64, integer);
+			bool matched = Match(node->value, node->literal, text);
+			return node->op == CompareOp::Equal ? matched : !matched;
+		}
+		const char* start = node->value.c_str();
+		char* end = nullptr;
+		errno = 0;
+		if (isFloat) {
+			double wanted = strtod(start, &end);
+			if (end == start || *end || std::isnan(real))
+				return false;
+			return Holds(node->op, Order(real, wanted));
+		}
+		if (isUnsigned) {
+			if (node->value[0] == '-')
+				return Holds(node->op, 1);
+			uint64 wanted = strtoull(start, &end, 0);
+			if (end == start || *end || errno)
+				return false;
+			return Holds(node->op, Order(unsignedValue, wanted));
+		}
+		int64 wanted = strtoll(start, &end, 0);
+		if (end == start || *end || errno)
+			return false;
+		return Holds(node->op, Order(integer, wanted));
+	}
+	// Any other type compares as raw bytes.
+	if (node->pattern) {
+		bool matched = Match(node->value, node->literal, attribute.value);
+		return node->op == CompareOp::Equal ? matched : !matched;
+	}
+	int order = attribute.value.compare(node->value);
+	return Holds(node->op, order < 0 ? -1 : order > 0 ? 1 : 0);
+}
+
+bool Predicate::Evaluate(const PredicateNode* node, const Lookup& lookup)
+{
+	switch (node->kind) {
+		case PredicateNode::And:
+			return Evaluate(node->left.get(), lookup) && Evaluate(node->right.get(), lookup);
+		case PredicateNode::Or:
+			return Evaluate(node->left.get(), lookup) || Evaluate(node->right.get(), lookup);
+		case PredicateNode::Compare:
+			return Compare(node, lookup(node->attribute));
+	}
+	return false;
+}
+
+}  // namespace bekit

@@ -1,0 +1,434 @@
+#include "Query.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
+#include <unordered_set>
+#include <vector>
+
+#include <AttrIndex.h>
+#include <AttrStore.h>
+#include <Entry.h>
+#include <Errors.h>
+#include <HostPaths.h>
+#include <Predicate.h>
+#include <Volume.h>
+#include <VolumeTable.h>
+
+namespace {
+
+// One index scan that yields candidates for a part of the predicate.
+struct Scan {
+	std::string attribute;
+	type_code indexType = 0;
+	enum Kind { Exact, Range } kind = Range;
+	std::string value;  // Exact
+	std::string lower;  // Range: inclusive lower bound
+	bool hasUpper = false;
+	std::string upper;
+	bool upperInclusive = false;
+};
+
+// The first batch is small: most callers want one answer or a few.
+const int kFirstBatch = 8;
+const int kBatch = 512;
+
+// The smallest string above every string that starts with `prefix`; false when none is.
+bool PrefixEnd(std::string prefix, std::string* end)
+{
+	while (!prefix.empty()) {
+		unsigned char last = uint8(prefix.back());
+		if (last != 0xff) {
+			prefix.back() = char(last + 1);
+			*end = prefix;
+			return true;
+		}
+		prefix.pop_back();
+	}
+	return false;
+}
+
+bool IsStringIndex(type_code type)
+{
+	return type == B_STRING_TYPE || type == B_MIME_STRING_TYPE || type == B_MIME_TYPE;
+}
+
+bool ParsesAsNumber(type_code type, const std::string& text)
+{
+	if (text.empty())
+		return false;
+	const char* start = text.c_str();
+	char* end = nullptr;
+	errno = 0;
+	if (type == B_FLOAT_TYPE || type == B_DOUBLE_TYPE)
+		strtod(start, &end);
+	else if (type == B_UINT32_TYPE || type == B_UINT64_TYPE)
+		strtoull(start, &end, 0);
+	else
+		strtoll(start, &end, 0);
+	return end != start && *end == '\0' && errno == 0;
+}
+
+}  // namespace
+
+class BQuery::Private {
+public:
+	bool fetched = false;
+	status_t fetchStatus = B_NO_INIT;
+	bool hasVolume = false;
+	bekit::VolumeInfo volume;
+	std::string predicateText;
+	bool hasPredicate = false;
+	bekit::Predicate predicate;
+
+	std::shared_ptr<bekit::AttrIndex> index;
+	std::vector<Scan> scans;
+	size_t scanPosition = 0;
+	std::vector<bekit::IndexRow> batch;
+	size_t batchPosition = 0;
+	bool scanDone = false;
+	bool started = false;
+	std::unordered_set<std::string> seen;
+	std::string lastPath;
+	std::string cachedDirectory;
+	ino_t cachedDirectoryInode = 0;
+	bool cachedDirectoryOk = false;
+
+	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
+	status_t NextBatch();
+	status_t Next(std::string* path, entry_ref* ref);
+	bool Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref);
+};
+
+status_t BQuery::Private::Plan(const bekit::PredicateNode* node,
+	std::optional<std::vector<Scan>>* out)
+{
+	out->reset();
+	if (node->kind == bekit::PredicateNode::And || node->kind == bekit::PredicateNode::Or) {
+		std::optional<std::vector<Scan>> left, right;
+		status_t status = Plan(node->left.get(), &left);
+		if (status != B_OK)
+			return status;
+		status = Plan(node->right.get(), &right);
+		if (status != B_OK)
+			return status;
+		if (node->kind == bekit::PredicateNode::Or) {
+			if (left && right) {
+				left->insert(left->end(), right->begin(), right->end());
+				*out = std::move(left);
+			}
+			return B_OK;
+		}
+		// Either side narrows an "&&"; an exact side narrows best.
+		auto exact = [](const std::optional<std::vector<Scan>>& plan) {
+			if (!plan)
+				return false;
+			for (const Scan& scan : *plan)
+				if (scan.kind != Scan::Exact)
+					return false;
+			return true;
+		};
+		if (left && (exact(left) || !right || !exact(right)))
+			*out = std::move(left);
+		else
+			*out = std::move(right);
+		return B_OK;
+	}
+
+	type_code type;
+	status_t status = index->IndexType(node->attribute, &type);
+	if (status == B_ENTRY_NOT_FOUND)
+		return B_OK;
+	if (status != B_OK)
+		return status;
+	Scan scan;
+	scan.attribute = node->attribute;
+	scan.indexType = type;
+	if (!IsStringIndex(type)) {
+		// Numbers are kept as raw bytes, whose order is not theirs: scan all, confirm each.
+		if (!node->pattern && !ParsesAsNumber(type, node->value))
+			return B_BAD_VALUE;
+		*out = std::vector<Scan>{scan};
+		return B_OK;
+	}
+	switch (node->op) {
+		case bekit::CompareOp::Equal:
+			if (!node->pattern) {
+				scan.kind = Scan::Exact;
+				scan.value = node->value;
+			} else {
+				scan.lower = node->LiteralPrefix();
+				scan.hasUpper = PrefixEnd(scan.lower, &scan.upper);
+			}
+			break;
+		case bekit::CompareOp::NotEqual:
+			break;
+		case bekit::CompareOp::Less:
+		case bekit::CompareOp::LessEqual:
+			scan.hasUpper = true;
+			scan.upper = node->value;
+			scan.upperInclusive = node->op == bekit::CompareOp::LessEqual;
+			break;
+		case bekit::CompareOp::Greater:
+		case bekit::CompareOp::GreaterEqual:
+			scan.lower = node->value;
+			break;
+	}
+	*out = std::vector<Scan>{scan};
+	return B_OK;
+}
+
+status_t BQuery::Private::NextBatch()
+{
+	const Scan& scan = scans[scanPosition];
+	int limit = started ? kBatch : kFirstBatch;
+	std::string cursorValue = scan.kind == Scan::Exact ? scan.value : scan.lower;
+	std::string cursorPath;
+	if (!batch.empty()) {
+		cursorValue = batch.back().value;
+		cursorPath = batch.back().path;
+	}
+	status_t status;
+	if (scan.kind == Scan::Exact)
+		status = index->ScanExact(scan.attribute, scan.value, cursorPath, limit, &batch);
+	else
+		status = index->ScanRange(scan.attribute, cursorValue, cursorPath, scan.hasUpper,
+			scan.upper, scan.upperInclusive, limit, &batch);
+	started = true;
+	batchPosition = 0;
+	scanDone = status != B_OK || int(batch.size()) < limit;
+	return status;
+}
+
+bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
+{
+	bekit::AttrStore store(-1, row.path);
+	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> cache;
+	bool gone = false;
+	auto lookup = [&](const std::string& name) -> const bekit::Predicate::Attribute& {
+		for (auto& entry : cache)
+			if (entry.first == name)
+				return entry.second;
+		cache.emplace_back(name, bekit::Predicate::Attribute());
+		bekit::Predicate::Attribute& attribute = cache.back().second;
+		if (!gone) {
+			status_t status = store.Get(name.c_str(), &attribute.value);
+			if (status == B_OK)
+				status = store.GetType(name.c_str(), &attribute.type);
+			attribute.present = status == B_OK;
+			if (status == B_ENTRY_NOT_FOUND) {
+				struct stat st;
+				gone = lstat(row.path.c_str(), &st) != 0;
+			} else if (status != B_OK)
+				gone = errno == ENOENT || errno == ENOTDIR;
+		}
+		return attribute;
+	};
+
+	// The scanned attribute first: it says whether the index entry still holds.
+	const bekit::Predicate::Attribute& own = lookup(scan.attribute);
+	{
+		std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+		if (gone)
+			index->DropPath(row.path);
+		else if (!own.present || !bekit::AttrIndex::TypeFits(scan.indexType, own.type))
+			index->Drop(scan.attribute, row.path);
+		else {
+			std::string value = bekit::AttrIndex::Normalize(own.type, own.value);
+			if (value != row.value || own.type != row.type) {
+				bekit::IndexRow repaired = row;
+				repaired.value = value;
+				repaired.type = own.type;
+				index->Put(scan.attribute, repaired);
+			}
+		}
+	}
+	if (gone || !own.present)
+		return false;
+	if (!bekit::Predicate::Evaluate(predicate.Root(),
+			[&](const std::string& name) -> const bekit::Predicate::Attribute& {
+				return lookup(name);
+			}))
+		return false;
+	if (gone)
+		return false;
+
+	std::string dir = bekit::ParentPath(row.path);
+	if (dir != cachedDirectory) {
+		struct stat st;
+		cachedDirectory = dir;
+		cachedDirectoryOk = stat(dir.c_str(), &st) == 0;
+		cachedDirectoryInode = st.st_ino;
+	}
+	if (!cachedDirectoryOk)
+		return false;
+	if (ref) {
+		ref->device = volume.device;
+		ref->directory = cachedDirectoryInode;
+		ref->bekit_set_directory_path(dir.c_str());
+		if (ref->set_name(bekit::LeafName(row.path).c_str()) != B_OK)
+			return false;
+	}
+	return true;
+}
+
+status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
+{
+	if (!fetched || fetchStatus != B_OK)
+		return fetched ? fetchStatus : B_NO_INIT;
+	while (scanPosition < scans.size()) {
+		while (batchPosition < batch.size()) {
+			const bekit::IndexRow& row = batch[batchPosition++];
+			if (seen.count(row.path))
+				continue;
+			if (!Confirm(scans[scanPosition], row, ref))
+				continue;
+			seen.insert(row.path);
+			*path = row.path;
+			return B_OK;
+		}
+		if (scanDone) {
+			scanPosition++;
+			batch.clear();
+			batchPosition = 0;
+			started = false;
+			scanDone = false;
+			if (scanPosition >= scans.size())
+				break;
+		}
+		status_t status = NextBatch();
+		if (status != B_OK) {
+			scanPosition = scans.size();
+			return status;
+		}
+	}
+	return B_ENTRY_NOT_FOUND;
+}
+
+BQuery::BQuery() : fPrivate(std::make_unique<Private>()) {}
+
+BQuery::~BQuery() {}
+
+status_t BQuery::Clear()
+{
+	fPrivate = std::make_unique<Private>();
+	return B_OK;
+}
+
+status_t BQuery::SetVolume(const BVolume* volume)
+{
+	if (fPrivate->fetched)
+		return B_NOT_ALLOWED;
+	if (!volume || volume->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	auto table = bekit::VolumeTable::Current();
+	const bekit::VolumeInfo* info = table->ByDevice(volume->Device());
+	if (!info || info->root != volume->bekit_root())
+		return B_BAD_VALUE;
+	fPrivate->volume = *info;
+	fPrivate->hasVolume = true;
+	return B_OK;
+}
+
+status_t BQuery::SetPredicate(const char* expression)
+{
+	if (fPrivate->fetched)
+		return B_NOT_ALLOWED;
+	if (!expression)
+		return B_BAD_VALUE;
+	fPrivate->predicateText = expression;
+	fPrivate->hasPredicate = false;
+	status_t status = fPrivate->predicate.Parse(expression);
+	if (status != B_OK)
+		return status;
+	fPrivate->hasPredicate = true;
+	return B_OK;
+}
+
+status_t BQuery::GetPredicate(char* buffer, size_t length)
+{
+	if (!buffer)
+		return B_BAD_VALUE;
+	if (!fPrivate->hasPredicate)
+		return B_NO_INIT;
+	if (length < fPrivate->predicateText.size() + 1)
+		return B_BAD_VALUE;
+	memcpy(buffer, fPrivate->predicateText.c_str(), fPrivate->predicateText.size() + 1);
+	return B_OK;
+}
+
+size_t BQuery::PredicateLength()
+{
+	return fPrivate->hasPredicate ? fPrivate->predicateText.size() + 1 : 0;
+}
+
+dev_t BQuery::TargetDevice() const
+{
+	return fPrivate->hasVolume ? fPrivate->volume.device : dev_t(B_NO_INIT);
+}
+
+status_t BQuery::Fetch()
+{
+	Private& p = *fPrivate;
+	if (p.fetched)
+		return B_NOT_ALLOWED;
+	if (!p.hasVolume || !p.hasPredicate)
+		return p.predicateText.empty() || p.hasPredicate || !p.hasVolume ? B_NO_INIT : B_BAD_VALUE;
+	p.fetched = true;
+	auto fail = [&p](status_t status) {
+		p.fetchStatus = status;
+		p.index.reset();
+		return status;
+	};
+	if (!bekit::AttrIndex::Exists(p.volume))
+		return fail(B_UNSUPPORTED);
+	status_t status = bekit::AttrIndex::Open(p.volume, false, &p.index);
+	if (status != B_OK)
+		return fail(status == B_ENTRY_NOT_FOUND ? B_UNSUPPORTED : status);
+	std::optional<std::vector<Scan>> plan;
+	status = p.Plan(p.predicate.Root(), &plan);
+	if (status != B_OK)
+		return fail(status);
+	if (!plan || plan->empty())
+		return fail(B_BAD_INDEX);
+	p.scans = std::move(*plan);
+	// The first batch is read now, so that an unreadable index fails here.
+	status = p.NextBatch();
+	if (status != B_OK)
+		return fail(status);
+	p.fetchStatus = B_OK;
+	return B_OK;
+}
+
+status_t BQuery::GetNextRef(entry_ref* ref)
+{
+	if (!ref)
+		return B_BAD_VALUE;
+	std::string path;
+	status_t status = fPrivate->Next(&path, ref);
+	if (status == B_OK)
+		fPrivate->lastPath = path;
+	return status;
+}
+
+status_t BQuery::GetNextEntry(BEntry* entry, bool traverse)
+{
+	if (!entry)
+		return B_BAD_VALUE;
+	entry_ref ref;
+	std::string path;
+	status_t status = fPrivate->Next(&path, &ref);
+	if (status != B_OK) {
+		entry->Unset();
+		return status;
+	}
+	fPrivate->lastPath = path;
+	return entry->SetTo(path.c_str(), traverse);
+}
+
+status_t BQuery::Rewind() { return B_ERROR; }
+
+int32 BQuery::CountEntries() { return B_ERROR; }
+
+const char* BQuery::bekit_last_path() const { return fPrivate->lastPath.c_str(); }
