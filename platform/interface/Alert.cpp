@@ -1,0 +1,227 @@
+#include "Alert.h"
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <OS.h>
+#include <PlatformTrace.h>
+
+#include "AlertTracker.h"
+#include "AlertView.h"
+#include "DisplayServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+enum : uint32 {
+	kAlertButton = 0x5f414c42,  // '_ALB'
+};
+
+const float kAlertWidth = 310;
+const float kButtonHeight = 24;
+const float kMargin = 10;
+const float kButtonGap = 8;
+
+}  // namespace
+
+struct BAlert::bekit_Answer {
+	std::mutex lock;
+	std::condition_variable condition;
+	bool answered = false;
+	int32 index = -1;
+	BMessenger waiter;
+};
+
+BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
+	const char* button2, button_width width, alert_type type)
+	:
+	BWindow(BRect(0, 0, kAlertWidth - 1, 99), title != nullptr && *title != '\0' ? title : "Alert",
+		B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
+	fText(text != nullptr ? text : ""),
+	fAlertType(type),
+	fAnswer(std::make_shared<bekit_Answer>())
+{
+	bekit_SetTraced(false);
+	for (const char* label : {button0, button1, button2}) {
+		if (label == nullptr)
+			break;
+		fLabels.push_back(label);
+	}
+	if (fLabels.empty())
+		fLabels.push_back("OK");
+	fShortcuts.assign(fLabels.size(), 0);
+
+	// Button widths: at least 75 as usual, all the widest, or each its own label.
+	BView measure(BRect(0, 0, 1, 1), nullptr, 0, 0);
+	std::vector<float> widths;
+	float widest = 0;
+	for (const std::string& label : fLabels) {
+		float w = std::ceil(measure.StringWidth(label.c_str())) + 24;
+		widths.push_back(w);
+		widest = std::max(widest, w);
+	}
+	for (float& w : widths) {
+		if (width == B_WIDTH_FROM_WIDEST)
+			w = std::max(widest, 75.0f);
+		else if (width == B_WIDTH_AS_USUAL)
+			w = std::max(w, 75.0f);
+	}
+	float buttonsWidth = kButtonGap * float(widths.size() - 1);
+	for (float w : widths)
+		buttonsWidth += w;
+	float textLeft = type == B_EMPTY_ALERT ? 12 : bekit::AlertView::kTextLeft;
+	float windowWidth = std::max(kAlertWidth, textLeft + buttonsWidth + kMargin);
+
+	std::vector<std::string> lines = bekit::AlertView::WrapText(measure, fText, windowWidth - textLeft - 12);
+	font_height fh;
+	measure.GetFontHeight(&fh);
+	float lineHeight = std::ceil(fh.ascent + fh.descent + fh.leading);
+	float textHeight = 12 + lineHeight * float(lines.size()) + 8;
+	float bodyHeight = std::max(textHeight, type == B_EMPTY_ALERT ? 20.0f : 50.0f);
+	float windowHeight = bodyHeight + kButtonHeight + kMargin;
+	ResizeTo(windowWidth - 1, windowHeight - 1);
+
+	BRect bounds = Bounds();
+	AddChild(new bekit::AlertView(bounds, type, lines));
+	BView* body = ChildAt(0);
+	float right = bounds.right - kMargin;
+	float top = bounds.bottom - kMargin - kButtonHeight + 1;
+	fButtons.assign(fLabels.size(), nullptr);
+	for (size_t i = fLabels.size(); i-- > 0;) {
+		BMessage* message = new BMessage(kAlertButton);
+		message->AddInt32("which", int32(i));
+		BRect frame(right - widths[i] + 1, top, right, top + kButtonHeight - 1);
+		std::string name = "_b" + std::to_string(i) + "_";
+		BButton* button = new BButton(frame, name.c_str(), fLabels[i].c_str(), message,
+			B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+		body->AddChild(button);
+		fButtons[i] = button;
+		right = frame.left - kButtonGap;
+	}
+	SetDefaultButton(fButtons.back());
+}
+
+BAlert::~BAlert()
+{
+}
+
+BButton* BAlert::ButtonAt(int32 index) const
+{
+	if (index < 0 || index >= int32(fButtons.size()))
+		return nullptr;
+	return fButtons[size_t(index)];
+}
+
+void BAlert::SetShortcut(int32 index, char key)
+{
+	if (index >= 0 && index < int32(fShortcuts.size()))
+		fShortcuts[size_t(index)] = key;
+}
+
+char BAlert::Shortcut(int32 index) const
+{
+	if (index >= 0 && index < int32(fShortcuts.size()))
+		return fShortcuts[size_t(index)];
+	return 0;
+}
+
+int32 BAlert::Go()
+{
+	std::shared_ptr<bekit_Answer> answer = fAnswer;
+	std::string text = fText;
+	std::vector<std::string> labels = fLabels;
+	int32 type = int32(fAlertType);
+
+	BLooper* looper = BLooper::LooperForThread(find_thread(nullptr));
+	BWindow* caller = looper != nullptr && looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;
+	bekit::DisplayServer& display = bekit::DisplayServer::Get();
+	BRect screen = display.ScreenFrame();
+	BRect over = caller != nullptr && !caller->IsHidden() ? caller->Frame() : screen;
+	BRect frame = Frame();
+	float left = std::floor((over.left + over.right - frame.Width()) / 2);
+	float top = std::floor((over.top + over.bottom - frame.Height()) / 2);
+	// Kept on the screen, whatever the caller's position.
+	left = std::max(screen.left, std::min(left, screen.right - frame.Width()));
+	top = std::max(screen.top, std::min(top, screen.bottom - frame.Height()));
+	MoveTo(left, top);
+	if (caller != nullptr)
+		answer->waiter = BMessenger(caller);
+
+	bekit::AlertTracker::Opened(bekit_Id(), text);
+	// From here on the alert belongs to its own thread, which deletes it once answered.
+	Show();
+	if (caller != nullptr) {
+		caller->bekit_ModalWait([&answer]() {
+			std::lock_guard<std::mutex> guard(answer->lock);
+			return answer->answered;
+		});
+	} else {
+		std::unique_lock<std::mutex> guard(answer->lock);
+		answer->condition.wait(guard, [&answer]() { return answer->answered; });
+	}
+	int32 index = answer->index;
+	if (bekit::TraceEnabled()) {
+		std::string line = "{\"event\":\"alert\",\"type\":" + std::to_string(type) + ",\"text\":"
+			+ bekit::JsonString(text) + ",\"buttons\":[";
+		for (size_t i = 0; i < labels.size(); i++)
+			line += (i ? "," : "") + bekit::JsonString(labels[i]);
+		line += "],\"answer\":" + std::to_string(index) + "}";
+		bekit::TraceEvent(line);
+	}
+	return index;
+}
+
+void BAlert::Answer(int32 index)
+{
+	BMessenger waiter;
+	{
+		std::lock_guard<std::mutex> guard(fAnswer->lock);
+		if (fAnswer->answered)
+			return;
+		fAnswer->answered = true;
+		fAnswer->index = index;
+		waiter = fAnswer->waiter;
+		fAnswer->condition.notify_all();
+	}
+	bekit::AlertTracker::Closed(bekit_Id());
+	if (waiter.IsValid())
+		waiter.SendMessage(bekit::kMsgModalWake);
+	Quit();
+}
+
+void BAlert::MessageReceived(BMessage* message)
+{
+	if (message->what == kAlertButton) {
+		int32 which = -1;
+		if (message->FindInt32("which", &which) == B_OK)
+			Answer(which);
+		return;
+	}
+	BWindow::MessageReceived(message);
+}
+
+void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (message->what == B_KEY_DOWN) {
+		int8 byte = 0;
+		message->FindInt8("byte", &byte);
+		for (size_t i = 0; i < fShortcuts.size(); i++) {
+			if (fShortcuts[i] != 0 && fShortcuts[i] == byte) {
+				Answer(int32(i));
+				return;
+			}
+		}
+	}
+	BWindow::DispatchMessage(message, handler);
+}
+
+bool BAlert::QuitRequested()
+{
+	// Only a button ends an alert.
+	return false;
+}

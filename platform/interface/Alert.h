@@ -1,0 +1,45 @@
+// BAlert: a modal window with a text, an icon of its type and one to three buttons.
+// Go() blocks the calling thread (an application or a window thread) until a button is
+// pressed, answers its index and disposes of the alert.
+#pragma once
+
+#include <Window.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class BButton;
+
+class BAlert : public BWindow {
+public:
+	BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
+		const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+		alert_type type = B_INFO_ALERT);
+	virtual ~BAlert();
+
+	int32 Go();
+	BButton* ButtonAt(int32 index) const;
+	int32 CountButtons() const { return int32(fButtons.size()); }
+	// A key that presses button `index` (B_ESCAPE for a cancel button, say).
+	void SetShortcut(int32 index, char key);
+	char Shortcut(int32 index) const;
+	const char* Text() const { return fText.c_str(); }
+	alert_type Type() const { return fAlertType; }
+
+	virtual void MessageReceived(BMessage* message) override;
+	virtual void DispatchMessage(BMessage* message, BHandler* handler) override;
+	virtual bool QuitRequested() override;
+
+	struct bekit_Answer;
+
+private:
+	void Answer(int32 index);
+
+	std::string fText;
+	alert_type fAlertType;
+	std::vector<BButton*> fButtons;
+	std::vector<std::string> fLabels;
+	std::vector<char> fShortcuts;
+	std::shared_ptr<bekit_Answer> fAnswer;
+};

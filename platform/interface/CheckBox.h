@@ -1,0 +1,21 @@
+// BCheckBox: a box with a label; a click toggles its value between 0 and 1, then invokes.
+#pragma once
+
+#include <Control.h>
+
+class BCheckBox : public BControl {
+public:
+	BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	virtual ~BCheckBox();
+
+	virtual void Draw(BRect updateRect) override;
+	virtual void MouseDown(BPoint where) override;
+	virtual void MouseUp(BPoint where) override;
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	virtual void KeyDown(const char* bytes, int32 numBytes) override;
+
+private:
+	void Toggle();
+	bool fPressedInside;
+};

@@ -1,0 +1,132 @@
+#include "Control.h"
+
+#include <Errors.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Window.h>
+
+BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
+	uint32 resizingMode, uint32 flags)
+	:
+	BView(frame, name, resizingMode, flags),
+	fLabel(label != nullptr ? label : ""),
+	fHasLabel(label != nullptr),
+	fValue(0),
+	fEnabled(true),
+	fTracking(false),
+	fMessage(message),
+	fHasTarget(false)
+{
+	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
+	SetLowColor(B_PANEL_BACKGROUND_COLOR_VALUE);
+}
+
+BControl::~BControl()
+{
+	delete fMessage;
+}
+
+void BControl::SetValue(int32 value)
+{
+	if (value == fValue)
+		return;
+	fValue = value;
+	Invalidate();
+}
+
+void BControl::SetEnabled(bool enabled)
+{
+	if (enabled == fEnabled)
+		return;
+	fEnabled = enabled;
+	if (!enabled && IsFocus())
+		MakeFocus(false);
+	Invalidate();
+}
+
+void BControl::SetLabel(const char* label)
+{
+	fHasLabel = label != nullptr;
+	fLabel = label != nullptr ? label : "";
+	Invalidate();
+}
+
+void BControl::SetMessage(BMessage* message)
+{
+	if (message == fMessage)
+		return;
+	delete fMessage;
+	fMessage = message;
+}
+
+uint32 BControl::Command() const
+{
+	return fMessage != nullptr ? fMessage->what : 0;
+}
+
+status_t BControl::SetTarget(const BHandler* handler, const BLooper* looper)
+{
+	if (handler == nullptr && looper == nullptr) {
+		fHasTarget = false;
+		fTarget = BMessenger();
+		return B_OK;
+	}
+	status_t result = B_OK;
+	fTarget = BMessenger(handler, looper, &result);
+	fHasTarget = result == B_OK;
+	return result;
+}
+
+status_t BControl::SetTarget(BMessenger messenger)
+{
+	fTarget = messenger;
+	fHasTarget = true;
+	return B_OK;
+}
+
+BMessenger BControl::Messenger() const
+{
+	if (fHasTarget)
+		return fTarget;
+	if (Window() != nullptr)
+		return BMessenger(Window());
+	return BMessenger();
+}
+
+status_t BControl::Invoke(BMessage* message)
+{
+	BMessage* send = message != nullptr ? message : fMessage;
+	if (send == nullptr)
+		return B_BAD_VALUE;
+	BMessenger target = Messenger();
+	if (!target.IsValid())
+		return B_BAD_PORT_ID;
+	return target.SendMessage(send);
+}
+
+void BControl::AttachedToWindow()
+{
+	BView::AttachedToWindow();
+}
+
+void BControl::MakeFocus(bool focus)
+{
+	if (focus && !fEnabled)
+		return;
+	BView::MakeFocus(focus);
+}
+
+rgb_color BControl::bekit_TextColor() const
+{
+	return fEnabled ? make_color(0, 0, 0) : make_color(152, 152, 152);
+}
+
+void BControl::bekit_DrawFocusLine(BRect r)
+{
+	if (!IsFocus() || Window() == nullptr || !Window()->IsActive())
+		return;
+	rgb_color saved = HighColor();
+	SetHighColor(0, 0, 229);
+	StrokeLine(r.LeftBottom(), r.RightBottom());
+	SetHighColor(saved);
+}

@@ -1,0 +1,971 @@
+#include "DisplayServer.h"
+
+#include <AppDefs.h>
+#include <Beep.h>
+#include <InterfaceDefs.h>
+#include <Message.h>
+#include <OS.h>
+
+#include "Canvas.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace bekit {
+
+namespace {
+
+std::atomic<uint32> sModifiers{0};
+
+// Xlib's default error handler ends the process. A host window destroyed from outside
+// makes every later request on it fail; those windows are noted and closed instead.
+std::mutex sXErrorLock;
+std::set<unsigned long> sDeadXWindows;
+
+int IgnoreXError(Display*, XErrorEvent* event)
+{
+	if (event->error_code == BadWindow || event->error_code == BadDrawable
+		|| event->error_code == BadMatch) {
+		std::lock_guard<std::mutex> guard(sXErrorLock);
+		sDeadXWindows.insert(event->resourceid);
+	}
+	return 0;
+}
+
+// The bell has its own connection: it may ring from any thread.
+std::mutex sBellLock;
+Display* sBellDisplay = nullptr;
+
+void RingXBell()
+{
+	std::lock_guard<std::mutex> guard(sBellLock);
+	if (sBellDisplay == nullptr)
+		return;
+	XBell(sBellDisplay, 0);
+	XFlush(sBellDisplay);
+}
+
+uint32 KitModifiers(uint16 mod)
+{
+	uint32 m = 0;
+	if (mod & KMOD_SHIFT)
+		m |= B_SHIFT_KEY;
+	if (mod & KMOD_ALT)
+		m |= B_COMMAND_KEY;
+	if (mod & KMOD_CTRL)
+		m |= B_CONTROL_KEY;
+	if (mod & KMOD_GUI)
+		m |= B_OPTION_KEY;
+	if (mod & KMOD_CAPS)
+		m |= B_CAPS_LOCK;
+	return m;
+}
+
+uint16 SdlModifiers(uint32 m)
+{
+	uint16 mod = 0;
+	if (m & B_SHIFT_KEY)
+		mod |= KMOD_LSHIFT;
+	if (m & B_COMMAND_KEY)
+		mod |= KMOD_LALT;
+	if (m & B_CONTROL_KEY)
+		mod |= KMOD_LCTRL;
+	if (m & B_OPTION_KEY)
+		mod |= KMOD_LGUI;
+	return mod;
+}
+
+// The kit's key byte for an SDL key, 0 for keys that produce none.
+int32 KeyByte(SDL_Keycode sym, uint16 mod, int32* rawKey)
+{
+	*rawKey = 0;
+	switch (sym) {
+		case SDLK_RETURN:
+		case SDLK_KP_ENTER: return B_ENTER;
+		case SDLK_ESCAPE: return B_ESCAPE;
+		case SDLK_TAB: return B_TAB;
+		case SDLK_BACKSPACE: return B_BACKSPACE;
+		case SDLK_DELETE: return B_DELETE;
+		case SDLK_UP: return B_UP_ARROW;
+		case SDLK_DOWN: return B_DOWN_ARROW;
+		case SDLK_LEFT: return B_LEFT_ARROW;
+		case SDLK_RIGHT: return B_RIGHT_ARROW;
+		case SDLK_HOME: return B_HOME;
+		case SDLK_END: return B_END;
+		case SDLK_PAGEUP: return B_PAGE_UP;
+		case SDLK_PAGEDOWN: return B_PAGE_DOWN;
+		case SDLK_INSERT: return B_INSERT;
+		default: break;
+	}
+	if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+		*rawKey = B_F1_KEY + int32(sym - SDLK_F1);
+		return B_FUNCTION_KEY;
+	}
+	if (sym >= 32 && sym < 127) {
+		int32 c = int32(sym);
+		if ((mod & KMOD_SHIFT) && c >= 'a' && c <= 'z')
+			c -= 'a' - 'A';
+		return c;
+	}
+	return 0;
+}
+
+SDL_Keycode SdlKey(int32 key)
+{
+	switch (key) {
+		case B_ENTER: return SDLK_RETURN;
+		case B_ESCAPE: return SDLK_ESCAPE;
+		case B_TAB: return SDLK_TAB;
+		case B_BACKSPACE: return SDLK_BACKSPACE;
+		case B_DELETE: return SDLK_DELETE;
+		case B_UP_ARROW: return SDLK_UP;
+		case B_DOWN_ARROW: return SDLK_DOWN;
+		case B_LEFT_ARROW: return SDLK_LEFT;
+		case B_RIGHT_ARROW: return SDLK_RIGHT;
+		case B_HOME: return SDLK_HOME;
+		case B_END: return SDLK_END;
+		case B_PAGE_UP: return SDLK_PAGEUP;
+		case B_PAGE_DOWN: return SDLK_PAGEDOWN;
+		default: break;
+	}
+	if (key >= 'A' && key <= 'Z')
+		return SDL_Keycode(key - 'A' + 'a');
+	return SDL_Keycode(key);
+}
+
+}  // namespace
+
+struct DisplayServer::Impl {
+	struct Host {
+		SDL_Window* window = nullptr;
+		uint32 sdlId = 0;
+		unsigned long xid = 0;
+		BMessenger target;
+		bool popup = false;
+		bool modal = false;
+		bool shown = false;
+		bool dead = false;
+		std::vector<uint32> frame;
+		int32 frameWidth = 0;
+		int32 frameHeight = 0;
+		PixelRect dirty;
+		int32 knownWidth = 0;
+		int32 knownHeight = 0;
+	};
+
+	std::thread thread;
+	std::thread::id threadId;
+	std::mutex lock;
+	std::deque<std::function<void()>> commands;
+	std::map<int32, Host> hosts;
+	int32 nextHost = 1;
+	uint32 wakeEvent = 0;
+	uint32 syncEvent = 0;
+	bool x11 = false;
+
+	// Input state of our own: pushed events bypass SDL's.
+	uint32 buttons = 0;
+	int32 activeHost = 0;
+	std::vector<int32> activation;
+	int32 lastClickHost = 0;
+	bigtime_t lastClickTime = 0;
+	int32 lastClickX = 0;
+	int32 lastClickY = 0;
+	int32 clicks = 0;
+	int32 captureHost = 0;
+
+	void Wake()
+	{
+		SDL_Event e;
+		std::memset(&e, 0, sizeof(e));
+		e.type = wakeEvent;
+		SDL_PushEvent(&e);
+	}
+
+	void Run(std::function<void()> command)
+	{
+		if (std::this_thread::get_id() == threadId) {
+			command();
+			return;
+		}
+		std::promise<void> done;
+		auto future = done.get_future();
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			commands.push_back([&]() {
+				command();
+				done.set_value();
+			});
+		}
+		Wake();
+		future.wait();
+	}
+
+	void RunCommands()
+	{
+		for (;;) {
+			std::function<void()> command;
+			{
+				std::lock_guard<std::mutex> guard(lock);
+				if (commands.empty())
+					return;
+				command = std::move(commands.front());
+				commands.pop_front();
+			}
+			command();
+		}
+	}
+
+	// Only under `lock`.
+	Host* FindBySdl(uint32 sdlId)
+	{
+		for (auto& [id, host] : hosts) {
+			if (host.sdlId == sdlId)
+				return &host;
+		}
+		return nullptr;
+	}
+
+	int32 IdBySdl(uint32 sdlId)
+	{
+		for (auto& [id, host] : hosts) {
+			if (host.sdlId == sdlId)
+				return id;
+		}
+		return 0;
+	}
+
+	void Send(const Host& host, BMessage& message)
+	{
+		if (host.popup)
+			message.AddBool("be:popup", true);
+		host.target.SendMessage(&message);
+	}
+
+	bool ModalBlocks(int32 id)
+	{
+		bool anyModal = false;
+		for (auto& [hid, host] : hosts) {
+			if (host.modal && host.shown && !host.dead)
+				anyModal = true;
+		}
+		if (!anyModal)
+			return false;
+		auto it = hosts.find(id);
+		return it == hosts.end() || !it->second.modal;
+	}
+
+	void SetActive(int32 id)
+	{
+		if (id == activeHost)
+			return;
+		auto old = hosts.find(activeHost);
+		if (old != hosts.end()) {
+			BMessage m(B_WINDOW_ACTIVATED);
+			m.AddInt64("when", system_time());
+			m.AddBool("active", false);
+			old->second.target.SendMessage(&m);
+		}
+		activeHost = id;
+		activation.erase(std::remove(activation.begin(), activation.end(), id), activation.end());
+		auto now = hosts.find(id);
+		if (now != hosts.end()) {
+			activation.push_back(id);
+			BMessage m(B_WINDOW_ACTIVATED);
+			m.AddInt64("when", system_time());
+			m.AddBool("active", true);
+			now->second.target.SendMessage(&m);
+			if (!x11 || now->second.window == nullptr)
+				return;
+			SDL_RaiseWindow(now->second.window);
+		}
+	}
+
+	void Forget(int32 id)
+	{
+		activation.erase(std::remove(activation.begin(), activation.end(), id), activation.end());
+		if (activeHost == id) {
+			activeHost = 0;
+			for (auto it = activation.rbegin(); it != activation.rend(); ++it) {
+				auto h = hosts.find(*it);
+				if (h != hosts.end() && h->second.shown && !h->second.popup) {
+					int32 next = *it;
+					SetActive(next);
+					break;
+				}
+			}
+		}
+		if (captureHost == id)
+			captureHost = 0;
+	}
+
+	void Blit(Host& host, const PixelRect& area)
+	{
+		if (host.window == nullptr || host.dead || host.frame.empty())
+			return;
+		SDL_Surface* surface = SDL_GetWindowSurface(host.window);
+		if (surface == nullptr)
+			return;
+		PixelRect r = area.Intersect(PixelRect{0, 0, std::min(host.frameWidth, surface->w) - 1,
+			std::min(host.frameHeight, surface->h) - 1});
+		if (r.IsEmpty())
+			return;
+		int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+		const uint32* src = host.frame.data() + size_t(r.top) * size_t(host.frameWidth) + size_t(r.left);
+		uint8* dst = static_cast<uint8*>(surface->pixels) + size_t(r.top) * size_t(surface->pitch)
+			+ size_t(r.left) * surface->format->BytesPerPixel;
+		if (SDL_MUSTLOCK(surface))
+			SDL_LockSurface(surface);
+		SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, host.frameWidth * 4,
+			surface->format->format, dst, surface->pitch);
+		if (SDL_MUSTLOCK(surface))
+			SDL_UnlockSurface(surface);
+		SDL_Rect rect{r.left, r.top, w, h};
+		SDL_UpdateWindowSurfaceRects(host.window, &rect, 1);
+	}
+
+	void PresentDirty()
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		for (auto& [id, host] : hosts) {
+			if (!host.dirty.IsEmpty() && host.shown) {
+				Blit(host, host.dirty);
+				host.dirty = PixelRect();
+			}
+		}
+	}
+
+	void CheckDeadWindows()
+	{
+		std::set<unsigned long> dead;
+		{
+			std::lock_guard<std::mutex> guard(sXErrorLock);
+			dead.swap(sDeadXWindows);
+		}
+		if (dead.empty())
+			return;
+		std::lock_guard<std::mutex> guard(lock);
+		for (auto& [id, host] : hosts) {
+			if (host.xid != 0 && dead.count(host.xid) != 0 && !host.dead) {
+				host.dead = true;
+				BMessage quit(B_QUIT_REQUESTED);
+				host.target.SendMessage(&quit);
+			}
+		}
+	}
+
+	void HandleMouseButton(const SDL_Event& e, bool down)
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		int32 id = IdBySdl(e.button.windowID);
+		// While a button is held, the pressed host keeps the mouse (our own capture).
+		if (!down && captureHost != 0)
+			id = captureHost;
+		auto it = hosts.find(id);
+		if (it == hosts.end() || it->second.dead)
+			return;
+		Host& host = it->second;
+		int32 x = e.button.x, y = e.button.y;
+		if (!down && id != IdBySdl(e.button.windowID)) {
+			// Coordinates relative to the capturing host.
+			Host* other = FindBySdl(e.button.windowID);
+			if (other != nullptr && other->window != nullptr && host.window != nullptr) {
+				int ox, oy, hx, hy;
+				SDL_GetWindowPosition(other->window, &ox, &oy);
+				SDL_GetWindowPosition(host.window, &hx, &hy);
+				x += ox - hx;
+				y += oy - hy;
+			}
+		}
+		uint32 bit = e.button.button == SDL_BUTTON_LEFT ? B_PRIMARY_MOUSE_BUTTON
+			: e.button.button == SDL_BUTTON_RIGHT ? B_SECONDARY_MOUSE_BUTTON
+			: B_TERTIARY_MOUSE_BUTTON;
+		if (down) {
+			if (ModalBlocks(id)) {
+				beep();
+				return;
+			}
+			buttons |= bit;
+			captureHost = id;
+			bigtime_t now = system_time();
+			if (id == lastClickHost && now - lastClickTime < 500000
+				&& std::abs(x - lastClickX) < 5 && std::abs(y - lastClickY) < 5)
+				clicks++;
+			else
+				clicks = 1;
+			lastClickHost = id;
+			lastClickTime = now;
+			lastClickX = x;
+			lastClickY = y;
+			if (!host.popup) {
+				SetActive(id);
+				if (x11 && host.window != nullptr)
+					SDL_SetWindowInputFocus(host.window);
+			}
+		} else {
+			if ((buttons & bit) == 0)
+				return;
+			buttons &= ~bit;
+			if (buttons == 0)
+				captureHost = 0;
+		}
+		BMessage m(down ? B_MOUSE_DOWN : B_MOUSE_UP);
+		m.AddInt64("when", system_time());
+		m.AddPoint("where", BPoint(float(x), float(y)));
+		m.AddInt32("buttons", int32(down ? buttons : buttons));
+		m.AddInt32("modifiers", int32(sModifiers.load()));
+		if (down)
+			m.AddInt32("clicks", clicks);
+		Send(host, m);
+	}
+
+	void HandleMotion(const SDL_Event& e)
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		int32 id = captureHost != 0 ? captureHost : IdBySdl(e.motion.windowID);
+		auto it = hosts.find(id);
+		if (it == hosts.end() || it->second.dead)
+			return;
+		int32 x = e.motion.x, y = e.motion.y;
+		if (id != IdBySdl(e.motion.windowID)) {
+			Host* other = FindBySdl(e.motion.windowID);
+			if (other != nullptr && other->window != nullptr && it->second.window != nullptr) {
+				int ox, oy, hx, hy;
+				SDL_GetWindowPosition(other->window, &ox, &oy);
+				SDL_GetWindowPosition(it->second.window, &hx, &hy);
+				x += ox - hx;
+				y += oy - hy;
+			}
+		}
+		BMessage m(B_MOUSE_MOVED);
+		m.AddInt64("when", system_time());
+		m.AddPoint("where", BPoint(float(x), float(y)));
+		m.AddInt32("buttons", int32(buttons));
+		m.AddInt32("modifiers", int32(sModifiers.load()));
+		Send(it->second, m);
+	}
+
+	void HandleKey(const SDL_Event& e, bool down)
+	{
+		uint16 mod = e.key.keysym.mod;
+		uint32 kitMods = KitModifiers(mod);
+		// Our own modifier state follows the modifier keys themselves.
+		SDL_Keycode sym = e.key.keysym.sym;
+		uint32 bit = 0;
+		if (sym == SDLK_LSHIFT || sym == SDLK_RSHIFT)
+			bit = B_SHIFT_KEY;
+		else if (sym == SDLK_LCTRL || sym == SDLK_RCTRL)
+			bit = B_CONTROL_KEY;
+		else if (sym == SDLK_LALT || sym == SDLK_RALT)
+			bit = B_COMMAND_KEY;
+		else if (sym == SDLK_LGUI || sym == SDLK_RGUI)
+			bit = B_OPTION_KEY;
+		if (bit != 0) {
+			uint32 m = sModifiers.load();
+			sModifiers.store(down ? (m | bit) : (m & ~bit));
+			return;
+		}
+		std::lock_guard<std::mutex> guard(lock);
+		int32 id = IdBySdl(e.key.windowID);
+		if (id == 0)
+			id = activeHost;
+		auto it = hosts.find(id);
+		if (it == hosts.end() || it->second.dead)
+			return;
+		if (ModalBlocks(id))
+			return;
+		int32 rawKey = 0;
+		int32 byte = KeyByte(sym, mod, &rawKey);
+		if (byte == 0)
+			return;
+		BMessage m(down ? B_KEY_DOWN : B_KEY_UP);
+		m.AddInt64("when", system_time());
+		m.AddInt32("modifiers", int32(kitMods));
+		m.AddInt32("key", rawKey != 0 ? rawKey : int32(e.key.keysym.scancode));
+		m.AddInt8("byte", int8(byte));
+		char bytes[2] = {char(byte), '\0'};
+		m.AddString("bytes", bytes);
+		m.AddInt32("raw_char", byte);
+		if (e.key.repeat)
+			m.AddInt32("be:key_repeat", 1);
+		Send(it->second, m);
+	}
+
+	void HandleWindowEvent(const SDL_Event& e)
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		int32 id = IdBySdl(e.window.windowID);
+		auto it = hosts.find(id);
+		if (it == hosts.end() || it->second.dead)
+			return;
+		Host& host = it->second;
+		switch (e.window.event) {
+			case SDL_WINDOWEVENT_CLOSE: {
+				BMessage m(B_QUIT_REQUESTED);
+				if (!host.popup)
+					host.target.SendMessage(&m);
+				break;
+			}
+			case SDL_WINDOWEVENT_RESIZED:
+			case SDL_WINDOWEVENT_SIZE_CHANGED: {
+				int32 w = e.window.data1, h = e.window.data2;
+				if (host.popup || (w == host.knownWidth && h == host.knownHeight))
+					break;
+				host.knownWidth = w;
+				host.knownHeight = h;
+				BMessage m(B_WINDOW_RESIZED);
+				m.AddInt64("when", system_time());
+				m.AddFloat("width", float(w - 1));
+				m.AddFloat("height", float(h - 1));
+				host.target.SendMessage(&m);
+				break;
+			}
+			case SDL_WINDOWEVENT_MOVED: {
+				if (host.popup)
+					break;
+				BMessage m(B_WINDOW_MOVED);
+				m.AddInt64("when", system_time());
+				m.AddPoint("where", BPoint(float(e.window.data1), float(e.window.data2)));
+				host.target.SendMessage(&m);
+				break;
+			}
+			case SDL_WINDOWEVENT_MAXIMIZED: {
+				// The zoom control: the window decides its new frame itself.
+				if (host.window != nullptr)
+					SDL_RestoreWindow(host.window);
+				BMessage m(B_ZOOM);
+				host.target.SendMessage(&m);
+				break;
+			}
+			case SDL_WINDOWEVENT_FOCUS_GAINED:
+				if (host.popup) {
+					// A pop-up never keeps the focus: its owner does.
+					for (auto& [oid, other] : hosts) {
+						if (oid == activeHost && other.window != nullptr && x11)
+							SDL_SetWindowInputFocus(other.window);
+					}
+				} else {
+					SetActive(id);
+				}
+				break;
+			case SDL_WINDOWEVENT_EXPOSED:
+				Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
+				break;
+			default:
+				break;
+		}
+	}
+
+	void Loop(std::promise<std::pair<bool, std::string>>* ready)
+	{
+		threadId = std::this_thread::get_id();
+		SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+		SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+		SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+		const char* requested = std::getenv("SDL_VIDEODRIVER");
+		bool haveDesktop = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+		if ((requested == nullptr || *requested == '\0') && !haveDesktop)
+			SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+			std::fprintf(stderr, "bekit: no display (%s); using the headless one\n", SDL_GetError());
+			SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+			if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+				std::fprintf(stderr, "bekit: cannot start the display: %s\n", SDL_GetError());
+				ready->set_value({false, ""});
+				return;
+			}
+		}
+		std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+		x11 = driver == "x11";
+		wakeEvent = SDL_RegisterEvents(2);
+		syncEvent = wakeEvent + 1;
+		if (x11) {
+			XSetErrorHandler(IgnoreXError);
+			std::lock_guard<std::mutex> guard(sBellLock);
+			sBellDisplay = XOpenDisplay(nullptr);
+			if (sBellDisplay != nullptr)
+				SetBeepHandler(RingXBell);
+		}
+		bool headless = driver == "dummy" || driver == "offscreen";
+		ready->set_value({headless, driver});
+
+		for (;;) {
+			SDL_Event e;
+			if (SDL_WaitEventTimeout(&e, 50)) {
+				do {
+					Handle(e);
+				} while (SDL_PollEvent(&e));
+			}
+			RunCommands();
+			if (x11)
+				CheckDeadWindows();
+			PresentDirty();
+		}
+	}
+
+	void Handle(const SDL_Event& e)
+	{
+		if (e.type == syncEvent) {
+			RunCommands();
+			PresentDirty();
+			static_cast<std::promise<void>*>(e.user.data1)->set_value();
+			return;
+		}
+		switch (e.type) {
+			case SDL_MOUSEBUTTONDOWN: HandleMouseButton(e, true); break;
+			case SDL_MOUSEBUTTONUP: HandleMouseButton(e, false); break;
+			case SDL_MOUSEMOTION: HandleMotion(e); break;
+			case SDL_MOUSEWHEEL: {
+				std::lock_guard<std::mutex> guard(lock);
+				Host* host = FindBySdl(e.wheel.windowID);
+				if (host != nullptr && !host->dead) {
+					BMessage m(B_MOUSE_WHEEL_CHANGED);
+					m.AddFloat("be:wheel_delta_x", float(e.wheel.x));
+					m.AddFloat("be:wheel_delta_y", float(-e.wheel.y));
+					Send(*host, m);
+				}
+				break;
+			}
+			case SDL_KEYDOWN: HandleKey(e, true); break;
+			case SDL_KEYUP: HandleKey(e, false); break;
+			case SDL_WINDOWEVENT: HandleWindowEvent(e); break;
+			default: break;
+		}
+	}
+};
+
+DisplayServer& DisplayServer::Get()
+{
+	static DisplayServer* sServer = new DisplayServer();
+	return *sServer;
+}
+
+DisplayServer::DisplayServer()
+	:
+	fImpl(new Impl()),
+	fHeadless(true)
+{
+	std::promise<std::pair<bool, std::string>> ready;
+	auto future = ready.get_future();
+	fImpl->thread = std::thread([this, &ready]() { fImpl->Loop(&ready); });
+	fImpl->thread.detach();
+	auto [headless, driver] = future.get();
+	fHeadless = headless;
+	fDriver = driver;
+}
+
+int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& target)
+{
+	if (fDriver.empty())
+		return 0;
+	int32 result = 0;
+	fImpl->Run([&]() {
+		uint32 flags = SDL_WINDOW_HIDDEN;
+		if (options.popup)
+			flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR
+				| SDL_WINDOW_ALWAYS_ON_TOP;
+		else if (options.resizable)
+			flags |= SDL_WINDOW_RESIZABLE;
+		SDL_Window* window = SDL_CreateWindow(options.title.c_str(), options.x, options.y,
+			std::max<int32>(1, options.width), std::max<int32>(1, options.height), flags);
+		if (window == nullptr) {
+			std::fprintf(stderr, "bekit: cannot create a window: %s\n", SDL_GetError());
+			return;
+		}
+		Impl::Host host;
+		host.window = window;
+		host.sdlId = SDL_GetWindowID(window);
+		host.target = target;
+		host.popup = options.popup;
+		host.modal = options.modal;
+		host.knownWidth = options.width;
+		host.knownHeight = options.height;
+		if (fImpl->x11) {
+			SDL_SysWMinfo info;
+			SDL_VERSION(&info.version);
+			if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+				host.xid = info.info.x11.window;
+		}
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		result = fImpl->nextHost++;
+		fImpl->hosts[result] = std::move(host);
+	});
+	return result;
+}
+
+void DisplayServer::DestroyHost(int32 id)
+{
+	fImpl->Run([&]() {
+		SDL_Window* window = nullptr;
+		{
+			std::lock_guard<std::mutex> guard(fImpl->lock);
+			auto it = fImpl->hosts.find(id);
+			if (it == fImpl->hosts.end())
+				return;
+			window = it->second.window;
+			bool dead = it->second.dead;
+			fImpl->hosts.erase(it);
+			fImpl->Forget(id);
+			if (dead)
+				window = nullptr;
+		}
+		if (window != nullptr)
+			SDL_DestroyWindow(window);
+	});
+}
+
+void DisplayServer::ShowHost(int32 id, bool show)
+{
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end() || it->second.dead)
+			return;
+		Impl::Host& host = it->second;
+		if (host.shown == show)
+			return;
+		host.shown = show;
+		if (show) {
+			int32 previous = fImpl->activeHost;
+			SDL_ShowWindow(host.window);
+			fImpl->Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
+			if (!host.popup) {
+				fImpl->SetActive(id);
+			} else if (fImpl->x11) {
+				auto owner = fImpl->hosts.find(previous);
+				if (owner != fImpl->hosts.end() && owner->second.window != nullptr)
+					SDL_SetWindowInputFocus(owner->second.window);
+			}
+		} else {
+			SDL_HideWindow(host.window);
+			fImpl->Forget(id);
+		}
+	});
+}
+
+void DisplayServer::SetTitle(int32 id, const char* title)
+{
+	std::string copy = title ? title : "";
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it != fImpl->hosts.end() && !it->second.dead)
+			SDL_SetWindowTitle(it->second.window, copy.c_str());
+	});
+}
+
+void DisplayServer::MoveHost(int32 id, int32 x, int32 y)
+{
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it != fImpl->hosts.end() && !it->second.dead)
+			SDL_SetWindowPosition(it->second.window, x, y);
+	});
+}
+
+void DisplayServer::ResizeHost(int32 id, int32 width, int32 height)
+{
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end() || it->second.dead)
+			return;
+		it->second.knownWidth = width;
+		it->second.knownHeight = height;
+		SDL_SetWindowSize(it->second.window, std::max<int32>(1, width), std::max<int32>(1, height));
+	});
+}
+
+void DisplayServer::SetSizeLimits(int32 id, int32 minWidth, int32 maxWidth, int32 minHeight,
+	int32 maxHeight)
+{
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end() || it->second.dead)
+			return;
+		// SDL refuses a maximum below the minimum; the window clamps by its own rule anyway.
+		int32 minW = std::max<int32>(1, minWidth), minH = std::max<int32>(1, minHeight);
+		SDL_SetWindowMinimumSize(it->second.window, minW, minH);
+		SDL_SetWindowMaximumSize(it->second.window, std::max(minW, maxWidth), std::max(minH, maxHeight));
+	});
+}
+
+void DisplayServer::Activate(int32 id)
+{
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it != fImpl->hosts.end() && it->second.shown && !it->second.popup)
+			fImpl->SetActive(id);
+	});
+}
+
+void DisplayServer::Present(int32 id, const Canvas& canvas, const PixelRect& damage)
+{
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end())
+			return;
+		Impl::Host& host = it->second;
+		int32 w = canvas.Width(), h = canvas.Height();
+		PixelRect area = damage.Intersect(PixelRect{0, 0, w - 1, h - 1});
+		if (host.frameWidth != w || host.frameHeight != h) {
+			host.frame.assign(size_t(w) * size_t(h), 0xffd8d8d8u);
+			host.frameWidth = w;
+			host.frameHeight = h;
+			area = PixelRect{0, 0, w - 1, h - 1};
+		}
+		if (area.IsEmpty())
+			return;
+		const uint32* src = canvas.Pixels();
+		for (int32 y = area.top; y <= area.bottom; y++) {
+			std::memcpy(host.frame.data() + size_t(y) * size_t(w) + size_t(area.left),
+				src + size_t(y) * size_t(w) + size_t(area.left),
+				size_t(area.right - area.left + 1) * 4);
+		}
+		host.dirty = host.dirty.Union(area);
+	}
+	fImpl->Wake();
+}
+
+bool DisplayServer::Snapshot(int32 id, std::vector<uint32>* pixels, int32* width, int32* height)
+{
+	std::lock_guard<std::mutex> guard(fImpl->lock);
+	auto it = fImpl->hosts.find(id);
+	if (it == fImpl->hosts.end() || it->second.frame.empty())
+		return false;
+	*pixels = it->second.frame;
+	*width = it->second.frameWidth;
+	*height = it->second.frameHeight;
+	return true;
+}
+
+BRect DisplayServer::ScreenFrame()
+{
+	SDL_Rect r{0, 0, 1024, 768};
+	if (!fDriver.empty())
+		fImpl->Run([&]() { SDL_GetDisplayBounds(0, &r); });
+	return BRect(float(r.x), float(r.y), float(r.x + r.w - 1), float(r.y + r.h - 1));
+}
+
+BRect DisplayServer::UsableFrame()
+{
+	SDL_Rect r{0, 0, 1024, 768};
+	if (!fDriver.empty()) {
+		fImpl->Run([&]() {
+			if (SDL_GetDisplayUsableBounds(0, &r) != 0)
+				SDL_GetDisplayBounds(0, &r);
+		});
+	}
+	return BRect(float(r.x), float(r.y), float(r.x + r.w - 1), float(r.y + r.h - 1));
+}
+
+void DisplayServer::InjectMouseButton(int32 id, int32 x, int32 y, bool down)
+{
+	uint32 sdlId = 0;
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end())
+			return;
+		sdlId = it->second.sdlId;
+	}
+	SDL_Event e;
+	std::memset(&e, 0, sizeof(e));
+	e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+	e.button.windowID = sdlId;
+	e.button.button = SDL_BUTTON_LEFT;
+	e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+	e.button.clicks = 1;
+	e.button.x = x;
+	e.button.y = y;
+	SDL_PushEvent(&e);
+}
+
+void DisplayServer::InjectMouseMove(int32 id, int32 x, int32 y)
+{
+	uint32 sdlId = 0;
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end())
+			return;
+		sdlId = it->second.sdlId;
+	}
+	SDL_Event e;
+	std::memset(&e, 0, sizeof(e));
+	e.type = SDL_MOUSEMOTION;
+	e.motion.windowID = sdlId;
+	e.motion.x = x;
+	e.motion.y = y;
+	SDL_PushEvent(&e);
+}
+
+void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
+{
+	uint32 sdlId = 0;
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end())
+			return;
+		sdlId = it->second.sdlId;
+	}
+	for (bool down : {true, false}) {
+		SDL_Event e;
+		std::memset(&e, 0, sizeof(e));
+		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		e.key.windowID = sdlId;
+		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.keysym.sym = SdlKey(key);
+		e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+		e.key.keysym.mod = SdlModifiers(mods) | ((key >= 'A' && key <= 'Z') ? KMOD_LSHIFT : 0);
+		SDL_PushEvent(&e);
+	}
+}
+
+void DisplayServer::Sync()
+{
+	if (fDriver.empty())
+		return;
+	std::promise<void> done;
+	auto future = done.get_future();
+	SDL_Event e;
+	std::memset(&e, 0, sizeof(e));
+	e.type = fImpl->syncEvent;
+	e.user.data1 = &done;
+	if (SDL_PushEvent(&e) != 1)
+		return;
+	future.wait();
+}
+
+int32 DisplayServer::ActiveHost()
+{
+	std::lock_guard<std::mutex> guard(fImpl->lock);
+	return fImpl->activeHost;
+}
+
+}  // namespace bekit
+
+uint32 modifiers()
+{
+	return bekit::sModifiers.load();
+}

@@ -1,0 +1,43 @@
+// BMenuField: a label and a pop-up field that shows the menu's marked item (or its name);
+// a click opens the menu below the field.
+#pragma once
+
+#include <View.h>
+
+#include <string>
+
+class BMenu;
+
+class BMenuField : public BView {
+public:
+	// Takes ownership of `menu`.
+	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	virtual ~BMenuField();
+
+	BMenu* Menu() const { return fMenu; }
+	void SetDivider(float divider);
+	float Divider() const { return fDivider; }
+	void SetLabel(const char* label);
+	const char* Label() const { return fLabel.c_str(); }
+	void SetEnabled(bool enabled);
+	bool IsEnabled() const { return fEnabled; }
+
+	virtual void Draw(BRect updateRect) override;
+	virtual void MouseDown(BPoint where) override;
+	virtual void KeyDown(const char* bytes, int32 numBytes) override;
+	virtual bool bekit_AcceptsFocus() const override { return fEnabled; }
+
+	// bekit: what the field shows in its pop-up box.
+	const char* bekit_ShownLabel() const;
+	// bekit: the pop-up box, in the field's coordinates.
+	BRect bekit_Box() const;
+
+private:
+	void Open();
+
+	std::string fLabel;
+	BMenu* fMenu;
+	float fDivider;
+	bool fEnabled;
+};

@@ -1,0 +1,38 @@
+// Text through SDL_ttf with a font found by fontconfig. FreeType and SDL_ttf are not
+// thread-safe, so every call goes through one process-wide lock; rendered strings are kept
+// as coverage masks so that redrawing the same labels costs a lookup, not a rasterisation.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bekit {
+
+struct TextMask {
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint8> coverage;
+};
+
+class TextRenderer {
+public:
+	static TextRenderer& Get();
+
+	// Width in pixels of `text` (UTF-8) at `size`; an estimate when no font could be opened.
+	float StringWidth(const char* text, float size);
+	void GetHeight(float size, float* ascent, float* descent, float* leading);
+	// The coverage mask of `text`, its top at the line's ascent above the baseline.
+	std::shared_ptr<const TextMask> Render(const char* text, float size);
+	// The font file in use, empty when none was found.
+	std::string FontFile();
+
+private:
+	TextRenderer() = default;
+	struct Impl;
+	Impl& Lock();
+};
+
+}  // namespace bekit

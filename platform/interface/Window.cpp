@@ -1,0 +1,824 @@
+#include "Window.h"
+
+#include <AppDefs.h>
+#include <Button.h>
+#include <Menu.h>
+#include <ScrollBar.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <OS.h>
+#include <PlatformTrace.h>
+#include <View.h>
+
+#include "Canvas.h"
+#include "DisplayServer.h"
+#include "IdleProbe.h"
+#include "PngWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+void TraceWindow(const std::string& title, const char* state)
+{
+	if (!bekit::TraceEnabled())
+		return;
+	bekit::TraceEvent(std::string("{\"event\":\"window\",\"title\":") + bekit::JsonString(title)
+		+ ",\"state\":\"" + state + "\"}");
+}
+
+int32 Pixels(float extent)
+{
+	return std::max<int32>(1, int32(std::lround(extent)) + 1);
+}
+
+}  // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+	:
+	BLooper(title),
+	fFrame(frame),
+	fTitle(title != nullptr ? title : ""),
+	fType(type),
+	fFlags(flags),
+	fWorkspace(workspace),
+	fTopView(nullptr),
+	fFocus(nullptr),
+	fMouseView(nullptr),
+	fHoverView(nullptr),
+	fDefaultButton(nullptr),
+	fMinWidth(0),
+	fMaxWidth(32768),
+	fMinHeight(0),
+	fMaxHeight(32768),
+	fHost(0),
+	fShown(false),
+	fHidden(false),
+	fActive(false),
+	fQuitting(false),
+	fEverShown(false),
+	fShowPending(false),
+	fUpdatePending(false),
+	fCanvas(new bekit::Canvas()),
+	fDamage(new bekit::PixelRect()),
+	fOpenMenu(nullptr),
+	fMenuOwner(nullptr),
+	fMenuHost(0),
+	fMenuCanvas(new bekit::Canvas()),
+	fModalDepth(0),
+	fDispatchCount(0),
+	fTraced(true)
+{
+	if (!fFrame.IsValid())
+		fFrame = BRect(fFrame.left, fFrame.top, fFrame.left, fFrame.top);
+	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
+	fTopView->SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
+	fTopView->bekit_Attach(this);
+}
+
+BWindow::~BWindow()
+{
+	bekit_CloseMenu();
+	if (fHost != 0) {
+		bekit::DisplayServer::Get().DestroyHost(fHost);
+		fHost = 0;
+	}
+	BView* top = fTopView;
+	top->bekit_Detach();
+	fTopView = nullptr;
+	delete top;
+	for (auto& [message, token] : fDeferred)
+		delete message;
+	delete fCanvas;
+	delete fDamage;
+	delete fMenuCanvas;
+}
+
+void BWindow::CreateHost()
+{
+	bekit::HostOptions options;
+	options.title = fTitle;
+	options.x = int32(std::lround(fFrame.left));
+	options.y = int32(std::lround(fFrame.top));
+	options.width = Pixels(fFrame.Width());
+	options.height = Pixels(fFrame.Height());
+	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
+		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+	options.modal = fType == B_MODAL_WINDOW;
+	bekit::DisplayServer& display = bekit::DisplayServer::Get();
+	fHost = display.CreateHost(options, BMessenger(this));
+	if (fHost == 0)
+		return;
+	float minW = fMinWidth, maxW = fMaxWidth, minH = fMinHeight, maxH = fMaxHeight;
+	if (fFlags & B_NOT_H_RESIZABLE)
+		minW = maxW = fFrame.Width();
+	if (fFlags & B_NOT_V_RESIZABLE)
+		minH = maxH = fFrame.Height();
+	display.SetSizeLimits(fHost, Pixels(minW), Pixels(std::min(maxW, 32766.0f)), Pixels(minH),
+		Pixels(std::min(maxH, 32766.0f)));
+}
+
+void BWindow::Show()
+{
+	if (!fEverShown) {
+		fEverShown = true;
+		fShown = true;
+		CreateHost();
+		fShowPending = true;
+		bekit_Invalidate(Bounds());
+		PostMessage(bekit::kMsgUpdate);
+		fUpdatePending = true;
+		if (fTraced)
+			TraceWindow(fTitle, "shown");
+		Run();
+		return;
+	}
+	if (fHidden) {
+		fHidden = false;
+		if (fHost != 0)
+			bekit::DisplayServer::Get().ShowHost(fHost, true);
+	}
+}
+
+void BWindow::Hide()
+{
+	if (fHidden)
+		return;
+	fHidden = true;
+	bekit_CloseMenu();
+	if (fHost != 0)
+		bekit::DisplayServer::Get().ShowHost(fHost, false);
+}
+
+bool BWindow::IsHidden() const
+{
+	return !fShown || fHidden;
+}
+
+void BWindow::Quit()
+{
+	fQuitting = true;
+	bekit_CloseMenu();
+	if (fHost != 0) {
+		bekit::DisplayServer::Get().DestroyHost(fHost);
+		fHost = 0;
+	}
+	if (fEverShown && fTraced)
+		TraceWindow(fTitle, "closed");
+	BLooper::Quit();
+}
+
+bool BWindow::QuitRequested()
+{
+	return true;
+}
+
+void BWindow::MoveTo(BPoint where)
+{
+	if (where == fFrame.LeftTop())
+		return;
+	fFrame.OffsetTo(where);
+	if (fHost != 0)
+		bekit::DisplayServer::Get().MoveHost(fHost, int32(std::lround(where.x)), int32(std::lround(where.y)));
+}
+
+void BWindow::ClampSize(float* width, float* height) const
+{
+	// The minimum wins when the limits contradict each other.
+	*width = std::max(std::min(*width, fMaxWidth), fMinWidth);
+	*height = std::max(std::min(*height, fMaxHeight), fMinHeight);
+	*width = std::max(*width, 0.0f);
+	*height = std::max(*height, 0.0f);
+}
+
+void BWindow::ApplySize(float width, float height)
+{
+	fFrame.right = fFrame.left + width;
+	fFrame.bottom = fFrame.top + height;
+	fTopView->ResizeTo(width, height);
+	*fDamage = bekit::PixelRect{0, 0, Pixels(width) - 1, Pixels(height) - 1};
+}
+
+void BWindow::ResizeTo(float width, float height)
+{
+	if (std::isnan(width) || std::isnan(height))
+		return;
+	ClampSize(&width, &height);
+	if (width == fFrame.Width() && height == fFrame.Height())
+		return;
+	ApplySize(width, height);
+	if (fHost != 0)
+		bekit::DisplayServer::Get().ResizeHost(fHost, Pixels(width), Pixels(height));
+	// Like a size change from the desktop, the hook runs on the window's thread.
+	BMessage resized(B_WINDOW_RESIZED);
+	resized.AddInt64("when", system_time());
+	resized.AddFloat("width", width);
+	resized.AddFloat("height", height);
+	resized.AddBool("be:applied", true);
+	PostMessage(&resized);
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
+{
+	fMinWidth = std::isnan(minWidth) ? 0 : minWidth;
+	fMaxWidth = std::isnan(maxWidth) ? 32768 : maxWidth;
+	fMinHeight = std::isnan(minHeight) ? 0 : minHeight;
+	fMaxHeight = std::isnan(maxHeight) ? 32768 : maxHeight;
+	if (fHost != 0) {
+		bekit::DisplayServer::Get().SetSizeLimits(fHost, Pixels(fMinWidth),
+			Pixels(std::min(fMaxWidth, 32766.0f)), Pixels(fMinHeight), Pixels(std::min(fMaxHeight, 32766.0f)));
+	}
+	float w = fFrame.Width(), h = fFrame.Height();
+	ClampSize(&w, &h);
+	ResizeTo(w, h);
+}
+
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+{
+	if (minWidth)
+		*minWidth = fMinWidth;
+	if (maxWidth)
+		*maxWidth = fMaxWidth;
+	if (minHeight)
+		*minHeight = fMinHeight;
+	if (maxHeight)
+		*maxHeight = fMaxHeight;
+}
+
+void BWindow::Zoom()
+{
+	BRect usable = bekit::DisplayServer::Get().UsableFrame();
+	Zoom(usable.LeftTop(), usable.Width(), usable.Height());
+}
+
+void BWindow::Zoom(BPoint origin, float width, float height)
+{
+	MoveTo(origin);
+	ResizeTo(width, height);
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	fTitle = title != nullptr ? title : "";
+	SetName(fTitle.c_str());
+	if (fHost != 0)
+		bekit::DisplayServer::Get().SetTitle(fHost, fTitle.c_str());
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+	if (button == fDefaultButton)
+		return;
+	BButton* old = fDefaultButton;
+	fDefaultButton = button;
+	if (old != nullptr)
+		old->MakeDefault(false);
+	if (button != nullptr)
+		button->MakeDefault(true);
+}
+
+void BWindow::AddChild(BView* child, BView* before)
+{
+	fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child)
+{
+	return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const
+{
+	return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	return fTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	for (int32 i = 0; i < fTopView->CountChildren(); i++) {
+		if (BView* found = fTopView->ChildAt(i)->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+BView* BWindow::FindView(BPoint where) const
+{
+	return fTopView->bekit_ViewAt(where);
+}
+
+void BWindow::Activate(bool active)
+{
+	if (active && fHost != 0)
+		bekit::DisplayServer::Get().Activate(fHost);
+}
+
+void BWindow::UpdateIfNeeded()
+{
+	if (find_thread(nullptr) == Thread())
+		Update();
+}
+
+void BWindow::MessageReceived(BMessage* message)
+{
+	BLooper::MessageReceived(message);
+}
+
+void BWindow::FrameResized(float, float)
+{
+}
+
+void BWindow::FrameMoved(BPoint)
+{
+}
+
+void BWindow::WindowActivated(bool)
+{
+}
+
+void BWindow::bekit_Invalidate(BRect windowRect)
+{
+	fCanvas->SetOrigin(0, 0);
+	bekit::PixelRect r = fCanvas->ToPixels(windowRect);
+	*fDamage = fDamage->Union(r);
+	// From another thread (holding the lock) nothing else would make the window draw.
+	if (fEverShown && !fUpdatePending && !fQuitting && find_thread(nullptr) != Thread()) {
+		fUpdatePending = true;
+		PostMessage(bekit::kMsgUpdate);
+	}
+}
+
+void BWindow::bekit_SetFocus(BView* view, bool focus)
+{
+	if (focus) {
+		if (fFocus == view)
+			return;
+		BView* old = fFocus;
+		fFocus = view;
+		if (old != nullptr)
+			old->Invalidate();
+		if (view != nullptr)
+			view->Invalidate();
+	} else if (fFocus == view) {
+		fFocus = nullptr;
+		if (view != nullptr)
+			view->Invalidate();
+	}
+}
+
+void BWindow::bekit_ViewRemoved(BView* view)
+{
+	if (fFocus == view)
+		fFocus = nullptr;
+	if (fMouseView == view)
+		fMouseView = nullptr;
+	if (fHoverView == view)
+		fHoverView = nullptr;
+	if (fMenuOwner == view) {
+		fMenuOwner = nullptr;
+		bekit_CloseMenu();
+	}
+	if (fDefaultButton == static_cast<BView*>(view))
+		fDefaultButton = nullptr;
+}
+
+void BWindow::Update()
+{
+	if (fQuitting || !fEverShown || fHost == 0)
+		return;
+	int32 pw = Pixels(fFrame.Width()), ph = Pixels(fFrame.Height());
+	if (fCanvas->Width() != pw || fCanvas->Height() != ph) {
+		fCanvas->Resize(pw, ph);
+		*fDamage = bekit::PixelRect{0, 0, pw - 1, ph - 1};
+	}
+	bekit::DisplayServer& display = bekit::DisplayServer::Get();
+	if (!fDamage->IsEmpty()) {
+		bekit::PixelRect damage = fDamage->Intersect(bekit::PixelRect{0, 0, pw - 1, ph - 1});
+		*fDamage = bekit::PixelRect();
+		if (!damage.IsEmpty()) {
+			fCanvas->SetClip(bekit::PixelRect{0, 0, pw - 1, ph - 1});
+			fTopView->bekit_DrawTree(*fCanvas, damage, BPoint(0, 0));
+			display.Present(fHost, *fCanvas, damage);
+		}
+	}
+	if (fShowPending) {
+		fShowPending = false;
+		if (!fHidden)
+			display.ShowHost(fHost, true);
+	}
+	if (fOpenMenu != nullptr && fMenuHost != 0) {
+		BRect f = fOpenMenu->Frame();
+		fMenuCanvas->Resize(Pixels(f.Width()), Pixels(f.Height()));
+		bekit::PixelRect all{0, 0, fMenuCanvas->Width() - 1, fMenuCanvas->Height() - 1};
+		fMenuCanvas->SetClip(all);
+		fOpenMenu->bekit_DrawTree(*fMenuCanvas, all, BPoint(0, 0));
+		display.Present(fMenuHost, *fMenuCanvas, all);
+	}
+}
+
+void BWindow::bekit_RedrawAll()
+{
+	*fDamage = bekit::PixelRect{0, 0, Pixels(fFrame.Width()) - 1, Pixels(fFrame.Height()) - 1};
+	Update();
+}
+
+status_t BWindow::bekit_Screenshot(const char* path)
+{
+	std::vector<uint32> pixels;
+	int32 w = 0, h = 0;
+	if (fHost == 0 || !bekit::DisplayServer::Get().Snapshot(fHost, &pixels, &w, &h))
+		return B_NO_INIT;
+	return bekit::PngWriter::Write(path, pixels.data(), w, h);
+}
+
+void BWindow::NavigateFocus(bool forward)
+{
+	std::vector<BView*> views;
+	fTopView->bekit_CollectNavigable(views);
+	views.erase(std::remove(views.begin(), views.end(), fTopView), views.end());
+	if (views.empty())
+		return;
+	auto it = std::find(views.begin(), views.end(), fFocus);
+	BView* next;
+	if (it == views.end())
+		next = forward ? views.front() : views.back();
+	else if (forward)
+		next = (it + 1 == views.end()) ? views.front() : *(it + 1);
+	else
+		next = (it == views.begin()) ? views.back() : *(it - 1);
+	next->MakeFocus(true);
+}
+
+void BWindow::HandleMouse(BMessage* message)
+{
+	if (fOpenMenu != nullptr) {
+		HandleMenuMouse(message);
+		return;
+	}
+	bool popup = false;
+	if (message->FindBool("be:popup", &popup) == B_OK && popup)
+		return;
+	BPoint where;
+	message->FindPoint("where", &where);
+	switch (message->what) {
+		case B_MOUSE_DOWN: {
+			BView* view = fTopView->bekit_ViewAt(where);
+			fMouseView = view;
+			if (view != nullptr)
+				view->MouseDown(view->ConvertFromWindow(where));
+			break;
+		}
+		case B_MOUSE_UP: {
+			BView* view = fMouseView != nullptr ? fMouseView : fTopView->bekit_ViewAt(where);
+			fMouseView = nullptr;
+			if (view != nullptr)
+				view->MouseUp(view->ConvertFromWindow(where));
+			break;
+		}
+		case B_MOUSE_MOVED: {
+			BView* under = fTopView->bekit_ViewAt(where);
+			if (fMouseView != nullptr) {
+				uint32 transit = fMouseView == under ? B_INSIDE_VIEW : B_OUTSIDE_VIEW;
+				fMouseView->MouseMoved(fMouseView->ConvertFromWindow(where), transit, nullptr);
+				break;
+			}
+			if (under != fHoverView) {
+				if (fHoverView != nullptr)
+					fHoverView->MouseMoved(fHoverView->ConvertFromWindow(where), B_EXITED_VIEW, nullptr);
+				fHoverView = under;
+				if (under != nullptr)
+					under->MouseMoved(under->ConvertFromWindow(where), B_ENTERED_VIEW, nullptr);
+			} else if (under != nullptr) {
+				under->MouseMoved(under->ConvertFromWindow(where), B_INSIDE_VIEW, nullptr);
+			}
+			break;
+		}
+		case B_MOUSE_WHEEL_CHANGED: {
+			float dy = 0;
+			message->FindFloat("be:wheel_delta_y", &dy);
+			for (BView* v = fHoverView; v != nullptr; v = v->Parent()) {
+				if (BScrollBar* bar = v->ScrollBar(B_VERTICAL)) {
+					float small = 0, large = 0;
+					bar->GetSteps(&small, &large);
+					bar->SetValue(bar->Value() + dy * small * 3);
+					break;
+				}
+			}
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+void BWindow::HandleMenuMouse(BMessage* message)
+{
+	BMenu* menu = fOpenMenu;
+	BPoint where;
+	message->FindPoint("where", &where);
+	bool popup = false;
+	message->FindBool("be:popup", &popup);
+	BPoint inMenu = where;
+	if (!popup) {
+		BPoint menuScreen = menu->bekit_ScreenOrigin();
+		inMenu = where + fFrame.LeftTop() - menuScreen;
+	}
+	bool inside = menu->Bounds().Contains(inMenu);
+	switch (message->what) {
+		case B_MOUSE_DOWN:
+			if (!inside) {
+				bekit_CloseMenu();
+				return;
+			}
+			menu->bekit_SetHighlight(menu->bekit_IndexAt(inMenu));
+			break;
+		case B_MOUSE_MOVED:
+			if (inside)
+				menu->bekit_SetHighlight(menu->bekit_IndexAt(inMenu));
+			break;
+		case B_MOUSE_UP:
+			if (inside) {
+				int32 index = menu->bekit_IndexAt(inMenu);
+				if (index >= 0) {
+					menu->bekit_Choose(index);
+					return;
+				}
+			}
+			break;
+		default:
+			break;
+	}
+}
+
+void BWindow::HandleKey(BMessage* message)
+{
+	int8 byte = 0;
+	int32 mods = 0, key = 0;
+	message->FindInt8("byte", &byte);
+	message->FindInt32("modifiers", &mods);
+	message->FindInt32("key", &key);
+	const char* bytes = nullptr;
+	if (message->FindString("bytes", &bytes) != B_OK || bytes == nullptr)
+		bytes = "";
+	if (fOpenMenu != nullptr) {
+		BMenu* menu = fOpenMenu;
+		switch (byte) {
+			case B_UP_ARROW: menu->bekit_MoveHighlight(-1); break;
+			case B_DOWN_ARROW: menu->bekit_MoveHighlight(1); break;
+			case B_ENTER:
+			case B_SPACE:
+				if (menu->bekit_Highlight() >= 0)
+					menu->bekit_Choose(menu->bekit_Highlight());
+				break;
+			case B_ESCAPE: bekit_CloseMenu(); break;
+			default: break;
+		}
+		return;
+	}
+	if (byte == B_TAB && (mods & (B_CONTROL_KEY | B_COMMAND_KEY)) == 0) {
+		NavigateFocus((mods & B_SHIFT_KEY) == 0);
+		return;
+	}
+	if (byte == B_FUNCTION_KEY && key == B_F11_KEY) {
+		if ((fFlags & B_NOT_ZOOMABLE) == 0)
+			Zoom();
+		return;
+	}
+	if ((mods & B_COMMAND_KEY) && (byte == 'w' || byte == 'W')) {
+		if ((fFlags & B_NOT_CLOSABLE) == 0)
+			PostMessage(B_QUIT_REQUESTED);
+		return;
+	}
+	if (byte == B_ENTER && fDefaultButton != nullptr && fDefaultButton->IsEnabled()
+		&& !fDefaultButton->IsHidden()) {
+		fDefaultButton->bekit_Press();
+		return;
+	}
+	if (fFocus != nullptr)
+		fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
+}
+
+void BWindow::HandleResized(BMessage* message)
+{
+	float w = fFrame.Width(), h = fFrame.Height();
+	message->FindFloat("width", &w);
+	message->FindFloat("height", &h);
+	bool applied = false;
+	message->FindBool("be:applied", &applied);
+	if (applied) {
+		FrameResized(w, h);
+		return;
+	}
+	float cw = w, ch = h;
+	ClampSize(&cw, &ch);
+	// Without a window manager nothing else holds the limits: set the host back.
+	if ((cw != w || ch != h) && fHost != 0)
+		bekit::DisplayServer::Get().ResizeHost(fHost, Pixels(cw), Pixels(ch));
+	if (cw != fFrame.Width() || ch != fFrame.Height())
+		ApplySize(cw, ch);
+	if (fModalDepth > 0) {
+		// The hook waits with every other message until the modal loop ends.
+		BMessage* later = new BMessage(B_WINDOW_RESIZED);
+		later->AddFloat("width", cw);
+		later->AddFloat("height", ch);
+		later->AddBool("be:applied", true);
+		fDeferred.push_back({later, bekit_Token()});
+		return;
+	}
+	FrameResized(cw, ch);
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	fDispatchCount++;
+	if (fModalDepth == 0 && !fDeferred.empty()) {
+		BMessage* own = DetachCurrentMessage();
+		if (own != message) {
+			delete own;
+			own = new BMessage(*message);
+		}
+		fDeferred.push_back({own, handler != nullptr ? handler->bekit_Token() : bekit_Token()});
+		DrainDeferred();
+	} else {
+		DispatchCore(message, handler);
+	}
+	if (!fQuitting)
+		Update();
+}
+
+void BWindow::DrainDeferred()
+{
+	while (!fDeferred.empty() && fModalDepth == 0 && !fQuitting) {
+		auto [message, token] = fDeferred.front();
+		fDeferred.pop_front();
+		BHandler* handler = BHandler::bekit_HandlerForToken(token);
+		if (handler == nullptr || handler->Looper() != this)
+			handler = this;
+		DispatchCore(message, handler);
+		delete message;
+	}
+}
+
+void BWindow::DispatchCore(BMessage* message, BHandler* handler)
+{
+	if (handler == nullptr || handler == this) {
+		switch (message->what) {
+			case B_MOUSE_DOWN:
+			case B_MOUSE_UP:
+			case B_MOUSE_MOVED:
+			case B_MOUSE_WHEEL_CHANGED:
+				HandleMouse(message);
+				return;
+			case B_KEY_DOWN:
+				HandleKey(message);
+				return;
+			case B_KEY_UP: {
+				const char* bytes = nullptr;
+				if (fFocus != nullptr && message->FindString("bytes", &bytes) == B_OK && bytes != nullptr)
+					fFocus->KeyUp(bytes, int32(std::strlen(bytes)));
+				return;
+			}
+			case B_WINDOW_RESIZED:
+				HandleResized(message);
+				return;
+			case B_WINDOW_MOVED: {
+				BPoint where;
+				if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
+					fFrame.OffsetTo(where);
+					FrameMoved(where);
+				}
+				return;
+			}
+			case B_WINDOW_ACTIVATED: {
+				bool active = false;
+				message->FindBool("active", &active);
+				if (active == fActive)
+					return;
+				fActive = active;
+				if (!active)
+					bekit_CloseMenu();
+				WindowActivated(active);
+				return;
+			}
+			case B_ZOOM:
+				if ((fFlags & B_NOT_ZOOMABLE) == 0)
+					Zoom();
+				return;
+			case bekit::kMsgUpdate:
+				fUpdatePending = false;
+				return;
+			case bekit::kMsgIdleProbe: {
+				void* pointer = nullptr;
+				if (message->FindPointer("probe", &pointer) == B_OK && pointer != nullptr) {
+					static_cast<bekit::IdleProbe*>(pointer)->Answer(CountMessages(),
+						fDeferred.empty() || fModalDepth > 0);
+				}
+				return;
+			}
+			case bekit::kMsgDrain:
+			case bekit::kMsgModalWake:
+				return;
+			default:
+				break;
+		}
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::bekit_ModalWait(const std::function<bool()>& done)
+{
+	fModalDepth++;
+	fMouseView = nullptr;
+	while (!done()) {
+		Update();
+		BMessage* message = bekit_NextMessage(20000);
+		if (message == nullptr)
+			continue;
+		fDispatchCount++;
+		switch (message->what) {
+			case bekit::kMsgUpdate:
+			case bekit::kMsgIdleProbe:
+			case bekit::kMsgModalWake:
+			case bekit::kMsgDrain:
+				DispatchCore(message, this);
+				delete message;
+				break;
+			case B_WINDOW_RESIZED: {
+				bool applied = false;
+				message->FindBool("be:applied", &applied);
+				if (applied) {
+					fDeferred.push_back({message, bekit_Token()});
+				} else {
+					HandleResized(message);
+					delete message;
+				}
+				break;
+			}
+			case B_MOUSE_DOWN:
+			case B_MOUSE_UP:
+			case B_MOUSE_MOVED:
+			case B_KEY_DOWN:
+			case B_KEY_UP:
+			case B_MOUSE_WHEEL_CHANGED:
+				// The window is blocked by the modal window: its input is not kept.
+				delete message;
+				break;
+			default:
+				fDeferred.push_back({message, bekit_Token()});
+				break;
+		}
+	}
+	fModalDepth--;
+	Update();
+	if (fModalDepth == 0 && !fDeferred.empty())
+		PostMessage(bekit::kMsgDrain);
+}
+
+void BWindow::bekit_OpenMenu(BMenu* menu, BPoint screenWhere, float minWidth, BView* owner)
+{
+	bekit_CloseMenu();
+	if (menu == nullptr || fHost == 0)
+		return;
+	menu->bekit_Layout(minWidth);
+	BRect f = menu->Frame();
+	bekit::HostOptions options;
+	options.popup = true;
+	options.x = int32(std::lround(screenWhere.x));
+	options.y = int32(std::lround(screenWhere.y));
+	options.width = Pixels(f.Width());
+	options.height = Pixels(f.Height());
+	bekit::DisplayServer& display = bekit::DisplayServer::Get();
+	fMenuHost = display.CreateHost(options, BMessenger(this));
+	if (fMenuHost == 0)
+		return;
+	fOpenMenu = menu;
+	fMenuOwner = owner;
+	menu->bekit_Opened(this, screenWhere);
+	fMouseView = nullptr;
+	Update();
+	display.ShowHost(fMenuHost, true);
+}
+
+void BWindow::bekit_CloseMenu()
+{
+	if (fOpenMenu == nullptr)
+		return;
+	BMenu* menu = fOpenMenu;
+	BView* owner = fMenuOwner;
+	fOpenMenu = nullptr;
+	fMenuOwner = nullptr;
+	if (fMenuHost != 0) {
+		bekit::DisplayServer::Get().DestroyHost(fMenuHost);
+		fMenuHost = 0;
+	}
+	menu->bekit_Closed();
+	if (owner != nullptr)
+		owner->Invalidate();
+}

@@ -1,0 +1,164 @@
+// BWindow: a looper with a host window on the display. Its thread starts at Show(); input
+// arrives as messages posted by the display server and is handed to its views there. Every
+// hook of a window and its views runs on the window's thread.
+#pragma once
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+
+class BButton;
+class BMenu;
+class BMessage;
+class BView;
+
+namespace bekit {
+class Canvas;
+struct PixelRect;
+}
+
+class BWindow : public BLooper {
+public:
+	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	virtual ~BWindow();
+
+	virtual void Show();
+	virtual void Hide();
+	bool IsHidden() const;
+	// From the window's thread, or from another thread that holds the lock.
+	virtual void Quit() override;
+	virtual bool QuitRequested() override;
+
+	BRect Frame() const { return fFrame; }
+	BRect Bounds() const { return BRect(0, 0, fFrame.Width(), fFrame.Height()); }
+	void MoveTo(BPoint where);
+	void MoveTo(float x, float y) { MoveTo(BPoint(x, y)); }
+	void MoveBy(float dx, float dy) { MoveTo(fFrame.left + dx, fFrame.top + dy); }
+	void ResizeTo(float width, float height);
+	void ResizeBy(float dw, float dh) { ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh); }
+	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+	void GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const;
+	// Proposes the screen's usable area to the Zoom hook.
+	void Zoom();
+
+	const char* Title() const { return fTitle.c_str(); }
+	void SetTitle(const char* title);
+	window_type Type() const { return fType; }
+	uint32 Flags() const { return fFlags; }
+	uint32 Workspaces() const { return fWorkspace; }
+
+	void SetDefaultButton(BButton* button);
+	BButton* DefaultButton() const { return fDefaultButton; }
+
+	void AddChild(BView* child, BView* before = nullptr);
+	bool RemoveChild(BView* child);
+	int32 CountChildren() const;
+	BView* ChildAt(int32 index) const;
+	BView* FindView(const char* name) const;
+	BView* FindView(BPoint where) const;
+	BView* CurrentFocus() const { return fFocus; }
+	void Activate(bool active = true);
+	bool IsActive() const { return fActive; }
+
+	BPoint ConvertToScreen(BPoint p) const { return p + fFrame.LeftTop(); }
+	BRect ConvertToScreen(BRect r) const { return r.OffsetByCopy(fFrame.left, fFrame.top); }
+	BPoint ConvertFromScreen(BPoint p) const { return p - fFrame.LeftTop(); }
+	BRect ConvertFromScreen(BRect r) const { return r.OffsetByCopy(-fFrame.left, -fFrame.top); }
+
+	// Draws what is damaged now instead of after the current message.
+	void UpdateIfNeeded();
+
+	// --- hooks
+	virtual void DispatchMessage(BMessage* message, BHandler* handler) override;
+	virtual void MessageReceived(BMessage* message) override;
+	virtual void FrameResized(float width, float height);
+	virtual void FrameMoved(BPoint origin);
+	virtual void Zoom(BPoint origin, float width, float height);
+	virtual void WindowActivated(bool active);
+	virtual bool bekit_IsWindow() const override { return true; }
+
+	// --- bekit: used by the kit's views and by test support
+	void bekit_Invalidate(BRect windowRect);
+	void bekit_SetFocus(BView* view, bool focus);
+	void bekit_ViewRemoved(BView* view);
+	int32 bekit_Host() const { return fHost; }
+	BView* bekit_TopView() const { return fTopView; }
+	// Writes what the window shows as a PNG.
+	status_t bekit_Screenshot(const char* path);
+	// Redraws every view into the window's buffer and presents it (benchmarks).
+	void bekit_RedrawAll();
+	// Opens `menu` as a pop-up whose top-left corner is at `screenWhere`; `owner` is told
+	// when it closes. Only on the window's thread.
+	void bekit_OpenMenu(BMenu* menu, BPoint screenWhere, float minWidth, BView* owner);
+	void bekit_CloseMenu();
+	BMenu* bekit_OpenedMenu() const { return fOpenMenu; }
+	// Blocks the window's thread until `done` answers true, still handling drawing and
+	// resizing; every other message waits and is handled afterwards, in order.
+	void bekit_ModalWait(const std::function<bool()>& done);
+	// Messages the window has dispatched so far (test support waits on it).
+	int64 bekit_DispatchCount() const { return fDispatchCount; }
+	void bekit_SetMouseOwner(BView* view) { fMouseView = view; }
+	// Alerts trace themselves, not as windows.
+	void bekit_SetTraced(bool traced) { fTraced = traced; }
+
+private:
+	void HandleMouse(BMessage* message);
+	void HandleMenuMouse(BMessage* message);
+	void HandleKey(BMessage* message);
+	void HandleResized(BMessage* message);
+	void ApplySize(float width, float height);
+	void ClampSize(float* width, float* height) const;
+	void Update();
+	void NavigateFocus(bool forward);
+	void DispatchCore(BMessage* message, BHandler* handler);
+	void DrainDeferred();
+	void CreateHost();
+
+	BRect fFrame;
+	std::string fTitle;
+	window_type fType;
+	uint32 fFlags;
+	uint32 fWorkspace;
+	BView* fTopView;
+	BView* fFocus;
+	BView* fMouseView;
+	BView* fHoverView;
+	BButton* fDefaultButton;
+	float fMinWidth;
+	float fMaxWidth;
+	float fMinHeight;
+	float fMaxHeight;
+	int32 fHost;
+	bool fShown;
+	bool fHidden;
+	bool fActive;
+	bool fQuitting;
+	bool fEverShown;
+	bool fShowPending;
+	bool fUpdatePending;
+	bekit::Canvas* fCanvas;
+	bekit::PixelRect* fDamage;
+	BMenu* fOpenMenu;
+	BView* fMenuOwner;
+	int32 fMenuHost;
+	bekit::Canvas* fMenuCanvas;
+	int32 fModalDepth;
+	std::deque<std::pair<BMessage*, int32>> fDeferred;
+	int64 fDispatchCount;
+	bool fTraced;
+};
+
+namespace bekit {
+// Codes the kit posts to its own windows.
+enum : uint32 {
+	kMsgUpdate = 0x5f555044,      // '_UPD': draw what is damaged
+	kMsgIdleProbe = 0x5f49444c,   // '_IDL': test support's probe ("probe" pointer)
+	kMsgDrain = 0x5f44524e,       // '_DRN': handle what waited during a modal loop
+	kMsgModalWake = 0x5f4d574b,   // '_MWK': a modal wait may be over
+};
+}
