@@ -119,10 +119,13 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		if (!create)
 			return B_ENTRY_NOT_FOUND;
 		std::string dir = ParentPath(path);
-		std::string parent = ParentPath(dir);
-		mkdir(parent.c_str(), 0700);
-		if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-			return StatusFromErrno(errno);
+		for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+			std::string partial = dir.substr(0, slash);
+			if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+				return StatusFromErrno(errno);
+			if (slash == std::string::npos)
+				break;
+		}
 		int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
 		if (fd < 0)
 			return StatusFromErrno(errno);

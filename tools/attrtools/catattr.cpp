@@ -1,0 +1,63 @@
+// catattr [-r] NAME FILE...: prints an attribute's value readably (or, with -r, its raw
+// bytes). With several files each line starts with "FILE: ".
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <Errors.h>
+#include <Node.h>
+
+#include "ToolSupport.h"
+
+static int Usage()
+{
+	attrtools::Complain("catattr", "usage: catattr [-r] NAME FILE...");
+	return 2;
+}
+
+int main(int argc, char** argv)
+{
+	bool raw = false;
+	int i = 1;
+	if (i < argc && strcmp(argv[i], "-r") == 0) {
+		raw = true;
+		i++;
+	}
+	if (argc - i < 2 || !argv[i][0])
+		return Usage();
+	const char* name = argv[i];
+	int files = argc - i - 1;
+	std::string out;
+	bool ok = true;
+	for (int k = i + 1; k < argc; k++) {
+		BNode node(argv[k]);
+		attr_info info;
+		status_t status = node.InitCheck();
+		if (status == B_OK)
+			status = node.GetAttrInfo(name, &info);
+		std::string value;
+		if (status == B_OK) {
+			value.resize(size_t(info.size));
+			ssize_t got = node.ReadAttr(name, info.type, 0, value.data(), value.size());
+			if (got < 0)
+				status = status_t(got);
+			else
+				value.resize(size_t(got));
+		}
+		if (status != B_OK) {
+			attrtools::Complain("catattr", std::string(argv[k]) + ": \"" + name + "\": "
+				+ (status == B_ENTRY_NOT_FOUND && node.InitCheck() == B_OK
+					? std::string("no such attribute") : attrtools::Describe(status)));
+			ok = false;
+			continue;
+		}
+		if (files > 1)
+			out += std::string(argv[k]) + ": ";
+		out += raw ? value : attrtools::FormatValue(info.type, value) + "\n";
+	}
+	if (!ok)
+		return 1;
+	fwrite(out.data(), 1, out.size(), stdout);
+	return 0;
+}

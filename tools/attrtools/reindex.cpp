@@ -1,0 +1,34 @@
+// reindex [-r] PATH...: brings attributes written by other programs into the indexes.
+#include <cstring>
+#include <string>
+
+#include <Errors.h>
+#include <Reindex.h>
+
+#include "ToolSupport.h"
+
+int main(int argc, char** argv)
+{
+	bool recursive = false;
+	int i = 1;
+	if (i < argc && strcmp(argv[i], "-r") == 0) {
+		recursive = true;
+		i++;
+	}
+	if (i >= argc) {
+		attrtools::Complain("reindex", "usage: reindex [-r] PATH...");
+		return 2;
+	}
+	bool ok = true;
+	for (; i < argc; i++) {
+		status_t status = bekit::Reindex(argv[i], recursive, nullptr,
+			[](const char* path, status_t error) {
+				attrtools::Complain("reindex", std::string(path) + ": " + attrtools::Describe(error));
+			});
+		if (status != B_OK) {
+			attrtools::Complain("reindex", std::string(argv[i]) + ": " + attrtools::Describe(status));
+			ok = false;
+		}
+	}
+	return ok ? 0 : 1;
+}
