@@ -1,0 +1,189 @@
+#include "WindowFixture.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <Application.h>
+#include <CheckBox.h>
+#include <File.h>
+#include <List.h>
+#include <String.h>
+#include <UiTest.h>
+
+#include "ConsoleCapture.h"
+
+namespace {
+
+// Stands in for FL_app: keeps every message the window posts, and never quits, so one
+// application serves every test of the binary.
+class RecordingApp : public BApplication {
+public:
+	RecordingApp()
+		:
+		BApplication("application/x-vnd.velorin-window-test")
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fMessages.push_back(*message);
+		fChanged.notify_all();
+	}
+
+	bool QuitRequested() override { return false; }
+
+	BMessage Next(int timeoutMs)
+	{
+		std::unique_lock<std::mutex> lock(fMutex);
+		fChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+			[&] { return !fMessages.empty(); });
+		if (fMessages.empty())
+			return BMessage(uint32(0));
+		BMessage message = fMessages.front();
+		fMessages.pop_front();
+		return message;
+	}
+
+	size_t Pending()
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		return fMessages.size();
+	}
+
+	void Drop()
+	{
+		std::lock_guard<std::mutex> lock(fMutex);
+		fMessages.clear();
+	}
+
+private:
+	std::mutex fMutex;
+	std::condition_variable fChanged;
+	std::deque<BMessage> fMessages;
+};
+
+RecordingApp& App()
+{
+	static RecordingApp* app = [] {
+		RecordingApp* created = new RecordingApp();
+		std::thread([created] { created->Run(); }).detach();
+		return created;
+	}();
+	return *app;
+}
+
+}  // namespace
+
+void WindowFixture::SetUp()
+{
+	fTrace = fHome.Root() + "/trace.jsonl";
+	setenv("BEKIT_TRACE", fTrace.c_str(), 1);
+	App().Drop();
+}
+
+void WindowFixture::TearDown()
+{
+	if (fWindow != nullptr)
+		Close();
+	// The destructor's quit request, and anything else, belongs to this test.
+	for (int i = 0; i < 100 && App().Pending() == 0; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	App().Drop();
+	unsetenv("BEKIT_TRACE");
+}
+
+void WindowFixture::WriteSettings(const BMessage& settings) const
+{
+	BFile file((fHome.Config() + "/Orvanta.Velorin").c_str(),
+		B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+	ASSERT_EQ(B_OK, file.InitCheck());
+	ASSERT_EQ(B_OK, settings.Flatten(&file));
+}
+
+AC_window* WindowFixture::Open(const std::vector<std::string>& genres)
+{
+	App();
+	BList list(10);
+	for (const std::string& genre : genres)
+		list.AddItem(new BString(genre.c_str()));
+	{
+		ConsoleCapture capture;
+		fWindow = new AC_window(&list);
+		fConstruction = capture.Take();
+	}
+	for (int32 i = 0; i < list.CountItems(); i++)
+		delete static_cast<BString*>(list.ItemAt(i));
+	fWindow->Show();
+	Idle();
+	return fWindow;
+}
+
+void WindowFixture::Close()
+{
+	if (fWindow->Lock())
+		fWindow->Quit();
+	fWindow = nullptr;
+}
+
+void WindowFixture::Locked(const std::function<void()>& body) const
+{
+	ASSERT_TRUE(fWindow->Lock());
+	body();
+	fWindow->Unlock();
+}
+
+void WindowFixture::Idle() const
+{
+	bekit::uitest::WaitIdle(fWindow);
+}
+
+BCheckBox* WindowFixture::Box(int32 index) const
+{
+	return static_cast<BCheckBox*>(fWindow->genre_boxes->ItemAt(index));
+}
+
+void WindowFixture::ClickView(BView* view) const
+{
+	BPoint middle;
+	Locked([&] {
+		BRect bounds = view->Bounds();
+		middle = view->ConvertToWindow(BPoint((bounds.left + bounds.right) / 2,
+			(bounds.top + bounds.bottom) / 2));
+	});
+	bekit::uitest::ClickAt(fWindow, middle);
+	Idle();
+}
+
+BMessage WindowFixture::NextCommand(int timeoutMs) const
+{
+	return App().Next(timeoutMs);
+}
+
+size_t WindowFixture::PendingCommands() const
+{
+	return App().Pending();
+}
+
+std::vector<std::string> WindowFixture::Trace(const std::string& part) const
+{
+	std::vector<std::string> lines;
+	std::istringstream in(ReadWholeFile(fTrace));
+	for (std::string line; std::getline(in, line);) {
+		if (line.find(part) != std::string::npos)
+			lines.push_back(line);
+	}
+	return lines;
+}
+
+std::string WindowFixture::Dump(const BMessage& message)
+{
+	ConsoleCapture capture;
+	message.PrintToStream();
+	return capture.Take();
+}
