@@ -1,5 +1,7 @@
 #include "AppFileInfo.h"
 
+#include <Message.h>
+
 #include <cstring>
 
 namespace {
@@ -122,5 +124,21 @@ status_t BAppFileInfo::GetIcon(uint8* pixels, icon_size which) const
 	if (entry->data.size() != size_t(which) * size_t(which))
 		return B_BAD_DATA;
 	memcpy(pixels, entry->data.data(), entry->data.size());
+	return B_OK;
+}
+
+status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const
+{
+	if (types == nullptr)
+		return B_BAD_VALUE;
+	if (fResources.InitCheck() != B_OK)
+		return fResources.InitCheck();
+	const bekit::ResourceEntry* entry = fResources.Archive().Find(B_MESSAGE_TYPE, 1);
+	if (entry == nullptr)
+		return B_ENTRY_NOT_FOUND;
+	BMessage read;
+	if (read.Unflatten(reinterpret_cast<const char*>(entry->data.data()), entry->data.size()) != B_OK)
+		return B_BAD_DATA;
+	*types = read;
 	return B_OK;
 }

@@ -108,8 +108,15 @@ status_t Exchange(const char* signature, const RegistryFrame& frame, std::string
 	if (signature == nullptr || signature[0] == '\0')
 		return B_BAD_VALUE;
 	RegistryDirectory directory;
-	if (directory.Open(false, error) != B_OK)
+	std::string why;
+	if (status_t status = directory.Open(false, &why); status != B_OK) {
+		// A missing directory only means nothing runs; an unsafe one is worth saying.
+		if (status == B_PERMISSION_DENIED)
+			Warn(why);
+		if (error != nullptr)
+			*error = why;
 		return B_BAD_PORT_ID;
+	}
 	std::string base = RegistryDirectory::SocketName(signature);
 	std::vector<std::string> candidates = {base};
 	for (const std::string& name : InstanceNames(directory, base))
