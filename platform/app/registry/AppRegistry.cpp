@@ -125,10 +125,10 @@ status_t Exchange(const char* signature, const RegistryFrame& frame, std::string
 		int fd = ConnectTo(directory, name);
 		if (fd < 0)
 			continue;
-		std::string why;
-		if (!AppRegistry::PeerAllowed(fd, &why)) {
+		std::string peer;
+		if (!AppRegistry::PeerAllowed(fd, &peer)) {
 			close(fd);
-			Warn("not sending to " + std::string(signature) + ": " + why);
+			Warn("not sending to " + std::string(signature) + ": " + peer);
 			continue;
 		}
 		status_t status = frame.Write(fd);
