@@ -31,6 +31,5 @@ function(bekit_add_icon_png target type id output)
     DEPENDS resdump ${archive}
     COMMENT "Making ${output} from ${target}'s icon"
     VERBATIM)
-  get_filename_component(png_name ${output} NAME_WE)
-  add_custom_target(${target}_${png_name}_png ALL DEPENDS ${output})
+  add_custom_target(${target}_${type}_${id}_png ALL DEPENDS ${output})
 endfunction()

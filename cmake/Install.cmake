@@ -1,0 +1,38 @@
+# Installation: `cmake --install BUILD --prefix PREFIX` puts velorin, the tools and
+# bekit-query-viewer in PREFIX/bin, their desktop entries in PREFIX/share/applications, the
+# saved-query type in PREFIX/share/mime/packages and Velorin's icons (PNGs made from its icon
+# resources at build time) in PREFIX/share/icons/hicolor.
+#
+# The build tree mirrors the same share/ layout beside bin/, so running from the build tree
+# finds everything without installing.
+
+set(bekit_programs velorin bekit-query-viewer hey rc resdump tagwright
+  mkindex lsindex addattr catattr listattr rmattr query reindex)
+foreach(program ${bekit_programs})
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION bin)
+  endif()
+endforeach()
+
+set(bekit_share ${CMAKE_BINARY_DIR}/share)
+configure_file(${CMAKE_SOURCE_DIR}/data/velorin.desktop ${bekit_share}/applications/velorin.desktop COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/bekit-query.xml ${bekit_share}/mime/packages/bekit-query.xml COPYONLY)
+install(FILES ${CMAKE_SOURCE_DIR}/data/velorin.desktop DESTINATION share/applications)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop)
+  install(FILES ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop DESTINATION share/applications)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/data/bekit-query.xml DESTINATION share/mime/packages)
+
+if(TARGET velorin AND COMMAND bekit_add_icon_png)
+  foreach(size 32 16)
+    if(size EQUAL 32)
+      set(type ICON)
+    else()
+      set(type MICN)
+    endif()
+    set(png ${bekit_share}/icons/hicolor/${size}x${size}/apps/velorin.png)
+    file(MAKE_DIRECTORY ${bekit_share}/icons/hicolor/${size}x${size}/apps)
+    bekit_add_icon_png(velorin ${type} 101 ${png})
+    install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
