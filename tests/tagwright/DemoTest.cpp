@@ -26,7 +26,7 @@ namespace {
 
 // Runs argv with extra environment entries; answers the exit status, stdout in out.
 int
-Run(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
+RunProgram(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
 	const std::string& outPath, std::string& out)
 {
 	std::vector<std::string> env;
@@ -60,7 +60,7 @@ TEST(Demo, LibraryIsTaggedAndPlayersAreBound)
 	TempHome scratch;
 	std::string out;
 	std::string script = std::string(BEKIT_SOURCE_DIR) + "/scripts/demo";
-	ASSERT_EQ(Run({script, std::string(BEKIT_BIN_DIR) + "/.."},
+	ASSERT_EQ(RunProgram({script, std::string(BEKIT_BIN_DIR) + "/.."},
 		{"TMPDIR=" + scratch.Root(), "VELORIN_DEMO_NO_START=1"}, scratch.Root() + "/out", out), 0);
 	std::string demo = out.substr(0, out.find('\n'));
 	ASSERT_EQ(demo.rfind(scratch.Root(), 0), 0u) << demo;
@@ -109,7 +109,7 @@ TEST(Demo, LibraryIsTaggedAndPlayersAreBound)
 		EXPECT_TRUE(bound) << signature;
 	}
 	std::string log = demo + "/log.txt";
-	ASSERT_EQ(Run({demo + "/bin/record-player", "application/x-vnd.Be.MediaPlayer",
+	ASSERT_EQ(RunProgram({demo + "/bin/record-player", "application/x-vnd.Be.MediaPlayer",
 		"/music/a b.mp3", "/music/c.ogg"}, {"VELORIN_DEMO_LOG=" + log}, scratch.Root() + "/out",
 		out), 0);
 	std::string logged = ReadWholeFile(log);

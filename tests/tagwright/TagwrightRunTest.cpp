@@ -390,12 +390,45 @@ TEST_F(TagwrightRun, UnwritableFileIsReportedAndTheRunGoesOn)
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.totals.tagged, 2);
 	EXPECT_EQ(run.totals.failed, 1);
-	EXPECT_NE(run.err.find(Path("b-locked.mp3") + ": cannot write Audio:Genre: "),
+	EXPECT_NE(run.err.find(Path("b-locked.mp3") + ": cannot write attributes: "),
 		std::string::npos) << run.err;
 	EXPECT_EQ(RawAttr(Path("b-locked.mp3"), "Audio:Genre"), "<none>");
 	EXPECT_EQ(RawAttr(Path("c.mp3"), "Audio:Genre"), S("Rock"));
 	EXPECT_EQ(Query("('Audio:Genre'='Rock')"),
 		(std::set<std::string>{Path("a.mp3"), Path("c.mp3")}));
+}
+
+TEST_F(TagwrightRun, FileOutOfAttributeSpaceFailsAloneAndIndexStaysWhole)
+{
+	// ext4 keeps all of a file's attributes in one block: a file whose block is nearly
+	// full fails part-way through its writes. The files tagged before it in the same run
+	// must keep their index entries, the files after it must get theirs.
+	F::WriteMp3(Path("a.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
+	F::WriteMp3(Path("b-full.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}, {"TIT2", {"Long"}}}));
+	F::WriteMp3(Path("c.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
+	// Fill the attribute block, then the room left inside the inode, so that the first
+	// (indexed) write already fails.
+	std::string filler(8192, 'x');
+	size_t block = filler.size();
+	while (block > 64 && setxattr(Path("b-full.mp3").c_str(), "user.filler", filler.data(),
+			block, 0) != 0)
+		block -= 4;
+	if (block <= 64 || block == filler.size())
+		GTEST_SKIP() << "attribute space here is not limited like ext4's";
+	for (size_t inode = 256; inode > 0; inode -= 4)
+		if (setxattr(Path("b-full.mp3").c_str(), "user.f", filler.data(), inode, 0) == 0)
+			break;
+
+	Output run = RunTagwright({fMusic});
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.totals.failed, 1);
+	EXPECT_EQ(run.totals.tagged, 2);
+	EXPECT_NE(run.err.find(Path("b-full.mp3") + ": cannot write Audio:Genre: "),
+		std::string::npos) << run.err;
+	std::set<std::string> rock = Query("('Audio:Genre'='Rock')");
+	EXPECT_EQ(rock.count(Path("a.mp3")), 1u);
+	EXPECT_EQ(rock.count(Path("c.mp3")), 1u);
+	EXPECT_EQ(Query("('Audio:Length'>=0)").count(Path("a.mp3")), 1u);
 }
 
 TEST_F(TagwrightRun, MissingPathIsNamedAndOthersAreTagged)

@@ -13,7 +13,7 @@ IndexKeeper::IndexKeeper(std::function<void(const std::string&)> warn)
 }
 
 bool
-IndexKeeper::Prepare(const std::string& path)
+IndexKeeper::Prepare(const std::string& path, dev_t* deviceOut)
 {
 	// Files come directory by directory; the volume lookup is done once per directory.
 	std::string directory = path.substr(0, path.rfind('/') + 1);
@@ -22,6 +22,7 @@ IndexKeeper::Prepare(const std::string& path)
 		fLastDevice = dev_for_path(path.c_str());
 	}
 	dev_t device = fLastDevice;
+	*deviceOut = device;
 	if (static_cast<status_t>(device) < 0) {
 		if (!fWarnedNoVolume) {
 			fWarn(path + ": not on a volume of the volume table; its attributes are written"

@@ -12,10 +12,11 @@ public:
 	// warn hears one line per problem (a volume without indexes, an index of another type).
 	explicit IndexKeeper(std::function<void(const std::string&)> warn);
 
-	// Creates the missing indexes on the volume holding path, once per volume and run.
-	// Answers true when an index was created just now: values already on that volume's
-	// files are not in it yet, so they must be written again.
-	bool Prepare(const std::string& path);
+	// Creates the missing indexes on the volume holding path, once per volume and run, and
+	// sets device to that volume (-1 when the path is on none). Answers true when an index
+	// was created during this run: values already on that volume's files are not in it
+	// yet, so they must be written again.
+	bool Prepare(const std::string& path, dev_t* device);
 
 	// Indexes created during this run.
 	int Created() const { return fCreated; }

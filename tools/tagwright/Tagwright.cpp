@@ -4,6 +4,7 @@
 
 #include "AttributeWriter.h"
 #include "FileCollector.h"
+#include "IndexBatch.h"
 #include "IndexKeeper.h"
 #include "ProgressLine.h"
 #include "TagReader.h"
@@ -63,7 +64,26 @@ Tagwright::Say(ProgressLine& line, FILE* stream, const std::string& text)
 }
 
 void
-Tagwright::Handle(const std::string& path, IndexKeeper& indexes, ProgressLine& line)
+Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
+	ProgressLine& line)
+{
+	for (const IndexBatch::File& file : files) {
+		std::vector<std::string> changed;
+		std::string error;
+		AttributeWriter::Result result = AttributeWriter::Apply(file.path, file.values, false,
+			true, changed, error);
+		// The file whose failure caused the replay has been reported and counted already.
+		if (result == AttributeWriter::kFailed && file.path != failedPath) {
+			fTotals.tagged--;
+			fTotals.failed++;
+			Say(line, fErr, "tagwright: " + file.path + ": " + error);
+		}
+	}
+}
+
+void
+Tagwright::Handle(const std::string& path, IndexKeeper& indexes, IndexBatch& batch,
+	ProgressLine& line)
 {
 	TrackInfo info;
 	std::string error;
@@ -84,7 +104,10 @@ Tagwright::Handle(const std::string& path, IndexKeeper& indexes, ProgressLine& l
 	for (const std::string& warning : warnings)
 		Say(line, fErr, "tagwright: " + path + ": warning: " + warning);
 
-	bool force = !fOptions.dryRun && indexes.Prepare(path);
+	dev_t device = 0;
+	bool force = !fOptions.dryRun && indexes.Prepare(path, &device);
+	if (!fOptions.dryRun && static_cast<status_t>(device) >= 0)
+		batch.Enter(device);
 	std::vector<std::string> changed;
 	AttributeWriter::Result result = AttributeWriter::Apply(path, values, fOptions.dryRun,
 		force, changed, error);
@@ -92,7 +115,7 @@ Tagwright::Handle(const std::string& path, IndexKeeper& indexes, ProgressLine& l
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
 			Say(line, fErr, "tagwright: " + path + ": " + error);
-			return;
+			break;
 		case AttributeWriter::kUnchanged:
 			fTotals.unchanged++;
 			return;
@@ -100,7 +123,13 @@ Tagwright::Handle(const std::string& path, IndexKeeper& indexes, ProgressLine& l
 			fTotals.tagged++;
 			break;
 	}
-	if (!fOptions.dryRun)
+	if (!fOptions.dryRun) {
+		std::vector<IndexBatch::File> replay;
+		batch.Done({path, values}, result == AttributeWriter::kFailed, replay);
+		Replay(replay, result == AttributeWriter::kFailed ? path : std::string(), line);
+		return;
+	}
+	if (result == AttributeWriter::kFailed)
 		return;
 	std::string text = path;
 	for (const AttributeValue& value : values) {
@@ -136,15 +165,22 @@ Tagwright::Run()
 	IndexKeeper indexes([&](const std::string& text) {
 		Say(line, fErr, "tagwright: warning: " + text);
 	});
-	for (size_t i = 0; i < files.size(); i++) {
-		Handle(files[i], indexes, line);
-		line.Update(i + 1);
+	{
+		IndexBatch batch;
+		for (size_t i = 0; i < files.size(); i++) {
+			Handle(files[i], indexes, batch, line);
+			line.Update(i + 1);
+		}
+		std::vector<IndexBatch::File> replay;
+		batch.Commit(replay);
+		Replay(replay, std::string(), line);
 	}
 	line.Clear();
 
 	if (!fOptions.quiet) {
-		fprintf(fOut, "%s%d tagged, %d unchanged, %d skipped as not audio, %d failed\n",
+		fprintf(fOut, "%s%d %s, %d unchanged, %d skipped as not audio, %d failed\n",
 			fOptions.dryRun ? "dry run, nothing written: " : "", fTotals.tagged,
+			fOptions.dryRun ? "to tag" : "tagged",
 			fTotals.unchanged, fTotals.notAudio, fTotals.failed);
 		if (indexes.Created() > 0)
 			fprintf(fOut, "%d index%s created\n", indexes.Created(),

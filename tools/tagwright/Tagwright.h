@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "IndexBatch.h"
+
 class Tagwright {
 public:
 	struct Options {
@@ -35,7 +37,10 @@ public:
 	static const char* Usage();
 
 private:
-	void Handle(const std::string& path, class IndexKeeper& indexes, class ProgressLine& line);
+	void Handle(const std::string& path, class IndexKeeper& indexes, class IndexBatch& batch,
+		class ProgressLine& line);
+	void Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
+		class ProgressLine& line);
 	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
 
 	Options fOptions;

@@ -1,0 +1,69 @@
+#include "IndexBatch.h"
+
+#include <AttrIndex.h>
+#include <Errors.h>
+#include <VolumeTable.h>
+
+namespace {
+
+// Small enough that other writers to the volume's index wait briefly at most.
+const size_t kMaxFiles = 256;
+const auto kMaxDuration = std::chrono::milliseconds(200);
+
+}  // namespace
+
+IndexBatch::~IndexBatch()
+{
+	std::vector<File> ignored;
+	Commit(ignored);
+}
+
+void
+IndexBatch::Enter(dev_t device)
+{
+	if (fOpen && device == fDevice)
+		return;
+	std::vector<File> replay;
+	Commit(replay);  // only on a failed commit; then the next run writes them again
+	auto table = bekit::VolumeTable::Current();
+	const bekit::VolumeInfo* volume = table->ByDevice(device);
+	if (volume == nullptr || !bekit::AttrIndex::Exists(*volume))
+		return;
+	std::shared_ptr<bekit::AttrIndex> index;
+	if (bekit::AttrIndex::Open(*volume, false, &index) != B_OK || index->Begin() != B_OK)
+		return;
+	fIndex = index;
+	fOpen = true;
+	fDevice = device;
+	fStarted = std::chrono::steady_clock::now();
+}
+
+void
+IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
+{
+	if (!fOpen)
+		return;
+	fFiles.push_back(std::move(file));
+	if (failed) {
+		// Whether the failure rolled the transaction back or came before it touched the
+		// index, ending it here and writing the batch again leaves no entry missing.
+		fIndex->Commit();
+		fOpen = false;
+		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
+		fFiles.clear();
+		return;
+	}
+	if (fFiles.size() >= kMaxFiles || std::chrono::steady_clock::now() - fStarted > kMaxDuration)
+		Commit(replay);
+}
+
+void
+IndexBatch::Commit(std::vector<File>& replay)
+{
+	if (!fOpen)
+		return;
+	fOpen = false;
+	if (fIndex->Commit() != B_OK)
+		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
+	fFiles.clear();
+}

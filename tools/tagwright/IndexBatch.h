@@ -1,0 +1,46 @@
+// Groups the index updates of many files into one transaction of the volume's index
+// database. Each attribute write through bekit is otherwise a transaction of its own, and
+// the commits, not the attribute writes, would then be most of a run's time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+#include "TrackInfo.h"
+
+namespace bekit {
+class AttrIndex;
+}
+
+class IndexBatch {
+public:
+	struct File {
+		std::string path;
+		std::vector<AttributeValue> values;
+	};
+
+	~IndexBatch();
+
+	// Before a file's writes: joins the open transaction, or commits it and opens one on
+	// the file's volume. Without an index database there is nothing to group.
+	void Enter(dev_t device);
+
+	// After the file's writes. A failed write inside the transaction rolls all of it back
+	// (the attributes of the files before stay written, their index entries go), so then
+	// the files of the batch come back in replay, to be written again one by one.
+	void Done(File file, bool failed, std::vector<File>& replay);
+
+	// Commits the open transaction; a failed commit also hands back its files.
+	void Commit(std::vector<File>& replay);
+
+private:
+	std::shared_ptr<bekit::AttrIndex> fIndex;
+	bool fOpen = false;
+	dev_t fDevice = 0;
+	std::vector<File> fFiles;
+	std::chrono::steady_clock::time_point fStarted;
+};
