@@ -1,6 +1,7 @@
 #include "QueryViewerApp.h"
 
 #include <Entry.h>
+#include <Message.h>
 #include <Path.h>
 
 #include "QueryWindow.h"

@@ -12,7 +12,7 @@ extern const char* const kQueryViewerSignature;
 class QueryViewerApp : public BApplication {
 public:
 	enum : uint32 {
-		kWindowClosed = 'wcls',
+		kWindowClosed = bekit_fourcc('w', 'c', 'l', 's'),
 	};
 
 	explicit QueryViewerApp(std::vector<std::string> files);

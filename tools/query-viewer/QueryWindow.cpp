@@ -5,8 +5,10 @@
 
 #include <Application.h>
 #include <ListView.h>
+#include <Message.h>
 #include <Roster.h>
 #include <ScrollView.h>
+#include <StringItem.h>
 #include <StringView.h>
 
 #include "QueryViewerApp.h"
@@ -20,7 +22,7 @@ std::string Leaf(const std::string& path)
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Title(const SavedQuery& query, bool failed)
+std::string WindowTitle(const SavedQuery& query, bool failed)
 {
 	std::string leaf = Leaf(query.Path());
 	if (failed)
@@ -34,7 +36,7 @@ QueryWindow::QueryWindow(BRect frame, const char* path)
 	: BWindow(frame, "", B_TITLED_WINDOW, 0), fList(nullptr), fStatus(nullptr)
 {
 	bool failed = fQuery.Run(path) != B_OK;
-	SetTitle(Title(fQuery, failed).c_str());
+	SetTitle(WindowTitle(fQuery, failed).c_str());
 
 	BRect bounds = Bounds();
 	BView* background = new BView(bounds, "background", B_FOLLOW_ALL, B_WILL_DRAW);

@@ -13,7 +13,7 @@ class BStringView;
 class QueryWindow : public BWindow {
 public:
 	enum : uint32 {
-		kOpenSelection = 'open',
+		kOpenSelection = bekit_fourcc('o', 'p', 'e', 'n'),
 	};
 
 	QueryWindow(BRect frame, const char* path);
