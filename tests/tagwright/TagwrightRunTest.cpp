@@ -128,7 +128,7 @@ protected:
 		return path;
 	}
 
-	Output RunTagwright(std::vector<std::string> args)
+	Output RunTagwright(std::vector<std::string> args, bool terminal = false)
 	{
 		args.insert(args.begin(), "tagwright");
 		std::vector<char*> argv;
@@ -138,6 +138,7 @@ protected:
 		std::string error;
 		EXPECT_TRUE(Tagwright::ParseArguments(static_cast<int>(argv.size()), argv.data(),
 			options, error)) << error;
+		options.progress = terminal;
 		FILE* out = tmpfile();
 		FILE* err = tmpfile();
 		Output result;
@@ -453,6 +454,22 @@ TEST_F(TagwrightRun, DryRunShowsWhatWouldBeWrittenAndWritesNothing)
 	EXPECT_EQ(listxattr(Path("list.mp3").c_str(), nullptr, 0), 0);
 	index_info info;
 	EXPECT_NE(fs_stat_index(dev_for_path(fMusic.c_str()), "Audio:Genre", &info), B_OK);
+}
+
+TEST_F(TagwrightRun, ProgressOnATerminalUnlessQuiet)
+{
+	F::WriteMp3(Path("a.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
+	F::WriteMp3(Path("b.mp3"), F::Id3v2(4, {{"TCON", {"Pop"}}}));
+	F::WriteBytes(Path("c.txt"), "text");
+	Output shown = RunTagwright({fMusic}, true);
+	EXPECT_NE(shown.err.find("\r\033[K3/3 files, "), std::string::npos) << shown.err;
+	EXPECT_NE(shown.err.find(" files/s"), std::string::npos);
+	EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K") << "line left behind";
+	EXPECT_EQ(shown.out.find("files/s"), std::string::npos);
+
+	Output quiet = RunTagwright({"-q", fMusic}, true);
+	EXPECT_EQ(quiet.err, "");
+	EXPECT_EQ(quiet.out, "");
 }
 
 TEST_F(TagwrightRun, OverlongValueIsCutAtACharacterWithAWarning)

@@ -19,12 +19,11 @@ IndexBatch::~IndexBatch()
 }
 
 void
-IndexBatch::Enter(dev_t device)
+IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 {
 	if (fOpen && device == fDevice)
 		return;
-	std::vector<File> replay;
-	Commit(replay);  // only on a failed commit; then the next run writes them again
+	Commit(replay);
 	auto table = bekit::VolumeTable::Current();
 	const bekit::VolumeInfo* volume = table->ByDevice(device);
 	if (volume == nullptr || !bekit::AttrIndex::Exists(*volume))

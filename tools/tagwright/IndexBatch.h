@@ -25,9 +25,10 @@ public:
 
 	~IndexBatch();
 
-	// Before a file's writes: joins the open transaction, or commits it and opens one on
-	// the file's volume. Without an index database there is nothing to group.
-	void Enter(dev_t device);
+	// Before a file's writes: joins the open transaction, or commits it (see Commit for
+	// replay) and opens one on the file's volume. Without an index database there is
+	// nothing to group.
+	void Enter(dev_t device, std::vector<File>& replay);
 
 	// After the file's writes. A failed write inside the transaction rolls all of it back
 	// (the attributes of the files before stay written, their index entries go), so then

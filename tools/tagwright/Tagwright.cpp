@@ -106,8 +106,11 @@ Tagwright::Handle(const std::string& path, IndexKeeper& indexes, IndexBatch& bat
 
 	dev_t device = 0;
 	bool force = !fOptions.dryRun && indexes.Prepare(path, &device);
-	if (!fOptions.dryRun && static_cast<status_t>(device) >= 0)
-		batch.Enter(device);
+	if (!fOptions.dryRun && static_cast<status_t>(device) >= 0) {
+		std::vector<IndexBatch::File> replay;
+		batch.Enter(device, replay);
+		Replay(replay, std::string(), line);
+	}
 	std::vector<std::string> changed;
 	AttributeWriter::Result result = AttributeWriter::Apply(path, values, fOptions.dryRun,
 		force, changed, error);
