@@ -16,10 +16,18 @@ namespace bekit {
 
 namespace {
 
+// A connection stays valid while its file is the one at the path: the descriptor kept
+// here tells when the file was removed or replaced (inode numbers get reused).
 struct CachedIndex {
-	dev_t dev;
-	ino_t ino;
+	int fd;
 	std::shared_ptr<AttrIndex> index;
+
+	bool StillAt(const struct stat& atPath) const
+	{
+		struct stat held;
+		return fstat(fd, &held) == 0 && held.st_nlink > 0 && held.st_dev == atPath.st_dev
+			&& held.st_ino == atPath.st_ino;
+	}
 };
 
 std::mutex sCacheLock;
@@ -109,10 +117,11 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 	std::lock_guard<std::mutex> guard(sCacheLock);
 	auto found = sCache.find(path);
 	if (found != sCache.end()) {
-		if (exists && found->second.dev == st.st_dev && found->second.ino == st.st_ino) {
+		if (exists && found->second.StillAt(st)) {
 			*index = found->second.index;
 			return B_OK;
 		}
+		close(found->second.fd);
 		sCache.erase(found);
 	}
 	if (!exists) {
@@ -142,12 +151,21 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 	// Drop connections to databases that are gone, so a long run does not collect them.
 	for (auto it = sCache.begin(); it != sCache.end();) {
 		struct stat other;
-		if (stat(it->first.c_str(), &other) != 0)
+		if (stat(it->first.c_str(), &other) != 0 || !it->second.StillAt(other)) {
+			close(it->second.fd);
 			it = sCache.erase(it);
-		else
+		} else
 			++it;
 	}
-	sCache[path] = CachedIndex{st.st_dev, st.st_ino, opened};
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return StatusFromErrno(errno);
+	struct stat held;
+	if (fstat(fd, &held) != 0 || held.st_ino != st.st_ino) {
+		close(fd);
+		return B_BUSY;
+	}
+	sCache[path] = CachedIndex{fd, opened};
 	*index = opened;
 	return B_OK;
 }

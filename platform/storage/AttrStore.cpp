@@ -68,6 +68,10 @@ status_t AttrStore::Get(const char* name, std::string* value) const
 status_t AttrStore::GetType(const char* name, type_code* type) const
 {
 	std::string key = TypeKey(name);
+	if (key.size() > kXattrNameMax) {
+		*type = B_STRING_TYPE;
+		return B_OK;
+	}
 	unsigned char bytes[8];
 	ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), bytes, sizeof bytes)
 		: lgetxattr(fPath.c_str(), key.c_str(), bytes, sizeof bytes);
@@ -90,6 +94,8 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 	if (result != 0)
 		return errno == EPERM ? B_UNSUPPORTED : StatusFromErrno(errno);
 	std::string typeKey = TypeKey(name);
+	if (type == B_STRING_TYPE && typeKey.size() > kXattrNameMax)
+		return B_OK;  // such a name can only ever hold strings
 	if (type == B_STRING_TYPE) {
 		result = fFd >= 0 ? fremovexattr(fFd, typeKey.c_str())
 			: lremovexattr(fPath.c_str(), typeKey.c_str());
@@ -112,6 +118,8 @@ status_t AttrStore::Remove(const char* name) const
 	if (result != 0)
 		return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
 	std::string typeKey = TypeKey(name);
+	if (typeKey.size() > kXattrNameMax)
+		return B_OK;
 	if (fFd >= 0)
 		fremovexattr(fFd, typeKey.c_str());
 	else

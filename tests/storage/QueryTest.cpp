@@ -1,0 +1,300 @@
+// Queries over real temporary volumes: candidates from the index, confirmed on the files.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sqlite3.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <Entry.h>
+#include <Errors.h>
+#include <File.h>
+#include <Node.h>
+#include <Query.h>
+#include <Reindex.h>
+#include <Volume.h>
+#include <VolumeTable.h>
+#include <VolumeRoster.h>
+#include <fs_index.h>
+
+#include "StorageFixture.h"
+
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+	std::sort(v.begin(), v.end());
+	return v;
+}
+
+std::string DatabaseOf(dev_t device)
+{
+	auto table = bekit::VolumeTable::Current();
+	const bekit::VolumeInfo* volume = table->ByDevice(device);
+	return volume ? volume->database : "";
+}
+
+}  // namespace
+
+class Queries : public StorageFixture {
+protected:
+	void SetUp() override
+	{
+		MakeVolumes(3);
+		ASSERT_EQ(fs_create_index(Device(0), "Audio:Genre", B_STRING_TYPE, 0), B_OK);
+		ASSERT_EQ(fs_create_index(Device(1), "Audio:Genre", B_STRING_TYPE, 0), B_OK);
+	}
+};
+
+TEST_F(Queries, GenreTermMatchesExactlyTheFilesWithThatValue)
+{
+	const std::string genres[] = {
+		"Rock", "rock", "ROCK", "Rock'n'Roll", "Drum & Bass", "R&B", "Rock || Pop",
+		"Rock*", "Rock?", "[Rock]", "Rock]", "back\\slash", "\"quoted\"", "  spaced  out ",
+		"M\xc3\xbasica Popular", "\xe6\xb8\xa9\xe6\xb3\x89", "a'b\"c\\d*e?f[g]h", "*", "?", "'",
+		"Rock ", "(paren)", "x')||('Audio:Genre'='Rock",
+	};
+	std::map<std::string, std::vector<std::string>> expected;
+	int n = 0;
+	for (const std::string& genre : genres) {
+		// Both spellings of a string value: with and without its terminating NUL.
+		for (bool withNul : {true, false}) {
+			std::string path = File(0, "lib/" + std::to_string(n++) + ".mp3");
+			Tag(path, genre, withNul);
+			expected[genre].push_back(path);
+		}
+	}
+	for (const std::string& genre : genres)
+		EXPECT_EQ(Sorted(Paths(0, GenreTerm(genre))), Sorted(expected[genre])) << GenreTerm(genre);
+
+	// Terms joined with "||", as a saved query holds them, give the union, each file once.
+	std::string joined = GenreTerm("Rock") + "||" + GenreTerm("R&B") + "||" + GenreTerm("Rock");
+	std::vector<std::string> both = expected["Rock"];
+	both.insert(both.end(), expected["R&B"].begin(), expected["R&B"].end());
+	EXPECT_EQ(Sorted(Paths(0, joined)), Sorted(both));
+}
+
+TEST_F(Queries, StarMatchesEveryFileWithTheAttributeInIndexOrder)
+{
+	std::string b = File(0, "b/song"), a = File(0, "a/song"), c = File(0, "c/song");
+	std::string untagged = File(0, "d/untagged");
+	std::string empty = File(0, "e/empty");
+	Tag(b, "Blues");
+	Tag(a, "Rock");
+	Tag(c, "Blues");
+	Tag(empty, "");
+	std::vector<std::string> all = Paths(0, "('Audio:Genre'='*')");
+	// By value, then by path.
+	EXPECT_EQ(all, (std::vector<std::string>{empty, b, c, a}));
+	EXPECT_EQ(Paths(0, "Audio:Genre=='B*'"), (std::vector<std::string>{b, c}));
+
+	// Refs from a query open the file they name.
+	BVolume volume(Device(0));
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("Audio:Genre=='Rock'"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	entry_ref ref;
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	EXPECT_EQ(ref.device, volume.Device());
+	EXPECT_STREQ(ref.name, "song");
+	BFile file(&ref, B_READ_ONLY);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	char genre[16] = {};
+	EXPECT_EQ(file.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, genre, sizeof genre), 5);
+	EXPECT_STREQ(genre, "Rock");
+	EXPECT_EQ(query.GetNextRef(&ref), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(query.GetNextRef(&ref), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(Queries, EachVolumeAnswersForItsOwnFiles)
+{
+	std::string first = File(0, "x"), second = File(1, "x");
+	std::string unindexed = File(2, "x");
+	Tag(first, "Rock");
+	Tag(second, "Rock");
+	Tag(unindexed, "Rock");
+	std::vector<std::string> found;
+	BVolumeRoster roster;
+	BVolume volume;
+	std::vector<bool> knows;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		knows.push_back(volume.KnowsQuery());
+		if (!volume.KnowsQuery())
+			continue;
+		BQuery query;
+		ASSERT_EQ(query.SetVolume(&volume), B_OK);
+		ASSERT_EQ(query.SetPredicate(GenreTerm("Rock").c_str()), B_OK);
+		ASSERT_EQ(query.Fetch(), B_OK);
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK)
+			found.push_back(query.bekit_last_path());
+	}
+	EXPECT_EQ(knows, (std::vector<bool>{true, true, false}));
+	EXPECT_EQ(found, (std::vector<std::string>{first, second}));
+
+	// A volume without an index database cannot be asked at all.
+	std::vector<std::string> paths;
+	EXPECT_NE(Query(2, GenreTerm("Rock"), &paths), B_OK);
+}
+
+TEST_F(Queries, StatusesOfSetUpAndFetch)
+{
+	ASSERT_EQ(fs_create_index(Device(2), "Audio:Artist", B_STRING_TYPE, 0), B_OK);
+	std::vector<std::string> paths;
+	// A volume whose index lacks the attribute.
+	EXPECT_EQ(Query(2, GenreTerm("Rock"), &paths), B_BAD_INDEX);
+	// Every branch of an "||" must be indexed; one side of an "&&" is enough.
+	EXPECT_EQ(Query(0, "Audio:Genre=='Rock' || Audio:Mood=='calm'", &paths), B_BAD_INDEX);
+	EXPECT_EQ(Query(0, "Audio:Genre=='Rock' && Audio:Mood=='calm'", &paths), B_OK);
+
+	BVolume volume(Device(0));
+	BQuery query;
+	entry_ref ref;
+	EXPECT_EQ(query.Fetch(), B_NO_INIT);
+	EXPECT_NE(query.GetNextRef(&ref), B_OK);
+	EXPECT_EQ(query.SetPredicate("Audio:Genre=="), B_BAD_VALUE);
+	EXPECT_EQ(query.SetVolume(&volume), B_OK);
+	EXPECT_NE(query.Fetch(), B_OK);
+	EXPECT_NE(query.GetNextRef(&ref), B_OK);
+
+	BQuery good;
+	ASSERT_EQ(good.SetVolume(&volume), B_OK);
+	ASSERT_EQ(good.SetPredicate(GenreTerm("Rock").c_str()), B_OK);
+	ASSERT_EQ(good.Fetch(), B_OK);
+	EXPECT_EQ(good.SetPredicate("a=='b'"), B_NOT_ALLOWED);
+	EXPECT_EQ(good.Fetch(), B_NOT_ALLOWED);
+	EXPECT_EQ(good.GetNextRef(&ref), B_ENTRY_NOT_FOUND);
+	char text[64];
+	ASSERT_EQ(good.GetPredicate(text, sizeof text), B_OK);
+	EXPECT_EQ(std::string(text), GenreTerm("Rock"));
+	ASSERT_EQ(good.Clear(), B_OK);
+	EXPECT_EQ(good.Fetch(), B_NO_INIT);
+	BVolume unset;
+	EXPECT_EQ(good.SetVolume(&unset), B_BAD_VALUE);
+}
+
+TEST_F(Queries, CorruptedDatabaseFailsAtFetchAndLeavesFilesAlone)
+{
+	std::string path = File(0, "song");
+	Tag(path, "Rock");
+	std::string database = DatabaseOf(Device(0));
+	ASSERT_FALSE(database.empty());
+	std::filesystem::remove(database + "-wal");
+	std::filesystem::remove(database + "-shm");
+	std::filesystem::remove(database);
+	{
+		std::ofstream garbage(database, std::ios::binary);
+		for (int i = 0; i < 4096; i++)
+			garbage.put(char(i * 7));
+	}
+	std::vector<std::string> paths;
+	status_t status = Query(0, GenreTerm("Rock"), &paths);
+	EXPECT_NE(status, B_OK);
+	EXPECT_LT(status, 0);
+	EXPECT_TRUE(paths.empty());
+	BVolume volume(Device(0));
+	BQuery query;
+	query.SetVolume(&volume);
+	query.SetPredicate(GenreTerm("Rock").c_str());
+	EXPECT_NE(query.Fetch(), B_OK);
+	entry_ref ref;
+	EXPECT_NE(query.GetNextRef(&ref), B_OK);
+	char genre[8] = {};
+	EXPECT_EQ(getxattr(path.c_str(), "user.Audio:Genre", genre, sizeof genre), 5);
+	EXPECT_STREQ(genre, "Rock");
+}
+
+TEST_F(Queries, ChangesBehindTheIndexGiveNoWrongHitAndReindexBringsThemIn)
+{
+	std::string changed = File(0, "lib/changed"), removed = File(0, "lib/removed");
+	std::string foreign = File(0, "lib/foreign"), kept = File(0, "lib/kept");
+	Tag(changed, "Rock");
+	Tag(removed, "Rock");
+	Tag(kept, "Rock");
+	ASSERT_EQ(setxattr(changed.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	ASSERT_EQ(setxattr(foreign.c_str(), "user.Audio:Genre", "Jazz\0", 5, 0), 0);
+	ASSERT_EQ(unlink(removed.c_str()), 0);
+
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{kept}));
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{kept}));
+
+	bekit::ReindexStats stats;
+	ASSERT_EQ(bekit::Reindex((Root(0) + "/lib").c_str(), true, &stats), B_OK);
+	EXPECT_EQ(stats.files, 4);
+	EXPECT_EQ(Paths(0, GenreTerm("Jazz")), (std::vector<std::string>{changed, foreign}));
+
+	// A file gone since is dropped by the next reindex too.
+	ASSERT_EQ(unlink(foreign.c_str()), 0);
+	ASSERT_EQ(bekit::Reindex(Root(0).c_str(), true, &stats), B_OK);
+	EXPECT_EQ(Paths(0, GenreTerm("Jazz")), (std::vector<std::string>{changed}));
+	EXPECT_EQ(bekit::Reindex((Root(0) + "/nothing-here").c_str(), false), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)
+{
+	std::string a = File(0, "dir/a"), b = File(0, "dir/b"), c = File(0, "c");
+	Tag(a, "Rock");
+	Tag(b, "Rock");
+	Tag(c, "Rock");
+	BEntry entry(c.c_str());
+	ASSERT_EQ(entry.Remove(), B_OK);
+	BEntry dir((Root(0) + "/dir").c_str());
+	ASSERT_EQ(dir.Rename("moved"), B_OK);
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")),
+		(std::vector<std::string>{Root(0) + "/moved/a", Root(0) + "/moved/b"}));
+
+	// Moved to another volume: the old one forgets it, the new one knows it.
+	BEntry moved((Root(0) + "/moved/a").c_str());
+	ASSERT_EQ(moved.Rename((Root(1) + "/a").c_str()), B_OK);
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{Root(0) + "/moved/b"}));
+	EXPECT_EQ(Paths(1, GenreTerm("Rock")), (std::vector<std::string>{Root(1) + "/a"}));
+
+	BNode node((Root(0) + "/moved/b").c_str());
+	ASSERT_EQ(node.RemoveAttr("Audio:Genre"), B_OK);
+	EXPECT_TRUE(Paths(0, "Audio:Genre=='*'").empty());
+}
+
+TEST_F(Queries, AFailedIndexUpdateLeavesTheAttributeAsItWas)
+{
+	std::string path = File(0, "song");
+	Tag(path, "Rock");
+	// Another writer holds the database: the write waits, then gives up.
+	sqlite3* other = nullptr;
+	ASSERT_EQ(sqlite3_open(DatabaseOf(Device(0)).c_str(), &other), SQLITE_OK);
+	ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+	BNode node(path.c_str());
+	EXPECT_LT(node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Jazz", 5), 0);
+	EXPECT_EQ(node.RemoveAttr("Audio:Genre") == B_OK, false);
+	sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+	sqlite3_close(other);
+	char genre[8] = {};
+	EXPECT_EQ(node.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, genre, sizeof genre), 5);
+	EXPECT_STREQ(genre, "Rock");
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{path}));
+
+	// Attributes without an index are written without touching the database.
+	EXPECT_EQ(node.WriteAttr("Audio:Mood", B_STRING_TYPE, 0, "calm", 5), 5);
+}
+
+TEST_F(Queries, IndexOnlyHoldsValuesOfItsType)
+{
+	ASSERT_EQ(fs_create_index(Device(0), "Audio:Year", B_INT32_TYPE, 0), B_OK);
+	std::string old = File(0, "old"), recent = File(0, "new"), wrong = File(0, "wrong");
+	int32 y1 = 1969, y2 = 2021;
+	BNode(old.c_str()).WriteAttr("Audio:Year", B_INT32_TYPE, 0, &y1, 4);
+	BNode(recent.c_str()).WriteAttr("Audio:Year", B_INT32_TYPE, 0, &y2, 4);
+	BNode(wrong.c_str()).WriteAttr("Audio:Year", B_STRING_TYPE, 0, "2021", 5);
+	EXPECT_EQ(Sorted(Paths(0, "Audio:Year>=1970")), (std::vector<std::string>{recent}));
+	EXPECT_EQ(Sorted(Paths(0, "Audio:Year=='*'")), Sorted({old, recent}));
+	std::vector<std::string> paths;
+	EXPECT_EQ(Query(0, "Audio:Year>=nineteen", &paths), B_BAD_VALUE);
+	// A genre written as a number is not a string genre.
+	int32 number = 5;
+	std::string numeric = File(0, "numeric");
+	BNode(numeric.c_str()).WriteAttr("Audio:Genre", B_INT32_TYPE, 0, &number, 4);
+	EXPECT_TRUE(Paths(0, "Audio:Genre=='*'").empty());
+}
