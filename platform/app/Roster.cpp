@@ -176,8 +176,8 @@ status_t BRoster::FindApp(const char* signature, entry_ref* app) const
 		GDesktopAppInfo* info = desktop->CreateAppInfo();
 		if (!info)
 			continue;
-		const char* executable = g_app_info_get_executable(G_APP_INFO(info));
-		gchar* found = executable ? g_find_program_in_path(executable) : nullptr;
+		std::string executable = ProgramLauncher::ProgramOf(info);
+		gchar* found = executable.empty() ? nullptr : g_find_program_in_path(executable.c_str());
 		g_object_unref(info);
 		if (!found)
 			continue;

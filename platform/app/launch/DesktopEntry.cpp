@@ -36,8 +36,12 @@ std::string FindKitProgram(const char* name)
 	if (!exeDir.empty()) {
 		for (const std::string& dir : {exeDir, exeDir + "/../bin"}) {
 			std::string candidate = dir + "/" + name;
-			if (access(candidate.c_str(), X_OK) == 0)
-				return candidate;
+			if (access(candidate.c_str(), X_OK) == 0) {
+				gchar* clean = g_canonicalize_filename(candidate.c_str(), nullptr);
+				std::string result = clean;
+				g_free(clean);
+				return result;
+			}
 		}
 	}
 	gchar* found = g_find_program_in_path(name);

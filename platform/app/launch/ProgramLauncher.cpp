@@ -36,6 +36,23 @@ std::string UriFor(const std::string& path)
 }
 }  // namespace
 
+std::string ProgramLauncher::ProgramOf(GDesktopAppInfo* info)
+{
+	// GIO's "executable" is the Exec text up to the first blank, quotes and all.
+	std::string program;
+	const char* line = g_app_info_get_commandline(G_APP_INFO(info));
+	gint argc = 0;
+	gchar** argv = nullptr;
+	if (line && g_shell_parse_argv(line, &argc, &argv, nullptr) && argc > 0)
+		program = argv[0];
+	g_strfreev(argv);
+	if (program.empty()) {
+		const char* executable = g_app_info_get_executable(G_APP_INFO(info));
+		program = executable ? executable : "";
+	}
+	return program;
+}
+
 size_t ProgramLauncher::ArgumentSpace()
 {
 	long max = sysconf(_SC_ARG_MAX);
@@ -49,8 +66,7 @@ size_t ProgramLauncher::ArgumentSpace()
 
 status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::string>& files, Outcome* outcome)
 {
-	const char* executable = g_app_info_get_executable(G_APP_INFO(info));
-	outcome->program = executable ? executable : "";
+	outcome->program = ProgramOf(info);
 
 	std::vector<std::string> uris;
 	uris.reserve(files.size());

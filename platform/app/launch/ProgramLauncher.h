@@ -27,6 +27,9 @@ public:
 	// executed. Started children are reaped by ChildReaper.
 	static status_t Launch(GDesktopAppInfo* info, const std::vector<std::string>& files, Outcome* outcome);
 
+	// The program the entry runs: the first word of its Exec line, unquoted.
+	static std::string ProgramOf(GDesktopAppInfo* info);
+
 	// Bytes available for arguments on a command line started from this process.
 	static size_t ArgumentSpace();
 };
