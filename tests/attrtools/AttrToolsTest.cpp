@@ -1,0 +1,216 @@
+// The attribute tools as a user runs them: exit statuses, messages naming the file, output.
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <TempHome.h>
+
+extern char** environ;
+
+namespace {
+
+struct ToolRun {
+	int exit = -1;
+	std::string out, err;
+};
+
+std::string Drain(int fd)
+{
+	std::string data;
+	char buffer[4096];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof buffer)) > 0)
+		data.append(buffer, size_t(got));
+	close(fd);
+	return data;
+}
+
+ToolRun Tool(const std::string& tool, const std::vector<std::string>& args)
+{
+	std::string program = std::string(BEKIT_BIN_DIR) + "/" + tool;
+	std::vector<char*> argv;
+	argv.push_back(const_cast<char*>(program.c_str()));
+	for (const std::string& a : args)
+		argv.push_back(const_cast<char*>(a.c_str()));
+	argv.push_back(nullptr);
+	int out[2], err[2];
+	EXPECT_EQ(pipe(out), 0);
+	EXPECT_EQ(pipe(err), 0);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+	posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+	posix_spawn_file_actions_addclose(&actions, out[0]);
+	posix_spawn_file_actions_addclose(&actions, err[0]);
+	pid_t pid;
+	int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(out[1]);
+	close(err[1]);
+	ToolRun run;
+	// Outputs are small; reading one then the other cannot fill a pipe.
+	run.out = Drain(out[0]);
+	run.err = Drain(err[0]);
+	if (spawned != 0)
+		return run;
+	int status = 0;
+	waitpid(pid, &status, 0);
+	run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return run;
+}
+
+std::string Xattr(const std::string& path, const std::string& name)
+{
+	char buffer[256];
+	ssize_t got = getxattr(path.c_str(), ("user." + name).c_str(), buffer, sizeof buffer);
+	return got < 0 ? "<none>" : std::string(buffer, size_t(got));
+}
+
+class AttrTools : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fRoot = fHome.MakeDir("music");
+		fHome.WriteFile("home/.config/bekit/volumes", fRoot + "\n");
+		fA = fHome.WriteFile("music/a.mp3");
+		fB = fHome.WriteFile("music/sub/b.mp3");
+	}
+
+	TempHome fHome;
+	std::string fRoot, fA, fB;
+};
+
+}  // namespace
+
+TEST_F(AttrTools, BadArgumentsPrintUsageAndExitTwo)
+{
+	const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+		{"mkindex", {}},
+		{"mkindex", {"-t", "rect", "X"}},
+		{"mkindex", {"A", "B"}},
+		{"lsindex", {"-x"}},
+		{"addattr", {"Name", "value"}},
+		{"addattr", {"-t", "colour", "Name", "value", fA}},
+		{"addattr", {"-t", "int32", "Name", "twelve", fA}},
+		{"catattr", {"Name"}},
+		{"listattr", {}},
+		{"rmattr", {"Name"}},
+		{"query", {}},
+		{"query", {"-a", "-d", fRoot, "a==b"}},
+		{"reindex", {}},
+	};
+	for (const auto& [tool, args] : cases) {
+		ToolRun run = Tool(tool, args);
+		EXPECT_EQ(run.exit, 2) << tool << " " << ::testing::PrintToString(args);
+		EXPECT_NE(run.err.find(tool + ": "), std::string::npos) << run.err;
+		EXPECT_TRUE(run.out.empty()) << tool;
+	}
+	EXPECT_EQ(Xattr(fA, "Name"), "<none>");
+}
+
+TEST_F(AttrTools, FailuresNameTheFileAndChangeNothing)
+{
+	std::string missing = fRoot + "/missing.mp3";
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fB}).exit, 0);
+	const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+		{"catattr", {"Audio:Genre", missing}},
+		{"catattr", {"Audio:Genre", fB, fA}},       // fA has no such attribute
+		{"addattr", {"Audio:Genre", "Jazz", fA, missing}},
+		{"rmattr", {"Audio:Genre", fB, fA}},
+		{"listattr", {fB, missing}},
+		{"reindex", {"-r", missing}},
+	};
+	for (const auto& [tool, args] : cases) {
+		ToolRun run = Tool(tool, args);
+		std::string named = args.back();
+		EXPECT_EQ(run.exit, 1) << tool << " " << ::testing::PrintToString(args);
+		EXPECT_NE(run.err.find(named), std::string::npos) << tool << ": " << run.err;
+		EXPECT_TRUE(run.out.empty()) << tool << ": " << run.out;
+	}
+	// Neither the failed addattr nor the failed rmattr touched the good file.
+	EXPECT_EQ(Xattr(fA, "Audio:Genre"), "<none>");
+	EXPECT_EQ(Xattr(fB, "Audio:Genre"), std::string("Rock\0", 5));
+
+	ToolRun unindexed = Tool("query", {"Audio:Genre==Rock"});
+	EXPECT_EQ(unindexed.exit, 1);
+	EXPECT_NE(unindexed.err.find(fRoot), std::string::npos) << unindexed.err;
+	ASSERT_EQ(Tool("mkindex", {"Audio:Genre"}).exit, 0);
+	ToolRun invalid = Tool("query", {"Audio:Genre=="});
+	EXPECT_EQ(invalid.exit, 1);
+	EXPECT_NE(invalid.err.find("invalid predicate"), std::string::npos) << invalid.err;
+	ToolRun noIndex = Tool("query", {"Audio:Mood==calm"});
+	EXPECT_EQ(noIndex.exit, 1);
+	EXPECT_NE(noIndex.err.find("no indexed attribute"), std::string::npos) << noIndex.err;
+}
+
+TEST_F(AttrTools, ValuesOfEveryTypeRoundTrip)
+{
+	struct Case {
+		const char* type;
+		const char* input;
+		std::string printed;
+		std::string bytes;
+	} cases[] = {
+		{"string", "Rock'n'Roll", "Rock'n'Roll\n", std::string("Rock'n'Roll\0", 12)},
+		{"mime", "audio/x-mpeg", "audio/x-mpeg\n", std::string("audio/x-mpeg\0", 13)},
+		{"int32", "-5", "-5\n", std::string("\xfb\xff\xff\xff", 4)},
+		{"int64", "1234567890123", "1234567890123\n", ""},
+		{"float", "1.5", "1.5\n", ""},
+		{"double", "-0.25", "-0.25\n", ""},
+		{"bool", "true", "true\n", std::string("\x01", 1)},
+	};
+	for (const Case& c : cases) {
+		std::string name = std::string("t-") + c.type;
+		ToolRun add = Tool("addattr", {"-t", c.type, name, c.input, fA});
+		ASSERT_EQ(add.exit, 0) << c.type << ": " << add.err;
+		ToolRun cat = Tool("catattr", {name, fA});
+		EXPECT_EQ(cat.exit, 0) << cat.err;
+		EXPECT_EQ(cat.out, c.printed) << c.type;
+		if (!c.bytes.empty()) {
+			EXPECT_EQ(Xattr(fA, name), c.bytes) << c.type;
+		}
+	}
+	ToolRun list = Tool("listattr", {fA});
+	EXPECT_EQ(list.exit, 0);
+	EXPECT_NE(list.out.find("int32\t4\tt-int32\n"), std::string::npos) << list.out;
+	EXPECT_NE(list.out.find("string\t12\tt-string\n"), std::string::npos) << list.out;
+	EXPECT_EQ(list.out.find("bekit"), std::string::npos) << list.out;
+
+	// A raw value shows as hex; -r gives the bytes themselves.
+	ASSERT_EQ(setxattr(fA.c_str(), "user.bekit.type.raw", "RAWT", 4, 0), 0);
+	ASSERT_EQ(setxattr(fA.c_str(), "user.raw", "\x01\xff", 2, 0), 0);
+	EXPECT_EQ(Tool("catattr", {"raw", fA}).out, "01 ff\n");
+	EXPECT_EQ(Tool("catattr", {"-r", "t-string", fA}).out, std::string("Rock'n'Roll\0", 12));
+
+	ASSERT_EQ(Tool("rmattr", {"t-int32", fA}).exit, 0);
+	EXPECT_EQ(Xattr(fA, "t-int32"), "<none>");
+	EXPECT_EQ(Xattr(fA, "bekit.type.t-int32"), "<none>");
+}
+
+TEST_F(AttrTools, IndexQueryAndReindex)
+{
+	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, "Audio:Genre"}).exit, 0);
+	ASSERT_EQ(Tool("mkindex", {"-t", "int32", "Audio:Year"}).exit, 0);
+	ToolRun list = Tool("lsindex", {"-d", fRoot});
+	EXPECT_EQ(list.exit, 0);
+	EXPECT_EQ(list.out, "Audio:Genre\nAudio:Year\n");
+
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Drum & Bass", fA, fB}).exit, 0);
+	ToolRun found = Tool("query", {"('Audio:Genre'='Drum & Bass')"});
+	EXPECT_EQ(found.exit, 0) << found.err;
+	EXPECT_EQ(found.out, fA + "\n" + fB + "\n");
+
+	// Written behind the kit's back: not found until reindexed.
+	ASSERT_EQ(setxattr(fB.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	EXPECT_EQ(Tool("query", {"-a", "Audio:Genre=='Drum & Bass'"}).out, fA + "\n");
+	ToolRun reindex = Tool("reindex", {"-r", fRoot});
+	EXPECT_EQ(reindex.exit, 0) << reindex.err;
+	EXPECT_EQ(Tool("query", {"-d", fB, "Audio:Genre==Jazz"}).out, fB + "\n");
+	EXPECT_EQ(Tool("query", {"Audio:Genre=='*'"}).out, fA + "\n" + fB + "\n");
+}
