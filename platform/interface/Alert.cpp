@@ -91,17 +91,20 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	BView* body = ChildAt(0);
 	float right = bounds.right - kMargin;
 	float top = bounds.bottom - kMargin - kButtonHeight + 1;
-	fButtons.assign(fLabels.size(), nullptr);
+	// Laid out from the right, added from the left so that Tab goes in reading order.
+	std::vector<BRect> frames(fLabels.size());
 	for (size_t i = fLabels.size(); i-- > 0;) {
+		frames[i] = BRect(right - widths[i] + 1, top, right, top + kButtonHeight - 1);
+		right = frames[i].left - kButtonGap;
+	}
+	for (size_t i = 0; i < fLabels.size(); i++) {
 		BMessage* message = new BMessage(kAlertButton);
 		message->AddInt32("which", int32(i));
-		BRect frame(right - widths[i] + 1, top, right, top + kButtonHeight - 1);
 		std::string name = "_b" + std::to_string(i) + "_";
-		BButton* button = new BButton(frame, name.c_str(), fLabels[i].c_str(), message,
+		BButton* button = new BButton(frames[i], name.c_str(), fLabels[i].c_str(), message,
 			B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 		body->AddChild(button);
-		fButtons[i] = button;
-		right = frame.left - kButtonGap;
+		fButtons.push_back(button);
 	}
 	SetDefaultButton(fButtons.back());
 }
@@ -183,12 +186,12 @@ void BAlert::Answer(int32 index)
 		std::lock_guard<std::mutex> guard(fAnswer->lock);
 		if (fAnswer->answered)
 			return;
+		bekit::AlertTracker::Closed(bekit_Id());
 		fAnswer->answered = true;
 		fAnswer->index = index;
 		waiter = fAnswer->waiter;
 		fAnswer->condition.notify_all();
 	}
-	bekit::AlertTracker::Closed(bekit_Id());
 	if (waiter.IsValid())
 		waiter.SendMessage(bekit::kMsgModalWake);
 	Quit();

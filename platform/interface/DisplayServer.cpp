@@ -165,6 +165,28 @@ struct DisplayServer::Impl {
 		PixelRect dirty;
 		int32 knownWidth = 0;
 		int32 knownHeight = 0;
+		// Sizes bekit set itself: their size events are echoes, not the user's doing.
+		std::deque<std::pair<int32, int32>> expected;
+
+		void SetSize(int32 w, int32 h)
+		{
+			knownWidth = w;
+			knownHeight = h;
+			expected.emplace_back(w, h);
+			if (expected.size() > 64)
+				expected.pop_front();
+		}
+
+		bool IsEcho(int32 w, int32 h)
+		{
+			for (auto it = expected.begin(); it != expected.end(); ++it) {
+				if (it->first == w && it->second == h) {
+					expected.erase(expected.begin(), it + 1);
+					return true;
+				}
+			}
+			return false;
+		}
 	};
 
 	std::thread thread;
@@ -523,7 +545,7 @@ struct DisplayServer::Impl {
 			case SDL_WINDOWEVENT_RESIZED:
 			case SDL_WINDOWEVENT_SIZE_CHANGED: {
 				int32 w = e.window.data1, h = e.window.data2;
-				if (host.popup || (w == host.knownWidth && h == host.knownHeight))
+				if (host.popup || host.IsEcho(w, h) || (w == host.knownWidth && h == host.knownHeight))
 					break;
 				host.knownWidth = w;
 				host.knownHeight = h;
@@ -786,8 +808,7 @@ void DisplayServer::ResizeHost(int32 id, int32 width, int32 height)
 		auto it = fImpl->hosts.find(id);
 		if (it == fImpl->hosts.end() || it->second.dead)
 			return;
-		it->second.knownWidth = width;
-		it->second.knownHeight = height;
+		it->second.SetSize(width, height);
 		SDL_SetWindowSize(it->second.window, std::max<int32>(1, width), std::max<int32>(1, height));
 	});
 }
@@ -802,8 +823,17 @@ void DisplayServer::SetSizeLimits(int32 id, int32 minWidth, int32 maxWidth, int3
 			return;
 		// SDL refuses a maximum below the minimum; the window clamps by its own rule anyway.
 		int32 minW = std::max<int32>(1, minWidth), minH = std::max<int32>(1, minHeight);
+		// SDL may resize the host to fit; that is not the user's doing either.
+		auto note = [&]() {
+			int w = 0, h = 0;
+			SDL_GetWindowSize(it->second.window, &w, &h);
+			if (w != it->second.knownWidth || h != it->second.knownHeight)
+				it->second.SetSize(w, h);
+		};
 		SDL_SetWindowMinimumSize(it->second.window, minW, minH);
+		note();
 		SDL_SetWindowMaximumSize(it->second.window, std::max(minW, maxWidth), std::max(minH, maxHeight));
+		note();
 	});
 }
 
@@ -940,6 +970,26 @@ void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
 		e.key.keysym.mod = SdlModifiers(mods) | ((key >= 'A' && key <= 'Z') ? KMOD_LSHIFT : 0);
 		SDL_PushEvent(&e);
 	}
+}
+
+void DisplayServer::InjectResize(int32 id, int32 width, int32 height)
+{
+	uint32 sdlId = 0;
+	{
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		auto it = fImpl->hosts.find(id);
+		if (it == fImpl->hosts.end())
+			return;
+		sdlId = it->second.sdlId;
+	}
+	SDL_Event e;
+	std::memset(&e, 0, sizeof(e));
+	e.type = SDL_WINDOWEVENT;
+	e.window.windowID = sdlId;
+	e.window.event = SDL_WINDOWEVENT_RESIZED;
+	e.window.data1 = width;
+	e.window.data2 = height;
+	SDL_PushEvent(&e);
 }
 
 void DisplayServer::Sync()

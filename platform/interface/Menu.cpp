@@ -209,6 +209,14 @@ int32 BMenu::bekit_IndexAt(BPoint where) const
 	return index >= 0 && index < CountItems() ? index : -1;
 }
 
+BRect BMenu::bekit_ItemFrame(int32 index) const
+{
+	if (index < 0 || index >= CountItems())
+		return BRect();
+	float h = ItemHeight();
+	return BRect(2, 1 + h * float(index), Bounds().right - 2, h * float(index + 1));
+}
+
 void BMenu::bekit_SetHighlight(int32 index)
 {
 	BMenuItem* item = ItemAt(index);

@@ -54,6 +54,7 @@ public:
 	bool bekit_IsOpen() const { return fOpenIn != nullptr; }
 	BPoint bekit_ScreenOrigin() const { return fScreenOrigin; }
 	int32 bekit_IndexAt(BPoint where) const;
+	BRect bekit_ItemFrame(int32 index) const;
 	int32 bekit_Highlight() const { return fHighlight; }
 	void bekit_SetHighlight(int32 index);
 	void bekit_MoveHighlight(int32 delta);

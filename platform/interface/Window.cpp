@@ -621,8 +621,10 @@ void BWindow::HandleResized(BMessage* message)
 	// Without a window manager nothing else holds the limits: set the host back.
 	if ((cw != w || ch != h) && fHost != 0)
 		bekit::DisplayServer::Get().ResizeHost(fHost, Pixels(cw), Pixels(ch));
-	if (cw != fFrame.Width() || ch != fFrame.Height())
-		ApplySize(cw, ch);
+	// An echo of a size the window already has is no change.
+	if (cw == fFrame.Width() && ch == fFrame.Height())
+		return;
+	ApplySize(cw, ch);
 	if (fModalDepth > 0) {
 		// The hook waits with every other message until the modal loop ends.
 		BMessage* later = new BMessage(B_WINDOW_RESIZED);

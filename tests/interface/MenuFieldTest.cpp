@@ -1,0 +1,134 @@
+// A pop-up menu field driven by mouse and keyboard through the headless display.
+#include "KitFixture.h"
+
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+
+#include <UiTest.h>
+
+#include <string>
+
+using namespace bekit::uitest;
+
+namespace {
+
+class MenuFieldTest : public KitTest {
+protected:
+	void SetUp() override
+	{
+		KitTest::SetUp();
+		Open(new RecordingWindow(BRect(100, 100, 299, 199)));
+		fMenu = new BMenu("PlayerMenu", B_ITEMS_IN_COLUMN);
+		fMenu->SetLabelFromMarked(true);
+		fField = new BMenuField(BRect(50, 2, 130, 22), "PlayerField", "", fMenu);
+		fField->SetDivider(0);
+		const char* labels[] = {"CL-Amp", "MediaPlayer", "SoundPlay", "SoundRecorder"};
+		const uint32 codes[] = {'clmp', 'mdpl', 'sdpl', 'sdrc'};
+		for (int i = 0; i < 4; i++)
+			fMenu->AddItem(new BMenuItem(labels[i], new BMessage(codes[i])));
+		Add(fField);
+	}
+
+	void Mark(int32 index)
+	{
+		fWindow->Lock();
+		if (index >= 0)
+			fMenu->ItemAt(index)->SetMarked(true);
+		fWindow->Unlock();
+	}
+
+	// Marked items, in menu order.
+	std::vector<int32> Marked()
+	{
+		std::vector<int32> marked;
+		fWindow->Lock();
+		for (int32 i = 0; i < fMenu->CountItems(); i++) {
+			if (fMenu->ItemAt(i)->IsMarked())
+				marked.push_back(i);
+		}
+		fWindow->Unlock();
+		return marked;
+	}
+
+	bool IsOpen()
+	{
+		fWindow->Lock();
+		bool open = fWindow->bekit_OpenedMenu() == fMenu;
+		fWindow->Unlock();
+		return open;
+	}
+
+	int32 Highlight()
+	{
+		fWindow->Lock();
+		int32 h = fMenu->bekit_Highlight();
+		fWindow->Unlock();
+		return h;
+	}
+
+	BMenu* fMenu = nullptr;
+	BMenuField* fField = nullptr;
+};
+
+TEST_F(MenuFieldTest, ArrowsAndEnterChooseMarkTheItemAndLabelTheFieldFirst)
+{
+	Mark(2);
+	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "SoundPlay");
+	std::string labelWhenArrived;
+	fWindow->onMessage = [&](BMessage*) { labelWhenArrived = fField->bekit_ShownLabel(); };
+	ASSERT_TRUE(Click(fWindow, "PlayerField"));
+	Idle();
+	ASSERT_TRUE(IsOpen());
+	EXPECT_EQ(Highlight(), 2);  // the marked item
+	ASSERT_TRUE(PressKey(fWindow, B_DOWN_ARROW));
+	ASSERT_TRUE(PressKey(fWindow, B_ENTER));
+	Idle();
+	EXPECT_FALSE(IsOpen());
+	EXPECT_EQ(Marked(), (std::vector<int32>{3}));
+	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "SoundRecorder");
+	ASSERT_EQ(fWindow->Messages().size(), 1u);
+	EXPECT_TRUE(fWindow->Messages()[0].message.bekit_Equals(BMessage('sdrc')));
+	EXPECT_EQ(labelWhenArrived, "SoundRecorder");
+}
+
+TEST_F(MenuFieldTest, EscapeAndAClickOutsideCloseWithoutAChoice)
+{
+	Mark(1);
+	ASSERT_TRUE(Click(fWindow, "PlayerField"));
+	ASSERT_TRUE(PressKey(fWindow, B_UP_ARROW));
+	ASSERT_TRUE(PressKey(fWindow, B_ESCAPE));
+	Idle();
+	EXPECT_FALSE(IsOpen());
+	ASSERT_TRUE(Click(fWindow, "PlayerField"));
+	Idle();
+	ASSERT_TRUE(IsOpen());
+	ASSERT_TRUE(ClickAt(fWindow, BPoint(170, 10)));
+	Idle();
+	EXPECT_FALSE(IsOpen());
+	EXPECT_TRUE(fWindow->Messages().empty());
+	EXPECT_EQ(Marked(), (std::vector<int32>{1}));
+}
+
+TEST_F(MenuFieldTest, WithNothingMarkedTheFieldIsBlankAndAMouseChoiceWorks)
+{
+	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "");
+	ASSERT_TRUE(Click(fWindow, "PlayerField"));
+	Idle();
+	ASSERT_TRUE(IsOpen());
+	EXPECT_EQ(Highlight(), 0);  // the first item when none is marked
+	// The pop-up lies below the field, partly outside the window: aim in screen terms.
+	fWindow->Lock();
+	BRect item = fMenu->bekit_ItemFrame(1);
+	BPoint target = fMenu->bekit_ScreenOrigin() - fWindow->Frame().LeftTop()
+		+ BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+	fWindow->Unlock();
+	ASSERT_TRUE(ClickAt(fWindow, target));
+	Idle();
+	EXPECT_FALSE(IsOpen());
+	EXPECT_EQ(Marked(), (std::vector<int32>{1}));
+	EXPECT_EQ(fWindow->Codes(), (std::vector<uint32>{'mdpl'}));
+	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "MediaPlayer");
+}
+
+}  // namespace
