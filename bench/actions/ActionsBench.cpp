@@ -1,0 +1,349 @@
+// The program's own track collection (GetFiles), playlist writer (List) and live discovery
+// (InitQuery), driven on a real FL_app over a generated library, each against a bare
+// baseline measured in the same run:
+//   GetFiles   the same query on its own: Fetch and every GetNextRef, nothing kept;
+//   List       the same lines written to a file with one write() per line;
+//   InitQuery  one open + fgetxattr + close per file of the library.
+// The program's console trace goes to a file while it runs. Prints medians, ratios and the
+// targets; never fails on time (exit status 1 only when a run gives a wrong result).
+//
+//   bench_actions [--files N] [--runs R] [--dir DIR] [--keep]
+//     --files  library size (default 100000, in directories of 100)
+//     --runs   timed repetitions of each measurement (default 7), after one warm-up
+//     --dir    where the temporary home goes (default: the working directory; it needs
+//              user extended attributes, so not a tmpfs /tmp)
+//     --keep   leave the temporary home behind (its path is printed)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <Entry.h>
+#include <List.h>
+#include <Message.h>
+#include <Query.h>
+#include <String.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
+
+#include "BenchHome.h"
+#include "BenchLibrary.h"
+#include "ConsoleRedirect.h"
+#include "FL_app.h"
+#include "GenreTerm.h"
+
+namespace {
+
+const char kCLAmpSignature[] = "application/x-vnd.ClaesL-CLAmp";
+const char kPlaylistLeaf[] = "CL-Amp playlist";
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since)
+{
+	return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	size_t n = values.size();
+	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string ReadWhole(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+// The volume sweep without the program: every query-capable volume, the query set up and
+// drained. Answers the references seen; with `lines`, also each match's path and a line
+// feed, in the order the query gives them.
+int64 BareQueries(const char* predicate, std::string* lines)
+{
+	int64 count = 0;
+	BVolumeRoster roster;
+	BVolume volume;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		if (!volume.KnowsQuery())
+			continue;
+		BQuery query;
+		query.SetVolume(&volume);
+		query.SetPredicate(predicate);
+		query.Fetch();
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK) {
+			count++;
+			if (lines) {
+				lines->append(query.bekit_last_path());
+				lines->push_back('\n');
+			}
+		}
+	}
+	return count;
+}
+
+// One write() per line of `lines` into a new file at `path`; false when any write is short.
+bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return false;
+	bool ok = true;
+	for (const std::string& line : lines) {
+		if (write(fd, line.data(), line.size()) != ssize_t(line.size()))
+			ok = false;
+	}
+	close(fd);
+	return ok;
+}
+
+// One open + fgetxattr + close per file; answers how many values were read.
+int64 ReadEveryGenre(const std::vector<std::string>& paths)
+{
+	int64 read = 0;
+	char value[256];
+	for (const std::string& path : paths) {
+		int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		if (fgetxattr(fd, "user.Audio:Genre", value, sizeof value) > 0)
+			read++;
+		close(fd);
+	}
+	return read;
+}
+
+void ClearLists(FL_app& app)
+{
+	for (int32 i = 0; i < app.file_list->CountItems(); i++)
+		delete static_cast<entry_ref*>(app.file_list->ItemAt(i));
+	app.file_list->MakeEmpty();
+	for (int32 i = 0; i < app.genre_list->CountItems(); i++)
+		delete static_cast<BString*>(app.genre_list->ItemAt(i));
+	app.genre_list->MakeEmpty();
+}
+
+struct Row {
+	const char* name;
+	std::vector<double> measured;
+	std::vector<double> baseline;
+	double target;  // 0: none
+};
+
+void PrintRow(const Row& row)
+{
+	double m = Median(row.measured) * 1000, b = Median(row.baseline) * 1000;
+	char target[32] = "-";
+	const char* verdict = "";
+	if (row.target > 0) {
+		snprintf(target, sizeof target, "<= %.0fx", row.target);
+		verdict = m / b <= row.target ? "met" : "MISSED";
+	}
+	printf("%-26s %11.2f %11.2f %7.2fx %8s  %s\n", row.name, m, b, m / b, target, verdict);
+}
+
+int Usage()
+{
+	fprintf(stderr, "usage: bench_actions [--files N] [--runs R] [--dir DIR] [--keep]\n");
+	return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	int files = 100000;
+	int runs = 7;
+	std::string dir = std::filesystem::current_path().string();
+	bool keep = false;
+	for (int i = 1; i < argc; i++) {
+		std::string arg = argv[i];
+		if (arg == "--files" && i + 1 < argc)
+			files = atoi(argv[++i]);
+		else if (arg == "--runs" && i + 1 < argc)
+			runs = atoi(argv[++i]);
+		else if (arg == "--dir" && i + 1 < argc)
+			dir = argv[++i];
+		else if (arg == "--keep")
+			keep = true;
+		else
+			return Usage();
+	}
+	if (files < 10 || runs < 1)
+		return Usage();
+
+	BenchHome* home = nullptr;
+	try {
+		home = new BenchHome(dir);
+	} catch (const std::exception& e) {
+		fprintf(stderr, "bench_actions: %s\n", e.what());
+		return 1;
+	}
+	if (keep)
+		home->Keep();
+
+	BenchLibrary library(home->Volume(), files);
+	fprintf(stderr, "generating %d files in %s\n", files, home->Volume().c_str());
+	auto started = Clock::now();
+	std::string error;
+	if (!library.Generate(&error)) {
+		fprintf(stderr, "bench_actions: %s\n", error.c_str());
+		delete home;
+		return 1;
+	}
+	fprintf(stderr, "library ready in %.1f s\n", Seconds(started));
+
+	const std::string genre = BenchLibrary::kTenthGenre;
+	const int64 genreFiles = library.CountOf(genre);
+	const std::vector<std::string> genres = library.UsedGenres();
+	const BString term = GenreTerm::For(genre.c_str());
+
+	// The lines List must write, in collection order, for the baseline and the check.
+	std::string expected;
+	BareQueries(term.String(), &expected);
+	std::vector<std::string> lines;
+	for (size_t start = 0; start < expected.size();) {
+		size_t end = expected.find('\n', start) + 1;
+		lines.push_back(expected.substr(start, end - start));
+		start = end;
+	}
+
+	// The process's one application object; ReadyToRun is not run, so the lists are ours.
+	FL_app* app = new FL_app();
+	app->file_list = new BList(50);
+	app->genre_list = new BList(10);
+
+	const std::string playlist = home->Desktop() + "/" + kPlaylistLeaf;
+	const std::string baselineFile = home->Desktop() + "/baseline lines";
+	const std::string consoleFile = home->Root() + "/console.txt";
+
+	Row getFiles{"GetFiles", {}, {}, 2};
+	Row list{"List", {}, {}, 3};
+	Row both{"GetFiles + List", {}, {}, 0};
+	Row discovery{"InitQuery (live)", {}, {}, 2};
+	int wrong = 0;
+	auto fault = [&wrong](const char* what) {
+		fprintf(stderr, "bench_actions: %s\n", what);
+		wrong++;
+	};
+
+	{
+		ConsoleRedirect console(consoleFile);
+		if (!console.IsOpen()) {
+			fprintf(stderr, "bench_actions: cannot send the console to %s\n", consoleFile.c_str());
+			delete home;
+			return 1;
+		}
+		// Run 0 warms the caches and is not counted.
+		for (int run = 0; run <= runs; run++) {
+			bool counted = run > 0;
+			fprintf(stderr, "run %d of %d%s\n", run, runs, counted ? "" : " (warm-up)");
+
+			// Collection, then the playlist from what was collected.
+			auto t = Clock::now();
+			int64 bare = BareQueries(term.String(), nullptr);
+			double bareTime = Seconds(t);
+			if (bare != genreFiles)
+				fault("the bare query answered a wrong count");
+
+			console.Truncate();
+			BMessage command('list');
+			command.AddString("genre", genre.c_str());
+			command.AddString("playerAppSig", kCLAmpSignature);
+			t = Clock::now();
+			app->GetFiles(&command);
+			fflush(stdout);
+			double getFilesTime = Seconds(t);
+			if (app->file_list->CountItems() != genreFiles)
+				fault("GetFiles collected a wrong count");
+
+			t = Clock::now();
+			bool wrote = WriteLines(baselineFile, lines);
+			double writeTime = Seconds(t);
+			if (!wrote)
+				fault("the baseline's writes were short");
+
+			console.Truncate();
+			t = Clock::now();
+			app->List(&command);
+			fflush(stdout);
+			double listTime = Seconds(t);
+			if (!app->file_list->IsEmpty())
+				fault("List left references behind");
+			if (ReadWhole(playlist) != expected)
+				fault("the playlist does not hold the collected paths");
+			unlink(playlist.c_str());
+			unlink(baselineFile.c_str());
+
+			// The live discovery over the whole library.
+			t = Clock::now();
+			int64 values = ReadEveryGenre(library.Paths());
+			double readTime = Seconds(t);
+			if (values != files)
+				fault("the baseline read a wrong count of values");
+
+			console.Truncate();
+			t = Clock::now();
+			app->InitQuery();
+			fflush(stdout);
+			double initTime = Seconds(t);
+			bool sameGenres = app->genre_list->CountItems() == int32(genres.size());
+			for (int32 i = 0; sameGenres && i < app->genre_list->CountItems(); i++) {
+				const char* found = static_cast<BString*>(app->genre_list->ItemAt(i))->String();
+				sameGenres = std::find(genres.begin(), genres.end(), found) != genres.end();
+			}
+			if (!sameGenres)
+				fault("InitQuery found other genres than the library holds");
+			ClearLists(*app);
+
+			fprintf(stderr, "  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
+				"InitQuery %.1f ms (reads %.1f)\n", getFilesTime * 1000, bareTime * 1000,
+				listTime * 1000, writeTime * 1000, initTime * 1000, readTime * 1000);
+			if (!counted)
+				continue;
+			getFiles.measured.push_back(getFilesTime);
+			getFiles.baseline.push_back(bareTime);
+			list.measured.push_back(listTime);
+			list.baseline.push_back(writeTime);
+			both.measured.push_back(getFilesTime + listTime);
+			both.baseline.push_back(bareTime + writeTime);
+			discovery.measured.push_back(initTime);
+			discovery.baseline.push_back(readTime);
+		}
+	}
+
+	printf("bench/actions: %d files in %d directories, %zu genres, \"%s\" %lld files; "
+		"%u cores; median of %d runs\n", files, library.Directories(), genres.size(),
+		genre.c_str(), (long long)genreFiles, std::thread::hardware_concurrency(), runs);
+	printf("%-26s %11s %11s %8s %8s\n", "measurement", "median ms", "baseline ms", "ratio",
+		"target");
+	PrintRow(getFiles);
+	PrintRow(list);
+	PrintRow(both);
+	PrintRow(discovery);
+	printf("baselines: GetFiles = the bare queries (Fetch + every GetNextRef); List = the same "
+		"lines, one write() each; InitQuery = open + fgetxattr + close per file\n");
+	if (keep)
+		printf("kept: %s (console of the last run: %s)\n", home->Root().c_str(),
+			consoleFile.c_str());
+	if (wrong)
+		printf("WRONG RESULTS: %d (see standard error)\n", wrong);
+	fflush(stdout);
+
+	delete home;
+	return wrong ? 1 : 0;
+}
