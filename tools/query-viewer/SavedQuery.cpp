@@ -77,7 +77,8 @@ status_t SavedQuery::Run(const char* path)
 			status = query.Fetch();
 		if (status == B_BAD_VALUE) {
 			fMatches.clear();
-			return Fail(status, "The query in \"" + fPath + "\" is not valid: " + fPredicate);
+			fError = "The query in \"" + fPath + "\" is not valid: " + fPredicate;
+			return status;
 		}
 		if (status != B_OK) {
 			fWarnings.push_back("Cannot run the query on " + VolumeName(volume) + ": " + strerror(status));
