@@ -306,6 +306,12 @@ void AC_window::Quit()
 void AC_window::FrameResized(float /*width*/, float height)
 {
 	SetScrollBarFor(height - kStripHeight);
+	// The column follows the window's sides, so every change of height would shrink or
+	// stretch it by as much; it must stay as high as its boxes, or a window smaller than
+	// it was built (a short list is always held below 480) hides and disables the lowest
+	// boxes.
+	if (genres_view->Bounds().Height() != float(list_bottom))
+		genres_view->ResizeTo(kListWidth, float(list_bottom));
 }
 
 void AC_window::Zoom(BPoint /*origin*/, float /*width*/, float height)

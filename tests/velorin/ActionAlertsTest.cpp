@@ -29,14 +29,25 @@ BMessage QueryOf(int count)
 
 }  // namespace
 
-class ActionAlertsTest : public AppFixture {};
+class ActionAlertsTest : public AppFixture {
+protected:
+	void SetUp() override
+	{
+		AppFixture::SetUp();
+		bekit::uitest::UseHeadlessDisplay();
+		// Saved queries open in a program that does nothing.
+		fHome.WriteFile("home/.local/share/applications/quiet.desktop",
+			"[Desktop Entry]\nType=Application\nName=quiet\nExec=true %f\n"
+			"MimeType=application/x-vnd.Be-query;\n");
+	}
+};
 
 TEST_F(ActionAlertsTest, PlayWithoutPlayerSignatureAsksNothingAndLaunchesNothing)
 {
 	std::string track = fLibrary.AddFile(fHome.Root() + "/music/a.mp3");
 	App().file_list->AddItem(new entry_ref(Library::RefFor(track)));
 	BMessage play('play');
-	std::thread answer([] { EXPECT_EQ(B_OK, bekit::uitest::AnswerAlert(0, 10000000)); });
+	std::thread answer([] { EXPECT_TRUE(bekit::uitest::AnswerAlert(0)); });
 	ConsoleCapture capture;
 	App().Play(&play);
 	answer.join();
@@ -57,14 +68,17 @@ TEST_F(ActionAlertsTest, MoreThanNineGenresAreQueriedOnlyWhenTheUserDares)
 
 	// Nine: no question.
 	BMessage nine = QueryOf(9);
-	App().Query(&nine);
+	{
+		ConsoleCapture quiet;
+		App().Query(&nine);
+	}
 	EXPECT_TRUE(Trace("\"alert\"").empty());
 
 	// Ten and Cancel: the console stops at the count, and the file stays as it was.
 	std::string before = ReadWholeFile(file);
 	BMessage ten = QueryOf(10);
 	{
-		std::thread answer([] { EXPECT_EQ(B_OK, bekit::uitest::AnswerAlert(1, 10000000)); });
+		std::thread answer([] { EXPECT_TRUE(bekit::uitest::AnswerAlert(1)); });
 		ConsoleCapture capture;
 		App().Query(&ten);
 		answer.join();
@@ -79,7 +93,7 @@ TEST_F(ActionAlertsTest, MoreThanNineGenresAreQueriedOnlyWhenTheUserDares)
 
 	// Ten and the dare: all ten terms, in order.
 	{
-		std::thread answer([] { EXPECT_EQ(B_OK, bekit::uitest::AnswerAlert(0, 10000000)); });
+		std::thread answer([] { EXPECT_TRUE(bekit::uitest::AnswerAlert(0)); });
 		ConsoleCapture capture;
 		App().Query(&ten);
 		answer.join();

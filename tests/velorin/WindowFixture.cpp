@@ -84,6 +84,7 @@ void WindowFixture::SetUp()
 {
 	fTrace = fHome.Root() + "/trace.jsonl";
 	setenv("BEKIT_TRACE", fTrace.c_str(), 1);
+	bekit::uitest::UseHeadlessDisplay();
 	App().Drop();
 }
 

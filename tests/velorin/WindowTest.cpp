@@ -71,7 +71,9 @@ TEST_F(WindowTest, LaysOutOneBoxPerGenreAndTheControlStrip)
 		EXPECT_STREQ("Velorin", w->Title());
 		EXPECT_EQ(B_TITLED_WINDOW, w->Type());
 		EXPECT_EQ(uint32(B_NOT_H_RESIZABLE), w->Flags());
-		EXPECT_EQ(BRect(100, 100, 295, 580), w->Frame());
+		// Built 480 high, then held to the size limits (the minimum wins over 60 + 60).
+		EXPECT_EQ(BPoint(100, 100), w->Frame().LeftTop());
+		EXPECT_EQ(195, w->Frame().Width());
 		EXPECT_EQ(60, w->list_bottom);
 		EXPECT_EQ(40, w->row_top);
 
@@ -91,7 +93,9 @@ TEST_F(WindowTest, LaysOutOneBoxPerGenreAndTheControlStrip)
 		}
 		EXPECT_STREQ("genres", w->genres_view->Name());
 		EXPECT_EQ(uint32(0x1234), w->genres_view->ResizingMode());
-		EXPECT_EQ(BRect(0, 0, 180, 60), w->genres_view->Bounds());
+		// As high as its boxes, whatever the window's height did to it.
+		EXPECT_EQ(180, w->genres_view->Bounds().Width());
+		EXPECT_EQ(60, w->genres_view->Bounds().Height());
 		EXPECT_STREQ("buttons", w->buttons_view->Name());
 		EXPECT_EQ(uint32(0x3232), w->buttons_view->ResizingMode());
 		rgb_color color = w->buttons_view->ViewColor();
@@ -333,7 +337,7 @@ TEST_F(WindowTest, UnknownMessagesAreOnlyPrinted)
 
 TEST_F(WindowTest, NoGenresNoticeAppearsOnceAtTheFirstActivation)
 {
-	std::thread answer([] { EXPECT_EQ(B_OK, bekit::uitest::AnswerAlert(0, 10000000)); });
+	std::thread answer([] { EXPECT_TRUE(bekit::uitest::AnswerAlert(0)); });
 	Open({});
 	answer.join();
 	Idle();
@@ -367,7 +371,7 @@ TEST_F(WindowTest, AboutShowsTheVersionAndCredits)
 {
 	Open({"Rock"});
 	fWindow->PostMessage('abou');
-	EXPECT_EQ(B_OK, bekit::uitest::AnswerAlert(0, 10000000));
+	EXPECT_TRUE(bekit::uitest::AnswerAlert(0));
 	Idle();
 	std::vector<std::string> alerts = Trace("\"alert\"");
 	ASSERT_EQ(1u, alerts.size());
@@ -379,6 +383,7 @@ TEST_F(WindowTest, AboutShowsTheVersionAndCredits)
 TEST_F(WindowTest, ScrollBarAndSizeFollowTheList)
 {
 	Open(ManyGenres(30));
+	EXPECT_EQ(BRect(100, 100, 295, 580), Frame());
 	BarState bar = Bar();
 	EXPECT_EQ(0, bar.min);
 	EXPECT_EQ(180, bar.max);
@@ -413,6 +418,7 @@ TEST_F(WindowTest, ScrollBarAndSizeFollowTheList)
 		EXPECT_EQ(195, frame.Width());
 		EXPECT_EQ(z.height, frame.Height()) << z.proposed;
 		EXPECT_EQ(z.height - 60, Bar().largeStep);
+		Locked([&] { EXPECT_EQ(600, fWindow->genres_view->Bounds().Height()); });
 	}
 }
 
@@ -422,7 +428,7 @@ TEST_F(WindowTest, AShortOrEmptyListDoesNotScroll)
 		SCOPED_TRACE(count);
 		if (count == 0) {
 			// The no-genres notice comes with the empty list.
-			std::thread answer([] { bekit::uitest::AnswerAlert(0, 10000000); });
+			std::thread answer([] { bekit::uitest::AnswerAlert(0); });
 			Open({});
 			answer.join();
 		} else
