@@ -1,0 +1,80 @@
+// The interface kit on a real X server: a sample window clicked by real X events at
+// screen coordinates, its messages received in order, closed as a desktop closes it.
+#include <ChildProcess.h>
+#include <XvfbSession.h>
+
+#include <TempHome.h>
+
+#include <gtest/gtest.h>
+
+#include <OS.h>
+
+namespace {
+
+bool WaitForOutput(ChildProcess& process, const std::string& text, bigtime_t timeout = 10000000)
+{
+	bigtime_t deadline = system_time() + timeout;
+	while (process.Stdout().find(text) == std::string::npos) {
+		if (system_time() > deadline)
+			return false;
+		snooze(20000);
+	}
+	return true;
+}
+
+TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
+{
+	TempHome home;
+	XvfbSession x(home.Root());
+	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	std::string trace = home.Root() + "/trace.jsonl";
+	ChildProcess sample;
+	ASSERT_TRUE(sample.Start(BEKIT_BIN_DIR "/bekit-ui-sample", {},
+		{x.DisplayEnv(), "BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=x11"}, home.Root() + "/sample"));
+
+	unsigned long window = x.FindWindow("Kit Sample");
+	ASSERT_NE(window, 0u) << sample.Stderr();
+	ScreenRect r;
+	ASSERT_TRUE(x.WindowGeometry(window, &r));
+	// No window manager here: the window stands exactly where it was built.
+	EXPECT_EQ(r.x, 100);
+	EXPECT_EQ(r.y, 100);
+	EXPECT_EQ(r.width, 240);
+	EXPECT_EQ(r.height, 120);
+	snooze(300000);
+
+	ASSERT_TRUE(x.ClickAt(r.x + 20, r.y + 20));  // the check box
+	ASSERT_TRUE(WaitForOutput(sample, "got 'tick' value=1\n"));
+	ASSERT_TRUE(x.ClickAt(r.x + 175, r.y + 22));  // the button
+	ASSERT_TRUE(WaitForOutput(sample, "got 'pres'\n"));
+	ASSERT_TRUE(x.Screenshot(home.Root() + "/clicked.png"));
+
+	// The menu field pops up below itself; its first item lies just under the field.
+	ASSERT_TRUE(x.ClickAt(r.x + 100, r.y + 61));
+	snooze(300000);
+	ASSERT_TRUE(x.Screenshot(home.Root() + "/menu-open.png"));
+	ASSERT_TRUE(x.ClickAt(r.x + 100, r.y + 84));
+	ASSERT_TRUE(WaitForOutput(sample, "got 'one '\n"));
+
+	// And by keyboard: open it, two down from the marked "One", Enter.
+	ASSERT_TRUE(x.ClickAt(r.x + 100, r.y + 61));
+	snooze(200000);
+	ASSERT_TRUE(x.Key("Down"));
+	ASSERT_TRUE(x.Key("Down"));
+	ASSERT_TRUE(x.Key("Return"));
+	ASSERT_TRUE(WaitForOutput(sample, "got 'thre'\n"));
+	EXPECT_EQ(sample.Stdout(), "got 'tick' value=1\ngot 'pres'\ngot 'one '\ngot 'thre'\n");
+
+	// Enter presses the default button.
+	ASSERT_TRUE(x.Key("Return"));
+	ASSERT_TRUE(WaitForOutput(sample, "got 'thre'\ngot 'pres'\n"));
+
+	ASSERT_TRUE(x.SendDeleteWindow(window));
+	EXPECT_EQ(sample.Wait(10000000), 0) << sample.Stderr();
+	std::vector<std::string> lines = ReadTraceLines(trace);
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(lines.front(), R"({"event":"window","title":"Kit Sample","state":"shown"})");
+	EXPECT_EQ(lines.back(), R"({"event":"window","title":"Kit Sample","state":"closed"})");
+}
+
+}  // namespace

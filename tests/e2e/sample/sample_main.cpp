@@ -1,0 +1,20 @@
+// bekit-ui-sample: shows SampleWindow and exits once it has been closed.
+#include <Looper.h>
+#include <OS.h>
+
+#include "SampleWindow.h"
+
+int main()
+{
+	SampleWindow* window = new SampleWindow();
+	int32 id = window->bekit_Id();
+	window->Show();
+	for (;;) {
+		BLooper* looper = BLooper::bekit_LockLooper(id);
+		if (looper == nullptr)
+			break;
+		looper->Unlock();
+		snooze(20000);
+	}
+	return 0;
+}
