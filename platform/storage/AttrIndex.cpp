@@ -38,9 +38,8 @@ const char kSchema[] =
 	" flags INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL) WITHOUT ROWID;"
 	"CREATE TABLE IF NOT EXISTS entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
 	" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
-	" PRIMARY KEY (attr, path)) WITHOUT ROWID;"
+	" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
 	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path);"
-	"CREATE INDEX IF NOT EXISTS entries_by_path ON entries(path);"
 	"PRAGMA user_version = 1;";
 
 void BindBlob(sqlite3_stmt* statement, int column, const std::string& bytes)
@@ -184,8 +183,8 @@ status_t AttrIndex::Init(const std::string& path, bool create)
 			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno) : Check(code);
 	}
 	sqlite3_busy_timeout(fDatabase, 5000);
-	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
-		nullptr, nullptr);
+	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
 	// Reading the schema proves the file is a database of ours.
 	sqlite3_stmt* statement = nullptr;
 	code = sqlite3_prepare_v2(fDatabase, "PRAGMA user_version", -1, &statement, nullptr);
@@ -424,7 +423,7 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	sqlite3_stmt* statement;
 	status_t status = Prepare("INSERT INTO entries(attr, path, inode, type, value)"
-		" VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(attr, path) DO UPDATE SET"
+		" VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(path, attr) DO UPDATE SET"
 		" inode = excluded.inode, type = excluded.type, value = excluded.value", &statement);
 	if (status != B_OK)
 		return status;
@@ -545,7 +544,8 @@ status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	rows->clear();
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT path, inode, type, value FROM entries"
-		" WHERE attr = ?1 AND value = ?2 AND path > ?3 ORDER BY path LIMIT ?4", &statement);
+		" INDEXED BY entries_by_value WHERE attr = ?1 AND value = ?2 AND path > ?3"
+		" ORDER BY path LIMIT ?4", &statement);
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, attr);
@@ -563,13 +563,15 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	rows->clear();
 	sqlite3_stmt* statement;
 	const char* sql = !hasUpper
-		? "SELECT path, inode, type, value FROM entries WHERE attr = ?1"
-		  " AND (value, path) > (?2, ?3) ORDER BY value, path LIMIT ?4"
+		? "SELECT path, inode, type, value FROM entries INDEXED BY entries_by_value"
+		  " WHERE attr = ?1 AND (value, path) > (?2, ?3) ORDER BY value, path LIMIT ?4"
 		: upperInclusive
-		? "SELECT path, inode, type, value FROM entries WHERE attr = ?1"
-		  " AND (value, path) > (?2, ?3) AND value <= ?5 ORDER BY value, path LIMIT ?4"
-		: "SELECT path, inode, type, value FROM entries WHERE attr = ?1"
-		  " AND (value, path) > (?2, ?3) AND value < ?5 ORDER BY value, path LIMIT ?4";
+		? "SELECT path, inode, type, value FROM entries INDEXED BY entries_by_value"
+		  " WHERE attr = ?1 AND (value, path) > (?2, ?3) AND value <= ?5"
+		  " ORDER BY value, path LIMIT ?4"
+		: "SELECT path, inode, type, value FROM entries INDEXED BY entries_by_value"
+		  " WHERE attr = ?1 AND (value, path) > (?2, ?3) AND value < ?5"
+		  " ORDER BY value, path LIMIT ?4";
 	status_t status = Prepare(sql, &statement);
 	if (status != B_OK)
 		return status;

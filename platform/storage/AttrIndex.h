@@ -4,9 +4,10 @@
 //   indexes(name BLOB PRIMARY KEY, type INTEGER, flags INTEGER,
 //           created INTEGER, modified INTEGER)            -- one row per index (seconds)
 //   entries(attr BLOB, path BLOB, inode INTEGER, type INTEGER, value BLOB,
-//           PRIMARY KEY (attr, path))                      -- one row per indexed attribute
+//           PRIMARY KEY (path, attr))                      -- one row per indexed attribute;
+//                                                          -- the key serves removal, rename
+//                                                          -- and reindex of a tree
 //   entries_by_value ON entries(attr, value, path)         -- query candidates, in order
-//   entries_by_path  ON entries(path)                      -- removal, rename, reindex
 // Names, paths (absolute host paths) and values are BLOBs compared byte by byte. A string
 // value is kept without its terminating NUL; other values as their raw bytes. An attribute
 // is held only when its type belongs to the index's type (see TypeFits).

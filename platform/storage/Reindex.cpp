@@ -1,5 +1,6 @@
 #include "Reindex.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -199,12 +200,25 @@ void Walker::WalkDirectory(const std::string& dir, bool descend)
 		Fail(dir, StatusFromErrno(errno), dir == fTop);
 		return;
 	}
-	std::vector<std::string> subdirectories;
+	// In name order, so that the index takes its rows in key order.
+	struct Child {
+		std::string name;
+		ino_t inode;
+		unsigned char type;
+	};
+	std::vector<Child> children;
 	while (struct dirent* d = readdir(stream)) {
 		if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
 			continue;
-		std::string path = JoinPath(dir, d->d_name);
-		unsigned char type = d->d_type;
+		children.push_back(Child{d->d_name, d->d_ino, d->d_type});
+	}
+	closedir(stream);
+	std::sort(children.begin(), children.end(),
+		[](const Child& a, const Child& b) { return a.name < b.name; });
+	std::vector<std::string> subdirectories;
+	for (const Child& child : children) {
+		std::string path = JoinPath(dir, child.name);
+		unsigned char type = child.type;
 		if (type == DT_UNKNOWN) {
 			struct stat st;
 			if (lstat(path.c_str(), &st) != 0)
@@ -213,11 +227,10 @@ void Walker::WalkDirectory(const std::string& dir, bool descend)
 		}
 		if (type == DT_LNK)
 			continue;
-		Visit(path, d->d_ino);
+		Visit(path, child.inode);
 		if (type == DT_DIR && descend)
 			subdirectories.push_back(path);
 	}
-	closedir(stream);
 	for (const std::string& sub : subdirectories)
 		WalkDirectory(sub, true);
 }
