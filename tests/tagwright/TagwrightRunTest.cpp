@@ -441,6 +441,30 @@ TEST_F(TagwrightRun, MissingPathIsNamedAndOthersAreTagged)
 	EXPECT_NE(run.err.find(fMusic + "/gone.mp3: "), std::string::npos) << run.err;
 }
 
+TEST_F(TagwrightRun, FileOutsideEveryVolumeIsTaggedWithOneWarning)
+{
+	fHome.WriteFile("home/.config/bekit/volumes", fMusic + "/indexed\n");
+	F::WriteMp3(Path("indexed/a.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
+	F::WriteMp3(Path("loose/b.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
+	F::WriteMp3(Path("loose/c.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
+	Output run = RunTagwright({"-r", fMusic});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.totals.tagged, 3);
+	EXPECT_EQ(RawAttr(Path("loose/c.mp3"), "Audio:Genre"), S("Rock"));
+	size_t warning = run.err.find("not on a volume of the volume table");
+	EXPECT_NE(warning, std::string::npos) << run.err;
+	EXPECT_EQ(run.err.find("not on a volume", warning + 1), std::string::npos) << run.err;
+	BVolume volume(dev_for_path(Path("indexed/a.mp3").c_str()));
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("('Audio:Genre'='Rock')"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	entry_ref ref;
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	EXPECT_STREQ(query.bekit_last_path(), Path("indexed/a.mp3").c_str());
+	EXPECT_NE(query.GetNextRef(&ref), B_OK);
+}
+
 TEST_F(TagwrightRun, DryRunShowsWhatWouldBeWrittenAndWritesNothing)
 {
 	F::WriteMp3(Path("list.mp3"), F::Id3v2(4, {{"TCON", {"Trip-Hop", "Ambient"}}}));
