@@ -30,6 +30,10 @@ BHandler::BHandler(const char* name)
 
 BHandler::~BHandler()
 {
+	// A handler deleted while it still belongs to a looper leaves it first, so the looper
+	// keeps no pointer to it. (A looper clears its own link in its destructor.)
+	if (fLooper != nullptr && fLooper != this)
+		fLooper->RemoveHandler(this);
 	std::lock_guard<std::mutex> guard(sTokenMutex);
 	TokenTable().erase(fToken);
 }

@@ -99,7 +99,10 @@ status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler*)
 			return B_MISMATCHED_VALUES;
 		token = handler->bekit_Token();
 	}
-	return fPort->Post(new BMessage(*message), token);
+	// Hold the port: the looper may handle the message and delete itself before Post
+	// has returned.
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->Post(new BMessage(*message), token);
 }
 
 // --- dispatching
@@ -269,14 +272,18 @@ int32 BLooper::IndexOf(BHandler* handler) const
 
 // --- locking
 
+// A locker holds the port while it waits: the looper may quit and be deleted meanwhile,
+// and the wait must then fail on a port that still exists.
 bool BLooper::Lock()
 {
-	return fPort->Lock(B_INFINITE_TIMEOUT) == B_OK;
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->Lock(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)
 {
-	return fPort->Lock(timeout);
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->Lock(timeout);
 }
 
 void BLooper::Unlock()

@@ -39,8 +39,9 @@ TEST(MessageCorpusTest, EveryCorpusFileUnflattensCleanly)
 		ASSERT_EQ(back.Unflatten(again.data(), again.size()), B_OK) << entry.path();
 		EXPECT_TRUE(back.bekit_Equals(m)) << entry.path();
 		// Pointer values read as null, so only pointer-free messages keep their bytes.
-		if (m.CountNames(B_POINTER_TYPE) == 0)
+		if (m.CountNames(B_POINTER_TYPE) == 0) {
 			EXPECT_EQ(again, bytes.substr(0, again.size())) << entry.path();
+		}
 	}
 	EXPECT_GT(files, 0);
 	EXPECT_GT(messages, 0);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 #include <fstream>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 
@@ -63,11 +63,20 @@ TEST(ErrorsTest, TheTableAboveCoversEveryCodeInTheHeader)
 	std::set<std::string> tabled;
 	for (const Code& code : kCodes)
 		tabled.insert(code.name);
-	std::regex enumerator(R"(\n\s*(B_[A-Z0-9_]+)\s*=)");
+	// Enumerator lines look like "\tB_NAME = value,".
 	int found = 0;
-	for (std::sregex_iterator it(text.begin(), text.end(), enumerator), end; it != end; ++it) {
+	std::istringstream lines(text);
+	for (std::string line; std::getline(lines, line);) {
+		size_t start = line.find_first_not_of(" \t");
+		if (start == std::string::npos || line.compare(start, 2, "B_") != 0)
+			continue;
+		size_t end = line.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_", start);
+		if (end == std::string::npos || line.find('=', end) == std::string::npos
+			|| line.find_first_not_of(" ", end) != line.find('=', end))
+			continue;
+		std::string name = line.substr(start, end - start);
 		found++;
-		EXPECT_TRUE(tabled.count((*it)[1].str())) << (*it)[1].str() << " is not in the test table";
+		EXPECT_TRUE(tabled.count(name)) << name << " is not in the test table";
 	}
 	EXPECT_GT(found, 40);
 }
