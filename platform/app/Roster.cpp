@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <AppDefs.h>
 #include <Entry.h>
 #include <EntryRef.h>
 #include <Message.h>
 #include <PlatformTrace.h>
 
 #include "launch/DesktopCatalog.h"
+#include "registry/AppRegistry.h"
 #include "launch/LaunchFile.h"
 #include "launch/ProgramLauncher.h"
 
@@ -42,15 +44,19 @@ std::vector<std::string> FilesOf(const BMessage* message)
 
 // The application that opens files of `type`: one that declares the type and knows bekit
 // (kit application or signature binding), else the desktop's default, else any that declares it.
-GDesktopAppInfo* PreferredForType(const std::string& type)
+// `kitSignature` receives the signature when it is a kit application.
+GDesktopAppInfo* PreferredForType(const std::string& type, std::string* kitSignature = nullptr)
 {
 	if (type.empty())
 		return nullptr;
 	auto entries = DesktopCatalog::FindByType(type.c_str());
 	for (auto& entry : entries) {
 		if (entry->IsKitApp() || !entry->Signature().empty()) {
-			if (GDesktopAppInfo* info = entry->CreateAppInfo())
+			if (GDesktopAppInfo* info = entry->CreateAppInfo()) {
+				if (kitSignature && entry->IsKitApp())
+					*kitSignature = entry->Signature();
 				return info;
+			}
 		}
 	}
 	if (GAppInfo* fallback = g_app_info_get_default_for_type(type.c_str(), FALSE)) {
@@ -70,13 +76,52 @@ std::string JsonProgram(const ProgramLauncher::Outcome& outcome)
 	return outcome.program.empty() ? "null" : bekit::JsonString(outcome.program);
 }
 
-status_t LaunchFiles(const char* signature, const std::vector<std::string>& files, team_id* team)
+void TraceLaunch(const char* signature, const ProgramLauncher::Outcome& outcome,
+	const std::vector<std::string>& shown, size_t fileCount, bool running, status_t status)
+{
+	if (!bekit::TraceEnabled())
+		return;
+	std::string line = "{\"event\":\"launch\",\"signature\":" + bekit::JsonString(signature)
+		+ ",\"program\":" + JsonProgram(outcome) + ",\"files\":[";
+	for (size_t i = 0; i < shown.size(); i++) {
+		if (i)
+			line += ',';
+		line += bekit::JsonString(shown[i]);
+	}
+	line += "]";
+	if (outcome.playlist)
+		line += ",\"playlist\":true,\"count\":" + std::to_string(fileCount);
+	if (running)
+		line += ",\"running\":true";
+	line += ",\"status\":" + std::to_string(status) + "}";
+	bekit::TraceEvent(line);
+}
+
+// Already running: a kit application that runs with this signature receives the launch (and
+// `message`) through the per-user application registry instead of a second process.
+// False when none runs.
+bool HandedToRunning(const char* signature, const BMessage* message,
+	const std::vector<std::string>& files, team_id* team, status_t* status)
+{
+	status_t result = bekit::AppRegistry::Launch(signature, message);
+	if (result == B_BAD_PORT_ID)
+		return false;
+	if (team)
+		*team = -1;
+	*status = result;
+	TraceLaunch(signature, ProgramLauncher::Outcome(), files, files.size(), true, result);
+	return true;
+}
+
+status_t LaunchFiles(const char* signature, const BMessage* message,
+	const std::vector<std::string>& files, team_id* team)
 {
 	if (!signature || !*signature)
 		return B_BAD_VALUE;
 
-	// Already running: a kit application that runs with this signature gets the launch message
-	// through the per-user application registry instead of a second process (not wired yet).
+	status_t status = B_OK;
+	if (HandedToRunning(signature, message, files, team, &status))
+		return status;
 
 	GDesktopAppInfo* info = nullptr;
 	for (auto& entry : DesktopCatalog::FindBySignature(signature)) {
@@ -87,29 +132,14 @@ status_t LaunchFiles(const char* signature, const std::vector<std::string>& file
 		info = PreferredForType(LaunchFile::TypeOf(files.front()));
 
 	ProgramLauncher::Outcome outcome;
-	status_t status = B_LAUNCH_FAILED_APP_NOT_FOUND;
+	status = B_LAUNCH_FAILED_APP_NOT_FOUND;
 	if (info) {
 		status = ProgramLauncher::Launch(info, files, &outcome);
 		g_object_unref(info);
 	}
 	if (team)
 		*team = status == B_OK ? outcome.firstPid : -1;
-
-	if (bekit::TraceEnabled()) {
-		const std::vector<std::string>& shown = info ? outcome.handedOver : files;
-		std::string line = "{\"event\":\"launch\",\"signature\":" + bekit::JsonString(signature)
-			+ ",\"program\":" + JsonProgram(outcome) + ",\"files\":[";
-		for (size_t i = 0; i < shown.size(); i++) {
-			if (i)
-				line += ',';
-			line += bekit::JsonString(shown[i]);
-		}
-		line += "]";
-		if (outcome.playlist)
-			line += ",\"playlist\":true,\"count\":" + std::to_string(files.size());
-		line += ",\"status\":" + std::to_string(status) + "}";
-		bekit::TraceEvent(line);
-	}
+	TraceLaunch(signature, outcome, info ? outcome.handedOver : files, files.size(), false, status);
 	return status;
 }
 
@@ -119,17 +149,23 @@ const BRoster* be_roster = &gRoster;
 
 status_t BRoster::Launch(const char* signature, BMessage* message, team_id* team) const
 {
-	return LaunchFiles(signature, FilesOf(message), team);
+	return LaunchFiles(signature, message, FilesOf(message), team);
 }
 
 status_t BRoster::Launch(const char* signature, int argc, const char* const* args, team_id* team) const
 {
+	// A running application gets them as B_ARGV_RECEIVED, argv[0] naming the application.
+	BMessage argv(B_ARGV_RECEIVED);
+	argv.AddString("argv", signature ? signature : "");
 	std::vector<std::string> files;
 	for (int i = 0; i < argc && args; i++) {
-		if (args[i] && *args[i])
+		if (args[i] && *args[i]) {
 			files.push_back(LaunchFile::Absolute(args[i]));
+			argv.AddString("argv", args[i]);
+		}
 	}
-	return LaunchFiles(signature, files, team);
+	argv.AddInt32("argc", static_cast<int32>(files.size() + 1));
+	return LaunchFiles(signature, &argv, files, team);
 }
 
 status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id* team) const
@@ -141,17 +177,31 @@ status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id*
 	std::string path;
 	std::string type;
 	ProgramLauncher::Outcome outcome;
+	bool running = false;
 	status_t status = B_ENTRY_NOT_FOUND;
 	if (LaunchFile::PathOf(*ref, &path)) {
 		type = LaunchFile::TypeOf(path);
 		status = B_LAUNCH_FAILED_NO_PREFERRED_APP;
-		if (GDesktopAppInfo* info = PreferredForType(type)) {
+		std::string kitSignature;
+		if (GDesktopAppInfo* info = PreferredForType(type, &kitSignature)) {
 			std::vector<std::string> files = {path};
 			for (const std::string& more : FilesOf(message)) {
 				if (more != path)
 					files.push_back(more);
 			}
-			status = ProgramLauncher::Launch(info, files, &outcome);
+			// A running kit application opens the file in the process it already has.
+			BMessage refs(B_REFS_RECEIVED);
+			refs.AddRef("refs", ref);
+			entry_ref more;
+			for (int32 i = 0; message && message->FindRef("refs", i, &more) == B_OK; i++)
+				refs.AddRef("refs", &more);
+			status_t handed = kitSignature.empty() ? B_BAD_PORT_ID
+				: bekit::AppRegistry::Launch(kitSignature.c_str(), &refs);
+			if (handed != B_BAD_PORT_ID) {
+				status = handed;
+				running = true;
+			} else
+				status = ProgramLauncher::Launch(info, files, &outcome);
 			g_object_unref(info);
 		}
 	} else {
@@ -163,7 +213,7 @@ status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id*
 	if (bekit::TraceEnabled()) {
 		bekit::TraceEvent("{\"event\":\"launch\",\"file\":" + bekit::JsonString(path)
 			+ ",\"type\":" + bekit::JsonString(type) + ",\"program\":" + JsonProgram(outcome)
-			+ ",\"status\":" + std::to_string(status) + "}");
+			+ (running ? ",\"running\":true" : "") + ",\"status\":" + std::to_string(status) + "}");
 	}
 	return status;
 }

@@ -3,6 +3,8 @@
 #include <Roster.h>
 
 #include <AppDefs.h>
+#include <AppFileInfo.h>
+#include <Application.h>
 #include <Errors.h>
 #include <Message.h>
 #include <PlatformTrace.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <gio/gio.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +21,7 @@
 #include <unistd.h>
 
 #include "LaunchFixture.h"
+#include "registry/AppRegistry.h"
 
 namespace {
 
@@ -260,6 +264,48 @@ TEST_F(RosterTest, LaunchByFileUsesTheEntryDeclaringItsType)
 	std::filesystem::remove_all(fHome.Root() + "/settings");
 	EXPECT_NE(B_OK, be_roster->Launch(&gone));
 	EXPECT_EQ(1u, WaitForRecords(2, 300).size());
+}
+
+// A kit application that already runs gets the launch message itself; nothing is started.
+class Receiver : public BApplication {
+public:
+	explicit Receiver(const char* signature) : BApplication(signature) {}
+	void RefsReceived(BMessage* message) override
+	{
+		std::vector<std::string> names;
+		entry_ref ref;
+		for (int32 i = 0; message->FindRef("refs", i, &ref) == B_OK; i++)
+			names.push_back(ref.name);
+		fNames.set_value(names);
+	}
+	std::promise<std::vector<std::string>> fNames;
+};
+
+TEST_F(RosterTest, RunningKitApplicationReceivesTheLaunchItself)
+{
+	WriteEntry("kit.desktop", "roster-recorder %F", Binding() + "X-Bekit-Kit-App=true\n");
+	Receiver* app = new Receiver(kSignature);
+	if (!bekit::AppRegistry::IsRunning(kSignature)) {
+		ASSERT_EQ(B_OK, bekit::AppRegistry::Register(app, kSignature, B_SINGLE_LAUNCH));
+	}
+	std::thread loop([app] { app->Run(); });
+
+	std::vector<std::string> files = {MakeFile("one.mp3"), MakeFile("two words.mp3")};
+	BMessage message = RefsFor(files);
+	EXPECT_EQ(B_OK, be_roster->Launch(kSignature, &message));
+	auto received = app->fNames.get_future();
+	bool delivered = received.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+	EXPECT_TRUE(delivered);
+	if (delivered) {
+		EXPECT_EQ((std::vector<std::string>{"one.mp3", "two words.mp3"}), received.get());
+	}
+	EXPECT_TRUE(WaitForRecords(1, 300).empty()) << "a second process was started";
+	EXPECT_NE("", WaitForTrace({"\"event\":\"launch\"", "\"program\":null", "\"running\":true", "\"status\":0"}));
+
+	app->PostMessage(B_QUIT_REQUESTED);
+	loop.join();
+	bekit::AppRegistry::Unregister();
+	delete app;
 }
 
 }  // namespace
