@@ -253,62 +253,88 @@ int main(int argc, char** argv)
 			bool counted = run > 0;
 			fprintf(stderr, "run %d of %d%s\n", run, runs, counted ? "" : " (warm-up)");
 
-			// Collection, then the playlist from what was collected.
-			auto t = Clock::now();
-			int64 bare = BareQueries(term.String(), nullptr);
-			double bareTime = Seconds(t);
-			if (bare != genreFiles)
-				fault("the bare query answered a wrong count");
-
-			console.Truncate();
+			double bareTime = 0, getFilesTime = 0, writeTime = 0, listTime = 0, readTime = 0,
+				initTime = 0;
 			BMessage command('list');
 			command.AddString("genre", genre.c_str());
 			command.AddString("playerAppSig", kCLAmpSignature);
-			t = Clock::now();
-			app->GetFiles(&command);
-			fflush(stdout);
-			double getFilesTime = Seconds(t);
-			if (app->file_list->CountItems() != genreFiles)
-				fault("GetFiles collected a wrong count");
 
-			t = Clock::now();
-			bool wrote = WriteLines(baselineFile, lines);
-			double writeTime = Seconds(t);
-			if (!wrote)
-				fault("the baseline's writes were short");
+			auto bareStep = [&]() {
+				auto t = Clock::now();
+				int64 bare = BareQueries(term.String(), nullptr);
+				bareTime = Seconds(t);
+				if (bare != genreFiles)
+					fault("the bare query answered a wrong count");
+			};
+			auto getFilesStep = [&]() {
+				console.Truncate();
+				auto t = Clock::now();
+				app->GetFiles(&command);
+				fflush(stdout);
+				getFilesTime = Seconds(t);
+				if (app->file_list->CountItems() != genreFiles)
+					fault("GetFiles collected a wrong count");
+			};
+			auto writeStep = [&]() {
+				auto t = Clock::now();
+				bool wrote = WriteLines(baselineFile, lines);
+				writeTime = Seconds(t);
+				if (!wrote)
+					fault("the baseline's writes were short");
+				unlink(baselineFile.c_str());
+			};
+			auto listStep = [&]() {
+				console.Truncate();
+				auto t = Clock::now();
+				app->List(&command);
+				fflush(stdout);
+				listTime = Seconds(t);
+				if (!app->file_list->IsEmpty())
+					fault("List left references behind");
+				if (ReadWhole(playlist) != expected)
+					fault("the playlist does not hold the collected paths");
+				unlink(playlist.c_str());
+			};
+			auto readStep = [&]() {
+				auto t = Clock::now();
+				int64 values = ReadEveryGenre(library.Paths());
+				readTime = Seconds(t);
+				if (values != files)
+					fault("the baseline read a wrong count of values");
+			};
+			auto initStep = [&]() {
+				console.Truncate();
+				auto t = Clock::now();
+				app->InitQuery();
+				fflush(stdout);
+				initTime = Seconds(t);
+				bool sameGenres = app->genre_list->CountItems() == int32(genres.size());
+				for (int32 i = 0; sameGenres && i < app->genre_list->CountItems(); i++) {
+					const char* found = static_cast<BString*>(app->genre_list->ItemAt(i))->String();
+					sameGenres = std::find(genres.begin(), genres.end(), found) != genres.end();
+				}
+				if (!sameGenres)
+					fault("InitQuery found other genres than the library holds");
+				ClearLists(*app);
+			};
 
-			console.Truncate();
-			t = Clock::now();
-			app->List(&command);
-			fflush(stdout);
-			double listTime = Seconds(t);
-			if (!app->file_list->IsEmpty())
-				fault("List left references behind");
-			if (ReadWhole(playlist) != expected)
-				fault("the playlist does not hold the collected paths");
-			unlink(playlist.c_str());
-			unlink(baselineFile.c_str());
-
-			// The live discovery over the whole library.
-			t = Clock::now();
-			int64 values = ReadEveryGenre(library.Paths());
-			double readTime = Seconds(t);
-			if (values != files)
-				fault("the baseline read a wrong count of values");
-
-			console.Truncate();
-			t = Clock::now();
-			app->InitQuery();
-			fflush(stdout);
-			double initTime = Seconds(t);
-			bool sameGenres = app->genre_list->CountItems() == int32(genres.size());
-			for (int32 i = 0; sameGenres && i < app->genre_list->CountItems(); i++) {
-				const char* found = static_cast<BString*>(app->genre_list->ItemAt(i))->String();
-				sameGenres = std::find(genres.begin(), genres.end(), found) != genres.end();
+			// Each measurement and its baseline take turns going first, so neither always
+			// meets the caches the other warmed. List writes what GetFiles collected.
+			if (run % 2 == 0) {
+				bareStep();
+				getFilesStep();
+				writeStep();
+				listStep();
+				readStep();
+				initStep();
+			} else {
+				getFilesStep();
+				bareStep();
+				listStep();
+				writeStep();
+				initStep();
+				readStep();
 			}
-			if (!sameGenres)
-				fault("InitQuery found other genres than the library holds");
-			ClearLists(*app);
 
 			fprintf(stderr, "  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
 				"InitQuery %.1f ms (reads %.1f)\n", getFilesTime * 1000, bareTime * 1000,

@@ -60,8 +60,7 @@ BenchLibrary::BenchLibrary(const std::string& root, int files)
 	fRoot(root),
 	fFiles(files)
 {
-	// The table's names, the tenth genre first, and two names no table knows.
-	fGenres.push_back(kTenthGenre);
+	// The table's names and two names no table knows; the tenth genre is the third largest.
 	std::vector<std::string> others;
 	for (int32 i = 0; i < kSortedGenreCount; i++) {
 		if (strcmp(sorted_genres[i], kTenthGenre) != 0)
@@ -69,29 +68,30 @@ BenchLibrary::BenchLibrary(const std::string& root, int files)
 	}
 	others.push_back("Chiptune");
 	others.push_back("Synthwave");
-	// The tail's ranks in a fixed random order, so big genres are not all early in the
-	// alphabet (the index keeps values in byte order).
+	// Ranks in a fixed random order, so the big genres are not all early in the alphabet
+	// (the index keeps values in byte order).
 	std::mt19937 shuffle(20261222);
 	std::shuffle(others.begin(), others.end(), shuffle);
-	fGenres.insert(fGenres.end(), others.begin(), others.end());
+	fGenres.assign(others.begin(), others.begin() + 2);
+	fGenres.push_back(kTenthGenre);
+	fGenres.insert(fGenres.end(), others.begin() + 2, others.end());
 
-	int tenth = files / 10;
-	int rest = files - tenth;
-	double harmonic = 0;
-	for (size_t k = 1; k < fGenres.size(); k++)
-		harmonic += 1.0 / double(k);
+	// The spread of the query benchmark's library: three genres of 12, 11 and 10 percent,
+	// the rest 1/rank of what remains (at least one file each while there are files).
 	fCounts.assign(fGenres.size(), 0);
-	fCounts[0] = tenth;
+	fCounts[0] = files * 12 / 100;
+	fCounts[1] = files * 11 / 100;
+	fCounts[2] = files / 10;
+	int rest = files - fCounts[0] - fCounts[1] - fCounts[2];
+	double harmonic = 0;
+	for (size_t r = 1; r + 3 <= fGenres.size(); r++)
+		harmonic += 1.0 / double(r);
 	int given = 0;
-	for (size_t k = 1; k < fGenres.size(); k++) {
-		fCounts[k] = int(std::floor(rest / harmonic / double(k)));
-		given += fCounts[k];
+	for (size_t r = 1; r + 3 <= fGenres.size() && given < rest; r++) {
+		fCounts[r + 2] = std::min(rest - given, std::max(1, int(rest / harmonic / double(r))));
+		given += fCounts[r + 2];
 	}
-	// What rounding left over goes to the tail, one file each from its end.
-	for (size_t k = fGenres.size() - 1; given < rest; k = k > 1 ? k - 1 : fGenres.size() - 1) {
-		fCounts[k]++;
-		given++;
-	}
+	fCounts[3] += rest - given;
 }
 
 std::vector<std::string> BenchLibrary::UsedGenres() const
@@ -172,10 +172,11 @@ bool BenchLibrary::Generate(std::string* error)
 
 	int64 all = CountMatches("('Audio:Genre'='*')");
 	int64 tenth = CountMatches(GenreTerm::For(kTenthGenre).String());
-	if (all != fFiles || tenth != fCounts[0]) {
+	if (all != fFiles || tenth != CountOf(kTenthGenre)) {
 		char text[160];
 		snprintf(text, sizeof text, "index answers %lld files (expected %d) and %lld of %s "
-			"(expected %d)", (long long)all, fFiles, (long long)tenth, kTenthGenre, fCounts[0]);
+			"(expected %d)", (long long)all, fFiles, (long long)tenth, kTenthGenre,
+			CountOf(kTenthGenre));
 		*error = text;
 		return false;
 	}

@@ -1,7 +1,7 @@
 // The benchmark's music library: empty files in directories of 100, each carrying an
-// Audio:Genre string with its terminating NUL. One genre holds exactly a tenth of the files;
-// the others share the rest in a Zipf spread (the genre of rank k gets a share of 1/k), so
-// the library looks like a real collection: a few huge genres, a long tail of small ones.
+// Audio:Genre string with its terminating NUL, laid out like the query benchmark's library:
+// three genres of 12, 11 and exactly 10 percent of the files, the others sharing the rest
+// in a Zipf spread (rank k gets a share of 1/k): a few huge genres, a long tail.
 #pragma once
 
 #include <string>
