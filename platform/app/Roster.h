@@ -1,6 +1,8 @@
 // BRoster: starts other programs by signature or by file.
 //
 // Launch by signature, in this order:
+//   0. a kit application already running with the signature receives the launch message
+//      through the per-user application registry; nothing is started;
 //   1. a kit application that carries the signature (an executable beside the running one or
 //      on $PATH whose desktop entry says X-Bekit-Kit-App=true); it gets the launch message's
 //      refs as file arguments;
@@ -11,8 +13,10 @@
 //   3. the desktop's default application for the type of the first file;
 //   4. nothing: B_LAUNCH_FAILED_APP_NOT_FOUND.
 // Launch by file: the file's BEOS:TYPE attribute (else the type guessed from its name and
-// content) picks a desktop entry declaring that type (MimeType=), else the desktop's default;
-// none: B_LAUNCH_FAILED_NO_PREFERRED_APP.
+// content) picks a desktop entry declaring that type (MimeType=) that knows bekit (a kit
+// application, or one with a signature), else the desktop's default, else any entry declaring
+// it; none: B_LAUNCH_FAILED_NO_PREFERRED_APP. A preferred kit application that runs already
+// receives B_REFS_RECEIVED with the file instead.
 //
 // No shell is involved: a file name is always one argument and never changes what runs.
 // A file list too long for one command line is handed over as one temporary .m3u8 playlist.
