@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -210,12 +211,29 @@ struct DisplayServer::Impl {
 	int32 clicks = 0;
 	int32 captureHost = 0;
 
+	// The headless drivers cannot wake SDL_WaitEventTimeout (it polls every millisecond),
+	// so there the loop sleeps on a condition that every push notifies.
+	bool headless = false;
+	std::mutex wakeLock;
+	std::condition_variable wakeCondition;
+	bool woken = false;
+
+	void Push(SDL_Event* e)
+	{
+		SDL_PushEvent(e);
+		if (headless) {
+			std::lock_guard<std::mutex> guard(wakeLock);
+			woken = true;
+			wakeCondition.notify_one();
+		}
+	}
+
 	void Wake()
 	{
 		SDL_Event e;
 		std::memset(&e, 0, sizeof(e));
 		e.type = wakeEvent;
-		SDL_PushEvent(&e);
+		Push(&e);
 	}
 
 	void Run(std::function<void()> command)
@@ -623,12 +641,23 @@ struct DisplayServer::Impl {
 			if (sBellDisplay != nullptr)
 				SetBeepHandler(RingXBell);
 		}
-		bool headless = driver == "dummy" || driver == "offscreen";
+		headless = driver == "dummy" || driver == "offscreen";
 		ready->set_value({headless, driver});
 
 		for (;;) {
 			SDL_Event e;
-			if (SDL_WaitEventTimeout(&e, 50)) {
+			if (headless) {
+				bool any = false;
+				while (SDL_PollEvent(&e)) {
+					Handle(e);
+					any = true;
+				}
+				if (!any) {
+					std::unique_lock<std::mutex> guard(wakeLock);
+					wakeCondition.wait_for(guard, std::chrono::milliseconds(20), [this] { return woken; });
+					woken = false;
+				}
+			} else if (SDL_WaitEventTimeout(&e, 50)) {
 				do {
 					Handle(e);
 				} while (SDL_PollEvent(&e));
@@ -927,7 +956,7 @@ void DisplayServer::InjectMouseButton(int32 id, int32 x, int32 y, bool down)
 	e.button.clicks = 1;
 	e.button.x = x;
 	e.button.y = y;
-	SDL_PushEvent(&e);
+	fImpl->Push(&e);
 }
 
 void DisplayServer::InjectMouseMove(int32 id, int32 x, int32 y)
@@ -946,7 +975,7 @@ void DisplayServer::InjectMouseMove(int32 id, int32 x, int32 y)
 	e.motion.windowID = sdlId;
 	e.motion.x = x;
 	e.motion.y = y;
-	SDL_PushEvent(&e);
+	fImpl->Push(&e);
 }
 
 void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
@@ -968,7 +997,7 @@ void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
 		e.key.keysym.sym = SdlKey(key);
 		e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
 		e.key.keysym.mod = SdlModifiers(mods) | ((key >= 'A' && key <= 'Z') ? KMOD_LSHIFT : 0);
-		SDL_PushEvent(&e);
+		fImpl->Push(&e);
 	}
 }
 
@@ -989,7 +1018,7 @@ void DisplayServer::InjectResize(int32 id, int32 width, int32 height)
 	e.window.event = SDL_WINDOWEVENT_RESIZED;
 	e.window.data1 = width;
 	e.window.data2 = height;
-	SDL_PushEvent(&e);
+	fImpl->Push(&e);
 }
 
 void DisplayServer::Sync()
@@ -1004,6 +1033,11 @@ void DisplayServer::Sync()
 	e.user.data1 = &done;
 	if (SDL_PushEvent(&e) != 1)
 		return;
+	if (fImpl->headless) {
+		std::lock_guard<std::mutex> guard(fImpl->wakeLock);
+		fImpl->woken = true;
+		fImpl->wakeCondition.notify_one();
+	}
 	future.wait();
 }
 
