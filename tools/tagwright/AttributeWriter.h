@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TrackInfo.h"
+#include "AttributeValue.h"
 
 class AttributeWriter {
 public:

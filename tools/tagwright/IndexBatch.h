@@ -10,7 +10,7 @@
 
 #include <SupportDefs.h>
 
-#include "TrackInfo.h"
+#include "AttributeValue.h"
 
 namespace bekit {
 class AttrIndex;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AttributeValue.h"
 #include "TrackInfo.h"
 
 class TrackAttributes {

@@ -17,10 +17,3 @@ struct TrackInfo {
 	int32 bitrate = 0;                  // kbit/s; 0: unknown
 	int32 lengthSeconds = -1;           // -1: unknown
 };
-
-// One attribute as it goes onto the file: exact bytes, type code beside them.
-struct AttributeValue {
-	std::string name;
-	type_code type;
-	std::string bytes;
-};
