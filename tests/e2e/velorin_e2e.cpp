@@ -1,0 +1,197 @@
+// Velorin itself on a real X server: indexed files on two volumes, boxes ticked and Play,
+// Playlist and Query clicked with real X events; the console trace, the playlist, the saved
+// query file, what the player was started with and the platform trace checked; the window
+// closed by its close button, and the next start restoring what it saved.
+#include <ChildProcess.h>
+#include <XvfbSession.h>
+
+#include <TempHome.h>
+
+#include <gtest/gtest.h>
+
+#include <OS.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/xattr.h>
+#include <vector>
+
+#include "Library.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+bool WaitFor(const std::function<bool()>& done, bigtime_t timeout = 15000000)
+{
+	bigtime_t deadline = system_time() + timeout;
+	while (!done()) {
+		if (system_time() > deadline)
+			return false;
+		snooze(20000);
+	}
+	return true;
+}
+
+bool WaitForOutput(ChildProcess& process, const std::string& text)
+{
+	return WaitFor([&] { return process.Stdout().find(text) != std::string::npos; });
+}
+
+std::string Attribute(const std::string& path, const std::string& name)
+{
+	char buffer[4096];
+	ssize_t size = getxattr(path.c_str(), ("user." + name).c_str(), buffer, sizeof buffer);
+	return size < 0 ? std::string("<none>") : std::string(buffer, size_t(size));
+}
+
+// The argument lists the test player was started with, in the order of its starts.
+std::vector<Strings> Starts(const std::string& records)
+{
+	std::vector<std::pair<std::filesystem::file_time_type, Strings>> found;
+	for (const auto& entry : std::filesystem::directory_iterator(records)) {
+		std::string name = entry.path().filename().string();
+		if (name.size() < 5 || name.substr(name.size() - 5) != ".args")
+			continue;
+		std::string data = ReadWholeFile(entry.path().string());
+		Strings args;
+		size_t start = 0;
+		for (size_t nul; (nul = data.find('\0', start)) != std::string::npos; start = nul + 1)
+			args.push_back(data.substr(start, nul - start));
+		found.push_back({entry.last_write_time(), args});
+	}
+	std::sort(found.begin(), found.end());
+	std::vector<Strings> starts;
+	for (auto& f : found)
+		starts.push_back(f.second);
+	return starts;
+}
+
+size_t Count(const Strings& lines, const std::string& part)
+{
+	size_t count = 0;
+	for (const std::string& line : lines)
+		count += line.find(part) != std::string::npos ? 1 : 0;
+	return count;
+}
+
+class Velorin {
+public:
+	Velorin(const XvfbSession& x, const TempHome& home, const std::string& name)
+		:
+		fTrace(home.Root() + "/trace.jsonl")
+	{
+		EXPECT_TRUE(fProcess.Start(BEKIT_BIN_DIR "/velorin", {},
+			{x.DisplayEnv(), "BEKIT_TRACE=" + fTrace, "SDL_VIDEODRIVER=x11"},
+			home.Root() + "/" + name));
+	}
+
+	ChildProcess fProcess;
+	std::string fTrace;
+};
+
+}  // namespace
+
+TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
+{
+	TempHome home;
+	Library library(home);
+	std::string one = library.AddVolume("one");
+	std::string two = library.AddVolume("two");
+	std::string blues1 = library.AddTrack(one, "blues1.mp3", "Blues");
+	std::string rock1 = library.AddTrack(one, "rock1.mp3", "Rock");
+	std::string rock2 = library.AddTrack(two, "rock2.mp3", "Rock");
+	library.AddTrack(two, "jazz2.mp3", "Jazz");
+
+	std::string records = home.MakeDir("records");
+	setenv("VELORIN_PLAYER_DIR", records.c_str(), 1);
+	home.WriteFile("home/.local/share/applications/soundplay.desktop",
+		"[Desktop Entry]\nType=Application\nName=SoundPlay\nExec=" TEST_PLAYER " %F\n"
+		"X-Bekit-Signature=application/x-vnd.marcone-soundplay\n");
+	home.WriteFile("home/.local/share/applications/queries.desktop",
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" TEST_PLAYER " %f\n"
+		"MimeType=application/x-vnd.Be-query;\n");
+
+	XvfbSession x(home.Root());
+	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	std::string settings = home.Config() + "/Orvanta.Velorin";
+
+	{
+		Velorin velorin(x, home, "first");
+		ChildProcess& p = velorin.fProcess;
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << p.Stderr();
+		ScreenRect r;
+		ASSERT_TRUE(x.WindowGeometry(window, &r));
+		// No window manager: where it was built, held to its size limits (three genres).
+		EXPECT_EQ(100, r.x);
+		EXPECT_EQ(100, r.y);
+		ASSERT_TRUE(WaitForOutput(p, "genre: Rock\n"));
+		EXPECT_EQ("genre: Blues\ngenre: Jazz\ngenre: Rock\n", p.Stdout());
+		snooze(300000);
+
+		// The strip stands at the window's bottom: its buttons 25 to 45 below its top.
+		int strip = r.y + r.height - 59;
+		auto row = [&](int k) { return r.y + 2 + 20 * k + 10; };
+		ASSERT_TRUE(x.ClickAt(r.x + 40, row(2)));  // Rock
+		ASSERT_TRUE(x.ClickAt(r.x + 40, row(0)));  // Blues
+		snooze(200000);
+		ASSERT_TRUE(x.ClickAt(r.x + 160, strip + 35));  // Play
+		ASSERT_TRUE(WaitForOutput(p, "launch SoundPlay: B_OK \n")) << p.Stdout();
+		ASSERT_TRUE(WaitFor([&] { return Starts(records).size() == 1; }));
+		EXPECT_EQ((Strings{blues1, rock1, rock2}), Starts(records)[0]);
+		std::string console = p.Stdout();
+		EXPECT_NE(std::string::npos, console.find("GetPlayer()\n"));
+		EXPECT_NE(std::string::npos, console.find("GetFiles()Found genre in MESSAGE: Blues\n"
+			"Found ref: blues1.mp3\n"));
+		snooze(300000);
+
+		ASSERT_TRUE(x.ClickAt(r.x + 93, strip + 35));  // Playlist
+		std::string playlist = home.Desktop() + "/SoundPlay playlist";
+		ASSERT_TRUE(WaitFor([&] { return Attribute(playlist, "BEOS:TYPE") != "<none>"; }));
+		EXPECT_EQ(blues1 + "\n" + rock1 + "\n" + rock2 + "\n", ReadWholeFile(playlist));
+		EXPECT_EQ(std::string("text/x-soundplay-playlist\0", 26), Attribute(playlist, "BEOS:TYPE"));
+		snooze(300000);
+
+		ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
+		std::string query = home.Config() + "/Orvanta.Velorin.Query";
+		ASSERT_TRUE(WaitFor([&] { return Starts(records).size() == 2; })) << p.Stdout();
+		EXPECT_EQ((Strings{query}), Starts(records)[1]);
+		EXPECT_EQ(std::string("('Audio:Genre'='Blues')||('Audio:Genre'='Rock')") + '\0',
+			Attribute(query, "_trk/qrystr"));
+		EXPECT_NE(std::string::npos, p.Stdout().find("Query selected.\n"));
+
+		// Live on, for the next start; then the close box.
+		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
+		snooze(300000);
+		ASSERT_TRUE(x.SendDeleteWindow(window));
+		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+
+		Strings trace = ReadTraceLines(velorin.fTrace);
+		EXPECT_EQ(1u, Count(trace, R"("signature":"application/x-vnd.marcone-soundplay")"));
+		EXPECT_EQ(1u, Count(trace, R"("event":"launch","file":)"));
+		EXPECT_EQ(1u, Count(trace, R"({"event":"window","title":"Velorin","state":"shown"})"));
+		EXPECT_EQ(1u, Count(trace, R"({"event":"window","title":"Velorin","state":"closed"})"));
+		EXPECT_EQ(0u, Count(trace, R"("event":"alert")"));
+		ASSERT_TRUE(std::filesystem::exists(settings));
+	}
+
+	{
+		// The next start takes Live from the settings: the live discovery runs.
+		Velorin velorin(x, home, "second");
+		ChildProcess& p = velorin.fProcess;
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << p.Stderr();
+		ASSERT_TRUE(WaitForOutput(p, "genre: Rock\n"));
+		EXPECT_EQ(0u, p.Stdout().find("File: blues1.mp3\nGenre: Blues\n")) << p.Stdout();
+		EXPECT_NE(std::string::npos, p.Stdout().find("genre: Blues\ngenre: Rock\ngenre: Jazz\n"));
+		ScreenRect r;
+		ASSERT_TRUE(x.WindowGeometry(window, &r));
+		EXPECT_EQ(100, r.x);
+		EXPECT_EQ(100, r.y);
+		ASSERT_TRUE(x.SendDeleteWindow(window));
+		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+	}
+	unsetenv("VELORIN_PLAYER_DIR");
+}
