@@ -235,6 +235,8 @@ int main(int argc, char** argv)
 	Row list{"List", {}, {}, 3};
 	Row both{"GetFiles + List", {}, {}, 0};
 	Row discovery{"InitQuery (live)", {}, {}, 2};
+	// Not a target: how much of the discovery is the query itself.
+	Row liveQuery{"  its bare query ('*')", {}, {}, 0};
 	int wrong = 0;
 	auto fault = [&wrong](const char* what) {
 		fprintf(stderr, "bench_actions: %s\n", what);
@@ -254,7 +256,7 @@ int main(int argc, char** argv)
 			fprintf(stderr, "run %d of %d%s\n", run, runs, counted ? "" : " (warm-up)");
 
 			double bareTime = 0, getFilesTime = 0, writeTime = 0, listTime = 0, readTime = 0,
-				initTime = 0;
+				initTime = 0, liveTime = 0;
 			BMessage command('list');
 			command.AddString("genre", genre.c_str());
 			command.AddString("playerAppSig", kCLAmpSignature);
@@ -302,6 +304,13 @@ int main(int argc, char** argv)
 				if (values != files)
 					fault("the baseline read a wrong count of values");
 			};
+			auto liveStep = [&]() {
+				auto t = Clock::now();
+				int64 all = BareQueries("('Audio:Genre'='*')", nullptr);
+				liveTime = Seconds(t);
+				if (all != files)
+					fault("the bare live query answered a wrong count");
+			};
 			auto initStep = [&]() {
 				console.Truncate();
 				auto t = Clock::now();
@@ -327,7 +336,9 @@ int main(int argc, char** argv)
 				listStep();
 				readStep();
 				initStep();
+				liveStep();
 			} else {
+				liveStep();
 				getFilesStep();
 				bareStep();
 				listStep();
@@ -337,8 +348,9 @@ int main(int argc, char** argv)
 			}
 
 			fprintf(stderr, "  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
-				"InitQuery %.1f ms (reads %.1f)\n", getFilesTime * 1000, bareTime * 1000,
-				listTime * 1000, writeTime * 1000, initTime * 1000, readTime * 1000);
+				"InitQuery %.1f ms (reads %.1f, bare query %.1f)\n", getFilesTime * 1000,
+				bareTime * 1000, listTime * 1000, writeTime * 1000, initTime * 1000,
+				readTime * 1000, liveTime * 1000);
 			if (!counted)
 				continue;
 			getFiles.measured.push_back(getFilesTime);
@@ -349,6 +361,8 @@ int main(int argc, char** argv)
 			both.baseline.push_back(bareTime + writeTime);
 			discovery.measured.push_back(initTime);
 			discovery.baseline.push_back(readTime);
+			liveQuery.measured.push_back(liveTime);
+			liveQuery.baseline.push_back(readTime);
 		}
 	}
 
@@ -361,6 +375,7 @@ int main(int argc, char** argv)
 	PrintRow(list);
 	PrintRow(both);
 	PrintRow(discovery);
+	PrintRow(liveQuery);
 	printf("baselines: GetFiles = the bare queries (Fetch + every GetNextRef); List = the same "
 		"lines, one write() each; InitQuery = open + fgetxattr + close per file\n");
 	if (keep)
