@@ -490,3 +490,41 @@ TEST_F(WindowTest, WithoutASettingsDirectoryTheWindowStillCloses)
 	Close();
 	EXPECT_FALSE(std::filesystem::exists(fHome.Root() + "/missing"));
 }
+
+TEST_F(WindowTest, ThePlayerMenuChoosesByInput)
+{
+	Open({"Rock"});
+	// From the marked SoundPlay: one down is SoundRecorder, which takes no playlists.
+	ASSERT_TRUE(bekit::uitest::Click(fWindow, "PlayerField"));
+	Idle();
+	ASSERT_TRUE(bekit::uitest::PressKey(fWindow, B_DOWN_ARROW));
+	ASSERT_TRUE(bekit::uitest::PressKey(fWindow, B_ENTER));
+	Idle();
+	EXPECT_EQ("SoundRecorder", bekit::uitest::MenuFieldLabel(fWindow, "PlayerField"));
+	Locked([&] {
+		EXPECT_EQ(3, fWindow->player);
+		EXPECT_EQ(3, fWindow->player_menu->FindMarkedIndex());
+		EXPECT_FALSE(fWindow->playlist_button->IsEnabled());
+	});
+
+	// Three up is CL-Amp, which does.
+	ASSERT_TRUE(bekit::uitest::Click(fWindow, "PlayerField"));
+	Idle();
+	for (int i = 0; i < 3; i++)
+		ASSERT_TRUE(bekit::uitest::PressKey(fWindow, B_UP_ARROW));
+	ASSERT_TRUE(bekit::uitest::PressKey(fWindow, B_ENTER));
+	Idle();
+	EXPECT_EQ("CL-Amp", bekit::uitest::MenuFieldLabel(fWindow, "PlayerField"));
+	Locked([&] {
+		EXPECT_EQ(0, fWindow->player);
+		EXPECT_TRUE(fWindow->playlist_button->IsEnabled());
+	});
+
+	// Enter on the window presses the default button, Play.
+	ASSERT_TRUE(bekit::uitest::PressKey(fWindow, B_ENTER));
+	BMessage play = NextCommand();
+	EXPECT_EQ(uint32('play'), play.what);
+	const char* signature = nullptr;
+	EXPECT_EQ(B_OK, play.FindString("playerAppSig", &signature));
+	EXPECT_STREQ("application/x-vnd.ClaesL-CLAmp", signature);
+}
