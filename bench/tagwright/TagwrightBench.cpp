@@ -5,7 +5,8 @@
 //
 // Each repetition tags a tree of its own, on a volume of its own, so every first run starts
 // from files without attributes and a volume without indexes. Prints the median of each
-// mode and the ratio of the first run's time per file to the baseline's.
+// mode, and the median over the repetitions of each run's time per file as a multiple of
+// the same repetition's baseline.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -143,7 +144,7 @@ main(int argc, char** argv)
 	}
 	volumes.close();
 
-	std::vector<double> baseline, first, again;
+	std::vector<double> baseline, first, again, firstRatio, againRatio;
 	int failed = 0;
 	for (int r = 0; r < repetitions; r++) {
 		auto start = std::chrono::steady_clock::now();
@@ -160,17 +161,23 @@ main(int argc, char** argv)
 
 		first.push_back(Tag(roots[r], files, &failed));
 		again.push_back(Tag(roots[r], files, &failed));
-		fprintf(stderr, "repetition %d: baseline %.0f, first run %.0f, re-run %.0f files/s\n",
-			r + 1, baseline.back(), first.back(), again.back());
+		// The machine's load drifts; a ratio within one repetition is the steadier figure.
+		firstRatio.push_back(baseline.back() / first.back());
+		againRatio.push_back(baseline.back() / again.back());
+		fprintf(stderr, "repetition %d: baseline %.0f, first run %.0f (%.2fx), re-run %.0f (%.2fx)"
+			" files/s\n", r + 1, baseline.back(), first.back(), firstRatio.back(), again.back(),
+			againRatio.back());
 	}
 
 	double b = Median(baseline), f = Median(first), a = Median(again);
+	double fr = Median(firstRatio), ar = Median(againRatio);
 	printf("files: %d, repetitions: %d, failed: %d\n", files, repetitions, failed);
-	printf("TagLib read only (baseline): %8.0f files/s\n", b);
-	printf("tagwright, first run:        %8.0f files/s  (%.2fx the baseline's time)\n", f, b / f);
-	printf("tagwright, unchanged re-run: %8.0f files/s  (%.2fx the baseline's time)\n", a, b / a);
+	printf("medians                      files/s  time per file vs. the same repetition's baseline\n");
+	printf("TagLib read only (baseline): %8.0f\n", b);
+	printf("tagwright, first run:        %8.0f  %.2fx\n", f, fr);
+	printf("tagwright, unchanged re-run: %8.0f  %.2fx\n", a, ar);
 	printf("target: first run at most 1.50x the baseline's time: %s\n",
-		b / f <= 1.5 ? "met" : "NOT met");
+		fr <= 1.5 ? "met" : "NOT met");
 
 	std::error_code ignored;
 	fs::remove_all(base, ignored);
