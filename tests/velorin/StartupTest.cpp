@@ -48,7 +48,11 @@ TEST(Startup, FirstRunUsesTheTableAndQuitSavesTheDefaults)
 
 	VelorinProcess velorin(home.Root());
 	ASSERT_TRUE(velorin.WaitForTrace("\"state\":\"shown\"")) << velorin.TraceText();
-	EXPECT_EQ(0, velorin.Hey("quit"));
+	// 'quit' from another program, through the running application's address.
+	if (velorin.Hey("quit") != 0) {
+		ADD_FAILURE() << "'quit' could not be delivered";
+		velorin.Signal(SIGTERM);
+	}
 	EXPECT_EQ(0, velorin.Wait());
 
 	// Table order, and nothing but the window's lines.
