@@ -13,9 +13,11 @@ int ResourceFuzzOne(const uint8_t* data, size_t size)
 {
 	bekit::ResourceArchive archive;
 	if (archive.Parse(data, size, nullptr) == B_OK) {
-		// An archive that reads writes back to the very same bytes.
-		std::vector<uint8> again = archive.Flatten();
-		if (again.size() != size || memcmp(again.data(), data, size) != 0)
+		// Whatever reads writes out in the canonical layout, which reads back to itself.
+		std::vector<uint8> canonical = archive.Flatten();
+		bekit::ResourceArchive copy;
+		if (copy.Parse(canonical.data(), canonical.size(), nullptr) != B_OK || copy.Flatten() != canonical
+			|| copy.CountEntries() != archive.CountEntries())
 			abort();
 		BAppFileInfo info;
 		if (info.SetTo(data, size) != B_OK)
