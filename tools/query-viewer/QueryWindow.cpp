@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <Application.h>
 #include <ListView.h>
 #include <Message.h>
 #include <Roster.h>
+#include <ScrollBar.h>
 #include <ScrollView.h>
 #include <StringItem.h>
 #include <StringView.h>
@@ -69,6 +71,21 @@ QueryWindow::QueryWindow(BRect frame, const char* path)
 			fList->Select(0);
 		fList->MakeFocus(true);
 	}
+}
+
+QueryWindow::~QueryWindow()
+{
+	// The scroll view deletes the list before its scroll bar, and the bar's destructor still
+	// talks to its target: part them first.
+	if (BScrollBar* bar = fList->ScrollBar(B_VERTICAL))
+		bar->SetTarget(nullptr);
+	// A list view does not own its items.
+	std::vector<BListItem*> items;
+	for (int32 i = 0; i < fList->CountItems(); i++)
+		items.push_back(fList->ItemAt(i));
+	fList->MakeEmpty();
+	for (BListItem* item : items)
+		delete item;
 }
 
 void QueryWindow::ShowStatus(const std::string& text)

@@ -17,6 +17,7 @@ public:
 	};
 
 	QueryWindow(BRect frame, const char* path);
+	~QueryWindow() override;
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
