@@ -56,12 +56,40 @@ std::string ColumnBlob(sqlite3_stmt* statement, int column)
 	return data ? std::string(static_cast<const char*>(data), size_t(size)) : std::string();
 }
 
-// The smallest byte string greater than every string starting with `prefix` + '/'.
-std::string TreeEnd(const std::string& prefix) { return prefix + "0"; }
+// Binds key, low and high for "path = key OR (path > low AND path < high)": the key and
+// everything below it ("." is the root, above every other key).
+void BindTree(sqlite3_stmt* statement, int first, const std::string& key)
+{
+	bool root = key == ".";
+	BindBlob(statement, first, key);
+	BindBlob(statement, first + 1, root ? std::string() : key + "/");
+	// '0' follows '/': every key below `key` sorts before key + "0".
+	BindBlob(statement, first + 2, root ? std::string(B_PATH_NAME_LENGTH + 1, '\xff') : key + "0");
+}
 
 }  // namespace
 
 AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
+
+std::string AttrIndex::Key(const std::string& path) const
+{
+	if (path == fRoot)
+		return ".";
+	if (fRoot == "/")
+		return path.substr(1);
+	if (PathIsWithin(path, fRoot))
+		return path.substr(fRoot.size() + 1);
+	return path;
+}
+
+std::string AttrIndex::Absolute(const std::string& key) const
+{
+	if (key == ".")
+		return fRoot;
+	if (!key.empty() && key[0] == '/')
+		return key;
+	return fRoot == "/" ? "/" + key : fRoot + "/" + key;
+}
 
 AttrIndex::~AttrIndex()
 {
@@ -144,6 +172,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		return B_BAD_DATA;
 
 	std::shared_ptr<AttrIndex> opened(new AttrIndex());
+	opened->fRoot = volume.root;
 	status_t status = opened->Init(path, create);
 	if (status != B_OK)
 		return status;
@@ -428,7 +457,7 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, attr);
-	BindBlob(statement, 2, row.path);
+	BindBlob(statement, 2, Key(row.path));
 	sqlite3_bind_int64(statement, 3, row.inode);
 	sqlite3_bind_int64(statement, 4, row.type);
 	BindBlob(statement, 5, row.value);
@@ -443,7 +472,7 @@ status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, attr);
-	BindBlob(statement, 2, path);
+	BindBlob(statement, 2, Key(path));
 	return Run(statement);
 }
 
@@ -454,7 +483,7 @@ status_t AttrIndex::DropPath(const std::string& path)
 	status_t status = Prepare("DELETE FROM entries WHERE path = ?1", &statement);
 	if (status != B_OK)
 		return status;
-	BindBlob(statement, 1, path);
+	BindBlob(statement, 1, Key(path));
 	return Run(statement);
 }
 
@@ -466,9 +495,7 @@ status_t AttrIndex::DropTree(const std::string& path)
 		"DELETE FROM entries WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
 	if (status != B_OK)
 		return status;
-	BindBlob(statement, 1, path);
-	BindBlob(statement, 2, path + "/");
-	BindBlob(statement, 3, TreeEnd(path));
+	BindTree(statement, 1, Key(path));
 	return Run(statement);
 }
 
@@ -480,11 +507,12 @@ status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 		" WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
 	if (status != B_OK)
 		return status;
-	BindBlob(statement, 1, from);
-	BindBlob(statement, 2, from + "/");
-	BindBlob(statement, 3, TreeEnd(from));
-	BindBlob(statement, 4, to);
-	sqlite3_bind_int64(statement, 5, int64(from.size()) + 1);
+	std::string fromKey = Key(from);
+	if (fromKey == ".")
+		return B_NOT_ALLOWED;
+	BindTree(statement, 1, fromKey);
+	BindBlob(statement, 4, Key(to));
+	sqlite3_bind_int64(statement, 5, int64(fromKey.size()) + 1);
 	return Run(statement);
 }
 
@@ -497,15 +525,13 @@ status_t AttrIndex::RowsUnder(const std::string& path,
 		" WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY path", &statement);
 	if (status != B_OK)
 		return status;
-	BindBlob(statement, 1, path);
-	BindBlob(statement, 2, path == "/" ? "/" : path + "/");
-	BindBlob(statement, 3, path == "/" ? "0" : TreeEnd(path));
+	BindTree(statement, 1, Key(path));
 	int code;
 	// Collected first so that `visit` may write to the index.
 	std::vector<std::pair<std::string, IndexRow>> rows;
 	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
 		IndexRow row;
-		row.path = ColumnBlob(statement, 1);
+		row.path = Absolute(ColumnBlob(statement, 1));
 		row.inode = sqlite3_column_int64(statement, 2);
 		row.type = type_code(sqlite3_column_int64(statement, 3));
 		row.value = ColumnBlob(statement, 4);
@@ -550,9 +576,12 @@ status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 		return status;
 	BindBlob(statement, 1, attr);
 	BindBlob(statement, 2, value);
-	BindBlob(statement, 3, cursorPath);
+	BindBlob(statement, 3, cursorPath.empty() ? cursorPath : Key(cursorPath));
 	sqlite3_bind_int(statement, 4, limit);
-	return CollectRows(statement, rows, [this](int code) { return Check(code); });
+	status = CollectRows(statement, rows, [this](int code) { return Check(code); });
+	for (IndexRow& row : *rows)
+		row.path = Absolute(row.path);
+	return status;
 }
 
 status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursorValue,
@@ -577,11 +606,14 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 		return status;
 	BindBlob(statement, 1, attr);
 	BindBlob(statement, 2, cursorValue);
-	BindBlob(statement, 3, cursorPath);
+	BindBlob(statement, 3, cursorPath.empty() ? cursorPath : Key(cursorPath));
 	sqlite3_bind_int(statement, 4, limit);
 	if (hasUpper)
 		BindBlob(statement, 5, upper);
-	return CollectRows(statement, rows, [this](int code) { return Check(code); });
+	status = CollectRows(statement, rows, [this](int code) { return Check(code); });
+	for (IndexRow& row : *rows)
+		row.path = Absolute(row.path);
+	return status;
 }
 
 }  // namespace bekit

@@ -4,13 +4,15 @@
 //   indexes(name BLOB PRIMARY KEY, type INTEGER, flags INTEGER,
 //           created INTEGER, modified INTEGER)            -- one row per index (seconds)
 //   entries(attr BLOB, path BLOB, inode INTEGER, type INTEGER, value BLOB,
+//           -- path relative to the volume's root ("." for the root itself)
 //           PRIMARY KEY (path, attr))                      -- one row per indexed attribute;
 //                                                          -- the key serves removal, rename
 //                                                          -- and reindex of a tree
 //   entries_by_value ON entries(attr, value, path)         -- query candidates, in order
-// Names, paths (absolute host paths) and values are BLOBs compared byte by byte. A string
-// value is kept without its terminating NUL; other values as their raw bytes. An attribute
-// is held only when its type belongs to the index's type (see TypeFits).
+// Names, paths and values are BLOBs compared byte by byte; the API takes and answers
+// absolute host paths. A string value is kept without its terminating NUL, other values as
+// their raw bytes. An attribute is held only when its type belongs to the index's type
+// (see TypeFits).
 // The database file is mode 0600, in WAL mode, with a busy timeout.
 #pragma once
 
@@ -98,8 +100,11 @@ private:
 	status_t Prepare(const char* sql, sqlite3_stmt** statement);
 	status_t Run(sqlite3_stmt* statement);
 	status_t Check(int code) const;
+	std::string Key(const std::string& path) const;
+	std::string Absolute(const std::string& key) const;
 
 	std::recursive_mutex fMutex;
+	std::string fRoot;
 	sqlite3* fDatabase;
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
 	int fDepth;

@@ -19,7 +19,8 @@
 // Fetch answers B_BAD_INDEX. An invalid predicate answers B_BAD_VALUE.
 //
 // Order: the terms of a top-level "||" one after another as written, each file once; within
-// a term the order the index holds its entries: by value bytes, then by host path bytes.
+// a term the order the index holds its entries: by value bytes, then by the bytes of the
+// path below the volume's root.
 // Every candidate is confirmed on the file itself before it is returned; a stale index entry
 // is dropped and repaired.
 #pragma once

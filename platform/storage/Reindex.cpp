@@ -1,6 +1,7 @@
 #include "Reindex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,7 @@ namespace bekit {
 namespace {
 
 const int kFilesPerTransaction = 4000;
+const size_t kJobsPerRound = 8192;
 
 struct VolumeWork {
 	std::shared_ptr<AttrIndex> index;
@@ -49,7 +52,24 @@ public:
 
 private:
 	VolumeWork* WorkFor(const std::string& path);
+	struct Found {
+		bool present = false;
+		status_t status = B_ENTRY_NOT_FOUND;
+		type_code type = 0;
+		std::string value;
+	};
+	struct FileJob {
+		std::string path;
+		ino_t inode = 0;
+		VolumeWork* work = nullptr;
+		status_t status = B_OK;
+		std::vector<Found> found;  // one per index of the volume
+	};
+
 	void Visit(const std::string& path, ino_t inode);
+	static void Read(FileJob* job);
+	void Apply(FileJob* job);
+	void Drain();
 	void WalkDirectory(const std::string& dir, bool descend);
 	void Fail(const std::string& path, status_t status, bool fatal)
 	{
@@ -67,6 +87,7 @@ private:
 	const std::function<void(const char*, status_t)>& fOnError;
 	std::shared_ptr<const VolumeTable> fTable;
 	std::map<const VolumeInfo*, VolumeWork> fWork;
+	std::vector<FileJob> fJobs;
 	status_t fStatus;
 };
 
@@ -106,34 +127,13 @@ bool Walker::InScope(const std::string& path) const
 	return fTopIsDirectory && ParentPath(path) == fTop;
 }
 
-void Walker::Visit(const std::string& path, ino_t inode)
+void Walker::Read(FileJob* job)
 {
-	if (fStats)
-		fStats->files++;
-	VolumeWork* work = WorkFor(path);
-	if (!work)
-		return;
-	AttrStore store(-1, path);
+	AttrStore store(-1, job->path);
 	std::string list;
-	status_t status = store.RawList(&list);
-	if (status != B_OK) {
-		Fail(path, status, false);
+	job->status = store.RawList(&list);
+	if (job->status != B_OK)
 		return;
-	}
-	auto previous = work->existing.find(path);
-	std::vector<std::pair<std::string, IndexRow>> before;
-	if (previous != work->existing.end()) {
-		before = std::move(previous->second);
-		work->existing.erase(previous);
-	}
-	if (!work->open) {
-		status = work->index->Begin();
-		if (status != B_OK) {
-			Fail(path, status, true);
-			return;
-		}
-		work->open = true;
-	}
 	auto listed = [&list](const std::string& key) {
 		size_t start = 0;
 		while (start < list.size()) {
@@ -144,32 +144,61 @@ void Walker::Visit(const std::string& path, ino_t inode)
 		}
 		return false;
 	};
-	for (const IndexDescription& index : work->indexes) {
-		const char* name = index.name.c_str();
+	job->found.resize(job->work->indexes.size());
+	for (size_t i = 0; i < job->work->indexes.size(); i++) {
+		const char* name = job->work->indexes[i].name.c_str();
+		Found& found = job->found[i];
+		if (!listed(AttrStore::ValueKey(name)))
+			continue;
+		found.type = B_STRING_TYPE;
+		found.status = store.Get(name, &found.value);
+		if (found.status == B_OK && listed(AttrStore::TypeKey(name)))
+			found.status = store.GetType(name, &found.type);
+		found.present = found.status == B_OK;
+	}
+}
+
+void Walker::Apply(FileJob* job)
+{
+	const std::string& path = job->path;
+	VolumeWork* work = job->work;
+	if (job->status != B_OK) {
+		Fail(path, job->status, false);
+		return;
+	}
+	auto previous = work->existing.find(path);
+	std::vector<std::pair<std::string, IndexRow>> before;
+	if (previous != work->existing.end()) {
+		before = std::move(previous->second);
+		work->existing.erase(previous);
+	}
+	status_t status;
+	if (!work->open) {
+		status = work->index->Begin();
+		if (status != B_OK) {
+			Fail(path, status, true);
+			return;
+		}
+		work->open = true;
+	}
+	for (size_t i = 0; i < work->indexes.size(); i++) {
+		const IndexDescription& index = work->indexes[i];
+		const Found& found = job->found[i];
 		const IndexRow* old = nullptr;
 		for (const auto& entry : before)
 			if (entry.first == index.name)
 				old = &entry.second;
-		IndexRow row;
-		bool wanted = false;
-		if (listed(AttrStore::ValueKey(name))) {
-			std::string value;
-			type_code type = B_STRING_TYPE;
-			status = store.Get(name, &value);
-			if (status == B_OK && listed(AttrStore::TypeKey(name)))
-				status = store.GetType(name, &type);
-			if (status == B_OK && AttrIndex::TypeFits(index.type, type)) {
-				row.path = path;
-				row.inode = int64(inode);
-				row.type = type;
-				row.value = AttrIndex::Normalize(type, value);
-				wanted = true;
-			} else if (status != B_OK && status != B_ENTRY_NOT_FOUND) {
-				Fail(path, status, false);
-				continue;
-			}
+		if (!found.present && found.status != B_OK && found.status != B_ENTRY_NOT_FOUND) {
+			Fail(path, found.status, false);
+			continue;
 		}
+		IndexRow row;
+		bool wanted = found.present && AttrIndex::TypeFits(index.type, found.type);
 		if (wanted) {
+			row.path = path;
+			row.inode = int64(job->inode);
+			row.type = found.type;
+			row.value = AttrIndex::Normalize(found.type, found.value);
 			if (old && old->inode == row.inode && old->type == row.type && old->value == row.value)
 				continue;
 			status = work->index->Put(index.name, row);
@@ -191,6 +220,58 @@ void Walker::Visit(const std::string& path, ino_t inode)
 		work->open = false;
 		work->pending = 0;
 	}
+}
+
+void Walker::Visit(const std::string& path, ino_t inode)
+{
+	if (fStats)
+		fStats->files++;
+	VolumeWork* work = WorkFor(path);
+	if (!work)
+		return;
+	FileJob job;
+	job.path = path;
+	job.inode = inode;
+	job.work = work;
+	fJobs.push_back(std::move(job));
+	if (fJobs.size() >= kJobsPerRound)
+		Drain();
+}
+
+void Walker::Drain()
+{
+	// Reading attributes is system calls on independent files: spread it over threads. The
+	// index itself is written from this thread alone, in walk order.
+	size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+	if (fJobs.size() < 256)
+		threads = 1;
+	if (threads == 1) {
+		for (FileJob& job : fJobs)
+			Read(&job);
+	} else {
+		std::atomic<size_t> next(0);
+		auto reader = [&]() {
+			for (;;) {
+				size_t first = next.fetch_add(64);
+				if (first >= fJobs.size())
+					return;
+				size_t last = std::min(first + 64, fJobs.size());
+				for (size_t i = first; i < last; i++)
+					Read(&fJobs[i]);
+			}
+		};
+		std::vector<std::thread> pool;
+		for (size_t t = 1; t < threads; t++)
+			pool.emplace_back(reader);
+		reader();
+		for (std::thread& thread : pool)
+			thread.join();
+	}
+	for (FileJob& job : fJobs) {
+		std::lock_guard<std::recursive_mutex> guard(job.work->index->Mutex());
+		Apply(&job);
+	}
+	fJobs.clear();
 }
 
 void Walker::WalkDirectory(const std::string& dir, bool descend)
@@ -244,6 +325,7 @@ status_t Walker::Run(bool exists, bool isDirectory)
 			Visit(fTop, st.st_ino);
 		if (isDirectory)
 			WalkDirectory(fTop, fRecursive);
+		Drain();
 	} else
 		WorkFor(fTop);
 	for (auto& [volume, work] : fWork) {
