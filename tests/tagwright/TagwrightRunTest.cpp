@@ -435,9 +435,13 @@ TEST_F(TagwrightRun, FileOutOfAttributeSpaceFailsAloneAndIndexStaysWhole)
 TEST_F(TagwrightRun, MissingPathIsNamedAndOthersAreTagged)
 {
 	F::WriteMp3(Path("a.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
-	Output run = RunTagwright({fMusic + "/gone.mp3", Path("a.mp3")});
+	ASSERT_EQ(symlink("a.mp3", Path("alias.mp3").c_str()), 0);
+	// A file named twice, and reached again through a link, counts once.
+	Output run = RunTagwright({fMusic + "/gone.mp3", Path("a.mp3"), fMusic, Path("a.mp3")});
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.totals.tagged, 1);
+	EXPECT_EQ(run.totals.unchanged, 0);
+	EXPECT_EQ(run.totals.failed, 1);
 	EXPECT_NE(run.err.find(fMusic + "/gone.mp3: "), std::string::npos) << run.err;
 }
 

@@ -4,13 +4,17 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
 
+// A file reached twice (named twice, or through a link) is looked at once.
+using Seen = std::set<std::pair<dev_t, ino_t>>;
+
 void
 Walk(const std::string& directory, bool recursive, std::vector<std::string>& files,
-	std::vector<FileCollector::Problem>& problems)
+	std::vector<FileCollector::Problem>& problems, Seen& seen)
 {
 	DIR* dir = opendir(directory.c_str());
 	if (dir == nullptr) {
@@ -35,11 +39,12 @@ Walk(const std::string& directory, bool recursive, std::vector<std::string>& fil
 			continue;  // vanished meanwhile
 		if (S_ISDIR(link.st_mode)) {
 			if (recursive)
-				Walk(path, recursive, files, problems);
+				Walk(path, recursive, files, problems, seen);
 			continue;
 		}
 		struct stat target;
-		if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))
+		if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)
+			&& seen.insert({target.st_dev, target.st_ino}).second)
 			files.push_back(path);
 	}
 }
@@ -51,6 +56,7 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 	std::vector<Problem>& problems)
 {
 	std::vector<std::string> files;
+	Seen seen;
 	for (const std::string& path : paths) {
 		struct stat st;
 		if (stat(path.c_str(), &st) != 0) {
@@ -58,9 +64,11 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 			continue;
 		}
 		if (S_ISDIR(st.st_mode))
-			Walk(path, recursive, files, problems);
-		else if (S_ISREG(st.st_mode))
-			files.push_back(path);
+			Walk(path, recursive, files, problems, seen);
+		else if (S_ISREG(st.st_mode)) {
+			if (seen.insert({st.st_dev, st.st_ino}).second)
+				files.push_back(path);
+		}
 		else
 			problems.push_back({path, "not a regular file"});
 	}

@@ -13,7 +13,8 @@ public:
 
 	// A file is taken as it is; a directory gives its regular files, and with recursive
 	// also those of its subdirectories. Links to directories met inside a directory are not
-	// followed (no loops, no tagging outside the tree); entries come sorted by name.
+	// followed (no loops, no tagging outside the tree); entries come sorted by name, and a
+	// file reached twice (hard or symbolic links, a path named twice) is listed once.
 	// Paths that do not exist or cannot be listed end up in problems.
 	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
 		bool recursive, std::vector<Problem>& problems);
