@@ -86,7 +86,8 @@ status_t AttrStore::GetType(const char* name, type_code* type) const
 	return B_OK;
 }
 
-status_t AttrStore::Set(const char* name, type_code type, const std::string& value) const
+status_t AttrStore::Set(const char* name, type_code type, const std::string& value,
+	bool typeRecordMayExist) const
 {
 	std::string key = ValueKey(name);
 	int result = fFd >= 0 ? fsetxattr(fFd, key.c_str(), value.data(), value.size(), 0)
@@ -94,8 +95,8 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 	if (result != 0)
 		return errno == EPERM ? B_UNSUPPORTED : StatusFromErrno(errno);
 	std::string typeKey = TypeKey(name);
-	if (type == B_STRING_TYPE && typeKey.size() > kXattrNameMax)
-		return B_OK;  // such a name can only ever hold strings
+	if (type == B_STRING_TYPE && (typeKey.size() > kXattrNameMax || !typeRecordMayExist))
+		return B_OK;  // such a name can only ever hold strings, or there is no record
 	if (type == B_STRING_TYPE) {
 		result = fFd >= 0 ? fremovexattr(fFd, typeKey.c_str())
 			: lremovexattr(fPath.c_str(), typeKey.c_str());

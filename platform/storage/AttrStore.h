@@ -19,7 +19,10 @@ public:
 	status_t Get(const char* name, std::string* value) const;
 	// B_STRING_TYPE when no type is recorded.
 	status_t GetType(const char* name, type_code* type) const;
-	status_t Set(const char* name, type_code type, const std::string& value) const;
+	// `typeRecordMayExist` false skips clearing the type record for a string (the caller
+	// knows there is none).
+	status_t Set(const char* name, type_code type, const std::string& value,
+		bool typeRecordMayExist = true) const;
 	status_t Remove(const char* name) const;
 	// Attribute names in the file system's order, type records left out.
 	status_t List(std::vector<std::string>* names) const;

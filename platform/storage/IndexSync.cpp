@@ -55,22 +55,21 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		else if (status != B_OK)
 			return status;
 	}
+	if (!index)
+		return store.Set(name, type, value);
+
+	// What to put back should the index refuse the change.
 	AttrStore::Snapshot before;
 	status = store.Take(name, &before);
-	if (status != B_OK && status != B_UNSUPPORTED)
+	if (status != B_OK)
 		return status;
-	if (!index) {
-		status = store.Set(name, type, value);
-		if (status != B_OK)
-			store.Restore(name, before);
-		return status;
-	}
+	bool typeRecordMayExist = !before.exists || before.type != B_STRING_TYPE;
 
 	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
 	status = index->Begin();
 	if (status != B_OK)
 		return status;
-	status = store.Set(name, type, value);
+	status = store.Set(name, type, value, typeRecordMayExist);
 	if (status == B_OK) {
 		if (AttrIndex::TypeFits(indexType, type)) {
 			IndexRow row;

@@ -36,6 +36,7 @@ BNode& BNode::operator=(const BNode& other)
 	CloseNode();
 	fCStatus = other.fCStatus;
 	fPath = other.fPath;
+	fIndexPath = other.fIndexPath;
 	fFdIsPath = other.fFdIsPath;
 	if (other.fFd >= 0) {
 		fFd = fcntl(other.fFd, F_DUPFD_CLOEXEC, 0);
@@ -54,6 +55,7 @@ void BNode::CloseNode()
 	fFd = -1;
 	fFdIsPath = false;
 	fPath.clear();
+	fIndexPath.clear();
 	fAttrNames.clear();
 	fAttrCursor = 0;
 	fAttrsListed = false;
@@ -157,13 +159,19 @@ status_t BNode::Sync()
 	return B_OK;
 }
 
-// The path the index knows the node by: the link's target when the node was opened by one.
-static std::string IndexPath(const std::string& path)
+// The path the index knows the node by. Its directory was resolved when the node was
+// opened; only a link as the leaf needs resolving (once per node).
+const std::string& BNode::IndexPath() const
 {
-	char resolved[PATH_MAX];
-	if (realpath(path.c_str(), resolved))
-		return resolved;
-	return path;
+	if (fIndexPath.empty()) {
+		struct stat st;
+		char resolved[PATH_MAX];
+		if (lstat(fPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(fPath.c_str(), resolved))
+			fIndexPath = resolved;
+		else
+			fIndexPath = fPath;
+	}
+	return fIndexPath;
 }
 
 ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
@@ -190,7 +198,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 			memcpy(value.data() + offset, buffer, length);
 	} else if (length > 0)
 		value.assign(static_cast<const char*>(buffer), length);
-	status = bekit::IndexSync::WriteAttr(IndexPath(fPath), fd, name, type, value);
+	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value);
 	if (status != B_OK)
 		return status;
 	return ssize_t(length);
@@ -222,7 +230,7 @@ status_t BNode::RemoveAttr(const char* name)
 		return fCStatus;
 	if (!name || !name[0])
 		return B_BAD_VALUE;
-	return bekit::IndexSync::RemoveAttr(IndexPath(fPath), fFdIsPath ? -1 : fFd, name);
+	return bekit::IndexSync::RemoveAttr(IndexPath(), fFdIsPath ? -1 : fFd, name);
 }
 
 status_t BNode::RenameAttr(const char* oldName, const char* newName)

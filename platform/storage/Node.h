@@ -76,9 +76,12 @@ protected:
 	status_t fCStatus;
 
 private:
+	const std::string& IndexPath() const;
+
 	int fFd;
 	bool fFdIsPath;
 	std::string fPath;
+	mutable std::string fIndexPath;
 	std::string fAttrNames;
 	size_t fAttrCursor;
 	bool fAttrsListed;
