@@ -366,7 +366,7 @@ int main(int argc, char** argv)
 		}
 	}
 
-	printf("bench/actions: %d files in %d directories, %zu genres, \"%s\" %lld files; "
+	printf("bench/actions: %d files in %d directories of up to 100, %zu genres, \"%s\" %lld files; "
 		"%u cores; median of %d runs\n", files, library.Directories(), genres.size(),
 		genre.c_str(), (long long)genreFiles, std::thread::hardware_concurrency(), runs);
 	printf("%-26s %11s %11s %8s %8s\n", "measurement", "median ms", "baseline ms", "ratio",
