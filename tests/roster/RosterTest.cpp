@@ -206,7 +206,18 @@ TEST_F(RosterTest, HundredThousandFilesGoInOnePlaylist)
 	entry_ref bad = RefFor(files.back());
 	message.AddRef("refs", &bad);
 
+	// Playlists of launches long past go; anything else stays.
+	std::string stale = fHome.WriteFile("run/bekit-launch-aaaaaa.m3u8", "#EXTM3U\n");
+	std::string recent = fHome.WriteFile("run/bekit-launch-bbbbbb.m3u8", "#EXTM3U\n");
+	std::string other = fHome.WriteFile("run/mine-old.m3u8", "#EXTM3U\n");
+	auto twoDaysAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+	std::filesystem::last_write_time(stale, twoDaysAgo);
+	std::filesystem::last_write_time(other, twoDaysAgo);
+
 	ASSERT_EQ(B_OK, be_roster->Launch(kSignature, &message));
+	EXPECT_FALSE(std::filesystem::exists(stale));
+	EXPECT_TRUE(std::filesystem::exists(recent));
+	EXPECT_TRUE(std::filesystem::exists(other));
 	auto records = WaitForRecords(1);
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	records = WaitForRecords(1);

@@ -21,6 +21,7 @@ void ChildReaper::Watch(pid_t pid, const std::string& program)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	fChildren.push_back({pid, program});
+	fLastWatch = std::chrono::steady_clock::now();
 	if (!fThreadStarted) {
 		fThreadStarted = true;
 		std::thread([this] { Loop(); }).detach();
@@ -58,9 +59,10 @@ void ChildReaper::Loop()
 		}
 		if (fChildren.empty())
 			continue;
-		lock.unlock();
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		lock.lock();
+		// Quick while a start is fresh (a player that fails does so at once), then at ease.
+		auto quiet = std::chrono::steady_clock::now() - fLastWatch;
+		auto pause = quiet < std::chrono::seconds(5) ? std::chrono::milliseconds(20) : std::chrono::milliseconds(250);
+		fWake.wait_for(lock, pause);
 	}
 }
 

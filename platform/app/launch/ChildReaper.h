@@ -3,6 +3,7 @@
 // launch for the caller, but the trace shows it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@ private:
 	std::condition_variable fWake;
 	std::vector<Child> fChildren;
 	bool fThreadStarted = false;
+	std::chrono::steady_clock::time_point fLastWatch;
 };
 
 }  // namespace bekit

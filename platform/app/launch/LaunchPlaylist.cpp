@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,13 +14,42 @@
 
 namespace bekit {
 
+namespace {
+const char* const kPrefix = "bekit-launch-";
+const char* const kSuffix = ".m3u8";
+// A player has long read a playlist this old.
+const time_t kStaleAfter = 24 * 60 * 60;
+
+// Removes our own playlists of earlier launches that have gone stale.
+void RemoveStale(const std::string& dir)
+{
+	DIR* d = opendir(dir.c_str());
+	if (!d)
+		return;
+	time_t now = time(nullptr);
+	size_t prefix = strlen(kPrefix), suffix = strlen(kSuffix);
+	while (dirent* e = readdir(d)) {
+		size_t length = strlen(e->d_name);
+		if (length != prefix + 6 + suffix || strncmp(e->d_name, kPrefix, prefix) != 0
+			|| strcmp(e->d_name + length - suffix, kSuffix) != 0)
+			continue;
+		struct stat st;
+		if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+			&& st.st_uid == geteuid() && now - st.st_mtime > kStaleAfter)
+			unlinkat(dirfd(d), e->d_name, 0);
+	}
+	closedir(d);
+}
+}  // namespace
+
 status_t LaunchPlaylist::Write(const std::vector<std::string>& paths, std::string* playlistPath,
 	size_t* skipped)
 {
 	const char* runtime = getenv("XDG_RUNTIME_DIR");
 	const char* tmp = getenv("TMPDIR");
 	std::string dir = runtime && *runtime ? runtime : (tmp && *tmp ? tmp : "/tmp");
-	std::string path = dir + "/bekit-launch-XXXXXX.m3u8";
+	RemoveStale(dir);
+	std::string path = dir + "/" + kPrefix + "XXXXXX" + kSuffix;
 	// mkstemps creates the file exclusively with mode 0600.
 	int fd = mkstemps(path.data(), 5);
 	if (fd < 0)

@@ -1,7 +1,8 @@
 // The one temporary playlist that carries a file list too long for a command line:
 // "#EXTM3U", then one absolute path per line, UTF-8 as the paths are, mode 0600, in
 // $XDG_RUNTIME_DIR (else the temporary directory), named bekit-launch-XXXXXX.m3u8.
-// It is left for the player to read; $XDG_RUNTIME_DIR is emptied at logout.
+// It is left for the player to read; playlists of earlier launches older than a day are
+// removed when the next one is written.
 #pragma once
 
 #include <string>
