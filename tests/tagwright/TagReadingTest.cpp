@@ -195,6 +195,10 @@ TEST_F(TagFiles, OnlyRealAudioCountsAsAudio)
 		{"fake.ogg", "OggS" + garbage},
 		{"fake.flac", "fLaC"},
 		{"fake.wav", "RIFF\x10\0\0\0WAVEjunkjunk"},
+		// An archive that stores an MP3: TagLib's MPEG reader finds its frames and
+		// reports 44.1 kHz stereo audio, but the file is no audio file.
+		{"album.zip", std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + "album/01.mp3"
+			+ F::MpegFrames(5) + "PK\x01\x02" + std::string(40, '\x22')},
 	};
 	for (const Case& c : cases) {
 		F::WriteBytes(Path(c.name), c.bytes);

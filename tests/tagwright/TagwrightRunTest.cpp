@@ -317,8 +317,10 @@ TEST_F(TagwrightRun, NonAudioFilesAreLeftAlone)
 	std::string noise(3000, '\0');
 	for (size_t i = 0; i < noise.size(); i++)
 		noise[i] = static_cast<char>((i * 31 + 7) % 253);
-	const std::string names[] = {"readme.txt", "noise.mp3", "cover.jpg"};
+	const std::string names[] = {"readme.txt", "noise.mp3", "cover.jpg", "album.mp3"};
 	F::WriteBytes(Path("readme.txt"), "Liner notes\n");
+	F::WriteBytes(Path("album.mp3"), std::string("PK\x03\x04\x14\0\0\0\0\0", 10)
+		+ "01.mp3" + F::MpegFrames(5) + "PK\x01\x02" + noise);  // an archive holding an MP3
 	F::WriteBytes(Path("noise.mp3"), std::string("\xFF\xFB\x90\x00", 4) + noise);
 	F::WriteBytes(Path("cover.jpg"), "\xFF\xD8\xFF\xE0" + noise);
 	std::map<std::string, Times> before;
@@ -327,7 +329,7 @@ TEST_F(TagwrightRun, NonAudioFilesAreLeftAlone)
 
 	Output run = RunTagwright({fMusic});
 	EXPECT_EQ(run.status, 0);
-	EXPECT_EQ(run.totals.notAudio, 3);
+	EXPECT_EQ(run.totals.notAudio, 4);
 	EXPECT_EQ(run.totals.tagged, 0);
 	for (const std::string& name : names) {
 		EXPECT_EQ(listxattr(Path(name).c_str(), nullptr, 0), 0) << name << " got attributes";
