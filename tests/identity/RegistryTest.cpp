@@ -329,6 +329,14 @@ TEST(AppRegistry, RunningApplicationTakesMessagesFromOtherPrograms)
 	EXPECT_EQ(second.Output().find("ready"), std::string::npos) << second.Output();
 	EXPECT_TRUE(app.WaitForOutput("activated\n", 10)) << app.Output();
 
+	// A launch by another program: activation, then its message to the application.
+	EXPECT_TRUE(bekit::AppRegistry::IsRunning(kSignature));
+	EXPECT_FALSE(bekit::AppRegistry::IsRunning("application/x-vnd.nobody"));
+	BMessage launch(bekit_fourcc('l', 'n', 'c', 'h'));
+	EXPECT_EQ(bekit::AppRegistry::Launch(kSignature, &launch), B_OK);
+	EXPECT_TRUE(app.WaitForOutput("activated\nactivated\napp: 'lnch'\n", 10)) << app.Output();
+	EXPECT_EQ(bekit::AppRegistry::Launch("application/x-vnd.nobody", &launch), B_BAD_PORT_ID);
+
 	EXPECT_EQ(Hey({kSignature, "quit"}), 0);
 	EXPECT_EQ(app.Wait(20), 0) << app.Errors();
 	EXPECT_NE(app.Output().find("app: 'quit'\nexit\n"), std::string::npos) << app.Output();
