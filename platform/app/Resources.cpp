@@ -34,8 +34,7 @@ status_t BResources::SetTo(const void* archive, size_t size)
 status_t BResources::SetToImage()
 {
 	// The kernel's link always names the file this process was started from, wherever it lies.
-	status_t status = SetTo("/proc/self/exe");
-	return status;
+	return SetTo("/proc/self/exe");
 }
 
 void BResources::Unset()
