@@ -425,10 +425,12 @@ TEST(AppRegistry, ConnectionFromAnotherUserIsRefused)
 			_exit(10);
 		// No answer (or a reset): refused before anything was read.
 		int32 result = SendRaw(socket, frame);
-		_exit(result == 1 || result == 3 ? 0 : 11);
+		_exit(result == 1 || result == 3 ? 0 : result == 2 ? 12 : 11);
 	}
 	int status = 0;
 	waitpid(child, &status, 0);
+	if (WEXITSTATUS(status) == 12)
+		GTEST_SKIP() << "the other user cannot reach the socket (a parent directory is closed to it)";
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	EXPECT_TRUE(app.WaitForErrors("refused a connection", 10)) << app.Errors();
 	EXPECT_NE(app.Errors().find("uid 65534"), std::string::npos) << app.Errors();
