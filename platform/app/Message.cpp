@@ -1141,6 +1141,15 @@ void BMessage::Print(int depth) const
 					std::printf("%lld\n", (long long)v);
 					break;
 				}
+				case B_UINT8_TYPE:
+				case B_UINT16_TYPE:
+				case B_UINT32_TYPE:
+				case B_UINT64_TYPE: {
+					uint64 v = 0;
+					std::memcpy(&v, data, size);
+					std::printf("%llu\n", (unsigned long long)v);
+					break;
+				}
 				case B_FLOAT_TYPE: {
 					float v;
 					std::memcpy(&v, data, 4);

@@ -79,7 +79,11 @@ public:
 	//           playerAppSig (CSTR)[0] = "application/x-vnd.marcone-soundplay"
 	//           count (LONG)[0] = 3
 	//   }
-	// Nested messages are printed inline, indented one more level.
+	// Strings are quoted (with \" \\ \n \t \r \xNN escapes), bools true/false, numbers in
+	// decimal, rects BRect(l:.., t:.., r:.., b:..), points BPoint(x:.., y:..), refs
+	// entry_ref(device:.., directory:.., name:"..", path:".."), pointers in hex, other types
+	// "(N bytes)" and up to 32 bytes in hex. Nested messages are printed inline, indented
+	// one more level.
 	void PrintToStream() const;
 
 	// --- adding
