@@ -41,10 +41,11 @@ bool BEntry::operator==(const BEntry& other) const
 	return fPath == other.fPath;
 }
 
-status_t BEntry::SetToHostPath(std::string path, bool traverse)
+status_t BEntry::SetToHostPath(std::string path, bool traverse, bool canonical)
 {
 	Unset();
-	path = bekit::CanonicalEntryPath(path);
+	if (!canonical)
+		path = bekit::CanonicalEntryPath(path);
 	if (traverse) {
 		// Follow links to the end; a dangling link stays the entry itself.
 		char resolved[PATH_MAX];
@@ -82,7 +83,7 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 		Unset();
 		return fStatus = status;
 	}
-	return SetToHostPath(path, traverse);
+	return SetToHostPath(path, traverse, true);
 }
 
 status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)

@@ -58,7 +58,7 @@ public:
 	const char* bekit_path() const { return fPath.c_str(); }
 
 private:
-	status_t SetToHostPath(std::string path, bool traverse);
+	status_t SetToHostPath(std::string path, bool traverse, bool canonical = false);
 
 	std::string fPath;
 	status_t fStatus;

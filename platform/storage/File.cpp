@@ -61,7 +61,8 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	status_t status = bekit::PathForRef(ref, &path);
 	if (status != B_OK)
 		return fCStatus = status;
-	return SetTo(path.c_str(), openMode);
+	// A ref's directory path is already resolved.
+	return OpenFile(path, openMode);
 }
 
 status_t BFile::SetTo(const BEntry* entry, uint32 openMode)
@@ -79,7 +80,11 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 	Unset();
 	if (!path || !path[0])
 		return fCStatus = B_BAD_VALUE;
-	std::string host = bekit::CanonicalEntryPath(bekit::HostPathFor(path, true));
+	return OpenFile(bekit::CanonicalEntryPath(bekit::HostPathFor(path, true)), openMode);
+}
+
+status_t BFile::OpenFile(const std::string& host, uint32 openMode)
+{
 	status_t status = OpenHostPath(host, OpenFlags(openMode), 0644);
 	if (status != B_OK)
 		return status;

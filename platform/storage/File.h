@@ -33,5 +33,7 @@ public:
 	virtual status_t GetSize(off_t* size) const override;
 
 private:
+	status_t OpenFile(const std::string& hostPath, uint32 openMode);
+
 	uint32 fMode;
 };

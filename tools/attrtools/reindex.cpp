@@ -21,14 +21,16 @@ int main(int argc, char** argv)
 	}
 	bool ok = true;
 	for (; i < argc; i++) {
+		bool reported = false;
 		status_t status = bekit::Reindex(argv[i], recursive, nullptr,
-			[](const char* path, status_t error) {
+			[&reported](const char* path, status_t error) {
 				attrtools::Complain("reindex", std::string(path) + ": " + attrtools::Describe(error));
+				reported = true;
 			});
-		if (status != B_OK) {
+		if (status != B_OK && !reported)
 			attrtools::Complain("reindex", std::string(argv[i]) + ": " + attrtools::Describe(status));
+		if (status != B_OK)
 			ok = false;
-		}
 	}
 	return ok ? 0 : 1;
 }
