@@ -1,0 +1,98 @@
+// The viewer as a user meets it: its own process on a real X server, a double-click and the
+// keyboard on its rows open files with their preferred player, the close button ends it.
+#include <ChildProcess.h>
+#include <XvfbSession.h>
+
+#include <Node.h>
+#include <OS.h>
+
+#include <algorithm>
+#include <dirent.h>
+
+#include "QueryLibrary.h"
+
+namespace {
+
+class ViewerE2eTest : public QueryLibrary {
+protected:
+	std::string TypedTrack(int volume, const std::string& name)
+	{
+		std::string path = Track(volume, name, "Rock");
+		BNode node(path.c_str());
+		node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, "audio/x-test", 13);
+		return path;
+	}
+
+	// The first argument of every recorder run, once `count` runs have recorded.
+	std::vector<std::string> Opened(const std::string& records, size_t count)
+	{
+		std::vector<std::string> opened;
+		bigtime_t deadline = system_time() + 10000000;
+		while (system_time() < deadline) {
+			opened.clear();
+			if (DIR* d = opendir(records.c_str())) {
+				while (dirent* e = readdir(d)) {
+					std::string name = e->d_name;
+					if (name.size() > 5 && name.compare(name.size() - 5, 5, ".args") == 0) {
+						std::string data = ReadWholeFile(records + "/" + name);
+						opened.push_back(data.substr(0, data.find('\0')));
+					}
+				}
+				closedir(d);
+			}
+			if (opened.size() >= count)
+				break;
+			snooze(20000);
+		}
+		return opened;
+	}
+};
+
+TEST_F(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
+{
+	std::string a = TypedTrack(1, "a.mp3");
+	std::string b = TypedTrack(2, "b.mp3");
+	std::string query = SavedQueryFile("E2e.Query", "('Audio:Genre'='Rock')");
+	std::string records = fHome.MakeDir("records");
+	fHome.WriteFile("home/.local/share/applications/test-player.desktop",
+		std::string("[Desktop Entry]\nType=Application\nName=Player\nExec=") + RECORDER
+			+ " %F\nMimeType=audio/x-test;\nX-Bekit-Signature=application/x-vnd.test-player\n");
+
+	XvfbSession x(fHome.Root());
+	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	std::string trace = fHome.Root() + "/trace.jsonl";
+	ChildProcess viewer;
+	ASSERT_TRUE(viewer.Start(BEKIT_BIN_DIR "/bekit-query-viewer", {query},
+		{x.DisplayEnv(), "BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=x11", "BEKIT_RECORDER_DIR=" + records},
+		fHome.Root() + "/viewer"));
+	unsigned long window = x.FindWindow("E2e.Query: 2 files");
+	ASSERT_NE(window, 0u) << viewer.Stderr();
+	ScreenRect r;
+	ASSERT_TRUE(x.WindowGeometry(window, &r));
+	snooze(300000);
+
+	// The list starts just below the status line; its first row is a few pixels down.
+	int rowX = r.x + 60, rowY = r.y + 30;
+	ASSERT_EQ(0, x.RunTool({"xdotool", "mousemove", std::to_string(rowX), std::to_string(rowY), "click",
+					 "--repeat", "2", "--delay", "80", "1"}));
+	auto opened = Opened(records, 1);
+	ASSERT_EQ((std::vector<std::string>{a}), opened) << viewer.Stderr();
+
+	ASSERT_TRUE(x.Key("Down"));
+	ASSERT_TRUE(x.Key("Return"));
+	opened = Opened(records, 2);
+	std::sort(opened.begin(), opened.end());
+	EXPECT_EQ((std::vector<std::string>{a, b}), opened);
+
+	ASSERT_TRUE(x.SendDeleteWindow(window));
+	EXPECT_EQ(0, viewer.Wait(10000000)) << viewer.Stderr();
+	std::vector<std::string> lines = ReadTraceLines(trace);
+	int launches = 0;
+	for (const std::string& line : lines)
+		launches += line.find("\"event\":\"launch\"") != std::string::npos && line.find("\"status\":0") != std::string::npos;
+	EXPECT_EQ(2, launches);
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(R"({"event":"window","title":"E2e.Query: 2 files","state":"closed"})", lines.back());
+}
+
+}  // namespace
