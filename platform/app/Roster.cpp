@@ -13,9 +13,9 @@
 #include <PlatformTrace.h>
 
 #include "launch/DesktopCatalog.h"
-#include "registry/AppRegistry.h"
 #include "launch/LaunchFile.h"
 #include "launch/ProgramLauncher.h"
+#include "registry/AppRegistry.h"
 
 using bekit::DesktopCatalog;
 using bekit::LaunchFile;
@@ -103,6 +103,9 @@ void TraceLaunch(const char* signature, const ProgramLauncher::Outcome& outcome,
 bool HandedToRunning(const char* signature, const BMessage* message,
 	const std::vector<std::string>& files, team_id* team, status_t* status)
 {
+	// Asked first: a message with many refs is not flattened for nobody.
+	if (!bekit::AppRegistry::IsRunning(signature))
+		return false;
 	status_t result = bekit::AppRegistry::Launch(signature, message);
 	if (result == B_BAD_PORT_ID)
 		return false;
@@ -195,8 +198,8 @@ status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id*
 			entry_ref more;
 			for (int32 i = 0; message && message->FindRef("refs", i, &more) == B_OK; i++)
 				refs.AddRef("refs", &more);
-			status_t handed = kitSignature.empty() ? B_BAD_PORT_ID
-				: bekit::AppRegistry::Launch(kitSignature.c_str(), &refs);
+			status_t handed = kitSignature.empty() || !bekit::AppRegistry::IsRunning(kitSignature.c_str())
+				? B_BAD_PORT_ID : bekit::AppRegistry::Launch(kitSignature.c_str(), &refs);
 			if (handed != B_BAD_PORT_ID) {
 				status = handed;
 				running = true;
