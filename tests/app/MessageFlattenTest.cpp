@@ -1,6 +1,8 @@
 #include <DataIO.h>
 #include <Errors.h>
+#include <File.h>
 #include <Message.h>
+#include <TempHome.h>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +203,40 @@ TEST(MessageFlattenTest, StructuralRulesOfTheFormat)
 	ASSERT_FALSE(bytes.empty());
 	EXPECT_EQ(m.Unflatten(bytes.data(), bytes.size()), B_BAD_DATA);
 	ExpectEmpty(m, "deep");
+}
+
+TEST(MessageFlattenTest, SettingsStyleFileRoundTripThroughBFile)
+{
+	// As a settings file is written and read back: Flatten to a BFile, then Unflatten from
+	// a fresh read-only BFile, which never tells the message how long it is.
+	TempHome home;
+	const std::string path = home.Home() + "/settings";
+	BMessage settings('sett');
+	settings.AddBool("live", true);
+	settings.AddRect("frame", BRect(100, 80, 400, 600));
+	settings.AddString("player", "application/x-vnd.marcone-soundplay");
+	{
+		BFile file(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+		ASSERT_EQ(file.InitCheck(), B_OK);
+		ASSERT_EQ(settings.Flatten(&file), B_OK);
+	}
+	BFile file(path.c_str(), B_READ_ONLY);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	BMessage back;
+	ASSERT_EQ(back.Unflatten(&file), B_OK);
+	EXPECT_TRUE(back.bekit_Equals(settings));
+	bool live = false;
+	EXPECT_EQ(back.FindBool("live", &live), B_OK);
+	EXPECT_TRUE(live);
+
+	// A truncated file reads as nothing at all.
+	{
+		BFile cut(path.c_str(), B_READ_WRITE);
+		ASSERT_EQ(cut.SetSize(30), B_OK);
+	}
+	BFile shortFile(path.c_str(), B_READ_ONLY);
+	BMessage none('drty');
+	EXPECT_NE(none.Unflatten(&shortFile), B_OK);
+	EXPECT_TRUE(none.IsEmpty());
+	EXPECT_EQ(none.what, 0u);
 }
