@@ -149,7 +149,8 @@ status_t PathForRef(const entry_ref* ref, std::string* path)
 	const char* dir = ref->bekit_directory_path();
 	if (!dir[0])
 		return B_ENTRY_NOT_FOUND;
-	if (strchr(ref->name, '/') && strcmp(ref->name, "/") != 0)
+	// A leaf never reaches into another directory.
+	if (strchr(ref->name, '/'))
 		return B_BAD_VALUE;
 	struct stat st;
 	if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_ino != ref->directory)

@@ -1,9 +1,11 @@
 // Queries over real temporary volumes: candidates from the index, confirmed on the files.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
+#include <thread>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -297,4 +299,39 @@ TEST_F(Queries, IndexOnlyHoldsValuesOfItsType)
 	std::string numeric = File(0, "numeric");
 	BNode(numeric.c_str()).WriteAttr("Audio:Genre", B_INT32_TYPE, 0, &number, 4);
 	EXPECT_TRUE(Paths(0, "Audio:Genre=='*'").empty());
+}
+
+TEST_F(Queries, ConcurrentQueriesAndWritesShareTheConnectionSafely)
+{
+	std::vector<std::string> rock;
+	for (int i = 0; i < 40; i++) {
+		rock.push_back(File(0, "rock/" + std::to_string(100 + i)));
+		Tag(rock.back(), "Rock");
+	}
+	std::vector<std::string> other;
+	for (int i = 0; i < 40; i++)
+		other.push_back(File(0, "other/" + std::to_string(100 + i)));
+	std::atomic<int> wrong(0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++)
+		threads.emplace_back([&]() {
+			for (int round = 0; round < 25; round++) {
+				std::vector<std::string> paths;
+				if (Query(0, GenreTerm("Rock"), &paths) != B_OK || paths != rock)
+					wrong++;
+			}
+		});
+	threads.emplace_back([&]() {
+		for (int round = 0; round < 5; round++)
+			for (const std::string& path : other) {
+				std::string genre = round % 2 ? "Jazz" : "Blues";
+				BNode node(path.c_str());
+				if (node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, genre.c_str(), genre.size() + 1) < 0)
+					wrong++;
+			}
+	});
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_EQ(Paths(0, GenreTerm("Blues")), other);
 }
