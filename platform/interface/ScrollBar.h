@@ -33,6 +33,8 @@ public:
 
 	// bekit: whether there is a thumb to drag, and where it is (bar coordinates).
 	bool bekit_HasThumb() const;
+	// The target is being deleted.
+	void bekit_ForgetTarget() { fTarget = nullptr; }
 	BRect bekit_ThumbFrame() const;
 	BRect bekit_TrackFrame() const;
 

@@ -33,6 +33,10 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 
 BView::~BView()
 {
+	if (fVerticalBar != nullptr)
+		fVerticalBar->bekit_ForgetTarget();
+	if (fHorizontalBar != nullptr)
+		fHorizontalBar->bekit_ForgetTarget();
 	if (fWindow != nullptr)
 		bekit_Detach();
 	if (fParent != nullptr) {

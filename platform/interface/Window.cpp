@@ -123,6 +123,15 @@ void BWindow::CreateHost()
 
 void BWindow::Show()
 {
+	// Test support and other threads look at the host while the window comes up.
+	bool locked = Lock();
+	ShowLocked();
+	if (locked)
+		Unlock();
+}
+
+void BWindow::ShowLocked()
+{
 	if (!fEverShown) {
 		fEverShown = true;
 		fShown = true;
@@ -144,6 +153,14 @@ void BWindow::Show()
 }
 
 void BWindow::Hide()
+{
+	bool locked = Lock();
+	HideLocked();
+	if (locked)
+		Unlock();
+}
+
+void BWindow::HideLocked()
 {
 	if (fHidden)
 		return;

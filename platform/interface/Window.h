@@ -118,6 +118,8 @@ private:
 	void DispatchCore(BMessage* message, BHandler* handler);
 	void DrainDeferred();
 	void CreateHost();
+	void ShowLocked();
+	void HideLocked();
 
 	BRect fFrame;
 	std::string fTitle;
