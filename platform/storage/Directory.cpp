@@ -237,7 +237,8 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
 		entry->Unset();
 		return status;
 	}
-	return entry->SetTo(bekit::JoinPath(bekit_path(), name).c_str(), traverse);
+	// The directory's own path is resolved already.
+	return entry->SetToHostPath(bekit::JoinPath(bekit_path(), name), traverse, true);
 }
 
 status_t BDirectory::GetNextRef(entry_ref* ref)

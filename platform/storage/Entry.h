@@ -58,6 +58,7 @@ public:
 	const char* bekit_path() const { return fPath.c_str(); }
 
 private:
+	friend class BDirectory;
 	status_t SetToHostPath(std::string path, bool traverse, bool canonical = false);
 
 	std::string fPath;

@@ -13,9 +13,10 @@ struct ReindexStats {
 	int64 dropped = 0;  // entries removed because their file or attribute is gone
 };
 
-// Reads the on-disk attributes of `path` (and, with `recursive`, of everything below it,
-// not following symbolic links) into the indexes of their volumes, and drops index entries
-// under `path` whose file or attribute no longer exists. `onError` hears every file that
+// Reads the on-disk attributes of `path` and, for a directory, of its entries (with
+// `recursive`, of everything below it; symbolic links are not followed) into the indexes
+// of their volumes, and drops the index entries of those files whose file or attribute no
+// longer exists. `onError` hears every file that
 // could not be read (path, status); the walk goes on. Answers the first failure that
 // concerns `path` itself or an index database, else B_OK.
 status_t Reindex(const char* path, bool recursive, ReindexStats* stats = nullptr,

@@ -213,4 +213,13 @@ TEST_F(AttrTools, IndexQueryAndReindex)
 	EXPECT_EQ(reindex.exit, 0) << reindex.err;
 	EXPECT_EQ(Tool("query", {"-d", fB, "Audio:Genre==Jazz"}).out, fB + "\n");
 	EXPECT_EQ(Tool("query", {"Audio:Genre=='*'"}).out, fA + "\n" + fB + "\n");
+
+	// One file alone, and a directory's own entries without -r.
+	ASSERT_EQ(setxattr(fA.c_str(), "user.Audio:Genre", "Ambient", 7, 0), 0);
+	ASSERT_EQ(setxattr(fB.c_str(), "user.Audio:Genre", "Ambient", 7, 0), 0);
+	EXPECT_EQ(Tool("reindex", {fA}).exit, 0);
+	EXPECT_EQ(Tool("reindex", {fRoot}).exit, 0);
+	EXPECT_EQ(Tool("query", {"Audio:Genre==Ambient"}).out, fA + "\n");
+	EXPECT_EQ(Tool("reindex", {fRoot + "/sub"}).exit, 0);
+	EXPECT_EQ(Tool("query", {"Audio:Genre==Ambient"}).out, fA + "\n" + fB + "\n");
 }
