@@ -9,6 +9,8 @@
 #include <Message.h>
 #include <QuitSignalWatcher.h>
 
+#include "registry/AppRegistry.h"
+
 BApplication* be_app = nullptr;
 BMessenger be_app_messenger;
 
@@ -70,22 +72,30 @@ void BApplication::Init(const char* signature, status_t* error)
 		return;
 	}
 	fSignature = signature;
-	fInitStatus = B_OK;
 	be_app = this;
 	be_app_messenger = BMessenger(this);
 
-	// --- The application's identity beyond its signature (issue 7) goes here: read the
-	// --- executable's resources (BEOS:APP_SIG, APP_FLAGS, ...) and register this process
-	// --- with the per-user application registry (and install the remote messenger hooks).
-
+	// The application's identity beyond its signature: the executable's resources, and
+	// registration with the per-user application registry (which also lets messengers
+	// reach other programs). A second start of a single-launch application has handed
+	// its launch to the running one and ends here.
+	std::string why;
+	status_t status = bekit::AppRegistry::StartApplication(this, signature, &why);
+	if (status == B_ALREADY_RUNNING && error == nullptr)
+		std::exit(0);
+	if (status != B_OK && status != B_ALREADY_RUNNING && error == nullptr) {
+		std::fprintf(stderr, "bekit: %s\n", why.c_str());
+		std::exit(1);
+	}
+	fInitStatus = status;
 	if (error != nullptr)
 		*error = fInitStatus;
 }
 
 BApplication::~BApplication()
 {
-	// --- Unregister from the per-user application registry here (issue 7).
 	if (be_app == this) {
+		bekit::AppRegistry::Unregister();
 		be_app = nullptr;
 		be_app_messenger = BMessenger();
 	}

@@ -5,6 +5,8 @@
 #include <Message.h>
 #include <OS.h>
 
+#include <TempHome.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -67,6 +69,8 @@ private:
 
 TEST(ApplicationTest, ReadyToRunComesOnceBeforeEveryOtherMessage)
 {
+	// The application registers with the per-user registry: keep that in a temporary home.
+	TempHome home;
 	RecordingApp app;
 	EXPECT_EQ(be_app, &app);
 	EXPECT_TRUE(be_app_messenger.IsValid());
@@ -87,6 +91,7 @@ TEST(ApplicationTest, ReadyToRunComesOnceBeforeEveryOtherMessage)
 
 TEST(ApplicationTest, SigintAndSigtermEndRunThroughQuitRequested)
 {
+	TempHome home;
 	for (int signal : {SIGTERM, SIGINT}) {
 		SCOPED_TRACE(signal);
 		static int sSignal;
@@ -104,6 +109,7 @@ TEST(ApplicationTest, SigintAndSigtermEndRunThroughQuitRequested)
 
 TEST(ApplicationTest, QuitRequestedAsksEveryWindowAndStopsAtARefusal)
 {
+	TempHome home;
 	std::atomic<bool> willingGone{false};
 	std::atomic<bool> refusingGone{false};
 	std::atomic<bool> plainGone{false};
@@ -139,6 +145,7 @@ TEST(ApplicationTest, QuitRequestedAsksEveryWindowAndStopsAtARefusal)
 
 TEST(ApplicationTest, SignatureRules)
 {
+	TempHome home;
 	struct Case {
 		const char* signature;
 		bool valid;
@@ -173,6 +180,7 @@ TEST(ApplicationTest, SignatureRules)
 
 TEST(ApplicationTest, MalformedSignatureEndsTheProcessWithAMessage)
 {
+	TempHome home;
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(BApplication("application/bad name"), testing::ExitedWithCode(1),
 		"\"application/bad name\" is not a valid application signature");
