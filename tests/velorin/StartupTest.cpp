@@ -65,7 +65,8 @@ TEST(Startup, FirstRunUsesTheTableAndQuitSavesTheDefaults)
 		FieldNames(settings));
 	BRect frame;
 	ASSERT_EQ(B_OK, settings.FindRect("winrect", &frame));
-	EXPECT_EQ(BRect(100, 100, 295, 580), frame);
+	// Built at (100, 100) 195 wide; two genres hold it to the minimum height.
+	EXPECT_EQ(BRect(100, 100, 295, 260), frame);
 	bool flag = true;
 	EXPECT_EQ(B_OK, settings.FindBool("live", &flag));
 	EXPECT_FALSE(flag);
