@@ -1,0 +1,302 @@
+#include "ReindexWalker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <AttrStore.h>
+#include <Errors.h>
+#include <HostPaths.h>
+
+namespace bekit {
+
+namespace {
+
+const int kFilesPerTransaction = 4000;
+const size_t kJobsPerRound = 8192;
+
+}  // namespace
+
+void ReindexWalker::Fail(const std::string& path, status_t status, bool fatal)
+{
+	if (fOnError)
+		fOnError(path.c_str(), status);
+	if (fatal && fStatus == B_OK)
+		fStatus = status;
+}
+
+ReindexWalker::VolumeWork* ReindexWalker::WorkFor(const std::string& path)
+{
+	const VolumeInfo* volume = fTable->ForPath(path);
+	if (!volume)
+		return nullptr;
+	auto found = fWork.find(volume);
+	if (found != fWork.end())
+		return found->second.index ? &found->second : nullptr;
+	VolumeWork& work = fWork[volume];
+	if (!AttrIndex::Exists(*volume))
+		return nullptr;
+	status_t status = AttrIndex::Open(*volume, false, &work.index);
+	if (status == B_OK)
+		status = work.index->ListIndexes(&work.indexes);
+	std::string scope = PathIsWithin(fTop, volume->root) ? fTop : volume->root;
+	if (status == B_OK)
+		status = work.index->RowsUnder(scope, [&](const std::string& attr, const IndexRow& row) {
+			work.existing[row.path].emplace_back(attr, row);
+		});
+	if (status != B_OK) {
+		work.index.reset();
+		Fail(volume->database, status, true);
+		return nullptr;
+	}
+	return &work;
+}
+
+bool ReindexWalker::InScope(const std::string& path) const
+{
+	if (fRecursive)
+		return true;
+	if (path == fTop)
+		return true;
+	return fTopIsDirectory && ParentPath(path) == fTop;
+}
+
+void ReindexWalker::Read(FileJob* job)
+{
+	AttrStore store(-1, job->path);
+	std::string list;
+	job->status = store.RawList(&list);
+	if (job->status != B_OK)
+		return;
+	auto listed = [&list](const std::string& key) {
+		size_t start = 0;
+		while (start < list.size()) {
+			size_t length = strlen(list.c_str() + start);
+			if (length == key.size() && list.compare(start, length, key) == 0)
+				return true;
+			start += length + 1;
+		}
+		return false;
+	};
+	job->found.resize(job->work->indexes.size());
+	for (size_t i = 0; i < job->work->indexes.size(); i++) {
+		const char* name = job->work->indexes[i].name.c_str();
+		Found& found = job->found[i];
+		if (!listed(AttrStore::ValueKey(name)))
+			continue;
+		found.type = B_STRING_TYPE;
+		found.status = store.Get(name, &found.value);
+		if (found.status == B_OK && listed(AttrStore::TypeKey(name)))
+			found.status = store.GetType(name, &found.type);
+		found.present = found.status == B_OK;
+	}
+}
+
+void ReindexWalker::Apply(FileJob* job)
+{
+	const std::string& path = job->path;
+	VolumeWork* work = job->work;
+	if (job->status != B_OK) {
+		Fail(path, job->status, false);
+		return;
+	}
+	auto previous = work->existing.find(path);
+	std::vector<std::pair<std::string, IndexRow>> before;
+	if (previous != work->existing.end()) {
+		before = std::move(previous->second);
+		work->existing.erase(previous);
+	}
+	status_t status;
+	if (!work->open) {
+		status = work->index->Begin();
+		if (status != B_OK) {
+			Fail(path, status, true);
+			return;
+		}
+		work->open = true;
+	}
+	for (size_t i = 0; i < work->indexes.size(); i++) {
+		const IndexDescription& index = work->indexes[i];
+		const Found& found = job->found[i];
+		const IndexRow* old = nullptr;
+		for (const auto& entry : before)
+			if (entry.first == index.name)
+				old = &entry.second;
+		if (!found.present && found.status != B_OK && found.status != B_ENTRY_NOT_FOUND) {
+			Fail(path, found.status, false);
+			continue;
+		}
+		IndexRow row;
+		bool wanted = found.present && AttrIndex::TypeFits(index.type, found.type);
+		if (wanted) {
+			row.path = path;
+			row.inode = int64(job->inode);
+			row.type = found.type;
+			row.value = AttrIndex::Normalize(found.type, found.value);
+			if (old && old->inode == row.inode && old->type == row.type && old->value == row.value)
+				continue;
+			status = work->index->Put(index.name, row);
+			if (status == B_OK && fStats)
+				fStats->entries++;
+		} else if (old) {
+			status = work->index->Drop(index.name, path);
+			if (status == B_OK && fStats)
+				fStats->dropped++;
+		} else
+			continue;
+		if (status != B_OK)
+			Fail(path, status, true);
+	}
+	if (++work->pending >= kFilesPerTransaction) {
+		status = work->index->Commit();
+		if (status != B_OK)
+			Fail(path, status, true);
+		work->open = false;
+		work->pending = 0;
+	}
+}
+
+void ReindexWalker::Visit(const std::string& path, ino_t inode)
+{
+	if (fStats)
+		fStats->files++;
+	VolumeWork* work = WorkFor(path);
+	if (!work)
+		return;
+	FileJob job;
+	job.path = path;
+	job.inode = inode;
+	job.work = work;
+	fJobs.push_back(std::move(job));
+	if (fJobs.size() >= kJobsPerRound)
+		Drain();
+}
+
+void ReindexWalker::Drain()
+{
+	// Reading attributes is system calls on independent files: spread it over threads. The
+	// index itself is written from this thread alone, in walk order.
+	size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
+	if (fJobs.size() < 256)
+		threads = 1;
+	if (threads == 1) {
+		for (FileJob& job : fJobs)
+			Read(&job);
+	} else {
+		std::atomic<size_t> next(0);
+		auto reader = [&]() {
+			for (;;) {
+				size_t first = next.fetch_add(64);
+				if (first >= fJobs.size())
+					return;
+				size_t last = std::min(first + 64, fJobs.size());
+				for (size_t i = first; i < last; i++)
+					Read(&fJobs[i]);
+			}
+		};
+		std::vector<std::thread> pool;
+		for (size_t t = 1; t < threads; t++)
+			pool.emplace_back(reader);
+		reader();
+		for (std::thread& thread : pool)
+			thread.join();
+	}
+	for (FileJob& job : fJobs) {
+		std::lock_guard<std::recursive_mutex> guard(job.work->index->Mutex());
+		Apply(&job);
+	}
+	fJobs.clear();
+}
+
+void ReindexWalker::WalkDirectory(const std::string& dir, bool descend)
+{
+	DIR* stream = opendir(dir.c_str());
+	if (!stream) {
+		Fail(dir, StatusFromErrno(errno), dir == fTop);
+		return;
+	}
+	// In name order, so that the index takes its rows in key order.
+	struct Child {
+		std::string name;
+		ino_t inode;
+		unsigned char type;
+	};
+	std::vector<Child> children;
+	while (struct dirent* d = readdir(stream)) {
+		if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
+			continue;
+		children.push_back(Child{d->d_name, d->d_ino, d->d_type});
+	}
+	closedir(stream);
+	std::sort(children.begin(), children.end(),
+		[](const Child& a, const Child& b) { return a.name < b.name; });
+	std::vector<std::string> subdirectories;
+	for (const Child& child : children) {
+		std::string path = JoinPath(dir, child.name);
+		unsigned char type = child.type;
+		if (type == DT_UNKNOWN) {
+			struct stat st;
+			if (lstat(path.c_str(), &st) != 0)
+				continue;
+			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+		}
+		if (type == DT_LNK)
+			continue;
+		Visit(path, child.inode);
+		if (type == DT_DIR && descend)
+			subdirectories.push_back(path);
+	}
+	for (const std::string& sub : subdirectories)
+		WalkDirectory(sub, true);
+}
+
+status_t ReindexWalker::Run(bool exists, bool isDirectory)
+{
+	fTopIsDirectory = isDirectory;
+	if (exists) {
+		struct stat st;
+		if (lstat(fTop.c_str(), &st) == 0)
+			Visit(fTop, st.st_ino);
+		if (isDirectory)
+			WalkDirectory(fTop, fRecursive);
+		Drain();
+	} else
+		WorkFor(fTop);
+	for (auto& [volume, work] : fWork) {
+		if (!work.index)
+			continue;
+		std::lock_guard<std::recursive_mutex> guard(work.index->Mutex());
+		if (!work.open && !work.existing.empty()) {
+			if (work.index->Begin() == B_OK)
+				work.open = true;
+		}
+		for (const auto& [path, rows] : work.existing) {
+			if (!InScope(path))
+				continue;
+			struct stat st;
+			if (lstat(path.c_str(), &st) == 0)
+				continue;  // a node the walk passes over (a link); left as it is
+			if (work.index->DropPath(path) == B_OK && fStats)
+				fStats->dropped += int64(rows.size());
+		}
+		if (work.open) {
+			status_t status = work.index->Commit();
+			if (status != B_OK)
+				Fail(volume->database, status, true);
+			work.open = false;
+		}
+	}
+	if (!exists && fStatus == B_OK)
+		return B_ENTRY_NOT_FOUND;
+	return fStatus;
+}
+
+}  // namespace bekit

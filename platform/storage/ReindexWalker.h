@@ -1,0 +1,74 @@
+// The walk behind bekit::Reindex: collects the files under a path, reads their indexed
+// attributes (on several threads) and brings each volume's index in line, in walk order.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <AttrIndex.h>
+#include <Reindex.h>
+#include <SupportDefs.h>
+#include <VolumeTable.h>
+
+namespace bekit {
+
+class ReindexWalker {
+public:
+	ReindexWalker(const std::string& top, bool recursive, ReindexStats* stats,
+		const std::function<void(const char*, status_t)>& onError)
+		: fTop(top), fRecursive(recursive), fStats(stats), fOnError(onError),
+		  fTable(VolumeTable::Current()), fStatus(B_OK)
+	{
+	}
+
+	status_t Run(bool exists, bool isDirectory);
+
+private:
+	struct VolumeWork {
+		std::shared_ptr<AttrIndex> index;
+		std::vector<IndexDescription> indexes;
+		// What the index held under the reindexed path, by path; entries are erased as
+		// their files are seen, so what is left at the end belongs to files that are gone.
+		std::unordered_map<std::string, std::vector<std::pair<std::string, IndexRow>>> existing;
+		int pending = 0;
+		bool open = false;
+	};
+	struct Found {
+		bool present = false;
+		status_t status = B_ENTRY_NOT_FOUND;
+		type_code type = 0;
+		std::string value;
+	};
+	struct FileJob {
+		std::string path;
+		ino_t inode = 0;
+		VolumeWork* work = nullptr;
+		status_t status = B_OK;
+		std::vector<Found> found;  // one per index of the volume
+	};
+
+	VolumeWork* WorkFor(const std::string& path);
+	void Visit(const std::string& path, ino_t inode);
+	static void Read(FileJob* job);
+	void Apply(FileJob* job);
+	void Drain();
+	void WalkDirectory(const std::string& dir, bool descend);
+	void Fail(const std::string& path, status_t status, bool fatal);
+	bool InScope(const std::string& path) const;
+
+	std::string fTop;
+	bool fRecursive;
+	bool fTopIsDirectory = false;
+	ReindexStats* fStats;
+	const std::function<void(const char*, status_t)>& fOnError;
+	std::shared_ptr<const VolumeTable> fTable;
+	std::map<const VolumeInfo*, VolumeWork> fWork;
+	std::vector<FileJob> fJobs;
+	status_t fStatus;
+};
+
+}  // namespace bekit
