@@ -14,9 +14,14 @@ namespace bekit {
 
 namespace {
 
+// Predicates come from files and users: nesting and size are bounded, so that parsing and
+// evaluating never run out of stack.
+const int kMaxDepth = 200;
+const int kMaxComparisons = 10000;
+
 class Parser {
 public:
-	explicit Parser(const char* text) : fText(text), fPos(0) {}
+	explicit Parser(const char* text) : fText(text), fPos(0), fDepth(0), fComparisons(0) {}
 
 	std::unique_ptr<PredicateNode> ParseAll()
 	{
@@ -80,6 +85,15 @@ private:
 	}
 
 	std::unique_ptr<PredicateNode> ParseUnary()
+	{
+		if (++fDepth > kMaxDepth)
+			return nullptr;
+		auto node = ParseUnaryInner();
+		fDepth--;
+		return node;
+	}
+
+	std::unique_ptr<PredicateNode> ParseUnaryInner()
 	{
 		SkipSpace();
 		if (fText[fPos] == '!' && fText[fPos + 1] != '=') {
@@ -172,6 +186,8 @@ private:
 
 	std::unique_ptr<PredicateNode> ParseCompare()
 	{
+		if (++fComparisons > kMaxComparisons)
+			return nullptr;
 		auto node = std::make_unique<PredicateNode>();
 		std::vector<bool> ignored;
 		if (!ParseWord(&node->attribute, &ignored))
@@ -224,6 +240,8 @@ private:
 
 	const char* fText;
 	size_t fPos;
+	int fDepth;
+	int fComparisons;
 };
 
 bool IsStringType(type_code type)

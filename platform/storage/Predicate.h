@@ -14,7 +14,8 @@
 // (one byte of a set: ranges "a-z", "!" or "^" first negates) makes it a pattern, which
 // "==" matches and "!=" refuses; "<" and the like compare plainly. Matching is byte-exact
 // and case-sensitive. "!" is pushed down to the comparisons (De Morgan), so a file that
-// lacks an attribute matches no comparison on it.
+// lacks an attribute matches no comparison on it. At most 200 levels of nesting and 10,000
+// comparisons.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,5 @@
 // The predicate language: what parses, and how values and patterns compare.
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -110,4 +111,41 @@ TEST(Predicate, NumbersCompareAsNumbersAndAbsentAttributesMatchNothing)
 	bekit::Predicate::Attribute absent;
 	EXPECT_FALSE(bekit::Predicate::Evaluate(p.Root(),
 		[&](const std::string&) -> const bekit::Predicate::Attribute& { return absent; }));
+}
+
+TEST(Predicate, HostileTextNeverCrashesAndSizeIsBounded)
+{
+	bekit::Predicate p;
+	EXPECT_EQ(p.Parse((std::string(100000, '(') + "a==b" + std::string(100000, ')')).c_str()),
+		B_BAD_VALUE);
+	EXPECT_EQ(p.Parse((std::string(100000, '!') + "a==b").c_str()), B_BAD_VALUE);
+	std::string many = "a==0";
+	for (int i = 1; i < 20000; i++)
+		many += "||a==" + std::to_string(i);
+	EXPECT_EQ(p.Parse(many.c_str()), B_BAD_VALUE);
+	// What the program builds for all 148 table genres stays well inside.
+	std::string terms;
+	for (int i = 0; i < 148; i++)
+		terms += (i ? "||" : "") + std::string("('Audio:Genre'='Genre ") + std::to_string(i) + "')";
+	EXPECT_TRUE(Matches(terms, "Genre 147"));
+
+	// Random text from the language's own characters: parses or is refused, and whatever
+	// parses evaluates.
+	const char alphabet[] = "ab=!<>&|()'\"\\*?[]- ^";
+	std::mt19937 random(7);
+	bekit::Predicate::Attribute attribute;
+	attribute.present = true;
+	attribute.type = B_STRING_TYPE;
+	attribute.value = "ab[]*";
+	for (int i = 0; i < 20000; i++) {
+		std::string text;
+		size_t length = random() % 24;
+		for (size_t k = 0; k < length; k++)
+			text += alphabet[random() % (sizeof alphabet - 1)];
+		status_t status = p.Parse(text.c_str());
+		ASSERT_TRUE(status == B_OK || status == B_BAD_VALUE) << text;
+		if (status == B_OK)
+			bekit::Predicate::Evaluate(p.Root(),
+				[&](const std::string&) -> const bekit::Predicate::Attribute& { return attribute; });
+	}
 }
