@@ -39,10 +39,23 @@ std::set<unsigned long> sDeadXWindows;
 
 int IgnoreXError(Display*, XErrorEvent* event)
 {
-	if (event->error_code == BadWindow || event->error_code == BadDrawable
-		|| event->error_code == BadMatch) {
+	if (event->error_code == BadWindow || event->error_code == BadDrawable) {
 		std::lock_guard<std::mutex> guard(sXErrorLock);
 		sDeadXWindows.insert(event->resourceid);
+	}
+	return 0;
+}
+
+// A host destroyed from outside: SDL says nothing, X does. The X event is only valid while
+// SDL hands it over, so it is looked at here and never queued.
+int WatchXEvents(void*, SDL_Event* event)
+{
+	if (event->type != SDL_SYSWMEVENT)
+		return 1;
+	const SDL_SysWMmsg* msg = event->syswm.msg;
+	if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify) {
+		std::lock_guard<std::mutex> guard(sXErrorLock);
+		sDeadXWindows.insert(msg->msg.x11.event.xdestroywindow.window);
 	}
 	return 0;
 }
@@ -400,10 +413,19 @@ struct DisplayServer::Impl {
 			return;
 		std::lock_guard<std::mutex> guard(lock);
 		for (auto& [id, host] : hosts) {
+			// SDL may replace a host's X window as it sets it up: ask for the one it has now.
+			if (host.window != nullptr && !host.dead) {
+				SDL_SysWMinfo info;
+				SDL_VERSION(&info.version);
+				if (SDL_GetWindowWMInfo(host.window, &info) && info.subsystem == SDL_SYSWM_X11)
+					host.xid = info.info.x11.window;
+			}
 			if (host.xid != 0 && dead.count(host.xid) != 0 && !host.dead) {
 				host.dead = true;
-				BMessage quit(B_QUIT_REQUESTED);
-				host.target.SendMessage(&quit);
+				if (!host.popup) {
+					BMessage quit(B_QUIT_REQUESTED);
+					host.target.SendMessage(&quit);
+				}
 			}
 		}
 	}
@@ -636,6 +658,8 @@ struct DisplayServer::Impl {
 		syncEvent = wakeEvent + 1;
 		if (x11) {
 			XSetErrorHandler(IgnoreXError);
+			SDL_SetEventFilter(WatchXEvents, nullptr);
+			SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 			std::lock_guard<std::mutex> guard(sBellLock);
 			sBellDisplay = XOpenDisplay(nullptr);
 			if (sBellDisplay != nullptr)
@@ -695,6 +719,7 @@ struct DisplayServer::Impl {
 			case SDL_KEYDOWN: HandleKey(e, true); break;
 			case SDL_KEYUP: HandleKey(e, false); break;
 			case SDL_WINDOWEVENT: HandleWindowEvent(e); break;
+
 			default: break;
 		}
 	}

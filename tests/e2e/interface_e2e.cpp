@@ -78,3 +78,26 @@ TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InterfaceE2e, AHostWindowDestroyedFromOutsideIsAClose)
+{
+	TempHome home;
+	XvfbSession x(home.Root());
+	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	std::string trace = home.Root() + "/trace.jsonl";
+	ChildProcess sample;
+	ASSERT_TRUE(sample.Start(BEKIT_BIN_DIR "/bekit-ui-sample", {},
+		{x.DisplayEnv(), "BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=x11"}, home.Root() + "/sample"));
+	unsigned long window = x.FindWindow("Kit Sample");
+	ASSERT_NE(window, 0u) << sample.Stderr();
+	// Destroys the X window under the program's feet, which Xlib would end the process for.
+	ASSERT_EQ(x.RunTool({"xdotool", "windowclose", std::to_string(window)}), 0);
+	EXPECT_EQ(sample.Wait(10000000), 0) << sample.Stderr();
+	std::vector<std::string> lines = ReadTraceLines(trace);
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.back(), R"({"event":"window","title":"Kit Sample","state":"closed"})");
+}
+
+}  // namespace
