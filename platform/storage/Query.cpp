@@ -206,6 +206,7 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	bekit::AttrStore store(-1, row.path);
 	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> cache;
 	bool gone = false;
+	status_t ownStatus = B_OK;
 	auto lookup = [&](const std::string& name) -> const bekit::Predicate::Attribute& {
 		for (auto& entry : cache)
 			if (entry.first == name)
@@ -217,6 +218,8 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 			if (status == B_OK)
 				status = store.GetType(name.c_str(), &attribute.type);
 			attribute.present = status == B_OK;
+			if (name == scan.attribute)
+				ownStatus = status;
 			if (status == B_ENTRY_NOT_FOUND) {
 				struct stat st;
 				gone = lstat(row.path.c_str(), &st) != 0;
@@ -230,10 +233,15 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	const bekit::Predicate::Attribute& own = lookup(scan.attribute);
 	{
 		std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+		// Only what the file shows is repaired; a file that cannot be read stays indexed.
+		bool absent = !own.present && ownStatus == B_ENTRY_NOT_FOUND;
 		if (gone)
 			index->DropPath(row.path);
-		else if (!own.present || !bekit::AttrIndex::TypeFits(scan.indexType, own.type))
+		else if (absent || (own.present && !bekit::AttrIndex::TypeFits(scan.indexType, own.type)))
 			index->Drop(scan.attribute, row.path);
+		else if (!own.present) {
+			// Unreadable now: neither answered nor forgotten.
+		}
 		else {
 			std::string value = bekit::AttrIndex::Normalize(own.type, own.value);
 			if (value != row.value || own.type != row.type) {
