@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include <DataIO.h>
@@ -949,16 +950,18 @@ bool BMessage::ValidValue(type_code type, const char* data, size_t size, int dep
 		case B_MESSAGE_TYPE: {
 			if (depth >= kMaxDepth)
 				return false;
-			BMessage nested;
-			return nested.ParseFrom(data, size, depth + 1) == B_OK;
+			// Only checked here, not built: the caller keeps the bytes, and a deep chain of
+			// nested messages then costs no copy per level.
+			return ParseFrom(data, size, depth + 1, nullptr) == B_OK;
 		}
 		default:
 			return true;
 	}
 }
 
-// Parses exactly one flattened message of `size` bytes into this (empty) message.
-status_t BMessage::ParseFrom(const char* data, size_t size, int depth)
+// Parses exactly one flattened message of `size` bytes into `into` (which is left alone
+// on failure), or only checks it when `into` is null.
+status_t BMessage::ParseFrom(const char* data, size_t size, int depth, BMessage* into)
 {
 	if (size < kHeaderSize)
 		return B_BAD_DATA;
@@ -972,7 +975,7 @@ status_t BMessage::ParseFrom(const char* data, size_t size, int depth)
 		return B_BAD_DATA;
 
 	std::vector<Field> fields;
-	std::unordered_set<std::string> names;
+	std::unordered_set<std::string_view> names;
 	size_t at = kHeaderSize;
 	for (uint32 f = 0; f < fieldCount; f++) {
 		if (size - at < kFieldHeaderSize)
@@ -986,13 +989,14 @@ status_t BMessage::ParseFrom(const char* data, size_t size, int depth)
 		// Every value takes at least its 4-byte length, so the count is bounded by what is left.
 		if (size - at < nameLength || (size - at - nameLength) / 4 < count)
 			return B_BAD_DATA;
-		std::string name(data + at, nameLength);
+		std::string_view name(data + at, nameLength);
 		at += nameLength;
-		if (name.find('\0') != std::string::npos || !names.insert(name).second)
+		if (name.find('\0') != std::string_view::npos || !names.insert(name).second)
 			return B_BAD_DATA;
 
-		Field field{std::move(name), type, {}, {}};
-		field.offsets.reserve(count);
+		Field field{into != nullptr ? std::string(name) : std::string(), type, {}, {}};
+		if (into != nullptr)
+			field.offsets.reserve(count);
 		for (uint32 v = 0; v < count; v++) {
 			if (size - at < 4)
 				return B_BAD_DATA;
@@ -1003,19 +1007,24 @@ status_t BMessage::ParseFrom(const char* data, size_t size, int depth)
 			const char* value = data + at;
 			if (!ValidValue(type, value, length, depth))
 				return B_BAD_DATA;
+			at += length;
+			if (into == nullptr)
+				continue;
 			field.offsets.push_back(uint32(field.data.size()));
 			if (type == B_POINTER_TYPE)
 				field.data.insert(field.data.end(), length, 0);
 			else
 				field.data.insert(field.data.end(), value, value + length);
-			at += length;
 		}
-		fields.push_back(std::move(field));
+		if (into != nullptr)
+			fields.push_back(std::move(field));
 	}
 	if (at != size)
 		return B_BAD_DATA;
-	what = code;
-	fFields = std::move(fields);
+	if (into != nullptr) {
+		into->what = code;
+		into->fFields = std::move(fields);
+	}
 	return B_OK;
 }
 
@@ -1049,7 +1058,7 @@ status_t BMessage::Unflatten(const char* flatBuffer, size_t size)
 		return B_NOT_A_MESSAGE;
 	if (total > size || total > kMaxFlattenedSize)
 		return B_BAD_DATA;
-	status_t status = ParseFrom(flatBuffer, total, 0);
+	status_t status = ParseFrom(flatBuffer, total, 0, this);
 	if (status != B_OK) {
 		what = 0;
 		MakeEmpty();
@@ -1086,7 +1095,7 @@ status_t BMessage::Unflatten(BDataIO* stream)
 		if (status != B_OK)
 			return status == B_IO_ERROR ? B_BAD_DATA : status;
 	}
-	status = ParseFrom(buffer.data(), buffer.size(), 0);
+	status = ParseFrom(buffer.data(), buffer.size(), 0, this);
 	if (status != B_OK) {
 		what = 0;
 		MakeEmpty();

@@ -224,7 +224,7 @@ private:
 	status_t AddValue(const char* name, type_code type, const void* data, size_t size);
 	status_t ReplaceValue(const char* name, type_code type, int32 index, const void* data,
 		size_t size);
-	status_t ParseFrom(const char* data, size_t size, int depth);
+	static status_t ParseFrom(const char* data, size_t size, int depth, BMessage* into);
 	static bool ValidValue(type_code type, const char* data, size_t size, int depth);
 	void Print(int depth) const;
 
