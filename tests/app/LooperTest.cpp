@@ -180,7 +180,7 @@ namespace {
 // Refuses the first quit request, accepts the second, from its own thread.
 class Reluctant : public BLooper {
 public:
-	explicit Reluctant(std::atomic<bool>* deleted) : fDeleted(deleted) {}
+	Reluctant(std::atomic<bool>* deleted, std::atomic<int>* others) : fDeleted(deleted), fOthers(others) {}
 	~Reluctant() override { *fDeleted = true; }
 	bool QuitRequested() override { return ++fAsked >= 2; }
 	void MessageReceived(BMessage* message) override
@@ -188,14 +188,13 @@ public:
 		if (message->what == 'self')
 			Quit();
 		else
-			fOthers++;
+			(*fOthers)++;
 	}
 
-	std::atomic<int> fAsked{0};
-	std::atomic<int> fOthers{0};
-
 private:
+	int fAsked = 0;
 	std::atomic<bool>* fDeleted;
+	std::atomic<int>* fOthers;
 };
 
 bool WaitUntil(const std::atomic<bool>& flag)
@@ -210,18 +209,25 @@ bool WaitUntil(const std::atomic<bool>& flag)
 TEST(LooperTest, QuitRequestedGatesQuitOnTheLoopersOwnThread)
 {
 	std::atomic<bool> deleted{false};
-	auto* looper = new Reluctant(&deleted);
+	std::atomic<int> others{0};
+	auto* looper = new Reluctant(&deleted, &others);
 	looper->Run();
 	BMessenger messenger(looper);
 	looper->PostMessage(B_QUIT_REQUESTED);
 	looper->PostMessage('more');
-	looper->PostMessage(B_QUIT_REQUESTED);
+	for (int i = 0; i < 2000 && others < 1; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	ASSERT_EQ(others, 1);
+	// Refused: the looper lives on and still takes messages.
+	EXPECT_FALSE(deleted);
+	EXPECT_TRUE(messenger.IsValid());
+	EXPECT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
 	ASSERT_TRUE(WaitUntil(deleted));
 	EXPECT_FALSE(messenger.IsValid());
 
 	// Quit called from inside a handler also ends the looper after that message.
 	std::atomic<bool> deleted2{false};
-	auto* second = new Reluctant(&deleted2);
+	auto* second = new Reluctant(&deleted2, &others);
 	second->Run();
 	second->PostMessage('self');
 	ASSERT_TRUE(WaitUntil(deleted2));
