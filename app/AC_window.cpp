@@ -48,9 +48,10 @@ const float kInitialVisible = 480 - kStripHeight;
 const uint32 kControlMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 const uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
 
+// MediaPlayer and SoundRecorder; an index outside the table is not one of them.
 bool IsPlayerWithoutPlaylists(int8 player)
 {
-	return player == 1 || player == 3;
+	return player >= 0 && player < kPlayerCount && !kPlayers[player].takesPlaylists;
 }
 
 const char kNoGenresText[] =

@@ -13,6 +13,7 @@
 #include <Menu.h>
 #include <MenuField.h>
 #include <MenuItem.h>
+#include <PlatformTrace.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <UiTest.h>
@@ -343,7 +344,14 @@ TEST_F(WindowTest, NoGenresNoticeAppearsOnceAtTheFirstActivation)
 	Idle();
 	std::vector<std::string> alerts = Trace("\"alert\"");
 	ASSERT_EQ(1u, alerts.size());
-	EXPECT_NE(std::string::npos, alerts[0].find("Velorin could not find any genres."));
+	const char kNotice[] =
+		"Velorin could not find any genres.\n\nThis could be caused by..\n"
+		"1. There are no MP3 files to check for genre.\n"
+		"2. There are MP3 files, but Audio:Genre attributes are not indexed.\n\n"
+		"Cure:\nMake sure you've got a couple of MP3 files.\n('MPEG Audio file' or 'mpeg')\n"
+		"Then run Tagwright, to create attributes and make them indexed.";
+	EXPECT_NE(std::string::npos, alerts[0].find("\"text\":" + bekit::JsonString(kNotice) + ","))
+		<< alerts[0];
 	EXPECT_NE(std::string::npos, alerts[0].find("\"type\":4"));
 	EXPECT_NE(std::string::npos, alerts[0].find("[\"Ok\"]"));
 	Locked([&] {
