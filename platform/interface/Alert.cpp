@@ -155,6 +155,7 @@ int32 BAlert::Go()
 	if (caller != nullptr)
 		answer->waiter = BMessenger(caller);
 
+	BMessenger self(this);
 	bekit::AlertTracker::Opened(bekit_Id(), text);
 	// From here on the alert belongs to its own thread, which deletes it once answered.
 	Show();
@@ -166,6 +167,17 @@ int32 BAlert::Go()
 	} else {
 		std::unique_lock<std::mutex> guard(answer->lock);
 		answer->condition.wait(guard, [&answer]() { return answer->answered; });
+	}
+	bool answered;
+	{
+		std::lock_guard<std::mutex> guard(answer->lock);
+		answered = answer->answered;
+	}
+	if (!answered) {
+		// The calling window is being quit: the alert goes with it, unanswered.
+		BMessage cancel(kAlertButton);
+		cancel.AddInt32("which", -1);
+		self.SendMessage(&cancel);
 	}
 	int32 index = answer->index;
 	if (bekit::TraceEnabled()) {

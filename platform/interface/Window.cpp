@@ -757,9 +757,18 @@ void BWindow::bekit_ModalWait(const std::function<bool()>& done)
 	fMouseView = nullptr;
 	while (!done()) {
 		Update();
-		BMessage* message = bekit_NextMessage(20000);
-		if (message == nullptr)
+		BHandler* handler = nullptr;
+		BMessage* message = bekit_NextMessage(20000, &handler);
+		if (message == nullptr) {
+			// Quit from another thread: the lock may be gone, leave without touching more.
+			if (bekit_LoopEnding()) {
+				fModalDepth--;
+				fQuitting = true;
+				return;
+			}
 			continue;
+		}
+		int32 token = handler != nullptr ? handler->bekit_Token() : bekit_Token();
 		fDispatchCount++;
 		switch (message->what) {
 			case bekit::kMsgUpdate:
@@ -790,7 +799,7 @@ void BWindow::bekit_ModalWait(const std::function<bool()>& done)
 				delete message;
 				break;
 			default:
-				fDeferred.push_back({message, bekit_Token()});
+				fDeferred.push_back({message, token});
 				break;
 		}
 	}

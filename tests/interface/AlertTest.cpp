@@ -114,6 +114,25 @@ TEST_F(AlertTest, GoOnAWindowThreadKeepsTheWindowDrawingAndHandlesTheRestAfterwa
 	EXPECT_EQ(window->Codes(), (std::vector<uint32>{'alrt', 'aftr'}));
 }
 
+TEST_F(AlertTest, AWindowQuitFromAnotherThreadWhileItWaitsInGoTakesItsAlertAlong)
+{
+	int before = RecordingWindow::sDeleted.load();
+	RecordingWindow* window = new RecordingWindow(BRect(200, 150, 599, 449));
+	std::atomic<int32> answer{-5};
+	window->onMessage = [&](BMessage* message) {
+		if (message->what == 'alrt')
+			answer = (new BAlert("", "Waiting", "Ok"))->Go();
+	};
+	window->Show();
+	window->PostMessage('alrt');
+	ASSERT_NE(OpenAlert(), nullptr);
+	ASSERT_TRUE(window->Lock());
+	window->Quit();
+	EXPECT_EQ(RecordingWindow::sDeleted.load(), before + 1);
+	EXPECT_EQ(answer.load(), -1);
+	EXPECT_TRUE(WaitFor([] { return bekit::AlertTracker::WaitForOpen(0) < 0; }));
+}
+
 TEST(AlertText, LineBreaksAreKeptAndLongLinesWrapped)
 {
 	BView measure(BRect(0, 0, 1, 1), nullptr, 0, 0);
