@@ -5,6 +5,7 @@
 #include <Alert.h>
 #include <AlertTracker.h>
 #include <AlertView.h>
+#include <Button.h>
 #include <Looper.h>
 
 #include <UiTest.h>
@@ -131,6 +132,25 @@ TEST_F(AlertTest, AWindowQuitFromAnotherThreadWhileItWaitsInGoTakesItsAlertAlong
 	EXPECT_EQ(RecordingWindow::sDeleted.load(), before + 1);
 	EXPECT_EQ(answer.load(), -1);
 	EXPECT_TRUE(WaitFor([] { return bekit::AlertTracker::WaitForOpen(0) < 0; }));
+}
+
+TEST_F(AlertTest, WhileAnAlertIsUpOtherWindowsTakeNoInput)
+{
+	RecordingWindow* window = Open(new RecordingWindow());
+	Add(new BButton(BRect(10, 10, 80, 30), "button", "Play", new BMessage('play')));
+	std::thread user([&] {
+		ASSERT_NE(OpenAlert(), nullptr);
+		Click(window, "button");
+		WaitIdle(window);
+		AnswerAlert(0);
+	});
+	EXPECT_EQ((new BAlert("", "Modal", "Ok"))->Go(), 0);
+	user.join();
+	EXPECT_TRUE(window->Codes().empty());
+	// Once it is gone the same click works.
+	ASSERT_TRUE(Click(window, "button"));
+	Idle();
+	EXPECT_EQ(window->Codes(), (std::vector<uint32>{'play'}));
 }
 
 TEST(AlertText, LineBreaksAreKeptAndLongLinesWrapped)
