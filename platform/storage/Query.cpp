@@ -330,11 +330,7 @@ status_t BQuery::SetVolume(const BVolume* volume)
 		return B_NOT_ALLOWED;
 	if (!volume || volume->InitCheck() != B_OK)
 		return B_BAD_VALUE;
-	auto table = bekit::VolumeTable::Current();
-	const bekit::VolumeInfo* info = table->ByDevice(volume->Device());
-	if (!info || info->root != volume->bekit_root())
-		return B_BAD_VALUE;
-	fPrivate->volume = *info;
+	fPrivate->volume = bekit::VolumeInfo{volume->fDevice, volume->fRoot, volume->fDatabase};
 	fPrivate->hasVolume = true;
 	return B_OK;
 }
@@ -389,8 +385,6 @@ status_t BQuery::Fetch()
 		p.index.reset();
 		return status;
 	};
-	if (!bekit::AttrIndex::Exists(p.volume))
-		return fail(B_UNSUPPORTED);
 	status_t status = bekit::AttrIndex::Open(p.volume, false, &p.index);
 	if (status != B_OK)
 		return fail(status == B_ENTRY_NOT_FOUND ? B_UNSUPPORTED : status);

@@ -177,43 +177,72 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode)
 	job.work = work;
 	fJobs.push_back(std::move(job));
 	if (fJobs.size() >= kJobsPerRound)
-		Drain();
+		Drain(false);
 }
 
-void ReindexWalker::Drain()
+ReindexWalker::~ReindexWalker()
 {
-	// Reading attributes is system calls on independent files: spread it over threads. The
-	// index itself is written from this thread alone, in walk order.
+	if (fReader.joinable())
+		fReader.join();
+}
+
+// Reads the attributes of jobs[0..count) on up to 8 threads: system calls on independent
+// files.
+void ReindexWalker::ReadAll(FileJob* jobs, size_t count)
+{
 	size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), 8);
-	if (fJobs.size() < 256)
+	if (count < 256)
 		threads = 1;
-	if (threads == 1) {
-		for (FileJob& job : fJobs)
-			Read(&job);
-	} else {
-		std::atomic<size_t> next(0);
-		auto reader = [&]() {
-			for (;;) {
-				size_t first = next.fetch_add(64);
-				if (first >= fJobs.size())
-					return;
-				size_t last = std::min(first + 64, fJobs.size());
-				for (size_t i = first; i < last; i++)
-					Read(&fJobs[i]);
-			}
-		};
-		std::vector<std::thread> pool;
-		for (size_t t = 1; t < threads; t++)
-			pool.emplace_back(reader);
-		reader();
-		for (std::thread& thread : pool)
-			thread.join();
+	std::atomic<size_t> next(0);
+	auto reader = [&]() {
+		for (;;) {
+			size_t first = next.fetch_add(64);
+			if (first >= count)
+				return;
+			size_t last = std::min(first + 64, count);
+			for (size_t i = first; i < last; i++)
+				Read(&jobs[i]);
+		}
+	};
+	std::vector<std::thread> pool;
+	for (size_t t = 1; t < threads; t++)
+		pool.emplace_back(reader);
+	reader();
+	for (std::thread& thread : pool)
+		thread.join();
+}
+
+void ReindexWalker::Drain(bool last)
+{
+	// A round is read in the background while the round before it goes into the index,
+	// which is written from this thread alone, in walk order.
+	std::vector<FileJob> ready = std::move(fInFlight);
+	std::thread readyReader = std::move(fReader);
+	fInFlight = std::move(fJobs);
+	fJobs.clear();
+	if (!fInFlight.empty()) {
+		FileJob* jobs = fInFlight.data();
+		size_t count = fInFlight.size();
+		fReader = std::thread([jobs, count]() { ReadAll(jobs, count); });
 	}
-	for (FileJob& job : fJobs) {
+	if (readyReader.joinable())
+		readyReader.join();
+	ApplyAll(&ready);
+	if (last) {
+		if (fReader.joinable())
+			fReader.join();
+		ApplyAll(&fInFlight);
+		fInFlight.clear();
+	}
+}
+
+void ReindexWalker::ApplyAll(std::vector<FileJob>* jobs)
+{
+	for (FileJob& job : *jobs) {
 		std::lock_guard<std::recursive_mutex> guard(job.work->index->Mutex());
 		Apply(&job);
 	}
-	fJobs.clear();
+	jobs->clear();
 }
 
 void ReindexWalker::WalkDirectory(const std::string& dir, bool descend)
@@ -267,7 +296,7 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 			Visit(fTop, st.st_ino);
 		if (isDirectory)
 			WalkDirectory(fTop, fRecursive);
-		Drain();
+		Drain(true);
 	} else
 		WorkFor(fTop);
 	for (auto& [volume, work] : fWork) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
 		  fTable(VolumeTable::Current()), fStatus(B_OK)
 	{
 	}
+
+	~ReindexWalker();
+	ReindexWalker(const ReindexWalker&) = delete;
+	ReindexWalker& operator=(const ReindexWalker&) = delete;
 
 	status_t Run(bool exists, bool isDirectory);
 
@@ -54,8 +59,10 @@ private:
 	VolumeWork* WorkFor(const std::string& path);
 	void Visit(const std::string& path, ino_t inode);
 	static void Read(FileJob* job);
+	static void ReadAll(FileJob* jobs, size_t count);
 	void Apply(FileJob* job);
-	void Drain();
+	void Drain(bool last);
+	void ApplyAll(std::vector<FileJob>* jobs);
 	void WalkDirectory(const std::string& dir, bool descend);
 	void Fail(const std::string& path, status_t status, bool fatal);
 	bool InScope(const std::string& path) const;
@@ -67,7 +74,9 @@ private:
 	const std::function<void(const char*, status_t)>& fOnError;
 	std::shared_ptr<const VolumeTable> fTable;
 	std::map<const VolumeInfo*, VolumeWork> fWork;
-	std::vector<FileJob> fJobs;
+	std::vector<FileJob> fJobs;      // being collected by the walk
+	std::vector<FileJob> fInFlight;  // being read by fReader
+	std::thread fReader;
 	status_t fStatus;
 };
 

@@ -17,7 +17,8 @@ BVolume::BVolume() : fDevice(dev_t(-1)), fStatus(B_NO_INIT) {}
 BVolume::BVolume(dev_t device) : BVolume() { SetTo(device); }
 
 BVolume::BVolume(const BVolume& other)
-	: fDevice(other.fDevice), fRoot(other.fRoot), fStatus(other.fStatus)
+	: fDevice(other.fDevice), fRoot(other.fRoot), fDatabase(other.fDatabase),
+	  fStatus(other.fStatus)
 {
 }
 
@@ -27,6 +28,7 @@ BVolume& BVolume::operator=(const BVolume& other)
 {
 	fDevice = other.fDevice;
 	fRoot = other.fRoot;
+	fDatabase = other.fDatabase;
 	fStatus = other.fStatus;
 	return *this;
 }
@@ -47,15 +49,23 @@ status_t BVolume::SetTo(dev_t device)
 	const bekit::VolumeInfo* volume = table->ByDevice(device);
 	if (!volume)
 		return fStatus = B_BAD_VALUE;
-	fDevice = volume->device;
-	fRoot = volume->root;
-	return fStatus = B_OK;
+	SetToEntry(volume->device, volume->root, volume->database);
+	return B_OK;
+}
+
+void BVolume::SetToEntry(dev_t device, const std::string& root, const std::string& database)
+{
+	fDevice = device;
+	fRoot = root;
+	fDatabase = database;
+	fStatus = B_OK;
 }
 
 void BVolume::Unset()
 {
 	fDevice = dev_t(-1);
 	fRoot.clear();
+	fDatabase.clear();
 	fStatus = B_NO_INIT;
 }
 
@@ -82,23 +92,12 @@ status_t BVolume::GetName(char* name) const
 	return B_OK;
 }
 
-// The volume's entry in the current table (a volume set before the table changed may
-// have left it).
-static const bekit::VolumeInfo* Lookup(dev_t device, const std::string& root,
-	std::shared_ptr<const bekit::VolumeTable>* table)
-{
-	*table = bekit::VolumeTable::Current();
-	const bekit::VolumeInfo* volume = (*table)->ByDevice(device);
-	return volume && volume->root == root ? volume : nullptr;
-}
-
 bool BVolume::KnowsQuery() const
 {
 	if (fStatus != B_OK)
 		return false;
-	std::shared_ptr<const bekit::VolumeTable> table;
-	const bekit::VolumeInfo* volume = Lookup(fDevice, fRoot, &table);
-	return volume && bekit::AttrIndex::Exists(*volume);
+	bekit::VolumeInfo volume{fDevice, fRoot, fDatabase};
+	return bekit::AttrIndex::Exists(volume);
 }
 
 bool BVolume::KnowsAttr() const

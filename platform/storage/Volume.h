@@ -46,7 +46,12 @@ public:
 	const char* bekit_root() const { return fRoot.c_str(); }
 
 private:
+	friend class BQuery;
+	friend class BVolumeRoster;
+	void SetToEntry(dev_t device, const std::string& root, const std::string& database);
+
 	dev_t fDevice;
 	std::string fRoot;
+	std::string fDatabase;
 	status_t fStatus;
 };

@@ -15,7 +15,9 @@ status_t BVolumeRoster::GetNextVolume(BVolume* volume)
 	auto table = bekit::VolumeTable::Current();
 	if (fPosition < 0 || size_t(fPosition) >= table->Volumes().size())
 		return B_BAD_VALUE;
-	return volume->SetTo(table->Volumes()[size_t(fPosition++)].device);
+	const bekit::VolumeInfo& entry = table->Volumes()[size_t(fPosition++)];
+	volume->SetToEntry(entry.device, entry.root, entry.database);
+	return B_OK;
 }
 
 void BVolumeRoster::Rewind() { fPosition = 0; }
