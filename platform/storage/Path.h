@@ -1,4 +1,4 @@
-// BPath: an absolute host path. Constructing from a BeOS-style path maps it
+// BPath: an absolute host path. Constructing from a kit path (/boot/home/...) maps it
 // (PathMapping.h), so Path() always answers a path Linux programs can open.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <SupportDefs.h>
+#include <fs_info.h>
 
 class BDirectory;
 
