@@ -1003,6 +1003,13 @@ void DisplayServer::InjectMouseMove(int32 id, int32 x, int32 y)
 	fImpl->Push(&e);
 }
 
+void DisplayServer::InjectFunctionKey(int32 id, int32 rawKey, uint32 mods)
+{
+	if (rawKey < B_F1_KEY || rawKey > B_F12_KEY)
+		return;
+	InjectKey(id, -(int32(SDLK_F1) + rawKey - B_F1_KEY), mods);
+}
+
 void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
 {
 	uint32 sdlId = 0;
@@ -1019,7 +1026,8 @@ void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
 		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
 		e.key.windowID = sdlId;
 		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-		e.key.keysym.sym = SdlKey(key);
+		// A negative key is an SDL key code already (function keys).
+		e.key.keysym.sym = key < 0 ? SDL_Keycode(-key) : SdlKey(key);
 		e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
 		e.key.keysym.mod = SdlModifiers(mods) | ((key >= 'A' && key <= 'Z') ? KMOD_LSHIFT : 0);
 		fImpl->Push(&e);

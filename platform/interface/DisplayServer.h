@@ -68,6 +68,8 @@ public:
 	void InjectMouseMove(int32 host, int32 x, int32 y);
 	// `key` is a kit key byte (B_ENTER, 'a', B_UP_ARROW...), `modifiers` kit modifier bits.
 	void InjectKey(int32 host, int32 key, uint32 modifiers);
+	// A function key by its raw code (B_F1_KEY ... B_F12_KEY).
+	void InjectFunctionKey(int32 host, int32 rawKey, uint32 modifiers);
 	// A size change of the host as the desktop reports it (pixels).
 	void InjectResize(int32 host, int32 width, int32 height);
 	// Returns once the display thread has handled everything pushed before the call.

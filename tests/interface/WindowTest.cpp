@@ -84,7 +84,36 @@ TEST_F(WindowTest, ResizingByTheDesktopIsClampedAndTheChildrenFollow)
 	EXPECT_EQ(sizes.back(), BPoint(250, 300));
 }
 
-TEST_F(WindowTest, ZoomProposesTheUsableScreenAndTheDefaultHookTakesIt)
+class ZoomWindow : public RecordingWindow {
+public:
+	explicit ZoomWindow(uint32 flags) : RecordingWindow(BRect(100, 100, 299, 249), "Zoom", flags) {}
+	void Zoom(BPoint origin, float width, float height) override
+	{
+		proposals.push_back(BRect(origin.x, origin.y, origin.x + width, origin.y + height));
+		// Like a program that only fits its height.
+		ResizeTo(Bounds().Width(), 300);
+	}
+	std::vector<BRect> proposals;
+};
+
+TEST_F(WindowTest, TheZoomControlAndF11ProposeTheUsableScreen)
+{
+	ZoomWindow* window = new ZoomWindow(0);
+	Open(window);
+	window->PostMessage(B_ZOOM);  // what the desktop's maximize button becomes
+	ASSERT_TRUE(PressFunctionKey(window, B_F11_KEY));
+	Idle();
+	BRect usable = bekit::DisplayServer::Get().UsableFrame();
+	ASSERT_TRUE(window->Lock());
+	EXPECT_EQ(window->proposals, (std::vector<BRect>{usable, usable}));
+	EXPECT_EQ(window->Frame(), BRect(100, 100, 299, 400));
+	window->Unlock();
+	std::vector<BPoint> sizes = window->Resizes();
+	ASSERT_EQ(sizes.size(), 1u);  // the second zoom changed nothing
+	EXPECT_EQ(sizes[0], BPoint(199, 300));
+}
+
+TEST_F(WindowTest, TheDefaultZoomTakesTheProposalAndNotZoomableIgnoresIt)
 {
 	RecordingWindow* window = Open(new RecordingWindow());
 	window->PostMessage(B_ZOOM);
@@ -93,6 +122,15 @@ TEST_F(WindowTest, ZoomProposesTheUsableScreenAndTheDefaultHookTakesIt)
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->Frame(), usable);
 	window->Unlock();
+
+	ZoomWindow* fixed = new ZoomWindow(B_NOT_ZOOMABLE);
+	fixed->Show();
+	fixed->PostMessage(B_ZOOM);
+	ASSERT_TRUE(PressFunctionKey(fixed, B_F11_KEY));
+	ASSERT_TRUE(WaitIdle(fixed));
+	ASSERT_TRUE(fixed->Lock());
+	EXPECT_TRUE(fixed->proposals.empty());
+	fixed->Quit();
 }
 
 TEST_F(WindowTest, ShowAndCloseAreTracedAndTheCloseButtonAsksTheWindow)

@@ -155,6 +155,17 @@ bool PressKey(BWindow* window, int32 key, uint32 modifiers)
 	return true;
 }
 
+bool PressFunctionKey(BWindow* window, int32 rawKey, uint32 modifiers)
+{
+	WaitIdle(window);
+	int32 host = 0;
+	if (!HostOf(window, &host, kDefaultTimeout))
+		return false;
+	DisplayServer::Get().InjectFunctionKey(host, rawKey, modifiers);
+	DisplayServer::Get().Sync();
+	return true;
+}
+
 bool WaitIdle(BLooper* looper, bigtime_t timeout)
 {
 	if (looper == nullptr)

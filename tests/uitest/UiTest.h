@@ -32,6 +32,8 @@ bool MouseUp(BWindow* window, BPoint windowPoint);
 // A key press and release: `key` is a key byte (B_ENTER, B_TAB, 'a'...), `modifiers`
 // kit modifier bits (B_SHIFT_KEY...).
 bool PressKey(BWindow* window, int32 key, uint32 modifiers = 0);
+// A function key by its raw code: B_F1_KEY ... B_F12_KEY (F11 is the zoom key).
+bool PressFunctionKey(BWindow* window, int32 rawKey, uint32 modifiers = 0);
 
 // Returns once the looper has handled everything queued so far, including what that
 // posted to itself in turn. For a window, input still in the display is waited for too.
