@@ -335,3 +335,37 @@ TEST_F(Queries, ConcurrentQueriesAndWritesShareTheConnectionSafely)
 	EXPECT_EQ(wrong.load(), 0);
 	EXPECT_EQ(Paths(0, GenreTerm("Blues")), other);
 }
+
+TEST_F(Queries, AnIndexThatRefusesTheRowGetsTheAttributeBack)
+{
+	std::string path = File(0, "song");
+	Tag(path, "Rock");
+	// The index refuses every change from now on, after the attribute has been written.
+	sqlite3* db = nullptr;
+	ASSERT_EQ(sqlite3_open(DatabaseOf(Device(0)).c_str(), &db), SQLITE_OK);
+	for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+		std::string sql = std::string("CREATE TRIGGER refuse_") + event + " BEFORE " + event
+			+ " ON entries BEGIN SELECT RAISE(ABORT, 'refused'); END;";
+		ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << event;
+	}
+	sqlite3_close(db);
+
+	BNode node(path.c_str());
+	EXPECT_LT(node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Jazz", 5), 0);
+	int32 number = 3;
+	EXPECT_LT(node.WriteAttr("Audio:Genre", B_INT32_TYPE, 0, &number, 4), 0);
+	EXPECT_NE(node.RemoveAttr("Audio:Genre"), B_OK);
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("Audio:Genre", &info), B_OK);
+	EXPECT_EQ(info.type, B_STRING_TYPE);
+	char genre[8] = {};
+	EXPECT_EQ(node.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, genre, sizeof genre), 5);
+	EXPECT_STREQ(genre, "Rock");
+	char ignored[B_ATTR_NAME_LENGTH];
+	node.RewindAttrs();
+	int names = 0;
+	while (node.GetNextAttrName(ignored) == B_OK)
+		names++;
+	EXPECT_EQ(names, 1);
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{path}));
+}
