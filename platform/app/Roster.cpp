@@ -42,33 +42,42 @@ std::vector<std::string> FilesOf(const BMessage* message)
 	return files;
 }
 
-// The application that opens files of `type`: one that declares the type and knows bekit
-// (kit application or signature binding), else the desktop's default, else any that declares it.
-// `kitSignature` receives the signature when it is a kit application.
+// The application that opens files of `type`, first found of:
+//   1. an entry of the XDG data directories declaring it that knows bekit (kit application or
+//      signature binding);
+//   2. the desktop's default for the type (mimeapps.list, then what GIO's mimeinfo.cache
+//      files name: entries of a directory without that cache are not seen by GIO);
+//   3. any other entry of the XDG data directories declaring it, in directory order;
+//   4. an entry beside the running program declaring it (the build tree's viewer).
+// `kitSignature` receives the signature when the choice is a kit application.
 GDesktopAppInfo* PreferredForType(const std::string& type, std::string* kitSignature = nullptr)
 {
 	if (type.empty())
 		return nullptr;
 	auto entries = DesktopCatalog::FindByType(type.c_str());
-	for (auto& entry : entries) {
-		if (entry->IsKitApp() || !entry->Signature().empty()) {
-			if (GDesktopAppInfo* info = entry->CreateAppInfo()) {
-				if (kitSignature && entry->IsKitApp())
-					*kitSignature = entry->Signature();
+	auto first = [&](auto&& wanted) -> GDesktopAppInfo* {
+		for (auto& entry : entries) {
+			if (!entry || !wanted(*entry))
+				continue;
+			GDesktopAppInfo* info = entry->CreateAppInfo();
+			if (info && kitSignature && entry->IsKitApp())
+				*kitSignature = entry->Signature();
+			entry.reset();
+			if (info)
 				return info;
-			}
 		}
-	}
+		return nullptr;
+	};
+	if (GDesktopAppInfo* info = first([](const bekit::DesktopEntry& e) { return e.KnowsBekit() && !e.IsBesideProgram(); }))
+		return info;
 	if (GAppInfo* fallback = g_app_info_get_default_for_type(type.c_str(), FALSE)) {
 		if (G_IS_DESKTOP_APP_INFO(fallback))
 			return G_DESKTOP_APP_INFO(fallback);
 		g_object_unref(fallback);
 	}
-	for (auto& entry : entries) {
-		if (GDesktopAppInfo* info = entry->CreateAppInfo())
-			return info;
-	}
-	return nullptr;
+	if (GDesktopAppInfo* info = first([](const bekit::DesktopEntry& e) { return !e.IsBesideProgram(); }))
+		return info;
+	return first([](const bekit::DesktopEntry&) { return true; });
 }
 
 std::string JsonProgram(const ProgramLauncher::Outcome& outcome)

@@ -13,9 +13,10 @@
 //   3. the desktop's default application for the type of the first file;
 //   4. nothing: B_LAUNCH_FAILED_APP_NOT_FOUND.
 // Launch by file: the file's BEOS:TYPE attribute (else the type guessed from its name and
-// content) picks a desktop entry declaring that type (MimeType=) that knows bekit (a kit
-// application, or one with a signature), else the desktop's default, else any entry declaring
-// it; none: B_LAUNCH_FAILED_NO_PREFERRED_APP. A preferred kit application that runs already
+// content) picks, first found: a desktop entry of the XDG data directories declaring that type
+// (MimeType=) that is a kit application or bound to a signature; the desktop's default for the
+// type; any other entry of the XDG data directories declaring it; one beside the running
+// executable declaring it. None: B_LAUNCH_FAILED_NO_PREFERRED_APP. A preferred kit application that runs already
 // receives B_REFS_RECEIVED with the file instead.
 //
 // No shell is involved: a file name is always one argument and never changes what runs.

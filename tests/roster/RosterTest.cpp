@@ -270,11 +270,21 @@ TEST_F(RosterTest, LaunchByFileUsesTheEntryDeclaringItsType)
 	EXPECT_EQ(B_LAUNCH_FAILED_NO_PREFERRED_APP, be_roster->Launch(&none));
 	EXPECT_NE("", WaitForTrace({"\"file\":" + bekit::JsonString(orphan), "\"program\":null"}));
 
+	// A plain entry of the user's own comes before the kit application beside the program
+	// (the build tree's query viewer declares this type too).
+	WriteEntry("queries.desktop", std::string(RECORDER) + " --queries %f", "MimeType=application/x-vnd.Be-query;\n");
+	std::string query = MakeFile("settings/Some.Query", "application/x-vnd.Be-query");
+	entry_ref queryRef = RefFor(query);
+	ASSERT_EQ(B_OK, be_roster->Launch(&queryRef));
+	records = WaitForRecords(2);
+	ASSERT_EQ(2u, records.size());
+	EXPECT_EQ((std::vector<std::string>{"--queries", query}), records[1].args);
+
 	entry_ref gone = RefFor(typed);
 	gone.set_name("no such file here");
 	std::filesystem::remove_all(fHome.Root() + "/settings");
 	EXPECT_NE(B_OK, be_roster->Launch(&gone));
-	EXPECT_EQ(1u, WaitForRecords(2, 300).size());
+	EXPECT_EQ(2u, WaitForRecords(3, 300).size());
 }
 
 // A kit application that already runs gets the launch message itself; nothing is started.

@@ -83,13 +83,16 @@ std::vector<std::unique_ptr<DesktopEntry>> DesktopCatalog::AllEntries()
 {
 	std::vector<std::unique_ptr<DesktopEntry>> entries;
 	std::set<std::string> seen;
-	for (const std::string& dir : SearchDirectories()) {
+	std::vector<std::string> dirs = SearchDirectories();
+	for (size_t d = 0; d < dirs.size(); d++) {
 		std::vector<std::pair<std::string, std::string>> files;
-		Collect(dir, "", 0, files);
+		Collect(dirs[d], "", 0, files);
 		for (auto& [path, id] : files) {
 			if (!seen.insert(id).second)
 				continue;
-			if (auto entry = DesktopEntry::Load(path, id))
+			// The last directory is the one beside the running executable.
+			bool beside = d + 1 == dirs.size() && !ExecutableDirectory().empty();
+			if (auto entry = DesktopEntry::Load(path, id, beside))
 				entries.push_back(std::move(entry));
 		}
 	}
@@ -113,18 +116,12 @@ std::vector<std::unique_ptr<DesktopEntry>> DesktopCatalog::FindBySignature(const
 
 std::vector<std::unique_ptr<DesktopEntry>> DesktopCatalog::FindByType(const char* type)
 {
-	std::vector<std::unique_ptr<DesktopEntry>> aware, others;
+	std::vector<std::unique_ptr<DesktopEntry>> entries;
 	for (auto& entry : AllEntries()) {
-		if (!entry->DeclaresType(type))
-			continue;
-		if (entry->IsKitApp() || !entry->Signature().empty())
-			aware.push_back(std::move(entry));
-		else
-			others.push_back(std::move(entry));
+		if (entry->DeclaresType(type))
+			entries.push_back(std::move(entry));
 	}
-	for (auto& entry : others)
-		aware.push_back(std::move(entry));
-	return aware;
+	return entries;
 }
 
 }  // namespace bekit

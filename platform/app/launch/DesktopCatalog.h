@@ -24,7 +24,7 @@ public:
 	// The entries bound to `signature` (ASCII case-insensitive): kit applications first, then
 	// host programs; within each kind in directory order (ids sorted per directory).
 	static std::vector<std::unique_ptr<DesktopEntry>> FindBySignature(const char* signature);
-	// Entries declaring `type`, bekit-aware ones (with a signature or kit applications) first.
+	// Entries declaring `type`, in directory order.
 	static std::vector<std::unique_ptr<DesktopEntry>> FindByType(const char* type);
 
 private:

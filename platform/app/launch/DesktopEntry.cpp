@@ -51,7 +51,8 @@ std::string FindKitProgram(const char* name)
 }
 }  // namespace
 
-std::unique_ptr<DesktopEntry> DesktopEntry::Load(const std::string& path, const std::string& id)
+std::unique_ptr<DesktopEntry> DesktopEntry::Load(const std::string& path, const std::string& id,
+	bool besideProgram)
 {
 	GKeyFile* keys = g_key_file_new();
 	if (!g_key_file_load_from_file(keys, path.c_str(), G_KEY_FILE_NONE, nullptr)
@@ -74,6 +75,7 @@ std::unique_ptr<DesktopEntry> DesktopEntry::Load(const std::string& path, const 
 	entry->fPath = path;
 	entry->fId = id;
 	entry->fKeys = keys;
+	entry->fBesideProgram = besideProgram;
 	gchar* signature = g_key_file_get_string(keys, kGroup, "X-Bekit-Signature", nullptr);
 	entry->fSignature = Trimmed(signature);
 	g_free(signature);

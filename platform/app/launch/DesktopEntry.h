@@ -15,7 +15,10 @@ class DesktopEntry {
 public:
 	// Null when the file is not a launchable application entry (not a desktop file, no Exec,
 	// Type other than Application, Hidden=true).
-	static std::unique_ptr<DesktopEntry> Load(const std::string& path, const std::string& id);
+	// `besideProgram`: it comes from the directory beside the running executable rather than
+	// from the XDG data directories.
+	static std::unique_ptr<DesktopEntry> Load(const std::string& path, const std::string& id,
+		bool besideProgram = false);
 	~DesktopEntry();
 	DesktopEntry(const DesktopEntry&) = delete;
 	DesktopEntry& operator=(const DesktopEntry&) = delete;
@@ -24,6 +27,9 @@ public:
 	const std::string& Id() const { return fId; }
 	const std::string& Signature() const { return fSignature; }
 	bool IsKitApp() const { return fKitApp; }
+	bool IsBesideProgram() const { return fBesideProgram; }
+	// A kit application or an entry bound to a signature.
+	bool KnowsBekit() const { return fKitApp || !fSignature.empty(); }
 	// Exact type (ASCII case-insensitive), or a declared "major/*".
 	bool DeclaresType(const char* type) const;
 
@@ -40,6 +46,7 @@ private:
 	std::string fId;
 	std::string fSignature;
 	bool fKitApp = false;
+	bool fBesideProgram = false;
 	std::vector<std::string> fTypes;
 	GKeyFile* fKeys = nullptr;
 };
