@@ -45,7 +45,7 @@ int main(int argc, char** argv)
 	std::string dir = argv[1];
 	UseHeadlessDisplay();
 
-	BWindow* window = new BWindow(BRect(100, 100, 394, 339), "Controls", B_TITLED_WINDOW, 0);
+	BWindow* window = new BWindow(BRect(100, 100, 400, 339), "Controls", B_TITLED_WINDOW, 0);
 	BView* genres = new BView(BRect(0, 0, 180, 200), "genres", B_FOLLOW_ALL, B_NAVIGABLE);
 	genres->SetViewColor(216, 216, 216, 0);
 	const char* names[] = {"Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge",
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
 		genres->AddChild(box);
 	}
 	BScrollView* scroll = new BScrollView("scroll-view", genres, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
-	BView* strip = new BView(BRect(200, 0, 294, 239), "buttons", B_FOLLOW_ALL, 0);
+	BView* strip = new BView(BRect(206, 0, 300, 239), "buttons", B_FOLLOW_ALL, 0);
 	strip->SetViewColor(216, 216, 216);
 	strip->AddChild(new BCheckBox(BRect(5, 8, 90, 26), "live", "Live", new BMessage('live')));
 	BCheckBox* off = new BCheckBox(BRect(5, 30, 90, 48), "off", "Disabled", new BMessage('off '));
@@ -78,6 +78,9 @@ int main(int argc, char** argv)
 	field->SetDivider(0);
 	strip->AddChild(field);
 	strip->AddChild(new BStringView(BRect(5, 200, 90, 220), "note", "A string view"));
+	// Off the window's edge the fancy border would be cut: show all of it here.
+	scroll->MoveTo(4, 4);
+	scroll->ResizeBy(0, -8);
 	window->AddChild(scroll);
 	window->AddChild(strip);
 	window->Lock();
