@@ -6,6 +6,7 @@
 #include <AlertTracker.h>
 #include <AlertView.h>
 #include <Button.h>
+#include <DisplayServer.h>
 #include <Looper.h>
 
 #include <UiTest.h>
@@ -98,9 +99,19 @@ TEST_F(AlertTest, GoOnAWindowThreadKeepsTheWindowDrawingAndHandlesTheRestAfterwa
 	BWindow* alert = OpenAlert();
 	ASSERT_NE(alert, nullptr);
 	window->PostMessage('aftr');
-	// The waiting window still answers (and draws): idle probes, a screenshot.
+	// The waiting window still draws: a colour changed from another thread shows.
+	ASSERT_TRUE(window->Lock());
+	BView* patch = new BView(BRect(5, 5, 24, 24), "patch", B_FOLLOW_NONE, B_WILL_DRAW);
+	patch->SetViewColor(255, 0, 0);
+	window->AddChild(patch);
+	int32 host = window->bekit_Host();
+	window->Unlock();
 	EXPECT_TRUE(WaitIdle(window));
-	EXPECT_EQ(Screenshot(window, (fHome.Root() + "/waiting.png").c_str()), B_OK);
+	bekit::DisplayServer::Get().Sync();
+	std::vector<uint32> pixels;
+	int32 w = 0, h = 0;
+	ASSERT_TRUE(bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h));
+	EXPECT_EQ(pixels[size_t(10) * size_t(w) + 10], 0xffff0000u);
 	EXPECT_TRUE(window->Codes().empty());
 	ASSERT_TRUE(WaitIdle(alert));
 	ASSERT_TRUE(alert->Lock());
