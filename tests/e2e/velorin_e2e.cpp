@@ -76,6 +76,15 @@ size_t Count(const Strings& lines, const std::string& part)
 	return count;
 }
 
+// Runs the hey tool to its end; its exit status.
+int Hey(const TempHome& home, const Strings& args)
+{
+	ChildProcess hey;
+	if (!hey.Start(BEKIT_BIN_DIR "/hey", args, {}, home.Root() + "/hey"))
+		return -1;
+	return hey.Wait(10000000);
+}
+
 class Velorin {
 public:
 	Velorin(const XvfbSession& x, const TempHome& home, const std::string& name)
@@ -162,6 +171,22 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 			Attribute(query, "_trk/qrystr"));
 		EXPECT_NE(std::string::npos, p.Stdout().find("Query selected.\n"));
 
+		// 'abou' from another program reaches the window: the About alert, answered by Enter.
+		ASSERT_EQ(0, Hey(home, {"--window", "0", "application/x-Orvanta.Velorin", "abou"}));
+		ASSERT_NE(0u, x.FindWindow("Alert")) << p.Stderr();
+		snooze(300000);
+		ASSERT_TRUE(x.Key("Return"));
+		ASSERT_TRUE(WaitFor([&] {
+			return Count(ReadTraceLines(velorin.fTrace), R"("event":"alert")") == 1;
+		}));
+		std::string about;
+		for (const std::string& line : ReadTraceLines(velorin.fTrace)) {
+			if (line.find(R"("event":"alert")") != std::string::npos)
+				about = line;
+		}
+		EXPECT_NE(std::string::npos, about.find(R"("text":"Velorin v1.0\n\n)")) << about;
+		EXPECT_NE(std::string::npos, about.find(R"("answer":0)")) << about;
+
 		// Live on, for the next start; then the close box.
 		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
 		snooze(300000);
@@ -173,7 +198,7 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		EXPECT_EQ(1u, Count(trace, R"("event":"launch","file":)"));
 		EXPECT_EQ(1u, Count(trace, R"({"event":"window","title":"Velorin","state":"shown"})"));
 		EXPECT_EQ(1u, Count(trace, R"({"event":"window","title":"Velorin","state":"closed"})"));
-		EXPECT_EQ(0u, Count(trace, R"("event":"alert")"));
+		EXPECT_EQ(1u, Count(trace, R"("event":"alert")"));
 		ASSERT_TRUE(std::filesystem::exists(settings));
 	}
 
@@ -190,8 +215,11 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		ASSERT_TRUE(x.WindowGeometry(window, &r));
 		EXPECT_EQ(100, r.x);
 		EXPECT_EQ(100, r.y);
-		ASSERT_TRUE(x.SendDeleteWindow(window));
+		// This time 'quit' from another program ends it, saving the settings on the way.
+		std::filesystem::remove(settings);
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+		EXPECT_TRUE(std::filesystem::exists(settings));
 	}
 	unsetenv("VELORIN_PLAYER_DIR");
 }
