@@ -237,6 +237,27 @@ TEST_F(RosterTest, HundredThousandFilesGoInOnePlaylist)
 					  "\"playlist\":true", "\"count\":100001", "\"status\":0"}));
 }
 
+TEST_F(RosterTest, ListThatFitsTheCommandLineGoesOnIt)
+{
+	// Well past a single argument's limit (128 KiB) in all, well within ARG_MAX.
+	WriteEntry("recorder.desktop", Exec("%F"), Binding());
+	std::string dir = fHome.MakeDir("library");
+	std::vector<std::string> files;
+	BMessage message(B_REFS_RECEIVED);
+	entry_ref ref = RefFor(dir + "/x");
+	for (int i = 0; i < 5000; i++) {
+		files.push_back(dir + "/a track with a longish name number " + std::to_string(i) + ".ogg");
+		ref.set_name(files.back().c_str() + dir.size() + 1);
+		message.AddRef("refs", &ref);
+	}
+	ASSERT_GT(sysconf(_SC_ARG_MAX), 5000L * 200);
+	ASSERT_EQ(B_OK, be_roster->Launch(kSignature, &message));
+	auto records = WaitForRecords(1);
+	ASSERT_EQ(1u, records.size());
+	ASSERT_EQ(files.size() + 1, records[0].args.size());
+	EXPECT_TRUE(std::equal(files.begin(), files.end(), records[0].args.begin() + 1));
+}
+
 TEST_F(RosterTest, PlayerFailingAtOnceIsStillALaunchButTraced)
 {
 	WriteEntry("recorder.desktop", Exec("%F"), Binding());
