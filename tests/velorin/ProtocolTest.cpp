@@ -8,7 +8,7 @@
 #include <List.h>
 
 #include "ConsoleCapture.h"
-#include "StandInWindow.h"
+#include "StandInApp.h"
 #include "TempHome.h"
 
 TEST(Protocol, CommandsAreBracketedInPairsAndQuitClosesTheWindowFirst)

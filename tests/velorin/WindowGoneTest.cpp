@@ -8,7 +8,7 @@
 #include <OS.h>
 
 #include "ConsoleCapture.h"
-#include "StandInWindow.h"
+#include "StandInApp.h"
 #include "TempHome.h"
 
 TEST(WindowGone, CommandsRunAndQuitEndsTheLoopWithoutTouchingTheWindow)
