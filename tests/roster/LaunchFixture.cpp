@@ -9,6 +9,8 @@
 #include <sys/xattr.h>
 #include <thread>
 
+#include <Entry.h>
+
 void LaunchFixture::SetUp()
 {
 	fRecords = fHome.MakeDir("records");
@@ -43,11 +45,8 @@ std::string LaunchFixture::MakeFile(const std::string& relative, const std::stri
 
 entry_ref LaunchFixture::RefFor(const std::string& path)
 {
-	std::string dir = path.substr(0, path.rfind('/'));
-	struct stat st;
-	EXPECT_EQ(0, stat(dir.c_str(), &st)) << dir;
-	entry_ref ref(st.st_dev, st.st_ino, path.c_str() + path.rfind('/') + 1);
-	ref.bekit_set_directory_path(dir.c_str());
+	entry_ref ref;
+	EXPECT_EQ(B_OK, BEntry(path.c_str()).GetRef(&ref)) << path;
 	return ref;
 }
 

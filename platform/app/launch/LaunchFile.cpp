@@ -8,23 +8,19 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <Entry.h>
 #include <EntryRef.h>
+#include <Path.h>
 
 namespace bekit {
 
 bool LaunchFile::PathOf(const entry_ref& ref, std::string* path)
 {
-	const char* dir = ref.bekit_directory_path();
-	if (!ref.name || !*ref.name || std::strchr(ref.name, '/') || std::strcmp(ref.name, "..") == 0
-		|| std::strcmp(ref.name, ".") == 0 || !dir || dir[0] != '/')
+	BEntry entry(&ref);
+	BPath hostPath;
+	if (entry.InitCheck() != B_OK || entry.GetPath(&hostPath) != B_OK || !hostPath.Path())
 		return false;
-	struct stat st;
-	if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_ino != ref.directory)
-		return false;
-	*path = std::string(dir);
-	if (path->back() != '/')
-		*path += '/';
-	*path += ref.name;
+	*path = hostPath.Path();
 	return true;
 }
 

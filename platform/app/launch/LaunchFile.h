@@ -9,8 +9,8 @@ namespace bekit {
 
 class LaunchFile {
 public:
-	// The host path of `ref`: its cached directory path, when that still names the ref's
-	// directory (same inode), joined with its leaf. False when the ref cannot be resolved.
+	// The host path of `ref`, resolved as the storage kit resolves refs. False when the ref
+	// no longer names a place.
 	static bool PathOf(const entry_ref& ref, std::string* path);
 
 	// The file's BEOS:TYPE attribute (without its NUL) when it has one, else the type GIO
