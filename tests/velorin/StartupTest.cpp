@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <File.h>
@@ -118,4 +119,22 @@ TEST(Startup, LiveSettingSelectsLiveDiscoveryAndASignalEndsInOrder)
 	int8 player = -1;
 	EXPECT_EQ(B_OK, settings.FindInt8("player", &player));
 	EXPECT_EQ(0, player);
+}
+
+TEST(Startup, WithoutASettingsDirectoryItStartsSilentlyAndEndsInOrder)
+{
+	TempHome home;
+	std::string missing = home.Root() + "/no-settings";
+	setenv("XDG_CONFIG_HOME", missing.c_str(), 1);
+
+	VelorinProcess velorin(home.Root());
+	ASSERT_TRUE(velorin.WaitForTrace("\"state\":\"shown\"")) << velorin.TraceText();
+	// Nothing found anywhere: the no-genres notice opens at the first activation; 'quit'
+	// still ends the program in order, and the notice goes with the window.
+	usleep(300000);
+	EXPECT_EQ(0, velorin.Hey("quit"));
+	EXPECT_EQ(0, velorin.Wait());
+	EXPECT_EQ("", velorin.Console());
+	EXPECT_NE(std::string::npos, velorin.TraceText().find("Velorin could not find any genres."));
+	EXPECT_FALSE(std::filesystem::exists(missing));
 }
