@@ -10,7 +10,11 @@
 // the current message and deletes the looper there; from another thread, which must hold
 // the lock, it ends the loop, waits for the thread and deletes the looper before it
 // returns. A looper that never ran is deleted at once. B_QUIT_REQUESTED sent to a looper
-// does `if (QuitRequested()) Quit();`.
+// does `if (QuitRequested()) Quit();`. Delete a running looper only through Quit.
+//
+// Calls through a BLooper pointer (PostMessage, Lock) need the looper to exist when they
+// are made; one that quits meanwhile makes a waiting Lock fail, never crash. Code that may
+// outlive a looper keeps a BMessenger (or its id, bekit_LockLooper) instead.
 #pragma once
 
 #include <Handler.h>
