@@ -1,6 +1,7 @@
 // The app registry: its directory, socket names and frames, and running kit applications
 // reached from other processes (hey, raw sockets, a second start).
 #include <Message.h>
+#include <Messenger.h>
 #include <TempHome.h>
 #include <registry/AppRegistry.h>
 #include <registry/RegistryDirectory.h>
@@ -329,12 +330,25 @@ TEST(AppRegistry, RunningApplicationTakesMessagesFromOtherPrograms)
 	EXPECT_EQ(second.Output().find("ready"), std::string::npos) << second.Output();
 	EXPECT_TRUE(app.WaitForOutput("activated\n", 10)) << app.Output();
 
+	// A messenger by signature, as any kit program holds one.
+	bekit::AppRegistry::InstallMessengerHooks();
+	status_t result = B_ERROR;
+	BMessenger messenger(kSignature, -1, &result);
+	EXPECT_EQ(result, B_OK);
+	EXPECT_TRUE(messenger.IsValid());
+	EXPECT_EQ(messenger.SendMessage(bekit_fourcc('m', 's', 'g', 'r')), B_OK);
+	EXPECT_TRUE(app.WaitForOutput("app: 'msgr'\n", 10)) << app.Output();
+	BMessenger nobody("application/x-vnd.nobody", -1, &result);
+	EXPECT_EQ(result, B_LAUNCH_FAILED_APP_NOT_FOUND);
+	EXPECT_FALSE(nobody.IsValid());
+
 	// A launch by another program: activation, then its message to the application.
 	EXPECT_TRUE(bekit::AppRegistry::IsRunning(kSignature));
 	EXPECT_FALSE(bekit::AppRegistry::IsRunning("application/x-vnd.nobody"));
 	BMessage launch(bekit_fourcc('l', 'n', 'c', 'h'));
 	EXPECT_EQ(bekit::AppRegistry::Launch(kSignature, &launch), B_OK);
-	EXPECT_TRUE(app.WaitForOutput("activated\nactivated\napp: 'lnch'\n", 10)) << app.Output();
+	EXPECT_TRUE(app.WaitForOutput("activated\napp: 'lnch'\n", 10)) << app.Output();
+	EXPECT_EQ(app.Output().find("activated\napp: 'lnch'"), app.Output().rfind("activated"));
 	EXPECT_EQ(bekit::AppRegistry::Launch("application/x-vnd.nobody", &launch), B_BAD_PORT_ID);
 
 	EXPECT_EQ(Hey({kSignature, "quit"}), 0);
