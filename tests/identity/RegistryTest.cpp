@@ -217,7 +217,8 @@ TEST(RegistryFrame, RoundTripAndMalformedBodies)
 	}
 
 	std::string error;
-	std::string prefix = bytes.substr(0, 4) + std::string("\x01\x00\x10\x00", 4);  // 1 MiB + 1
+	uint32 over = RegistryFrame::kMaxBody + 1;
+	std::string prefix = bytes.substr(0, 4) + std::string{char(over), char(over >> 8), char(over >> 16), char(over >> 24)};
 	EXPECT_EQ(RegistryFrame::DecodePrefix(reinterpret_cast<const uint8*>(prefix.data()), &length, &error), B_BAD_VALUE);
 	EXPECT_NE(error.find("larger than"), std::string::npos);
 	prefix = "GET / HT";
@@ -338,6 +339,10 @@ TEST(AppRegistry, RunningApplicationTakesMessagesFromOtherPrograms)
 	EXPECT_TRUE(messenger.IsValid());
 	EXPECT_EQ(messenger.SendMessage(bekit_fourcc('m', 's', 'g', 'r')), B_OK);
 	EXPECT_TRUE(app.WaitForOutput("app: 'msgr'\n", 10)) << app.Output();
+	BMessage big(bekit_fourcc('b', 'i', 'g', 'm'));  // as a launch with many files would be
+	big.AddString("text", std::string(3 << 20, 'x').c_str());
+	EXPECT_EQ(messenger.SendMessage(&big), B_OK);
+	EXPECT_TRUE(app.WaitForOutput("app: 'bigm'\n", 10)) << app.Output();
 	BMessenger nobody("application/x-vnd.nobody", -1, &result);
 	EXPECT_EQ(result, B_LAUNCH_FAILED_APP_NOT_FOUND);
 	EXPECT_FALSE(nobody.IsValid());

@@ -30,7 +30,8 @@ public:
 	static constexpr uint32 kMagic = 0x464d4b42;  // "BKMF" read little-endian
 	static constexpr size_t kPrefixSize = 8;
 	static constexpr size_t kFixedBodySize = 8;
-	static constexpr uint32 kMaxBody = 1024 * 1024;
+	// Room for a launch that hands over the references of a large collection of files.
+	static constexpr uint32 kMaxBody = 16 * 1024 * 1024;
 
 	enum Kind : uint8 { kDeliver = 1, kLaunch = 2 };
 
