@@ -2,6 +2,7 @@
 
 #include <Message.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -136,8 +137,14 @@ status_t RegistryFrame::Read(int fd, RegistryFrame* frame, std::string* error)
 	status = DecodePrefix(prefix, &length, error);
 	if (status != B_OK)
 		return status;
-	std::vector<uint8> body(length);
-	status = ReadAll(fd, body.data(), body.size());
+	// Grown as bytes arrive, so a length that lies costs no memory up front.
+	std::vector<uint8> body;
+	while (status == B_OK && body.size() < length) {
+		size_t chunk = std::min<size_t>(length - body.size(), 64 * 1024);
+		size_t at = body.size();
+		body.resize(at + chunk);
+		status = ReadAll(fd, body.data() + at, chunk);
+	}
 	if (status != B_OK)
 		return Fail(error, status, "frame truncated: " + std::to_string(length) + " bytes announced");
 	return DecodeBody(body.data(), body.size(), frame, error);
