@@ -66,6 +66,8 @@ protected:
 		AppFixture::SetUp();
 		fRecords = fHome.MakeDir("records");
 		setenv("VELORIN_PLAYER_DIR", fRecords.c_str(), 1);
+		// Saved queries open in the recorder: the real viewer would stay up after the test.
+		BindPlayer("viewer", "MimeType=application/x-vnd.Be-query;");
 	}
 
 	void TearDown() override
@@ -402,7 +404,6 @@ TEST_F(ActionsTest, ListBeepsWhenThereIsNothingOrNowhereToWrite)
 
 TEST_F(ActionsTest, QueryWritesTheSavedQueryFileAndOpensIt)
 {
-	BindPlayer("viewer", "MimeType=application/x-vnd.Be-query;");
 	std::string file = fHome.Config() + "/Orvanta.Velorin.Query";
 
 	BMessage rock = Command('quer', nullptr, {"Rock"});
