@@ -32,4 +32,7 @@ function(bekit_add_icon_png target type id output)
     COMMENT "Making ${output} from ${target}'s icon"
     VERBATIM)
   add_custom_target(${target}_${type}_${id}_png ALL DEPENDS ${output})
+  # The archive's rule lives in the target's directory: order on its target, or a parallel
+  # build from scratch asks for the archive before anything makes it.
+  add_dependencies(${target}_${type}_${id}_png ${target}_resources)
 endfunction()
