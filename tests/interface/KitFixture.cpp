@@ -27,6 +27,13 @@ void RecordingWindow::FrameResized(float width, float height)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	fResizes.push_back(BPoint(width, height));
+	fResizeThreads.push_back(find_thread(nullptr));
+}
+
+std::vector<thread_id> RecordingWindow::ResizeThreads()
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fResizeThreads;
 }
 
 void RecordingWindow::WindowActivated(bool active)

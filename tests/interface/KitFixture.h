@@ -32,6 +32,8 @@ public:
 	std::vector<Recorded> Messages();
 	std::vector<uint32> Codes();
 	std::vector<BPoint> Resizes();
+	// The threads FrameResized ran on.
+	std::vector<thread_id> ResizeThreads();
 	std::vector<bool> Activations();
 
 	// Runs on the window's thread for every message received, before it is recorded.
@@ -42,6 +44,7 @@ private:
 	std::mutex fLock;
 	std::vector<Recorded> fMessages;
 	std::vector<BPoint> fResizes;
+	std::vector<thread_id> fResizeThreads;
 	std::vector<bool> fActivations;
 };
 

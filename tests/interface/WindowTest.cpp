@@ -60,7 +60,8 @@ TEST_F(WindowTest, FrameResizedFollowsResizeToOnTheWindowThreadAndLimitsClamp)
 	EXPECT_EQ(sizes[1], BPoint(195, 300));
 	EXPECT_EQ(sizes[2], BPoint(195, 660));
 	EXPECT_EQ(fWindow->Frame().LeftTop(), BPoint(100, 100));
-	(void)windowThread;
+	for (thread_id thread : fWindow->ResizeThreads())
+		EXPECT_EQ(thread, windowThread);
 }
 
 TEST_F(WindowTest, ResizingByTheDesktopIsClampedAndTheChildrenFollow)
