@@ -10,6 +10,7 @@
 #include <DisplayServer.h>
 #include <UiTest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -194,6 +195,43 @@ TEST_F(WindowTest, ActivationReachesTheHookAndMessagesKeepTheirOrder)
 	EXPECT_EQ(window->Codes(), (std::vector<uint32>{'one ', 'two ', 'thre'}));
 	for (const Recorded& r : window->Messages())
 		EXPECT_EQ(r.thread, window->Thread());
+}
+
+// A looper that answers each 'next' by posting another until it has counted to five.
+class ChainLooper : public BLooper {
+public:
+	ChainLooper() : BLooper("chain") {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != 'next')
+			return BLooper::MessageReceived(message);
+		snooze(2000);
+		if (++count < 5)
+			PostMessage('next');
+	}
+	std::atomic<int> count{0};
+};
+
+TEST_F(WindowTest, WaitIdleWaitsForWhatHandlersPostInTurn)
+{
+	ChainLooper* looper = new ChainLooper();
+	looper->Run();
+	looper->PostMessage('next');
+	ASSERT_TRUE(WaitIdle(looper));
+	EXPECT_EQ(looper->count.load(), 5);
+
+	// The same for a window, whose clicks come through the display first.
+	RecordingWindow* window = Open(new RecordingWindow());
+	int posted = 0;
+	window->onMessage = [&](BMessage* message) {
+		if (message->what == 'hop ' && ++posted < 4)
+			window->PostMessage('hop ');
+	};
+	window->PostMessage('hop ');
+	ASSERT_TRUE(WaitIdle(window));
+	EXPECT_EQ(window->Codes().size(), 4u);
+	ASSERT_TRUE(looper->Lock());
+	looper->Quit();
 }
 
 }  // namespace
