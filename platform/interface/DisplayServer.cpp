@@ -313,7 +313,8 @@ struct DisplayServer::Impl {
 	{
 		bool anyModal = false;
 		for (auto& [hid, host] : hosts) {
-			if (host.modal && host.shown && !host.dead)
+			// From its creation on, before its first frame is up: Go blocks at once.
+			if (host.modal && !host.dead)
 				anyModal = true;
 		}
 		if (!anyModal)
@@ -624,6 +625,23 @@ struct DisplayServer::Impl {
 					SetActive(id);
 				}
 				break;
+			case SDL_WINDOWEVENT_FOCUS_LOST: {
+				// The desktop gave the focus to another program. A pop-up of ours takes it
+				// for a moment too; that is no deactivation.
+				bool popupShown = false;
+				for (auto& [oid, other] : hosts) {
+					if (other.popup && other.shown)
+						popupShown = true;
+				}
+				if (id == activeHost && !popupShown && !host.popup) {
+					BMessage m(B_WINDOW_ACTIVATED);
+					m.AddInt64("when", system_time());
+					m.AddBool("active", false);
+					host.target.SendMessage(&m);
+					activeHost = 0;
+				}
+				break;
+			}
 			case SDL_WINDOWEVENT_EXPOSED:
 				Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
 				break;
