@@ -1,0 +1,203 @@
+// The actions and the settings file when the file system fails them: a full disk, a disk
+// without free inodes, a Desktop that is a file or refuses writing, a settings directory
+// that refuses writing, an index database deleted or damaged while the program runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <EntryRef.h>
+#include <Errors.h>
+#include <List.h>
+#include <Message.h>
+
+#include "AppFixture.h"
+#include "ConsoleCapture.h"
+#include "SettingsFile.h"
+#include "SmallDisk.h"
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const char kSoundPlay[] = "application/x-vnd.marcone-soundplay";
+const size_t kDiskBytes = 64 * 1024;
+
+BMessage Command(uint32 what, const std::vector<std::string>& genres)
+{
+	BMessage message(what);
+	message.AddString("playerAppSig", kSoundPlay);
+	for (const std::string& genre : genres)
+		message.AddString("genre", genre.c_str());
+	return message;
+}
+
+Strings VisibleNames(const std::string& dir)
+{
+	Strings names;
+	for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+		std::string name = entry.path().filename().string();
+		if (name[0] != '.')
+			names.push_back(name);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+BMessage Settings(int8 player)
+{
+	BMessage settings;
+	settings.AddRect("winrect", BRect(1, 2, 196, 300));
+	settings.AddInt8("player", player);
+	return settings;
+}
+
+}  // namespace
+
+class FaultTest : public AppFixture {
+protected:
+	void SetUp() override
+	{
+		// Watchdog: a fault that hangs the program ends the test binary instead of CI.
+		alarm(120);
+		AppFixture::SetUp();
+	}
+
+	void TearDown() override
+	{
+		AppFixture::TearDown();
+		alarm(0);
+	}
+
+	void Collect(const Strings& paths)
+	{
+		for (const std::string& path : paths)
+			App().file_list->AddItem(new entry_ref(Library::RefFor(path)));
+	}
+
+	Strings TwoFiles()
+	{
+		std::string dir = fHome.MakeDir("music");
+		return {fLibrary.AddFile(dir + "/a.mp3"), fLibrary.AddFile(dir + "/b.mp3")};
+	}
+};
+
+#define REQUIRE_MOUNT(disk) \
+	if (!(disk).Mounted()) \
+		GTEST_SKIP() << "no permission to mount a tmpfs here"
+
+#define REQUIRE_UNPRIVILEGED() \
+	if (geteuid() == 0) \
+		GTEST_SKIP() << "permissions do not hold for root"
+
+// Full disk
+
+TEST_F(FaultTest, PlaylistOnAFullDesktopReportsEveryFailedWriteAndDropsTheReferences)
+{
+	Collect(TwoFiles());
+	SmallDisk disk(fHome.Desktop(), kDiskBytes, 64);
+	REQUIRE_MOUNT(disk);
+	disk.FillBlocks();
+
+	BMessage message = Command('list', {});
+	ConsoleCapture capture;
+	App().List(&message);
+	// The file can be created (an inode is free) but no line fits: each write is reported,
+	// and the work goes on with the next reference.
+	std::string line = Report("file.Write(path) ", B_DEVICE_FULL)
+		+ Report("file.Write('\\n') ", B_DEVICE_FULL);
+	EXPECT_EQ(line + line, capture.Take());
+	EXPECT_EQ("", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
+	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(Trace("\"beep\"").empty());
+}
+
+TEST_F(FaultTest, NoFreeInodeForThePlaylistOrTheSavedQueryBeepsAndCreatesNothing)
+{
+	Collect(TwoFiles());
+	SmallDisk desktop(fHome.Desktop(), kDiskBytes, 8);
+	REQUIRE_MOUNT(desktop);
+	desktop.FillInodes();
+	SmallDisk settings(fHome.Config(), kDiskBytes, 8);
+	REQUIRE_MOUNT(settings);
+	settings.FillInodes();
+
+	BMessage list = Command('list', {});
+	BMessage query = Command('quer', {"Rock"});
+	ConsoleCapture capture;
+	App().List(&list);
+	EXPECT_EQ("", capture.Peek());
+	App().Query(&query);
+	std::string console = capture.Take();
+	EXPECT_NE(std::string::npos, console.find("Query(): ('Audio:Genre'='Rock')\n")) << console;
+
+	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(VisibleNames(fHome.Desktop()).empty());
+	EXPECT_TRUE(VisibleNames(fHome.Config()).empty());
+	EXPECT_EQ(2u, Trace("\"beep\"").size());
+	EXPECT_TRUE(Trace("\"launch\"").empty());
+}
+
+TEST_F(FaultTest, SettingsSavedOnAFullDiskKeepTheOldFileWholeAndLeaveNoTemporary)
+{
+	SmallDisk disk(fHome.Config(), kDiskBytes, 64);
+	REQUIRE_MOUNT(disk);
+	ASSERT_EQ(B_OK, SettingsFile::Write(Settings(1)));
+	std::string before = ReadWholeFile(fHome.Config() + "/Orvanta.Velorin");
+	disk.FillBlocks();
+
+	EXPECT_EQ(B_DEVICE_FULL, SettingsFile::Write(Settings(3)));
+	EXPECT_EQ(before, ReadWholeFile(fHome.Config() + "/Orvanta.Velorin"));
+	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/.Orvanta.Velorin.new"));
+}
+
+// Refused and misplaced directories
+
+TEST_F(FaultTest, ADesktopThatIsAFileOrRefusesWritingGetsNoPlaylist)
+{
+	std::filesystem::remove_all(fHome.Desktop());
+	fHome.WriteFile("home/Desktop", "a file");
+	Collect(TwoFiles());
+	BMessage message = Command('list', {});
+	ConsoleCapture capture;
+	App().List(&message);
+	EXPECT_EQ("a file", ReadWholeFile(fHome.Desktop()));
+	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_EQ(1u, Trace("\"beep\"").size());
+
+	REQUIRE_UNPRIVILEGED();
+	std::filesystem::remove(fHome.Desktop());
+	fHome.MakeDir("home/Desktop");
+	chmod(fHome.Desktop().c_str(), 0555);
+	Collect(TwoFiles());
+	App().List(&message);
+	chmod(fHome.Desktop().c_str(), 0755);
+	EXPECT_EQ("", capture.Take());
+	EXPECT_TRUE(VisibleNames(fHome.Desktop()).empty());
+	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_EQ(2u, Trace("\"beep\"").size());
+}
+
+TEST_F(FaultTest, ASettingsDirectoryThatRefusesWritingKeepsTheOldSettingsAndQuery)
+{
+	REQUIRE_UNPRIVILEGED();
+	ASSERT_EQ(B_OK, SettingsFile::Write(Settings(1)));
+	std::string before = ReadWholeFile(fHome.Config() + "/Orvanta.Velorin");
+	chmod(fHome.Config().c_str(), 0555);
+	status_t saved = SettingsFile::Write(Settings(3));
+	BMessage query = Command('quer', {"Rock"});
+	{
+		ConsoleCapture quiet;
+		App().Query(&query);
+	}
+	chmod(fHome.Config().c_str(), 0755);
+	EXPECT_EQ(B_PERMISSION_DENIED, saved);
+	EXPECT_EQ(before, ReadWholeFile(fHome.Config() + "/Orvanta.Velorin"));
+	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/Orvanta.Velorin.Query"));
+	EXPECT_EQ(1u, Trace("\"beep\"").size());
+}

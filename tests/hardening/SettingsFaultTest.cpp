@@ -1,0 +1,153 @@
+// The real program with a damaged settings file, a settings file that is a directory, and a
+// settings disk that fills up before the save: it starts on the defaults, ends by 'quit' with
+// status 0, and the file it leaves is a whole one (its new settings, or the old ones).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <File.h>
+#include <Message.h>
+
+#include "Library.h"
+#include "SmallDisk.h"
+#include "TempHome.h"
+#include "VelorinProcess.h"
+
+namespace {
+
+std::string Flattened(const BMessage& message)
+{
+	ssize_t size = message.FlattenedSize();
+	std::string bytes(size_t(size), '\0');
+	EXPECT_EQ(B_OK, message.Flatten(bytes.data(), size));
+	return bytes;
+}
+
+BMessage OldSettings()
+{
+	BMessage settings;
+	settings.AddRect("winrect", BRect(120, 130, 315, 290));
+	settings.AddBool("live", false);
+	settings.AddBool("ticked", false);
+	settings.AddInt8("player", 1);
+	settings.AddFloat("scrollbar", 0);
+	return settings;
+}
+
+// Starts the program in `home`, waits for its window and ends it by 'quit'; answers the
+// exit status (-1 when it did not end by itself and had to be killed).
+int RunAndQuit(const TempHome& home)
+{
+	// A fresh trace each run: the window's line from an earlier run must not count.
+	std::filesystem::remove(home.Root() + "/trace.jsonl");
+	VelorinProcess velorin(home.Root());
+	if (!velorin.WaitForTrace("\"state\":\"shown\"")) {
+		ADD_FAILURE() << "the window never showed:\n" << velorin.TraceText();
+		return velorin.Wait(0);
+	}
+	if (velorin.Hey("quit") != 0) {
+		ADD_FAILURE() << "'quit' could not be delivered";
+		velorin.Signal(SIGTERM);
+	}
+	return velorin.Wait();
+}
+
+}  // namespace
+
+class SettingsFault : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		alarm(120);
+		Library library(fHome);
+		std::string music = library.AddVolume("music");
+		library.AddTrack(music, "r.mp3", "Rock");
+		fPath = fHome.Config() + "/Orvanta.Velorin";
+	}
+
+	void TearDown() override { alarm(0); }
+
+	// The saved file is a whole message with every field the window keeps.
+	void ExpectGoodSettings(int8 player) const
+	{
+		BMessage settings;
+		BFile file(fPath.c_str(), B_READ_ONLY);
+		ASSERT_EQ(B_OK, file.InitCheck());
+		ASSERT_EQ(B_OK, settings.Unflatten(&file));
+		BRect frame;
+		EXPECT_EQ(B_OK, settings.FindRect("winrect", &frame));
+		bool flag;
+		EXPECT_EQ(B_OK, settings.FindBool("live", &flag));
+		EXPECT_EQ(B_OK, settings.FindBool("ticked", &flag));
+		float position;
+		EXPECT_EQ(B_OK, settings.FindFloat("scrollbar", &position));
+		int8 saved = -1;
+		EXPECT_EQ(B_OK, settings.FindInt8("player", &saved));
+		EXPECT_EQ(player, saved);
+		EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/.Orvanta.Velorin.new"));
+	}
+
+	TempHome fHome;
+	std::string fPath;
+};
+
+TEST_F(SettingsFault, ADamagedFileGivesTheDefaultsAndQuitWritesAGoodOne)
+{
+	std::string good = Flattened(OldSettings());
+	std::string wrongMagic = good;
+	wrongMagic[0] ^= 0x5a;
+	const struct {
+		const char* what;
+		std::string bytes;
+	} cases[] = {
+		{"empty", ""},
+		{"not a message", "not a message at all\n"},
+		{"truncated", good.substr(0, good.size() / 2)},
+		{"cut after the header", good.substr(0, 16)},
+		{"another format's magic", wrongMagic},
+		{"random bytes", std::string("\x1f\x8b\x08\x00\xff\xff\xff\x7f\x00\x01", 10)},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		fHome.WriteFile("home/.config/Orvanta.Velorin", c.bytes);
+		EXPECT_EQ(0, RunAndQuit(fHome));
+		// The defaults: SoundPlay is player 2.
+		ExpectGoodSettings(2);
+	}
+}
+
+TEST_F(SettingsFault, ASettingsFileThatIsADirectoryIsLeftAloneAndTheProgramEndsInOrder)
+{
+	std::filesystem::create_directories(fPath + "/inside");
+	EXPECT_EQ(0, RunAndQuit(fHome));
+	EXPECT_TRUE(std::filesystem::is_directory(fPath + "/inside"));
+	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/.Orvanta.Velorin.new"));
+}
+
+TEST_F(SettingsFault, ASettingsDiskThatFillsUpWhileTheProgramRunsKeepsTheOldFile)
+{
+	// The settings directory becomes a small disk of its own, holding the volume table and
+	// the old settings; it fills up after start-up, before the save at 'quit'.
+	std::string table = ReadWholeFile(fHome.Config() + "/bekit/volumes");
+	SmallDisk disk(fHome.Config(), 64 * 1024, 64);
+	if (!disk.Mounted())
+		GTEST_SKIP() << "no permission to mount a tmpfs here";
+	fHome.WriteFile("home/.config/bekit/volumes", table);
+	// A field the window never writes tells the old file from a new one.
+	BMessage old = OldSettings();
+	old.AddString("note", "old");
+	fHome.WriteFile("home/.config/Orvanta.Velorin", Flattened(old));
+	std::string before = ReadWholeFile(fPath);
+
+	VelorinProcess velorin(fHome.Root());
+	ASSERT_TRUE(velorin.WaitForTrace("\"state\":\"shown\"")) << velorin.TraceText();
+	disk.FillBlocks();
+	EXPECT_EQ(0, velorin.Hey("quit"));
+	EXPECT_EQ(0, velorin.Wait());
+	EXPECT_EQ(before, ReadWholeFile(fPath));
+	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/.Orvanta.Velorin.new"));
+}
