@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -200,4 +201,94 @@ TEST_F(FaultTest, ASettingsDirectoryThatRefusesWritingKeepsTheOldSettingsAndQuer
 	EXPECT_EQ(before, ReadWholeFile(fHome.Config() + "/Orvanta.Velorin"));
 	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/Orvanta.Velorin.Query"));
 	EXPECT_EQ(1u, Trace("\"beep\"").size());
+}
+
+// Index database
+
+class IndexFault : public FaultTest {
+protected:
+	void SetUp() override
+	{
+		FaultTest::SetUp();
+		fMusic = fLibrary.AddVolume("music");
+		fLibrary.AddTrack(fMusic, "a.mp3", "Rock");
+		fLibrary.AddTrack(fMusic, "b.mp3", "Rock");
+	}
+
+	// The database files of every volume, the journal files beside them included.
+	Strings DatabaseFiles() const
+	{
+		Strings files;
+		for (const auto& entry :
+			std::filesystem::recursive_directory_iterator(fHome.Data() + "/bekit")) {
+			if (entry.is_regular_file())
+				files.push_back(entry.path().string());
+		}
+		return files;
+	}
+
+	// The leaf names GetFiles collects for `genre`, each followed by a blank; the list is
+	// emptied again.
+	std::string Collected(const char* genre)
+	{
+		BMessage message = Command('list', {genre});
+		ConsoleCapture capture;
+		App().GetFiles(&message);
+		std::string console = capture.Take();
+		Strings names = FileNames();
+		for (int32 i = 0; i < App().file_list->CountItems(); i++)
+			delete static_cast<entry_ref*>(App().file_list->ItemAt(i));
+		App().file_list->MakeEmpty();
+		std::string joined;
+		for (const std::string& name : names)
+			joined += name + " ";
+		return joined;
+	}
+
+	std::string fMusic;
+};
+
+TEST_F(IndexFault, ADeletedOrReplacedDatabaseFindsNothingAndNeverCrashes)
+{
+	const char* const kGarbage[] = {"", "SQLite format 3", "not a database at all"};
+	ASSERT_EQ("a.mp3 b.mp3 ", Collected("Rock"));
+	std::string database = DatabaseFiles().front();
+
+	// Deleted during the run: the volume has no index any more, so it answers no query.
+	for (const std::string& file : DatabaseFiles())
+		std::filesystem::remove(file);
+	EXPECT_EQ("", Collected("Rock"));
+
+	// Replaced by a damaged file: not taken for an index, and not overwritten either.
+	for (const char* garbage : kGarbage) {
+		SCOPED_TRACE(garbage);
+		std::string bytes = std::string(garbage) + std::string(garbage[0] ? 4000 : 0, '\x5a');
+		fHome.WriteFile(database.substr(fHome.Root().size() + 1), bytes);
+		EXPECT_EQ("", Collected("Rock"));
+		EXPECT_EQ(bytes, ReadWholeFile(database));
+	}
+	// Nothing is lost but the index: the files keep their genre.
+	char genre[16];
+	ssize_t size = getxattr((fMusic + "/a.mp3").c_str(), "user.Audio:Genre", genre,
+		sizeof genre);
+	EXPECT_EQ(std::string("Rock\0", 5), std::string(genre, size_t(std::max<ssize_t>(size, 0))));
+}
+
+TEST_F(IndexFault, AVolumeRemovedBetweenGetFilesAndPlaylistLeavesATypedEmptyPlaylist)
+{
+	BMessage message = Command('list', {"Rock"});
+	{
+		ConsoleCapture quiet;
+		App().GetFiles(&message);
+	}
+	ASSERT_EQ(2, App().file_list->CountItems());
+	std::filesystem::remove_all(fMusic);
+
+	ConsoleCapture capture;
+	App().List(&message);
+	EXPECT_EQ("", capture.Take());
+	EXPECT_EQ("", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
+	EXPECT_TRUE(std::filesystem::exists(fHome.Desktop() + "/SoundPlay playlist"));
+	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(Trace("\"beep\"").empty());
 }
