@@ -155,8 +155,13 @@ status_t PathForRef(const entry_ref* ref, std::string* path)
 	struct stat st;
 	if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_ino != ref->directory)
 		return B_ENTRY_NOT_FOUND;
-	if (ref->device != 0 && DeviceForPath(dir) != ref->device)
-		return B_ENTRY_NOT_FOUND;
+	if (ref->device != 0) {
+		// The recent table settles a match; a miss is asked of the current one.
+		auto table = VolumeTable::Recent();
+		const VolumeInfo* volume = table->ForPath(dir);
+		if ((!volume || volume->device != ref->device) && DeviceForPath(dir) != ref->device)
+			return B_ENTRY_NOT_FOUND;
+	}
 	if (strcmp(ref->name, ".") == 0)
 		*path = dir;
 	else if (strcmp(ref->name, "..") == 0)

@@ -21,6 +21,15 @@ namespace {
 status_t IndexFor(const std::string& path, std::shared_ptr<AttrIndex>* index)
 {
 	index->reset();
+	// Per write: the recent table settles an open index; anything else is asked again of
+	// the current table.
+	{
+		auto recent = VolumeTable::Recent();
+		const VolumeInfo* volume = recent->ForPath(path);
+		if (volume && AttrIndex::Open(*volume, false, index) == B_OK)
+			return B_OK;
+		index->reset();
+	}
 	auto table = VolumeTable::Current();
 	const VolumeInfo* volume = table->ForPath(path);
 	if (!volume || !AttrIndex::Exists(*volume))

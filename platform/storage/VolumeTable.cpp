@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <HostPaths.h>
@@ -184,13 +187,32 @@ void VolumeTable::Load(const std::string& tableFile, const std::string& home,
 		Add(root, dataDir);
 }
 
+namespace {
+
+std::mutex sLock;
+CacheKey sCachedKey;
+std::shared_ptr<const VolumeTable> sCached;
+// The raw variables the key was built from, and when the table file was last checked.
+const char* const kEnvNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+std::optional<std::string> sEnv[std::size(kEnvNames)];
+int64 sCheckedAt = 0;
+
+int64 MonotonicNanoseconds()
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
+
 std::shared_ptr<const VolumeTable> VolumeTable::Current()
 {
-	static std::mutex lock;
-	static CacheKey cachedKey;
-	static std::shared_ptr<const VolumeTable> cached;
-
 	CacheKey key;
+	std::optional<std::string> env[std::size(kEnvNames)];
+	for (size_t i = 0; i < std::size(kEnvNames); i++)
+		if (const char* value = getenv(kEnvNames[i]))
+			env[i] = value;
 	key.tableFile = SettingsDirectory() + "/bekit/volumes";
 	key.home = HomeDirectory();
 	key.dataDir = DataDirectory();
@@ -202,14 +224,32 @@ std::shared_ptr<const VolumeTable> VolumeTable::Current()
 		key.size = st.st_size;
 		key.mtime = int64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 	}
-	std::lock_guard<std::mutex> guard(lock);
-	if (cached && key == cachedKey)
-		return cached;
+	std::lock_guard<std::mutex> guard(sLock);
+	for (size_t i = 0; i < std::size(kEnvNames); i++)
+		sEnv[i] = std::move(env[i]);
+	sCheckedAt = MonotonicNanoseconds();
+	if (sCached && key == sCachedKey)
+		return sCached;
 	auto table = std::make_shared<VolumeTable>();
 	table->Load(key.tableFile, key.home, key.dataDir);
-	cached = table;
-	cachedKey = key;
-	return cached;
+	sCached = table;
+	sCachedKey = key;
+	return sCached;
+}
+
+std::shared_ptr<const VolumeTable> VolumeTable::Recent()
+{
+	{
+		std::lock_guard<std::mutex> guard(sLock);
+		bool fresh = sCached && MonotonicNanoseconds() - sCheckedAt < kRecheckNanoseconds;
+		for (size_t i = 0; fresh && i < std::size(kEnvNames); i++) {
+			const char* value = getenv(kEnvNames[i]);
+			fresh = value ? sEnv[i] && *sEnv[i] == value : !sEnv[i];
+		}
+		if (fresh)
+			return sCached;
+	}
+	return Current();
 }
 
 const VolumeInfo* VolumeTable::ByDevice(dev_t device) const
