@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Scan {
 // The first batch is small: most callers want one answer or a few.
 const int kFirstBatch = 8;
 const int kBatch = 512;
+const size_t kMaxDirectories = 1 << 16;
 
 // The smallest string above every string that starts with `prefix`; false when none is.
 bool PrefixEnd(std::string prefix, std::string* end)
@@ -91,9 +93,8 @@ public:
 	bool started = false;
 	std::unordered_set<std::string> seen;
 	std::string lastPath;
-	std::string cachedDirectory;
-	ino_t cachedDirectoryInode = 0;
-	bool cachedDirectoryOk = false;
+	// Every directory a hit of this query was in, and its inode when it could be stat'ed.
+	std::unordered_map<std::string, std::optional<ino_t>> directories;
 
 	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
 	status_t NextBatch();
@@ -263,17 +264,22 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		return false;
 
 	std::string dir = bekit::ParentPath(row.path);
-	if (dir != cachedDirectory) {
+	auto known = directories.find(dir);
+	if (known == directories.end()) {
+		// Bounded: a query over a huge tree forgets and starts over.
+		if (directories.size() >= kMaxDirectories)
+			directories.clear();
 		struct stat st;
-		cachedDirectory = dir;
-		cachedDirectoryOk = stat(dir.c_str(), &st) == 0;
-		cachedDirectoryInode = st.st_ino;
+		std::optional<ino_t> inode;
+		if (stat(dir.c_str(), &st) == 0)
+			inode = st.st_ino;
+		known = directories.emplace(dir, inode).first;
 	}
-	if (!cachedDirectoryOk)
+	if (!known->second)
 		return false;
 	if (ref) {
 		ref->device = volume.device;
-		ref->directory = cachedDirectoryInode;
+		ref->directory = *known->second;
 		ref->bekit_set_directory_path(dir.c_str());
 		if (ref->set_name(bekit::LeafName(row.path).c_str()) != B_OK)
 			return false;
