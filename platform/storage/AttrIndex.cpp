@@ -39,8 +39,15 @@ const char kSchema[] =
 	"CREATE TABLE IF NOT EXISTS entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
 	" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
 	" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
-	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path);"
-	"PRAGMA user_version = 1;";
+	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path, inode, type);"
+	"PRAGMA user_version = 2;";
+
+// Version 1 had entries_by_value without inode and type, so each candidate cost a second
+// lookup in the table.
+const char kUpgradeFrom1[] =
+	"DROP INDEX IF EXISTS entries_by_value;"
+	"CREATE INDEX entries_by_value ON entries(attr, value, path, inode, type);"
+	"PRAGMA user_version = 2;";
 
 void BindBlob(sqlite3_stmt* statement, int column, const std::string& bytes)
 {
@@ -245,7 +252,16 @@ status_t AttrIndex::Init(const std::string& path, bool create)
 			sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 			return Check(code);
 		}
-	} else if (version != 1)
+	} else if (version == 1) {
+		// A read-only database keeps its old index; it answers the same, only slower.
+		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(fDatabase, kUpgradeFrom1, nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
+		if (code != SQLITE_OK)
+			sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+	} else if (version != 2)
 		return B_BAD_DATA;
 	return B_OK;
 }

@@ -1,6 +1,6 @@
 // The attribute index of one volume: an SQLite database, one connection per process.
 //
-// Schema (PRAGMA user_version 1):
+// Schema (PRAGMA user_version 2; a version 1 database gets the covering index on opening):
 //   indexes(name BLOB PRIMARY KEY, type INTEGER, flags INTEGER,
 //           created INTEGER, modified INTEGER)            -- one row per index (seconds)
 //   entries(attr BLOB, path BLOB, inode INTEGER, type INTEGER, value BLOB,
@@ -8,7 +8,9 @@
 //           PRIMARY KEY (path, attr))                      -- one row per indexed attribute;
 //                                                          -- the key serves removal, rename
 //                                                          -- and reindex of a tree
-//   entries_by_value ON entries(attr, value, path)         -- query candidates, in order
+//   entries_by_value ON entries(attr, value, path, inode, type)
+//                                                          -- query candidates, in order,
+//                                                          -- read from the index alone
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type
