@@ -1,12 +1,17 @@
 #include "DisplayServer.h"
 
 #include <AppDefs.h>
+#include <Application.h>
 #include <Beep.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
 
 #include "Canvas.h"
+#include "IconColorMap.h"
+#include "Window.h"
+#include "registry/AppIdentity.h"
+#include "registry/AppRegistry.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -743,6 +748,47 @@ struct DisplayServer::Impl {
 	}
 };
 
+namespace {
+
+// A launch handed over by a second start brings the application's first window forward.
+// This runs on the registry's listener thread: the application looper is never locked here,
+// since its thread may be busy with a long command.
+void ActivateFirstWindow()
+{
+	int32 application = be_app != nullptr ? be_app->bekit_Id() : -1;
+	for (int32 id : BLooper::bekit_Loopers()) {
+		if (id == application)
+			continue;
+		BLooper* looper = BLooper::bekit_LockLooper(id);
+		if (looper == nullptr)
+			continue;
+		bool window = looper->bekit_IsWindow();
+		if (window)
+			static_cast<BWindow*>(looper)->Activate(true);
+		looper->Unlock();
+		if (window)
+			return;
+	}
+}
+
+// The host window shows the application's own icon, from its resources.
+void SetHostIcon(SDL_Window* window)
+{
+	const AppIdentity& identity = ReadOwnResources();
+	if (!identity.hasLargeIcon)
+		return;
+	uint8 rgba[32 * 32 * 4];
+	IconColorMap::ToRGBA(identity.largeIcon, 32 * 32, rgba);
+	SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgba, 32, 32, 32, 32 * 4,
+		SDL_PIXELFORMAT_RGBA32);
+	if (icon == nullptr)
+		return;
+	SDL_SetWindowIcon(window, icon);
+	SDL_FreeSurface(icon);
+}
+
+}  // namespace
+
 DisplayServer& DisplayServer::Get()
 {
 	static DisplayServer* sServer = new DisplayServer();
@@ -761,6 +807,7 @@ DisplayServer::DisplayServer()
 	auto [headless, driver] = future.get();
 	fHeadless = headless;
 	fDriver = driver;
+	AppRegistry::SetActivateHandler(ActivateFirstWindow);
 }
 
 int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& target)
@@ -781,6 +828,8 @@ int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& ta
 			std::fprintf(stderr, "bekit: cannot create a window: %s\n", SDL_GetError());
 			return;
 		}
+		if (!options.popup)
+			SetHostIcon(window);
 		Impl::Host host;
 		host.window = window;
 		host.sdlId = SDL_GetWindowID(window);

@@ -136,6 +136,10 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// No window manager: where it was built, held to its size limits (three genres).
 		EXPECT_EQ(100, r.x);
 		EXPECT_EQ(100, r.y);
+		// The desktop shows Velorin's own 32 x 32 icon, taken from its resources.
+		std::string icon;
+		EXPECT_EQ(0, x.RunTool({"xprop", "-id", std::to_string(window), "_NET_WM_ICON"}, &icon));
+		EXPECT_NE(std::string::npos, icon.find("Icon (32 x 32)")) << icon;
 		ASSERT_TRUE(WaitForOutput(p, "genre: Rock\n"));
 		EXPECT_EQ("genre: Blues\ngenre: Jazz\ngenre: Rock\n", p.Stdout());
 		snooze(300000);
