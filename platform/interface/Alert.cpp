@@ -156,9 +156,16 @@ int32 BAlert::Go()
 		answer->waiter = BMessenger(caller);
 
 	BMessenger self(this);
-	bekit::AlertTracker::Opened(bekit_Id(), text);
+	int32 id = bekit_Id();
 	// From here on the alert belongs to its own thread, which deletes it once answered.
 	Show();
+	{
+		// Known as open only once its modal host exists, so whoever waits for it (tests) can
+		// rely on input to other windows being held back; never after it was answered.
+		std::lock_guard<std::mutex> guard(answer->lock);
+		if (!answer->answered)
+			bekit::AlertTracker::Opened(id, text);
+	}
 	if (caller != nullptr) {
 		caller->bekit_ModalWait([&answer]() {
 			std::lock_guard<std::mutex> guard(answer->lock);
