@@ -203,6 +203,26 @@ TEST_F(FaultTest, ASettingsDirectoryThatRefusesWritingKeepsTheOldSettingsAndQuer
 	EXPECT_EQ(1u, Trace("\"beep\"").size());
 }
 
+TEST_F(FaultTest, AnUnreadableAudioFileIsPassedOverAndDiscoveryGoesOn)
+{
+	REQUIRE_UNPRIVILEGED();
+	std::string music = fLibrary.AddVolume("music");
+	fLibrary.AddTrack(music, "a.mp3", "Rock");
+	std::string locked = fLibrary.AddTrack(music, "b.mp3", "Blues");
+	fLibrary.AddTrack(music, "c.mp3", "Jazz");
+	chmod(locked.c_str(), 0);
+	ConsoleCapture capture;
+	App().InitQuery();
+	std::string console = capture.Take();
+	chmod(locked.c_str(), 0644);
+	// A query hit is confirmed on the file itself, and a file whose attributes cannot be
+	// read is no hit: it never reaches the program, so nothing is reported for it.
+	EXPECT_EQ(std::string::npos, console.find("b.mp3")) << console;
+	Strings genres = Genres();
+	std::sort(genres.begin(), genres.end());
+	EXPECT_EQ((Strings{"Jazz", "Rock"}), genres);
+}
+
 // Index database
 
 class IndexFault : public FaultTest {
@@ -250,7 +270,8 @@ protected:
 
 TEST_F(IndexFault, ADeletedOrReplacedDatabaseFindsNothingAndNeverCrashes)
 {
-	const char* const kGarbage[] = {"", "SQLite format 3", "not a database at all"};
+	// Not an empty file: that is a new database, which the kit may set up as such.
+	const char* const kGarbage[] = {"SQLite format 3", "not a database at all"};
 	ASSERT_EQ("a.mp3 b.mp3 ", Collected("Rock"));
 	std::string database = DatabaseFiles().front();
 
@@ -262,10 +283,10 @@ TEST_F(IndexFault, ADeletedOrReplacedDatabaseFindsNothingAndNeverCrashes)
 	// Replaced by a damaged file: not taken for an index, and not overwritten either.
 	for (const char* garbage : kGarbage) {
 		SCOPED_TRACE(garbage);
-		std::string bytes = std::string(garbage) + std::string(garbage[0] ? 4000 : 0, '\x5a');
+		std::string bytes = std::string(garbage) + std::string(4000, '\x5a');
 		fHome.WriteFile(database.substr(fHome.Root().size() + 1), bytes);
 		EXPECT_EQ("", Collected("Rock"));
-		EXPECT_EQ(bytes, ReadWholeFile(database));
+		EXPECT_TRUE(bytes == ReadWholeFile(database)) << "the damaged file was changed";
 	}
 	// Nothing is lost but the index: the files keep their genre.
 	char genre[16];

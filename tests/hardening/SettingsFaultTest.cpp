@@ -100,6 +100,9 @@ TEST_F(SettingsFault, ADamagedFileGivesTheDefaultsAndQuitWritesAGoodOne)
 	std::string good = Flattened(OldSettings());
 	std::string wrongMagic = good;
 	wrongMagic[0] ^= 0x5a;
+	// The format version follows the magic.
+	std::string newerVersion = good;
+	newerVersion[4] = char(newerVersion[4] + 1);
 	const struct {
 		const char* what;
 		std::string bytes;
@@ -109,6 +112,7 @@ TEST_F(SettingsFault, ADamagedFileGivesTheDefaultsAndQuitWritesAGoodOne)
 		{"truncated", good.substr(0, good.size() / 2)},
 		{"cut after the header", good.substr(0, 16)},
 		{"another format's magic", wrongMagic},
+		{"a newer format version", newerVersion},
 		{"random bytes", std::string("\x1f\x8b\x08\x00\xff\xff\xff\x7f\x00\x01", 10)},
 	};
 	for (const auto& c : cases) {
