@@ -41,7 +41,8 @@ bool BEntry::operator==(const BEntry& other) const
 	return fPath == other.fPath;
 }
 
-status_t BEntry::SetToHostPath(std::string path, bool traverse, bool canonical)
+status_t BEntry::SetToHostPath(std::string path, bool traverse, bool canonical,
+	bool parentChecked)
 {
 	Unset();
 	if (!canonical)
@@ -51,15 +52,19 @@ status_t BEntry::SetToHostPath(std::string path, bool traverse, bool canonical)
 		char resolved[PATH_MAX];
 		struct stat st;
 		if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
-			&& realpath(path.c_str(), resolved))
+			&& realpath(path.c_str(), resolved)) {
 			path = resolved;
+			parentChecked = false;
+		}
 	}
-	struct stat st;
-	std::string parent = bekit::ParentPath(path);
-	if (stat(parent.c_str(), &st) != 0)
-		return fStatus = bekit::StatusFromErrno(errno);
-	if (!S_ISDIR(st.st_mode))
-		return fStatus = B_NOT_A_DIRECTORY;
+	if (!parentChecked) {
+		struct stat st;
+		std::string parent = bekit::ParentPath(path);
+		if (stat(parent.c_str(), &st) != 0)
+			return fStatus = bekit::StatusFromErrno(errno);
+		if (!S_ISDIR(st.st_mode))
+			return fStatus = B_NOT_A_DIRECTORY;
+	}
 	if (bekit::LeafName(path).size() >= B_FILE_NAME_LENGTH)
 		return fStatus = B_NAME_TOO_LONG;
 	fPath = path;
@@ -83,7 +88,9 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 		Unset();
 		return fStatus = status;
 	}
-	return SetToHostPath(path, traverse, true);
+	// PathForRef saw the ref's directory; that is the parent unless the leaf is "." or "..".
+	bool parentChecked = strcmp(ref->name, ".") != 0 && strcmp(ref->name, "..") != 0;
+	return SetToHostPath(path, traverse, true, parentChecked);
 }
 
 status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)

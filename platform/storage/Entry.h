@@ -59,7 +59,9 @@ public:
 
 private:
 	friend class BDirectory;
-	status_t SetToHostPath(std::string path, bool traverse, bool canonical = false);
+	// `parentChecked`: the caller has just seen the parent be a directory.
+	status_t SetToHostPath(std::string path, bool traverse, bool canonical = false,
+		bool parentChecked = false);
 
 	std::string fPath;
 	status_t fStatus;
