@@ -16,17 +16,18 @@ namespace bekit {
 
 namespace {
 
-// A connection stays valid while its file is the one at the path: the descriptor kept
-// here tells when the file was removed or replaced (inode numbers get reused).
+// A connection stays valid while its file is the one at the path. The descriptor kept
+// here holds the file's inode, so its number cannot be reused by a replacement while it
+// is cached: the path showing the same device and inode is the same file.
 struct CachedIndex {
 	int fd;
+	dev_t device;
+	ino_t inode;
 	std::shared_ptr<AttrIndex> index;
 
 	bool StillAt(const struct stat& atPath) const
 	{
-		struct stat held;
-		return fstat(fd, &held) == 0 && held.st_nlink > 0 && held.st_dev == atPath.st_dev
-			&& held.st_ino == atPath.st_ino;
+		return device == atPath.st_dev && inode == atPath.st_ino;
 	}
 };
 
@@ -200,7 +201,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		close(fd);
 		return B_BUSY;
 	}
-	sCache[path] = CachedIndex{fd, opened};
+	sCache[path] = CachedIndex{fd, held.st_dev, held.st_ino, opened};
 	*index = opened;
 	return B_OK;
 }

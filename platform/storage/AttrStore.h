@@ -36,6 +36,10 @@ public:
 	static std::string ValueKey(const char* name) { return std::string("user.") + name; }
 	static std::string TypeKey(const char* name) { return std::string("user.bekit.type.") + name; }
 
+	// Moves on before and after every Set and Remove in this process: a value read while
+	// it stood still is what the file held, as far as this process's own writes go.
+	static uint64 WriteGeneration();
+
 	// What an attribute was, to put it back after a failed update.
 	struct Snapshot {
 		bool exists = false;

@@ -49,7 +49,7 @@ int64 InodeOf(const std::string& path, int fd)
 }  // namespace
 
 status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name, type_code type,
-	const std::string& value)
+	const std::string& value, int64* inodeCache)
 {
 	AttrStore store(fd, path);
 	std::shared_ptr<AttrIndex> index;
@@ -83,7 +83,12 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		if (AttrIndex::TypeFits(indexType, type)) {
 			IndexRow row;
 			row.path = path;
-			row.inode = InodeOf(path, fd);
+			if (inodeCache && fd >= 0) {
+				if (*inodeCache == 0)
+					*inodeCache = InodeOf(path, fd);
+				row.inode = *inodeCache;
+			} else
+				row.inode = InodeOf(path, fd);
 			row.type = type;
 			row.value = AttrIndex::Normalize(type, value);
 			status = index->Put(name, row);

@@ -11,9 +11,11 @@ namespace bekit {
 
 class IndexSync {
 public:
-	// `path` is the node's canonical host path; `fd` its descriptor or -1.
+	// `path` is the node's canonical host path; `fd` its descriptor or -1. `inodeCache`,
+	// when given, keeps the node's inode for the next write through the same descriptor
+	// (0: not known yet).
 	static status_t WriteAttr(const std::string& path, int fd, const char* name, type_code type,
-		const std::string& value);
+		const std::string& value, int64* inodeCache = nullptr);
 	static status_t RemoveAttr(const std::string& path, int fd, const char* name);
 	static status_t RemoveEntry(const std::string& path);
 	static status_t RenameEntry(const std::string& from, const std::string& to, bool clobber);

@@ -15,7 +15,8 @@
 #include <IndexSync.h>
 #include <String.h>
 
-BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false) {}
+BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false),
+	  fInfoGeneration(0), fInode(0) {}
 
 BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
 
@@ -59,6 +60,12 @@ void BNode::CloseNode()
 	fAttrNames.clear();
 	fAttrCursor = 0;
 	fAttrsListed = false;
+	fInode = 0;
+	{
+		std::lock_guard<std::mutex> guard(fInfoLock);
+		fInfoName.clear();
+		fInfoValue.clear();
+	}
 	fCStatus = B_NO_INIT;
 }
 
@@ -198,7 +205,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 			memcpy(value.data() + offset, buffer, length);
 	} else if (length > 0)
 		value.assign(static_cast<const char*>(buffer), length);
-	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value);
+	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value, &fInode);
 	if (status != B_OK)
 		return status;
 	return ssize_t(length);
@@ -211,11 +218,22 @@ ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void
 		return fCStatus;
 	if (!name || !name[0] || offset < 0 || (!buffer && length > 0))
 		return B_BAD_VALUE;
-	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
 	std::string value;
-	status_t status = store.Get(name, &value);
-	if (status != B_OK)
-		return status;
+	bool remembered = false;
+	{
+		std::lock_guard<std::mutex> guard(fInfoLock);
+		remembered = !fInfoName.empty() && fInfoName == name
+			&& fInfoGeneration == bekit::AttrStore::WriteGeneration();
+		if (remembered)
+			value.swap(fInfoValue);
+		fInfoName.clear();
+	}
+	if (!remembered) {
+		bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
+		status_t status = store.Get(name, &value);
+		if (status != B_OK)
+			return status;
+	}
 	if (size_t(offset) >= value.size())
 		return 0;
 	size_t count = std::min(length, value.size() - size_t(offset));
@@ -261,6 +279,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	if (!name || !name[0] || !info)
 		return B_BAD_VALUE;
 	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
+	uint64 generation = bekit::AttrStore::WriteGeneration();
 	std::string value;
 	status_t status = store.Get(name, &value);
 	if (status != B_OK)
@@ -271,6 +290,10 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return status;
 	info->type = type;
 	info->size = off_t(value.size());
+	std::lock_guard<std::mutex> guard(fInfoLock);
+	fInfoName = name;
+	fInfoValue.swap(value);
+	fInfoGeneration = generation;
 	return B_OK;
 }
 

@@ -8,6 +8,7 @@
 // the index cannot be updated, the call fails and the attribute is left as it was.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include <sys/stat.h>
@@ -85,4 +86,12 @@ private:
 	std::string fAttrNames;
 	size_t fAttrCursor;
 	bool fAttrsListed;
+	// The value GetAttrInfo read, for the ReadAttr of the same name that usually follows;
+	// used once, and only while no write of this process came between.
+	mutable std::mutex fInfoLock;
+	mutable std::string fInfoName;
+	mutable std::string fInfoValue;
+	mutable uint64 fInfoGeneration;
+	// The inode behind fFd, once an indexed write needed it (0 before).
+	int64 fInode;
 };

@@ -127,6 +127,42 @@ TEST(Attributes, ReplaceRetypeRemoveAndPartialReads)
 	EXPECT_STREQ(read.String(), "Blues");
 }
 
+TEST(Attributes, ReadAfterInfoSeesWritesThatCameBetween)
+{
+	TempHome home;
+	std::string path = home.WriteFile("home/f");
+	BNode reader(path.c_str()), writer(path.c_str());
+	ASSERT_EQ(writer.WriteAttr("a", B_STRING_TYPE, 0, "old", 3), 3);
+	ASSERT_EQ(writer.WriteAttr("b", B_STRING_TYPE, 0, "bee", 3), 3);
+	char buffer[16] = {};
+	attr_info info;
+
+	// The info's value serves only a read of the same name, and only once.
+	ASSERT_EQ(reader.GetAttrInfo("a", &info), B_OK);
+	EXPECT_EQ(reader.ReadAttr("b", B_STRING_TYPE, 0, buffer, sizeof buffer), 3);
+	EXPECT_EQ(std::string(buffer, 3), "bee");
+	ASSERT_EQ(reader.GetAttrInfo("a", &info), B_OK);
+	EXPECT_EQ(reader.ReadAttr("a", B_STRING_TYPE, 1, buffer, sizeof buffer), 2);
+	EXPECT_EQ(std::string(buffer, 2), "ld");
+
+	// A write through another node, or a removal, between info and read is seen.
+	ASSERT_EQ(reader.GetAttrInfo("a", &info), B_OK);
+	ASSERT_EQ(writer.WriteAttr("a", B_STRING_TYPE, 0, "newer", 5), 5);
+	EXPECT_EQ(reader.ReadAttr("a", B_STRING_TYPE, 0, buffer, sizeof buffer), 5);
+	EXPECT_EQ(std::string(buffer, 5), "newer");
+	ASSERT_EQ(reader.GetAttrInfo("a", &info), B_OK);
+	ASSERT_EQ(writer.RemoveAttr("a"), B_OK);
+	EXPECT_EQ(reader.ReadAttr("a", B_STRING_TYPE, 0, buffer, sizeof buffer), B_ENTRY_NOT_FOUND);
+
+	// A node set to another file forgets the info.
+	std::string other = home.WriteFile("home/g");
+	ASSERT_EQ(BNode(other.c_str()).WriteAttr("b", B_STRING_TYPE, 0, "gee!", 4), 4);
+	ASSERT_EQ(reader.GetAttrInfo("b", &info), B_OK);
+	ASSERT_EQ(reader.SetTo(other.c_str()), B_OK);
+	EXPECT_EQ(reader.ReadAttr("b", B_STRING_TYPE, 0, buffer, sizeof buffer), 4);
+	EXPECT_EQ(std::string(buffer, 4), "gee!");
+}
+
 TEST(Attributes, ForeignValuesReadAsStringsAndBadNamesAreRefused)
 {
 	TempHome home;
