@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sqlite3.h>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -368,4 +369,49 @@ TEST_F(Queries, AnIndexThatRefusesTheRowGetsTheAttributeBack)
 		names++;
 	EXPECT_EQ(names, 1);
 	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{path}));
+}
+
+TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
+{
+	// Volume 2 has no database yet: write one as the first layout left it.
+	std::string old = File(2, "old"), fresh = File(2, "fresh");
+	ASSERT_EQ(setxattr(old.c_str(), "user.Audio:Genre", "Rock", 5, 0), 0);
+	struct stat st;
+	ASSERT_EQ(stat(old.c_str(), &st), 0);
+	std::string database = DatabaseOf(Device(2));
+	ASSERT_FALSE(database.empty());
+	sqlite3* db = nullptr;
+	ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+	std::string sql =
+		"CREATE TABLE indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
+		" flags INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL) WITHOUT ROWID;"
+		"CREATE TABLE entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
+		" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
+		" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
+		"CREATE INDEX entries_by_value ON entries(attr, value, path);"
+		"INSERT INTO indexes VALUES (CAST('Audio:Genre' AS BLOB), " + std::to_string(B_STRING_TYPE)
+		+ ", 0, 1, 1);"
+		"INSERT INTO entries VALUES (CAST('Audio:Genre' AS BLOB), CAST('old' AS BLOB), "
+		+ std::to_string(st.st_ino) + ", " + std::to_string(B_STRING_TYPE) + ", CAST('Rock' AS BLOB));"
+		"PRAGMA user_version = 1;";
+	ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+	sqlite3_close(db);
+
+	EXPECT_EQ(Paths(2, GenreTerm("Rock")), (std::vector<std::string>{old}));
+	Tag(fresh, "Rock");
+	EXPECT_EQ(Paths(2, GenreTerm("Rock")), (std::vector<std::string>{fresh, old}));
+
+	ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+	auto single = [db](const char* query) {
+		sqlite3_stmt* statement = nullptr;
+		int answer = -1;
+		if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK
+			&& sqlite3_step(statement) == SQLITE_ROW)
+			answer = sqlite3_column_int(statement, 0);
+		sqlite3_finalize(statement);
+		return answer;
+	};
+	EXPECT_EQ(single("PRAGMA user_version"), 2);
+	EXPECT_EQ(single("SELECT count(*) FROM pragma_index_info('entries_by_value')"), 5);
+	sqlite3_close(db);
 }

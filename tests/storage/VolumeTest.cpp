@@ -9,6 +9,7 @@
 #include <Directory.h>
 #include <Entry.h>
 #include <Errors.h>
+#include <Node.h>
 #include <Path.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
@@ -139,6 +140,30 @@ TEST_F(VolumeTable, VolumeAnswersQueriesOnceItHasAnIndex)
 	ASSERT_FALSE(database.empty());
 	EXPECT_EQ(std::filesystem::status(database).permissions() & std::filesystem::perms::all,
 		std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(VolumeTable, ARewrittenTableReachesRefsAndIndexedWritesAtOnce)
+{
+	MakeVolumes(2);
+	std::string song = File(1, "song");
+	entry_ref ref;
+	ASSERT_EQ(get_ref_for_path(song.c_str(), &ref), B_OK);
+	ASSERT_EQ(fs_create_index(Device(1), "Audio:Genre", B_STRING_TYPE, 0), B_OK);
+
+	// Without its volume in the table the ref names nothing.
+	fHome.WriteFile("home/.config/bekit/volumes", Root(0) + "\n");
+	EXPECT_LT(status_t(dev_for_path(Root(1).c_str())), 0);
+	EXPECT_EQ(BEntry(&ref).InitCheck(), B_ENTRY_NOT_FOUND);
+
+	// Back in the table, an indexed write and the ref work straight away.
+	fHome.WriteFile("home/.config/bekit/volumes", Root(0) + "\n" + Root(1) + "\n");
+	BNode node(song.c_str());
+	ASSERT_EQ(node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Rock", 5), 5);
+	EXPECT_EQ(Paths(1, GenreTerm("Rock")), (std::vector<std::string>{song}));
+	fHome.WriteFile("home/.config/bekit/volumes", Root(0) + "\n");
+	EXPECT_LT(status_t(dev_for_path(Root(1).c_str())), 0);
+	fHome.WriteFile("home/.config/bekit/volumes", Root(0) + "\n" + Root(1) + "\n");
+	EXPECT_EQ(BEntry(&ref).InitCheck(), B_OK);
 }
 
 TEST_F(VolumeTable, WithoutATableTheMountsServeTheOneHoldingHomeFirst)
