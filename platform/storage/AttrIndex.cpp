@@ -147,6 +147,16 @@ status_t AttrIndex::Check(int code) const
 status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index)
 {
 	const std::string& path = volume.database;
+	{
+		// Inside a transaction of this process the connection is where its writes belong,
+		// so it is not checked against the path again (one stat per attribute write saved).
+		std::lock_guard<std::mutex> guard(sCacheLock);
+		auto found = sCache.find(path);
+		if (found != sCache.end() && found->second.index->fDepth.load() > 0) {
+			*index = found->second.index;
+			return B_OK;
+		}
+	}
 	struct stat st;
 	bool exists = stat(path.c_str(), &st) == 0;
 	std::lock_guard<std::mutex> guard(sCacheLock);

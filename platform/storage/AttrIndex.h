@@ -18,6 +18,7 @@
 // The database file is mode 0600, in WAL mode, with a busy timeout.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,7 +110,8 @@ private:
 	std::string fRoot;
 	sqlite3* fDatabase;
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
-	int fDepth;
+	// Written under fMutex; read without it by Open.
+	std::atomic<int> fDepth;
 };
 
 }  // namespace bekit
