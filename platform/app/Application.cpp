@@ -9,6 +9,8 @@
 #include <Message.h>
 #include <QuitSignalWatcher.h>
 
+#include <csignal>
+
 #include "registry/AppRegistry.h"
 
 BApplication* be_app = nullptr;
@@ -108,6 +110,9 @@ thread_id BApplication::Run()
 	bekit_AdoptCallingThread();
 	sSignalWatcher = std::make_unique<bekit::QuitSignalWatcher>();
 	sSignalWatcher->Start(be_app_messenger);
+	// A write past the file-size limit fails with a status instead of ending the program,
+	// so a half-written file can be cleaned up and the old one kept.
+	signal(SIGXFSZ, SIG_IGN);
 
 	// B_READY_TO_RUN goes ahead of whatever was posted before Run.
 	if (Lock()) {
