@@ -203,6 +203,27 @@ TEST_F(FaultTest, ASettingsDirectoryThatRefusesWritingKeepsTheOldSettingsAndQuer
 	EXPECT_EQ(1u, Trace("\"beep\"").size());
 }
 
+TEST_F(FaultTest, ASavedQueryThatCannotBeReopenedKeepsItsEarlierQuery)
+{
+	REQUIRE_UNPRIVILEGED();
+	// The earlier saved query, written directly: opening it would start a viewer.
+	std::string file = fHome.WriteFile("home/.config/Orvanta.Velorin.Query");
+	const std::string earlier("('Audio:Genre'='Rock')", 23);
+	ASSERT_EQ(0, setxattr(file.c_str(), "user._trk/qrystr", earlier.data(), earlier.size(), 0));
+	chmod(file.c_str(), 0444);
+	BMessage blues = Command('quer', {"Blues"});
+	{
+		ConsoleCapture quiet;
+		App().Query(&blues);
+	}
+	chmod(file.c_str(), 0644);
+	char after[64];
+	ssize_t size = getxattr(file.c_str(), "user._trk/qrystr", after, sizeof after);
+	EXPECT_EQ(earlier, std::string(after, size_t(std::max<ssize_t>(size, 0))));
+	EXPECT_EQ(1u, Trace("\"beep\"").size());
+	EXPECT_TRUE(Trace("\"launch\"").empty());
+}
+
 TEST_F(FaultTest, AnUnreadableAudioFileIsPassedOverAndDiscoveryGoesOn)
 {
 	REQUIRE_UNPRIVILEGED();
