@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -11,7 +12,6 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
 
 #include <HostPaths.h>
