@@ -176,9 +176,13 @@ int32 BAlert::Go()
 		answer->condition.wait(guard, [&answer]() { return answer->answered; });
 	}
 	bool answered;
+	int32 index = -1;
 	{
+		// The alert's thread writes the answer under this lock, and may still be running.
 		std::lock_guard<std::mutex> guard(answer->lock);
 		answered = answer->answered;
+		if (answered)
+			index = answer->index;
 	}
 	if (!answered) {
 		// The calling window is being quit: the alert goes with it, unanswered.
@@ -186,7 +190,6 @@ int32 BAlert::Go()
 		cancel.AddInt32("which", -1);
 		self.SendMessage(&cancel);
 	}
-	int32 index = answer->index;
 	if (bekit::TraceEnabled()) {
 		std::string line = "{\"event\":\"alert\",\"type\":" + std::to_string(type) + ",\"text\":"
 			+ bekit::JsonString(text) + ",\"buttons\":[";

@@ -160,11 +160,9 @@ TEST_F(SettingsFault, ASettingsDiskThatFillsUpWhileTheProgramRunsKeepsTheOldFile
 	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/.Orvanta.Velorin.new"));
 }
 
-// Out of CI until mended: SIGXFSZ keeps its default action, so the save at 'quit' that
-// crosses the limit kills the program (status by signal 25) instead of failing with
-// EFBIG, and the partly written ".Orvanta.Velorin.new" stays in the settings directory.
-// The old settings file does survive.
-TEST_F(SettingsFault, DISABLED_ASaveBeyondTheFileSizeLimitKeepsTheOldFileAndEndsInOrder)
+// A save crossing the file-size limit fails with EFBIG (SIGXFSZ is ignored): the program
+// ends in order, the old settings file stays and no temporary file is left.
+TEST_F(SettingsFault, ASaveBeyondTheFileSizeLimitKeepsTheOldFileAndEndsInOrder)
 {
 	BMessage old = OldSettings();
 	old.AddString("note", "old");
