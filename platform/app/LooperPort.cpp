@@ -131,7 +131,8 @@ void LooperPort::Unlock()
 		return;
 	if (--fLockCount == 0) {
 		fOwner = -1;
-		guard.unlock();
+		// Notified under the mutex: the thread that takes the lock next may be the looper's
+		// own, quitting, and the port can be gone the moment the mutex is released.
 		fLockFreed.notify_all();
 	}
 }

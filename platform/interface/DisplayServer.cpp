@@ -39,8 +39,10 @@ std::atomic<uint32> sModifiers{0};
 
 // Xlib's default error handler ends the process. A host window destroyed from outside
 // makes every later request on it fail; those windows are noted and closed instead.
-std::mutex sXErrorLock;
-std::set<unsigned long> sDeadXWindows;
+// Both live for the whole process, never destroyed: the display thread keeps running while
+// exit() runs static destructors.
+std::mutex& sXErrorLock = *new std::mutex;
+std::set<unsigned long>& sDeadXWindows = *new std::set<unsigned long>;
 
 int IgnoreXError(Display*, XErrorEvent* event)
 {
