@@ -8,8 +8,7 @@ BButton::BButton(BRect frame, const char* name, const char* label, BMessage* mes
 	uint32 resizingMode, uint32 flags)
 	:
 	BControl(frame, name, label, message, resizingMode, flags),
-	fIsDefault(false),
-	fPressedInside(false)
+	fIsDefault(false)
 {
 }
 
@@ -50,7 +49,7 @@ void BButton::Draw(BRect)
 {
 	BRect b = Bounds();
 	bool enabled = IsEnabled();
-	bool pressed = (bekit_Tracking() && fPressedInside) || Value() != 0;
+	bool pressed = bekit_PressedInside() || Value() != 0;
 	if (fIsDefault) {
 		SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
 		StrokeRect(b);
@@ -89,36 +88,8 @@ void BButton::Draw(BRect)
 	}
 }
 
-void BButton::MouseDown(BPoint)
-{
-	if (!IsEnabled())
-		return;
-	bekit_SetTracking(true);
-	fPressedInside = true;
-	Invalidate();
-}
 
-void BButton::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-	if (!bekit_Tracking())
-		return;
-	bool inside = Bounds().Contains(where);
-	if (inside != fPressedInside) {
-		fPressedInside = inside;
-		Invalidate();
-	}
-}
 
-void BButton::MouseUp(BPoint where)
-{
-	if (!bekit_Tracking())
-		return;
-	bekit_SetTracking(false);
-	fPressedInside = false;
-	Invalidate();
-	if (IsEnabled() && Bounds().Contains(where))
-		Invoke();
-}
 
 void BButton::KeyDown(const char* bytes, int32 numBytes)
 {

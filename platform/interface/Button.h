@@ -14,9 +14,6 @@ public:
 	bool IsDefault() const { return fIsDefault; }
 
 	virtual void Draw(BRect updateRect) override;
-	virtual void MouseDown(BPoint where) override;
-	virtual void MouseUp(BPoint where) override;
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 	virtual void KeyDown(const char* bytes, int32 numBytes) override;
 	virtual void AttachedToWindow() override;
 	virtual void DetachedFromWindow() override;
@@ -27,5 +24,4 @@ public:
 
 private:
 	bool fIsDefault;
-	bool fPressedInside;
 };

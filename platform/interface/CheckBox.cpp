@@ -7,8 +7,7 @@
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
-	BControl(frame, name, label, message, resizingMode, flags),
-	fPressedInside(false)
+	BControl(frame, name, label, message, resizingMode, flags)
 {
 }
 
@@ -24,7 +23,7 @@ void BCheckBox::Draw(BRect)
 	float mid = std::floor((b.top + b.bottom) / 2);
 	BRect box(b.left + 1, mid - 6, b.left + 13, mid + 6);
 	bool enabled = IsEnabled();
-	bool pressed = bekit_Tracking() && fPressedInside;
+	bool pressed = bekit_PressedInside();
 
 	// Sunken bevel, white well (grey while pressed or disabled).
 	SetHighColor(enabled ? make_color(152, 152, 152) : make_color(184, 184, 184));
@@ -69,36 +68,8 @@ void BCheckBox::Toggle()
 	Invoke();
 }
 
-void BCheckBox::MouseDown(BPoint)
-{
-	if (!IsEnabled())
-		return;
-	bekit_SetTracking(true);
-	fPressedInside = true;
-	Invalidate();
-}
 
-void BCheckBox::MouseMoved(BPoint where, uint32, const BMessage*)
-{
-	if (!bekit_Tracking())
-		return;
-	bool inside = Bounds().Contains(where);
-	if (inside != fPressedInside) {
-		fPressedInside = inside;
-		Invalidate();
-	}
-}
 
-void BCheckBox::MouseUp(BPoint where)
-{
-	if (!bekit_Tracking())
-		return;
-	bekit_SetTracking(false);
-	fPressedInside = false;
-	Invalidate();
-	if (IsEnabled() && Bounds().Contains(where))
-		Toggle();
-}
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
 {

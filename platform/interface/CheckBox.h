@@ -10,12 +10,11 @@ public:
 	virtual ~BCheckBox();
 
 	virtual void Draw(BRect updateRect) override;
-	virtual void MouseDown(BPoint where) override;
-	virtual void MouseUp(BPoint where) override;
-	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 	virtual void KeyDown(const char* bytes, int32 numBytes) override;
+
+protected:
+	virtual void bekit_Clicked() override { Toggle(); }
 
 private:
 	void Toggle();
-	bool fPressedInside;
 };

@@ -14,6 +14,7 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	fValue(0),
 	fEnabled(true),
 	fTracking(false),
+	fPressedInside(false),
 	fMessage(message),
 	fHasTarget(false)
 {
@@ -129,4 +130,35 @@ void BControl::bekit_DrawFocusLine(BRect r)
 	SetHighColor(0, 0, 229);
 	StrokeLine(r.LeftBottom(), r.RightBottom());
 	SetHighColor(saved);
+}
+
+void BControl::MouseDown(BPoint)
+{
+	if (!IsEnabled())
+		return;
+	fTracking = true;
+	fPressedInside = true;
+	Invalidate();
+}
+
+void BControl::MouseMoved(BPoint where, uint32, const BMessage*)
+{
+	if (!fTracking)
+		return;
+	bool inside = Bounds().Contains(where);
+	if (inside != fPressedInside) {
+		fPressedInside = inside;
+		Invalidate();
+	}
+}
+
+void BControl::MouseUp(BPoint where)
+{
+	if (!fTracking)
+		return;
+	fTracking = false;
+	fPressedInside = false;
+	Invalidate();
+	if (IsEnabled() && Bounds().Contains(where))
+		bekit_Clicked();
 }

@@ -42,12 +42,20 @@ public:
 	virtual void MakeFocus(bool focus = true) override;
 	virtual bool bekit_AcceptsFocus() const override { return fEnabled; }
 
+	// A press that is released inside the control clicks it; moving out and back in while
+	// the button is held shows the pressed state accordingly.
+	virtual void MouseDown(BPoint where) override;
+	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	virtual void MouseUp(BPoint where) override;
+
 protected:
 	// Colours for enabled and disabled drawing.
 	rgb_color bekit_TextColor() const;
 	void bekit_DrawFocusLine(BRect r);
-	bool bekit_Tracking() const { return fTracking; }
-	void bekit_SetTracking(bool tracking) { fTracking = tracking; }
+	// True while a press is held and the pointer is inside: draw as pressed.
+	bool bekit_PressedInside() const { return fTracking && fPressedInside; }
+	// What a completed click does; a control that only invokes keeps this.
+	virtual void bekit_Clicked() { Invoke(); }
 
 private:
 	std::string fLabel;
@@ -55,6 +63,7 @@ private:
 	int32 fValue;
 	bool fEnabled;
 	bool fTracking;
+	bool fPressedInside;
 	BMessage* fMessage;
 	BMessenger fTarget;
 	bool fHasTarget;
