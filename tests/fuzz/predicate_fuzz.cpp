@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +18,19 @@ bool EvaluateWith(const bekit::PredicateNode* root, const bekit::Predicate::Attr
 {
 	return bekit::Predicate::Evaluate(root,
 		[&](const std::string&) -> const bekit::Predicate::Attribute& { return attribute; });
+}
+
+// The values of the first few comparisons.
+void CollectValues(const bekit::PredicateNode* node, std::vector<std::string>* values)
+{
+	if (node == nullptr || values->size() > 8)
+		return;
+	if (node->kind == bekit::PredicateNode::Compare) {
+		values->push_back(node->value);
+		return;
+	}
+	CollectValues(node->left.get(), values);
+	CollectValues(node->right.get(), values);
 }
 
 }  // namespace
@@ -40,29 +54,31 @@ int PredicateFuzzOne(const uint8_t* data, size_t size)
 	if (EvaluateWith(root, absent))
 		abort();  // a file without the attribute matches no comparison on it
 
-	// The subject is the text itself: it shares bytes with the values, so patterns and
-	// orderings get exercised in both directions.
-	bekit::Predicate::Attribute string;
-	string.present = true;
-	string.type = B_STRING_TYPE;
-	string.value = text;
-	bool matches = EvaluateWith(root, string);
-
-	bekit::Predicate::Attribute number;
-	number.present = true;
-	number.type = B_INT32_TYPE;
-	int32 value = int32(size);
-	number.value.assign(reinterpret_cast<const char*>(&value), sizeof value);
-	EvaluateWith(root, number);
-	number.type = B_DOUBLE_TYPE;
-	double real = double(size) / 3;
-	number.value.assign(reinterpret_cast<const char*>(&real), sizeof real);
-	EvaluateWith(root, number);
-
+	// Subjects that sit on the comparisons' boundaries: each value itself (equal, so "<"
+	// against "<=" tells), and the text, which shares bytes with the values.
+	std::vector<std::string> subjects = {text};
+	CollectValues(root, &subjects);
 	bekit::Predicate negated;
-	if (negated.Parse(("!(" + text + ")").c_str()) == B_OK
-		&& EvaluateWith(negated.Root(), string) == matches)
-		abort();
+	bool negatable = negated.Parse(("!(" + text + ")").c_str()) == B_OK;
+	for (const std::string& subject : subjects) {
+		bekit::Predicate::Attribute string;
+		string.present = true;
+		string.type = B_STRING_TYPE;
+		string.value = subject;
+		if (negatable && EvaluateWith(negated.Root(), string) == EvaluateWith(root, string))
+			abort();
+
+		bekit::Predicate::Attribute number;
+		number.present = true;
+		number.type = B_INT32_TYPE;
+		int32 value = int32(strtol(subject.c_str(), nullptr, 0));
+		number.value.assign(reinterpret_cast<const char*>(&value), sizeof value);
+		EvaluateWith(root, number);
+		number.type = B_DOUBLE_TYPE;
+		double real = strtod(subject.c_str(), nullptr);
+		number.value.assign(reinterpret_cast<const char*>(&real), sizeof real);
+		EvaluateWith(root, number);
+	}
 	return 0;
 }
 
