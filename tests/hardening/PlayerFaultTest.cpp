@@ -114,6 +114,7 @@ TEST_F(PlayerFault, ABrokenPlayerIsReportedWithItsStatusAndTheFilesAreDropped)
 		EXPECT_TRUE(App().file_list->IsEmpty());
 		std::filesystem::remove_all(fHome.Root() + "/music");
 	}
+	EXPECT_TRUE(Trace("\"alert\"").empty());
 	// The good entry's child is reaped here, not in the next test's trace.
 	EXPECT_EQ(1u, AwaitTrace("\"exit\",\"program\":\"/bin/true\"").size());
 }
