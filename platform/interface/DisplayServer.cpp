@@ -1031,16 +1031,19 @@ BRect DisplayServer::UsableFrame()
 	return BRect(float(r.x), float(r.y), float(r.x + r.w - 1), float(r.y + r.h - 1));
 }
 
+uint32 DisplayServer::SdlIdOf(int32 id)
+{
+	// SDL numbers its windows from 1, so 0 says the host is gone.
+	std::lock_guard<std::mutex> guard(fImpl->lock);
+	auto it = fImpl->hosts.find(id);
+	return it == fImpl->hosts.end() ? 0 : it->second.sdlId;
+}
+
 void DisplayServer::InjectMouseButton(int32 id, int32 x, int32 y, bool down)
 {
-	uint32 sdlId = 0;
-	{
-		std::lock_guard<std::mutex> guard(fImpl->lock);
-		auto it = fImpl->hosts.find(id);
-		if (it == fImpl->hosts.end())
-			return;
-		sdlId = it->second.sdlId;
-	}
+	uint32 sdlId = SdlIdOf(id);
+	if (sdlId == 0)
+		return;
 	SDL_Event e;
 	std::memset(&e, 0, sizeof(e));
 	e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -1055,14 +1058,9 @@ void DisplayServer::InjectMouseButton(int32 id, int32 x, int32 y, bool down)
 
 void DisplayServer::InjectMouseMove(int32 id, int32 x, int32 y)
 {
-	uint32 sdlId = 0;
-	{
-		std::lock_guard<std::mutex> guard(fImpl->lock);
-		auto it = fImpl->hosts.find(id);
-		if (it == fImpl->hosts.end())
-			return;
-		sdlId = it->second.sdlId;
-	}
+	uint32 sdlId = SdlIdOf(id);
+	if (sdlId == 0)
+		return;
 	SDL_Event e;
 	std::memset(&e, 0, sizeof(e));
 	e.type = SDL_MOUSEMOTION;
@@ -1081,14 +1079,9 @@ void DisplayServer::InjectFunctionKey(int32 id, int32 rawKey, uint32 mods)
 
 void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
 {
-	uint32 sdlId = 0;
-	{
-		std::lock_guard<std::mutex> guard(fImpl->lock);
-		auto it = fImpl->hosts.find(id);
-		if (it == fImpl->hosts.end())
-			return;
-		sdlId = it->second.sdlId;
-	}
+	uint32 sdlId = SdlIdOf(id);
+	if (sdlId == 0)
+		return;
 	for (bool down : {true, false}) {
 		SDL_Event e;
 		std::memset(&e, 0, sizeof(e));
@@ -1105,14 +1098,9 @@ void DisplayServer::InjectKey(int32 id, int32 key, uint32 mods)
 
 void DisplayServer::InjectResize(int32 id, int32 width, int32 height)
 {
-	uint32 sdlId = 0;
-	{
-		std::lock_guard<std::mutex> guard(fImpl->lock);
-		auto it = fImpl->hosts.find(id);
-		if (it == fImpl->hosts.end())
-			return;
-		sdlId = it->second.sdlId;
-	}
+	uint32 sdlId = SdlIdOf(id);
+	if (sdlId == 0)
+		return;
 	SDL_Event e;
 	std::memset(&e, 0, sizeof(e));
 	e.type = SDL_WINDOWEVENT;

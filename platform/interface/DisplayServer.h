@@ -82,6 +82,8 @@ public:
 	DisplayServer& operator=(const DisplayServer&) = delete;
 
 private:
+	// The SDL window id of a host, 0 when the host is gone.
+	uint32 SdlIdOf(int32 host);
 	DisplayServer();
 	struct Impl;
 	Impl* fImpl;
