@@ -1,6 +1,7 @@
 #include "AttrIndex.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
@@ -73,6 +74,48 @@ void BindTree(sqlite3_stmt* statement, int first, const std::string& key)
 	BindBlob(statement, first + 1, root ? std::string() : key + "/");
 	// '0' follows '/': every key below `key` sorts before key + "0".
 	BindBlob(statement, first + 2, root ? std::string(B_PATH_NAME_LENGTH + 1, '\xff') : key + "0");
+}
+
+// Waiting for a database another process holds. A wait that runs out marks the database
+// as held: for a while after, each wait is only a short probe, so a sweep of many queries
+// against a database locked for good (each query trying several statements) ends in
+// seconds with a busy status for each, not in a wait of minutes.
+struct BusyState {
+	std::mutex lock;
+	std::chrono::steady_clock::time_point heldAt;
+	bool held = false;
+};
+
+const auto kBusyTimeout = std::chrono::milliseconds(5000);
+const auto kBusyProbe = std::chrono::milliseconds(10);
+const auto kHeldMemory = std::chrono::seconds(30);
+
+BusyState* BusyStateFor(const std::string& path)
+{
+	static std::mutex lock;
+	static std::map<std::string, BusyState> states;  // nodes stay where they are
+	std::lock_guard<std::mutex> guard(lock);
+	return &states[path];
+}
+
+int BusyWait(void* data, int count)
+{
+	thread_local std::chrono::steady_clock::time_point started;
+	auto now = std::chrono::steady_clock::now();
+	if (count == 0)
+		started = now;
+	BusyState* state = static_cast<BusyState*>(data);
+	{
+		std::lock_guard<std::mutex> guard(state->lock);
+		bool recentlyHeld = state->held && now - state->heldAt < kHeldMemory;
+		if (now - started >= (recentlyHeld ? kBusyProbe : kBusyTimeout)) {
+			state->held = true;
+			state->heldAt = now;
+			return 0;
+		}
+	}
+	usleep(count < 10 ? 1000 : 5000);
+	return 1;
 }
 
 }  // namespace
@@ -229,7 +272,7 @@ status_t AttrIndex::Init(const std::string& path, bool create)
 		if (code != SQLITE_OK)
 			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno) : Check(code);
 	}
-	sqlite3_busy_timeout(fDatabase, 5000);
+	sqlite3_busy_handler(fDatabase, BusyWait, BusyStateFor(path));
 	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
 		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
 	// Reading the schema proves the file is a database of ours.
