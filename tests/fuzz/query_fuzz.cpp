@@ -59,7 +59,7 @@ Z(const std::string& text)
 
 // Genres on the boundaries a plan must get right: shared prefixes, bytes 0x7f..0xff (a
 // prefix ending in 0xff has no upper bound), pattern characters as plain bytes, empty,
-// without and with a zero byte inside. Twelve "Rock" files cross the first batch.
+// without and with a zero byte inside. Eleven "Rock" files cross the first batch (8).
 const std::vector<std::string> kGenres = {
 	Z("Rock"), Z("Rock"), Z("rock"), Z("Rock and Roll"), Z("Ro*ck"), Z(""), Z("Jazz"),
 	Z("J[a]zz"), Z("\xff\xfe"), Z("\xff"), Z("Pop?"), Z("Ro\\ck"), std::string("Ro\0ck\0", 6),

@@ -1,6 +1,6 @@
 // The volume's index database held by another process while the real program searches it.
 // Taken for exclusive use before start-up (possible only while no other program has it
-// open): each discovery query waits out the busy timeout once, later ones fail at once, all
+// open): the first discovery query waits out the busy timeout, later ones fail at once, all
 // reported under "Fetch: " with B_BUSY; the window comes up, nothing crashes, and the next
 // start finds everything. Another writer's open transaction, before start-up and during a
 // Play, stops no query: the genre is found and the files are played.
