@@ -57,6 +57,8 @@ BFile::~BFile() {}
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
 	Unset();
+	if (openMode == B_READ_ONLY && AdoptConfirmedEntry(ref))
+		return FinishOpen(openMode);
 	std::string path;
 	status_t status = bekit::PathForRef(ref, &path);
 	if (status != B_OK)
@@ -88,6 +90,11 @@ status_t BFile::OpenFile(const std::string& host, uint32 openMode)
 	status_t status = OpenHostPath(host, OpenFlags(openMode), 0644);
 	if (status != B_OK)
 		return status;
+	return FinishOpen(openMode);
+}
+
+status_t BFile::FinishOpen(uint32 openMode)
+{
 	struct stat st;
 	if (fstat(FD(), &st) != 0 || S_ISDIR(st.st_mode)) {
 		Unset();

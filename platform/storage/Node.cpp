@@ -16,7 +16,7 @@
 #include <String.h>
 
 BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false),
-	  fInfoGeneration(0), fInode(0) {}
+	  fInfoGeneration(0), fConfirmedGeneration(0), fConfirmedAt(0), fInode(0) {}
 
 BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
 
@@ -65,6 +65,7 @@ void BNode::CloseNode()
 		std::lock_guard<std::mutex> guard(fInfoLock);
 		fInfoName.clear();
 		fInfoValue.clear();
+		fConfirmed.clear();
 	}
 	fCStatus = B_NO_INIT;
 }
@@ -91,8 +92,28 @@ status_t BNode::OpenHostPath(const std::string& hostPath, int flags, mode_t mode
 	return fCStatus = B_OK;
 }
 
+bool BNode::AdoptConfirmedEntry(const entry_ref* ref)
+{
+	bekit::ConfirmedRead read;
+	if (!bekit::ConfirmedEntry::Take(ref, &read))
+		return false;
+	CloseNode();
+	fFd = read.fd;
+	fPath = bekit::JoinPath(ref->bekit_directory_path(), ref->name);
+	{
+		std::lock_guard<std::mutex> guard(fInfoLock);
+		fConfirmed = std::move(read.attributes);
+		fConfirmedGeneration = read.generation;
+		fConfirmedAt = read.confirmedAt;
+	}
+	fCStatus = B_OK;
+	return true;
+}
+
 status_t BNode::SetTo(const entry_ref* ref)
 {
+	if (AdoptConfirmedEntry(ref))
+		return B_OK;
 	std::string path;
 	status_t status = bekit::PathForRef(ref, &path);
 	if (status != B_OK) {
@@ -278,6 +299,26 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return fCStatus;
 	if (!name || !name[0] || !info)
 		return B_BAD_VALUE;
+	{
+		std::lock_guard<std::mutex> guard(fInfoLock);
+		for (auto it = fConfirmed.begin(); it != fConfirmed.end(); ++it) {
+			if (it->name != name)
+				continue;
+			bool usable = fConfirmedGeneration == bekit::AttrStore::WriteGeneration()
+				&& bekit::ConfirmedEntry::IsRecent(fConfirmedAt);
+			if (usable) {
+				info->type = it->type;
+				info->size = off_t(it->value.size());
+				fInfoName = name;
+				fInfoValue.swap(it->value);
+				fInfoGeneration = fConfirmedGeneration;
+			}
+			fConfirmed.erase(it);
+			if (usable)
+				return B_OK;
+			break;
+		}
+	}
 	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
 	uint64 generation = bekit::AttrStore::WriteGeneration();
 	std::string value;

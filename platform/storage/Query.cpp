@@ -1,6 +1,8 @@
 #include "Query.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include <AttrIndex.h>
 #include <AttrStore.h>
+#include <ConfirmedEntry.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
@@ -204,7 +207,21 @@ status_t BQuery::Private::NextBatch()
 
 bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
 {
-	bekit::AttrStore store(-1, row.path);
+	// Read through one descriptor, which then goes with the hit to the node that opens it
+	// next (ConfirmedEntry.h). What does not open so (a link, an unreadable or vanished
+	// file) is read by path, as the index knows it, with the same decisions.
+	bekit::ConfirmedRead read;
+	read.fd = open(row.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+	struct Closer {
+		int* fd;
+		~Closer()
+		{
+			if (*fd >= 0)
+				close(*fd);
+		}
+	} closer{&read.fd};
+	read.generation = bekit::AttrStore::WriteGeneration();
+	bekit::AttrStore store(read.fd, row.path);
 	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> cache;
 	bool gone = false;
 	status_t ownStatus = B_OK;
@@ -229,7 +246,6 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		}
 		return attribute;
 	};
-
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = lookup(scan.attribute);
 	{
@@ -278,11 +294,20 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	if (!known->second)
 		return false;
 	if (ref) {
+		std::string leaf = bekit::LeafName(row.path);
 		ref->device = volume.device;
 		ref->directory = *known->second;
 		ref->bekit_set_directory_path(dir.c_str());
-		if (ref->set_name(bekit::LeafName(row.path).c_str()) != B_OK)
+		if (ref->set_name(leaf.c_str()) != B_OK)
 			return false;
+		if (read.fd >= 0) {
+			read.confirmedAt = bekit::ConfirmedEntry::Now();
+			for (const auto& entry : cache)
+				if (entry.second.present)
+					read.attributes.push_back({entry.first, entry.second.type, entry.second.value});
+			bekit::ConfirmedEntry::Offer(ref->device, ref->directory, dir, leaf, std::move(read));
+			read.fd = -1;
+		}
 	}
 	return true;
 }

@@ -1,0 +1,76 @@
+#include "ConfirmedEntry.h"
+
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include <EntryRef.h>
+
+namespace bekit {
+
+namespace {
+
+struct Slot {
+	dev_t device = 0;
+	ino_t directory = 0;
+	std::string directoryPath;
+	std::string leaf;
+	ConfirmedRead read;
+
+	void Clear()
+	{
+		if (read.fd >= 0)
+			close(read.fd);
+		read = ConfirmedRead();
+	}
+	~Slot() { Clear(); }
+};
+
+thread_local Slot tSlot;
+
+}  // namespace
+
+int64 ConfirmedEntry::Now()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+bool ConfirmedEntry::IsRecent(int64 confirmedAt)
+{
+	int64 age = Now() - confirmedAt;
+	return age >= 0 && age <= kMaxAgeNanoseconds;
+}
+
+void ConfirmedEntry::Offer(dev_t device, ino_t directory, const std::string& directoryPath,
+	const std::string& leaf, ConfirmedRead read)
+{
+	tSlot.Clear();
+	tSlot.device = device;
+	tSlot.directory = directory;
+	tSlot.directoryPath = directoryPath;
+	tSlot.leaf = leaf;
+	tSlot.read = std::move(read);
+}
+
+bool ConfirmedEntry::Take(const entry_ref* ref, ConfirmedRead* read)
+{
+	if (tSlot.read.fd < 0 || !ref || !ref->name)
+		return false;
+	if (ref->device != tSlot.device || ref->directory != tSlot.directory
+		|| tSlot.leaf != ref->name || tSlot.directoryPath != ref->bekit_directory_path()) {
+		return false;
+	}
+	if (!IsRecent(tSlot.read.confirmedAt)) {
+		tSlot.Clear();
+		return false;
+	}
+	*read = std::move(tSlot.read);
+	tSlot.read = ConfirmedRead();
+	return true;
+}
+
+void ConfirmedEntry::Drop() { tSlot.Clear(); }
+
+}  // namespace bekit
