@@ -59,12 +59,10 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	Unset();
 	if (openMode == B_READ_ONLY && AdoptConfirmedEntry(ref))
 		return FinishOpen(openMode);
-	std::string path;
-	status_t status = bekit::PathForRef(ref, &path);
+	status_t status = OpenRef(ref, OpenFlags(openMode));
 	if (status != B_OK)
-		return fCStatus = status;
-	// A ref's directory path is already resolved.
-	return OpenFile(path, openMode);
+		return status;
+	return FinishOpen(openMode);
 }
 
 status_t BFile::SetTo(const BEntry* entry, uint32 openMode)

@@ -9,6 +9,7 @@
 
 #include <AttrStore.h>
 #include <Directory.h>
+#include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
@@ -114,13 +115,36 @@ status_t BNode::SetTo(const entry_ref* ref)
 {
 	if (AdoptConfirmedEntry(ref))
 		return B_OK;
+	return OpenRef(ref, O_RDONLY | O_NONBLOCK);
+}
+
+status_t BNode::OpenRef(const entry_ref* ref, int flags, mode_t mode)
+{
+	CloseNode();
 	std::string path;
-	status_t status = bekit::PathForRef(ref, &path);
-	if (status != B_OK) {
-		CloseNode();
+	std::shared_ptr<const bekit::DirectoryHandle> handle;
+	status_t status = bekit::DirectoryForRef(ref, &path, &handle);
+	if (status != B_OK)
 		return fCStatus = status;
-	}
-	return OpenHostPath(path, O_RDONLY | O_NONBLOCK);
+	if (!handle)
+		return OpenHostPath(path, flags, mode);
+	bool isPath = false;
+	int fd = bekit::AtRef(ref, path, &handle, [&](int dirFd, const char* name) {
+		int opened = openat(dirFd, name, flags | O_CLOEXEC, mode);
+		if (opened < 0 && errno == EACCES && (flags & O_NONBLOCK)
+			&& (flags & O_ACCMODE) == O_RDONLY) {
+			// Attributes of a node we may not read are still reachable by path.
+			opened = openat(dirFd, name, O_PATH | O_CLOEXEC);
+			isPath = opened >= 0;
+		}
+		return opened;
+	});
+	if (fd < 0)
+		return fCStatus = bekit::StatusFromErrno(errno);
+	fFd = fd;
+	fFdIsPath = isPath;
+	fPath = path;
+	return fCStatus = B_OK;
 }
 
 status_t BNode::SetTo(const BEntry* entry)

@@ -78,6 +78,9 @@ protected:
 	// Starts from the descriptor and values of the hit a query just confirmed on this
 	// thread when that is `ref` (ConfirmedEntry.h); false, and nothing changed, otherwise.
 	bool AdoptConfirmedEntry(const entry_ref* ref);
+	// Opens the entry a ref names, from its directory's handle where there is one; flags as
+	// for OpenHostPath.
+	status_t OpenRef(const entry_ref* ref, int flags, mode_t mode = 0644);
 
 	status_t fCStatus;
 

@@ -13,6 +13,7 @@
 #include <AttrIndex.h>
 #include <AttrStore.h>
 #include <ConfirmedEntry.h>
+#include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
@@ -96,8 +97,11 @@ public:
 	bool started = false;
 	std::unordered_set<std::string> seen;
 	std::string lastPath;
-	// Every directory a hit of this query was in, and its inode when it could be stat'ed.
+	// Every directory a candidate of this query was in, and its inode when it could be
+	// opened; the handle of the last one.
 	std::unordered_map<std::string, std::optional<ino_t>> directories;
+	std::string lastDirectory;
+	std::shared_ptr<const bekit::DirectoryHandle> lastHandle;
 
 	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
 	status_t NextBatch();
@@ -210,8 +214,38 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	// Read through one descriptor, which then goes with the hit to the node that opens it
 	// next (ConfirmedEntry.h). What does not open so (a link, an unreadable or vanished
 	// file) is read by path, as the index knows it, with the same decisions.
+	std::string dir = bekit::ParentPath(row.path);
+	std::string leaf = bekit::LeafName(row.path);
+	auto known = directories.find(dir);
+	if (known == directories.end()) {
+		// Bounded: a query over a huge tree forgets and starts over.
+		if (directories.size() >= kMaxDirectories)
+			directories.clear();
+		// Opened afresh once per query, so a handle cached from before is not trusted here.
+		std::shared_ptr<const bekit::DirectoryHandle> handle
+			= bekit::DirectoryHandles::Default().Open(volume.device, dir);
+		std::optional<ino_t> inode;
+		if (handle)
+			inode = handle->Inode();
+		known = directories.emplace(dir, inode).first;
+		lastDirectory = dir;
+		lastHandle = handle;
+	} else if (lastDirectory != dir) {
+		lastDirectory = dir;
+		lastHandle = known->second
+			? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
+	}
+
 	bekit::ConfirmedRead read;
-	read.fd = open(row.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+	if (lastHandle) {
+		read.fd = openat(lastHandle->FD(), leaf.c_str(), flags);
+		if (read.fd < 0 && errno == ENOENT && lastHandle->IsRemoved()) {
+			bekit::DirectoryHandles::Default().Forget(volume.device, dir, lastHandle.get());
+			lastHandle.reset();
+		}
+	} else
+		read.fd = open(row.path.c_str(), flags);
 	struct Closer {
 		int* fd;
 		~Closer()
@@ -279,22 +313,9 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	if (gone)
 		return false;
 
-	std::string dir = bekit::ParentPath(row.path);
-	auto known = directories.find(dir);
-	if (known == directories.end()) {
-		// Bounded: a query over a huge tree forgets and starts over.
-		if (directories.size() >= kMaxDirectories)
-			directories.clear();
-		struct stat st;
-		std::optional<ino_t> inode;
-		if (stat(dir.c_str(), &st) == 0)
-			inode = st.st_ino;
-		known = directories.emplace(dir, inode).first;
-	}
 	if (!known->second)
 		return false;
 	if (ref) {
-		std::string leaf = bekit::LeafName(row.path);
 		ref->device = volume.device;
 		ref->directory = *known->second;
 		ref->bekit_set_directory_path(dir.c_str());
