@@ -7,7 +7,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <AttrIndex.h>
@@ -17,6 +16,7 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <PathSet.h>
 #include <Predicate.h>
 #include <Volume.h>
 #include <VolumeTable.h>
@@ -95,7 +95,7 @@ public:
 	size_t batchPosition = 0;
 	bool scanDone = false;
 	bool started = false;
-	std::unordered_set<std::string> seen;
+	bekit::PathSet seen;
 	std::string lastPath;
 	// Every directory a candidate of this query was in, and its inode when it could be
 	// opened; the handle of the last one.
@@ -340,11 +340,12 @@ status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
 	while (scanPosition < scans.size()) {
 		while (batchPosition < batch.size()) {
 			const bekit::IndexRow& row = batch[batchPosition++];
-			if (seen.count(row.path))
+			uint64 hash = bekit::PathSet::Hash(row.path);
+			if (seen.Contains(row.path, hash))
 				continue;
 			if (!Confirm(scans[scanPosition], row, ref))
 				continue;
-			seen.insert(row.path);
+			seen.Insert(row.path, hash);
 			*path = row.path;
 			return B_OK;
 		}
