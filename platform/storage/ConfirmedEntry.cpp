@@ -11,6 +11,7 @@ namespace bekit {
 namespace {
 
 struct Slot {
+	const void* owner = nullptr;
 	dev_t device = 0;
 	ino_t directory = 0;
 	std::string directoryPath;
@@ -22,6 +23,7 @@ struct Slot {
 		if (read.fd >= 0)
 			close(read.fd);
 		read = ConfirmedRead();
+		owner = nullptr;
 	}
 	~Slot() { Clear(); }
 };
@@ -43,10 +45,11 @@ bool ConfirmedEntry::IsRecent(int64 confirmedAt)
 	return age >= 0 && age <= kMaxAgeNanoseconds;
 }
 
-void ConfirmedEntry::Offer(dev_t device, ino_t directory, const std::string& directoryPath,
-	const std::string& leaf, ConfirmedRead read)
+void ConfirmedEntry::Offer(const void* owner, dev_t device, ino_t directory,
+	const std::string& directoryPath, const std::string& leaf, ConfirmedRead read)
 {
 	tSlot.Clear();
+	tSlot.owner = owner;
 	tSlot.device = device;
 	tSlot.directory = directory;
 	tSlot.directoryPath = directoryPath;
@@ -67,10 +70,17 @@ bool ConfirmedEntry::Take(const entry_ref* ref, ConfirmedRead* read)
 		return false;
 	}
 	*read = std::move(tSlot.read);
-	tSlot.read = ConfirmedRead();
+	tSlot.read.fd = -1;
+	tSlot.Clear();
 	return true;
 }
 
 void ConfirmedEntry::Drop() { tSlot.Clear(); }
+
+void ConfirmedEntry::DropFrom(const void* owner)
+{
+	if (owner && tSlot.owner == owner)
+		tSlot.Clear();
+}
 
 }  // namespace bekit

@@ -37,13 +37,16 @@ class ConfirmedEntry {
 public:
 	static constexpr int64 kMaxAgeNanoseconds = 200000000;
 
-	// Takes `read.fd` over (it is closed when replaced or dropped).
-	static void Offer(dev_t device, ino_t directory, const std::string& directoryPath,
-		const std::string& leaf, ConfirmedRead read);
+	// Takes `read.fd` over (it is closed when replaced or dropped). `owner` names the query
+	// that confirmed it, for DropFrom.
+	static void Offer(const void* owner, dev_t device, ino_t directory,
+		const std::string& directoryPath, const std::string& leaf, ConfirmedRead read);
 	// True, with the descriptor (now the caller's) and its values, when the entry offered
 	// last on this thread is `ref` and is recent enough; the entry is given out once.
 	static bool Take(const entry_ref* ref, ConfirmedRead* read);
 	static void Drop();
+	// Drops the entry when `owner` offered it: a query that ends keeps no file open.
+	static void DropFrom(const void* owner);
 
 	// Monotonic nanoseconds, the clock of confirmedAt.
 	static int64 Now();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,10 +41,22 @@ size_t DirectoryHandles::DefaultCapacity()
 	return share < kMost ? share : kMost;
 }
 
+namespace {
+
+DirectoryHandles* sDefault = nullptr;
+
+}  // namespace
+
 DirectoryHandles& DirectoryHandles::Default()
 {
 	// Never destroyed: handles may be in use while the process exits.
-	static DirectoryHandles* handles = new DirectoryHandles(DefaultCapacity());
+	static DirectoryHandles* handles = [] {
+		sDefault = new DirectoryHandles(DefaultCapacity());
+		// A child forked while another thread held the lock must not find it held.
+		pthread_atfork([] { sDefault->fLock.lock(); }, [] { sDefault->fLock.unlock(); },
+			[] { sDefault->fLock.unlock(); });
+		return sDefault;
+	}();
 	return *handles;
 }
 

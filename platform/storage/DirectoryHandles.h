@@ -8,8 +8,8 @@
 // handle reports IsRemoved(); its inode number may meanwhile name a new directory). Callers
 // decide from that when to go back to the path.
 // Bounded (least recently used handles are closed first) and well below the process's
-// descriptor limit; every descriptor is close-on-exec; thread-safe. Handles in use stay open
-// until their last user lets go.
+// descriptor limit; every descriptor is close-on-exec; thread-safe, and a forked child finds
+// the shared cache unlocked. Handles in use stay open until their last user lets go.
 #pragma once
 
 #include <cstddef>

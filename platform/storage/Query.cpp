@@ -103,6 +103,8 @@ public:
 	std::string lastDirectory;
 	std::shared_ptr<const bekit::DirectoryHandle> lastHandle;
 
+	~Private() { bekit::ConfirmedEntry::DropFrom(this); }
+
 	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
 	status_t NextBatch();
 	status_t Next(std::string* path, entry_ref* ref);
@@ -326,7 +328,8 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 			for (const auto& entry : cache)
 				if (entry.second.present)
 					read.attributes.push_back({entry.first, entry.second.type, entry.second.value});
-			bekit::ConfirmedEntry::Offer(ref->device, ref->directory, dir, leaf, std::move(read));
+			bekit::ConfirmedEntry::Offer(this, ref->device, ref->directory, dir, leaf,
+				std::move(read));
 			read.fd = -1;
 		}
 	}

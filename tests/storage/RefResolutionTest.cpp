@@ -226,3 +226,25 @@ TEST_F(RefResolution, QueriesConfirmAsBeforeWhenTheDirectoryChangesUnderThem)
 	bekit::DirectoryHandles::Default().Clear();
 	EXPECT_EQ(Paths(0, "Audio:Genre=='*'"), (std::vector<std::string>{back, other}));
 }
+
+TEST_F(RefResolution, AQueryThatEndsLeavesNoFileOpenAndItsRefsStillOpen)
+{
+	std::string song = File(0, "lib/song");
+	Tag(song, "Rock");
+	bekit::DirectoryHandles::Default().Clear();
+	auto descriptors = [] {
+		return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+			std::filesystem::directory_iterator());
+	};
+	auto before = descriptors();
+	entry_ref ref;
+	{
+		BQuery query;
+		Start(&query);
+		ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	}
+	bekit::DirectoryHandles::Default().Clear();
+	EXPECT_EQ(descriptors(), before);
+	BFile file(&ref, B_READ_ONLY);
+	EXPECT_EQ(Genre(file), "Rock");
+}
