@@ -102,6 +102,7 @@ public:
 	std::unordered_map<std::string, std::optional<ino_t>> directories;
 	std::string lastDirectory;
 	std::shared_ptr<const bekit::DirectoryHandle> lastHandle;
+	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> attributes;
 
 	~Private() { bekit::ConfirmedEntry::DropFrom(this); }
 
@@ -258,7 +259,9 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	} closer{&read.fd};
 	read.generation = bekit::AttrStore::WriteGeneration();
 	bekit::AttrStore store(read.fd, row.path);
-	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> cache;
+	// Reused from candidate to candidate: the attributes read for this one.
+	auto& cache = attributes;
+	cache.clear();
 	bool gone = false;
 	status_t ownStatus = B_OK;
 	auto lookup = [&](const std::string& name) -> const bekit::Predicate::Attribute& {
@@ -463,11 +466,8 @@ status_t BQuery::GetNextRef(entry_ref* ref)
 {
 	if (!ref)
 		return B_BAD_VALUE;
-	std::string path;
-	status_t status = fPrivate->Next(&path, ref);
-	if (status == B_OK)
-		fPrivate->lastPath = path;
-	return status;
+	// Next changes the path only for a match.
+	return fPrivate->Next(&fPrivate->lastPath, ref);
 }
 
 status_t BQuery::GetNextEntry(BEntry* entry, bool traverse)
