@@ -404,8 +404,7 @@ void FL_app::List(BMessage* message)
 	for (int32 i = 0; i < count; i++) {
 		entry_ref* ref = static_cast<entry_ref*>(file_list->ItemAt(i));
 		BEntry entry;
-		// SetTo answers B_OK only for a ref that names an entry.
-		if (entry.SetTo(ref, false) == B_OK) {
+		if (entry.SetTo(ref, false) == B_OK && entry.Exists()) {
 			BPath path(&entry);
 			const char* text = path.Path();
 			if (text == nullptr) {

@@ -4,12 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <ConfirmedEntry.h>
 #include <Directory.h>
-#include <DirectoryHandles.h>
 #include <Errors.h>
 #include <HostPaths.h>
 #include <IndexSync.h>
@@ -86,26 +84,13 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
 	std::string path;
-	std::shared_ptr<const bekit::DirectoryHandle> handle;
-	status_t status = bekit::DirectoryForRef(ref, &path, &handle);
+	status_t status = bekit::PathForRef(ref, &path);
 	if (status != B_OK) {
 		Unset();
 		return fStatus = status;
 	}
-	// The ref's directory was just seen; that is the parent unless the leaf is "." or "..".
+	// PathForRef saw the ref's directory; that is the parent unless the leaf is "." or "..".
 	bool parentChecked = strcmp(ref->name, ".") != 0 && strcmp(ref->name, "..") != 0;
-	if (parentChecked) {
-		// A ref names an entry: a leaf that is not there does not resolve.
-		struct stat st;
-		int result = bekit::AtRef(ref, path, &handle, [&st](int dirFd, const char* name) {
-			return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW);
-		});
-		if (result != 0) {
-			status = bekit::StatusFromErrno(errno);
-			Unset();
-			return fStatus = status;
-		}
-	}
 	return SetToHostPath(path, traverse, true, parentChecked);
 }
 

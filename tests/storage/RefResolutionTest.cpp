@@ -75,23 +75,24 @@ TEST_F(RefResolution, ALeafThatChangedKindOrWentAwayAnswersAsItIsNow)
 	struct Case {
 		const char* name;
 		void (*change)(const std::string& path);
-		status_t entry, file, node;
+		bool exists;
+		status_t file, node;
 	} cases[] = {
-		{"kept", [](const std::string&) {}, B_OK, B_OK, B_OK},
-		{"removed", [](const std::string& p) { unlink(p.c_str()); }, B_ENTRY_NOT_FOUND,
+		{"kept", [](const std::string&) {}, true, B_OK, B_OK},
+		{"removed", [](const std::string& p) { unlink(p.c_str()); }, false,
 			B_ENTRY_NOT_FOUND, B_ENTRY_NOT_FOUND},
 		{"now-a-dir", [](const std::string& p) {
 			unlink(p.c_str());
 			mkdir(p.c_str(), 0755);
-		}, B_OK, B_IS_A_DIRECTORY, B_OK},
+		}, true, B_IS_A_DIRECTORY, B_OK},
 		{"now-a-link", [](const std::string& p) {
 			unlink(p.c_str());
 			ASSERT_EQ(symlink("kept", p.c_str()), 0);
-		}, B_OK, B_OK, B_OK},
+		}, true, B_OK, B_OK},
 		{"now-a-dangling-link", [](const std::string& p) {
 			unlink(p.c_str());
 			ASSERT_EQ(symlink("nowhere", p.c_str()), 0);
-		}, B_OK, B_ENTRY_NOT_FOUND, B_ENTRY_NOT_FOUND},
+		}, true, B_ENTRY_NOT_FOUND, B_ENTRY_NOT_FOUND},
 	};
 	for (const Case& c : cases) {
 		std::string path = fHome.WriteFile(std::string("vol0/lib/") + c.name, c.name);
@@ -99,15 +100,15 @@ TEST_F(RefResolution, ALeafThatChangedKindOrWentAwayAnswersAsItIsNow)
 		// Resolved once, so that the directory's handle is cached when the leaf changes.
 		ASSERT_EQ(BFile(&ref, B_READ_ONLY).InitCheck(), B_OK) << c.name;
 		c.change(path);
+		// An entry may name nothing; its directory is still the ref's.
 		BEntry entry(&ref);
-		EXPECT_EQ(entry.InitCheck(), c.entry) << c.name;
+		ASSERT_EQ(entry.InitCheck(), B_OK) << c.name;
+		EXPECT_EQ(entry.Exists(), c.exists) << c.name;
+		BPath resolved(&entry);
+		EXPECT_STREQ(resolved.Path(), path.c_str()) << c.name;
 		BFile file(&ref, B_READ_ONLY);
 		EXPECT_EQ(file.InitCheck(), c.file) << c.name;
 		EXPECT_EQ(BNode(&ref).InitCheck(), c.node) << c.name;
-		if (c.entry == B_OK) {
-			BPath resolved(&entry);
-			EXPECT_STREQ(resolved.Path(), path.c_str()) << c.name;
-		}
 		if (c.file == B_OK) {
 			// The file itself, or the one the link leads to.
 			EXPECT_EQ(Contents(file), "kept") << c.name;
@@ -135,7 +136,7 @@ TEST_F(RefResolution, ARemovedDirectoryIsNeverReadThroughItsOldHandle)
 		// The ref names that inode and leaf again: it resolves, to what is there now.
 		ASSERT_EQ(file.InitCheck(), B_OK);
 		EXPECT_EQ(Contents(file), "new");
-		EXPECT_EQ(entry.InitCheck(), B_OK);
+		EXPECT_TRUE(entry.Exists());
 	} else {
 		EXPECT_EQ(file.InitCheck(), B_ENTRY_NOT_FOUND);
 		EXPECT_EQ(entry.InitCheck(), B_ENTRY_NOT_FOUND);
@@ -180,7 +181,7 @@ TEST_F(RefResolution, AHitOpensFromItsConfirmationUnlessSomethingCameBetween)
 	ASSERT_STREQ(ref.name, "c-renamed");
 	ASSERT_EQ(BEntry(renamed.c_str()).Rename("e-moved"), B_OK);
 	EXPECT_EQ(file.SetTo(&ref, B_READ_ONLY), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(BEntry(&ref).InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_FALSE(BEntry(&ref).Exists());
 
 	// A directory is still no file, however it was confirmed; as a node it opens.
 	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
