@@ -94,9 +94,9 @@ std::shared_ptr<const DirectoryHandle> DirectoryHandles::Open(dev_t device, cons
 
 void DirectoryHandles::Insert(Key key, std::shared_ptr<const DirectoryHandle> handle)
 {
+	std::lock_guard<std::mutex> guard(fLock);
 	if (fCapacity == 0)
 		return;
-	std::lock_guard<std::mutex> guard(fLock);
 	auto found = fIndex.find(key);
 	if (found != fIndex.end()) {
 		found->second->handle = std::move(handle);
@@ -128,6 +128,22 @@ void DirectoryHandles::Clear()
 	std::lock_guard<std::mutex> guard(fLock);
 	fIndex.clear();
 	fEntries.clear();
+}
+
+size_t DirectoryHandles::Capacity() const
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	return fCapacity;
+}
+
+void DirectoryHandles::SetCapacity(size_t capacity)
+{
+	std::lock_guard<std::mutex> guard(fLock);
+	fCapacity = capacity;
+	while (fEntries.size() > fCapacity) {
+		fIndex.erase(fEntries.back().key);
+		fEntries.pop_back();
+	}
 }
 
 size_t DirectoryHandles::Count() const

@@ -56,7 +56,10 @@ public:
 	void Forget(dev_t device, const std::string& path, const DirectoryHandle* handle);
 	void Clear();
 
-	size_t Capacity() const { return fCapacity; }
+	size_t Capacity() const;
+	// Changes the bound (0: nothing is cached, every entry is reached by path); handles
+	// beyond it are let go at once.
+	void SetCapacity(size_t capacity);
 	size_t Count() const;
 
 	// The capacity for a process: at most 256, and at most 1/16 of the descriptor limit.
@@ -82,7 +85,7 @@ private:
 
 	void Insert(Key key, std::shared_ptr<const DirectoryHandle> handle);
 
-	const size_t fCapacity;
+	size_t fCapacity;
 	mutable std::mutex fLock;
 	// Most recently used first.
 	std::list<Entry> fEntries;

@@ -69,6 +69,12 @@ TEST(DirectoryHandles, BoundedLeastRecentlyUsedFirstAndCloseOnExec)
 	EXPECT_EQ(handles.Count(), 0u);
 	struct stat st;
 	EXPECT_EQ(fstat(held->FD(), &st), 0);
+	// A lower bound lets the oldest go at once.
+	for (int i = 0; i < 3; i++)
+		handles.Open(7, dirs[i]);
+	handles.SetCapacity(1);
+	EXPECT_EQ(handles.Count(), 1u);
+	EXPECT_TRUE(handles.Find(7, InodeOf(dirs[2]), dirs[2]));
 	EXPECT_EQ(handles.Open(7, home.Root() + "/missing"), nullptr);
 	EXPECT_EQ(errno, ENOENT);
 }

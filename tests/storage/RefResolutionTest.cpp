@@ -223,9 +223,18 @@ TEST_F(RefResolution, QueriesConfirmAsBeforeWhenTheDirectoryChangesUnderThem)
 	EXPECT_EQ(Paths(0, GenreTerm("Jazz")), (std::vector<std::string>{back}));
 	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{other}));
 
-	// With no handle cached at all the same answers come by path.
-	bekit::DirectoryHandles::Default().Clear();
+	// With no handles at all the same answers come by path, and refs open by path.
+	bekit::DirectoryHandles& handles = bekit::DirectoryHandles::Default();
+	size_t capacity = handles.Capacity();
+	handles.SetCapacity(0);
+	EXPECT_EQ(handles.Count(), 0u);
 	EXPECT_EQ(Paths(0, "Audio:Genre=='*'"), (std::vector<std::string>{back, other}));
+	entry_ref fresh;
+	ASSERT_EQ(get_ref_for_path(back.c_str(), &fresh), B_OK);
+	BFile file(&fresh, B_READ_ONLY);
+	EXPECT_EQ(Genre(file), "Jazz");
+	EXPECT_EQ(handles.Count(), 0u);
+	handles.SetCapacity(capacity);
 }
 
 TEST_F(RefResolution, AQueryThatEndsLeavesNoFileOpenAndItsRefsStillOpen)
