@@ -29,6 +29,7 @@ struct Slot {
 };
 
 thread_local Slot tSlot;
+thread_local bool tWantsDescriptor = true;
 
 }  // namespace
 
@@ -45,9 +46,14 @@ bool ConfirmedEntry::IsRecent(int64 confirmedAt)
 	return age >= 0 && age <= kMaxAgeNanoseconds;
 }
 
+bool ConfirmedEntry::WantsDescriptor() { return tWantsDescriptor; }
+
 void ConfirmedEntry::Offer(const void* owner, dev_t device, ino_t directory,
 	const std::string& directoryPath, const std::string& leaf, ConfirmedRead read)
 {
+	// The last descriptor went unused.
+	if (tSlot.read.fd >= 0)
+		tWantsDescriptor = false;
 	tSlot.Clear();
 	tSlot.owner = owner;
 	tSlot.device = device;
@@ -59,10 +65,16 @@ void ConfirmedEntry::Offer(const void* owner, dev_t device, ino_t directory,
 
 bool ConfirmedEntry::Take(const entry_ref* ref, ConfirmedRead* read)
 {
-	if (tSlot.read.fd < 0 || !ref || !ref->name)
+	if (!tSlot.owner || !ref || !ref->name)
 		return false;
 	if (ref->device != tSlot.device || ref->directory != tSlot.directory
 		|| tSlot.leaf != ref->name || tSlot.directoryPath != ref->bekit_directory_path()) {
+		return false;
+	}
+	if (tSlot.read.fd < 0) {
+		// Confirmed by path and opened straight after: the next ones get a descriptor.
+		tWantsDescriptor = true;
+		tSlot.Clear();
 		return false;
 	}
 	if (!IsRecent(tSlot.read.confirmedAt)) {

@@ -8,6 +8,9 @@
 // while after the confirmation (kMaxAgeNanoseconds): an entry renamed by another program in
 // that moment can go unseen, as it can between any check and use. Renames and removals
 // made through this kit on this thread drop the entry at once.
+// A caller that only collects refs would pay an open and a close per hit for nothing: when
+// a descriptor goes unused, the thread's next hits are confirmed by path, without one, until
+// a ref confirmed so is opened straight after again.
 #pragma once
 
 #include <string>
@@ -37,12 +40,15 @@ class ConfirmedEntry {
 public:
 	static constexpr int64 kMaxAgeNanoseconds = 200000000;
 
-	// Takes `read.fd` over (it is closed when replaced or dropped). `owner` names the query
-	// that confirmed it, for DropFrom.
+	// Whether the next hit on this thread is worth confirming through a descriptor.
+	static bool WantsDescriptor();
+	// Takes `read.fd` over (it is closed when replaced or dropped); `read.fd` may be -1 for
+	// a hit confirmed by path. `owner` names the query that confirmed it, for DropFrom.
 	static void Offer(const void* owner, dev_t device, ino_t directory,
 		const std::string& directoryPath, const std::string& leaf, ConfirmedRead read);
 	// True, with the descriptor (now the caller's) and its values, when the entry offered
-	// last on this thread is `ref` and is recent enough; the entry is given out once.
+	// last on this thread is `ref`, has a descriptor and is recent enough; the entry is given
+	// out once.
 	static bool Take(const entry_ref* ref, ConfirmedRead* read);
 	static void Drop();
 	// Drops the entry when `owner` offered it: a query that ends keeps no file open.

@@ -241,7 +241,9 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 
 	bekit::ConfirmedRead read;
 	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-	if (lastHandle) {
+	if (ref && !bekit::ConfirmedEntry::WantsDescriptor()) {
+		// Read by path: nobody opened the last hits.
+	} else if (lastHandle) {
 		read.fd = openat(lastHandle->FD(), leaf.c_str(), flags);
 		if (read.fd < 0 && errno == ENOENT && lastHandle->IsRemoved()) {
 			bekit::DirectoryHandles::Default().Forget(volume.device, dir, lastHandle.get());
@@ -326,15 +328,15 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		ref->bekit_set_directory_path(dir.c_str());
 		if (ref->set_name(leaf.c_str()) != B_OK)
 			return false;
+		read.confirmedAt = bekit::ConfirmedEntry::Now();
 		if (read.fd >= 0) {
-			read.confirmedAt = bekit::ConfirmedEntry::Now();
 			for (const auto& entry : cache)
 				if (entry.second.present)
 					read.attributes.push_back({entry.first, entry.second.type, entry.second.value});
-			bekit::ConfirmedEntry::Offer(this, ref->device, ref->directory, dir, leaf,
-				std::move(read));
-			read.fd = -1;
 		}
+		bekit::ConfirmedEntry::Offer(this, ref->device, ref->directory, dir, leaf,
+			std::move(read));
+		read.fd = -1;
 	}
 	return true;
 }

@@ -258,3 +258,33 @@ TEST_F(RefResolution, AQueryThatEndsLeavesNoFileOpenAndItsRefsStillOpen)
 	BFile file(&ref, B_READ_ONLY);
 	EXPECT_EQ(Genre(file), "Rock");
 }
+
+TEST_F(RefResolution, HitsNobodyOpensAreConfirmedByPathUntilOneIsOpenedAgain)
+{
+	std::vector<std::string> songs;
+	for (const char* name : {"1", "2", "3"}) {
+		songs.push_back(File(0, std::string("lib/") + name));
+		Tag(songs.back(), "Rock");
+	}
+	BQuery query;
+	Start(&query);
+	entry_ref ref;
+	// The first hit is left alone: the next one is confirmed without a descriptor, so a
+	// change made behind the kit before it is opened is what the node reads.
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "2");
+	ASSERT_EQ(setxattr(songs[1].c_str(), "user.Audio:Genre", "Jazz", 5, 0), 0);
+	BFile file(&ref, B_READ_ONLY);
+	EXPECT_EQ(Genre(file), "Jazz");
+
+	// Opened again straight after: the next hit comes with its descriptor and the value it
+	// was confirmed with, read a moment before.
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "3");
+	ASSERT_EQ(setxattr(songs[2].c_str(), "user.Audio:Genre", "Blues", 6, 0), 0);
+	ASSERT_EQ(file.SetTo(&ref, B_READ_ONLY), B_OK);
+	EXPECT_EQ(Genre(file), "Rock");
+	BNode again(&ref);
+	EXPECT_EQ(Genre(again), "Blues");
+}
