@@ -46,12 +46,17 @@ bool ConfirmedEntry::IsRecent(int64 confirmedAt)
 	return age >= 0 && age <= kMaxAgeNanoseconds;
 }
 
-bool ConfirmedEntry::WantsDescriptor() { return tWantsDescriptor; }
+bool ConfirmedEntry::WantsDescriptor()
+{
+	// The last descriptor is still here: it went unused.
+	if (tSlot.read.fd >= 0)
+		tWantsDescriptor = false;
+	return tWantsDescriptor;
+}
 
 void ConfirmedEntry::Offer(const void* owner, dev_t device, ino_t directory,
 	const std::string& directoryPath, const std::string& leaf, ConfirmedRead read)
 {
-	// The last descriptor went unused.
 	if (tSlot.read.fd >= 0)
 		tWantsDescriptor = false;
 	tSlot.Clear();
