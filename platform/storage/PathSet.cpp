@@ -16,8 +16,7 @@ bool PathSet::Contains(std::string_view path, uint64 hash) const
 		const Slot& slot = fSlots[i];
 		if (slot.hash == 0)
 			return false;
-		if (slot.hash == wanted && slot.length == path.size()
-			&& std::string_view(fBytes).substr(slot.offset, slot.length) == path) {
+		if (slot.hash == wanted && slot.length == path.size() && Bytes(slot) == path) {
 			return true;
 		}
 	}
@@ -27,17 +26,27 @@ void PathSet::Insert(std::string_view path, uint64 hash)
 {
 	if ((fCount + 1) * 2 > fSlots.size())
 		Grow();
+	if (fBlocks.empty() || fBlocks.back().size() + path.size() > fBlocks.back().capacity()) {
+		fBlocks.emplace_back();
+		fBlocks.back().reserve(path.size() > kBlockSize ? path.size() : kBlockSize);
+	}
 	Slot slot;
 	slot.hash = SlotHash(hash);
-	slot.offset = fBytes.size();
-	slot.length = path.size();
-	fBytes.append(path);
+	slot.block = uint32(fBlocks.size() - 1);
+	slot.offset = fBlocks.back().size();
+	slot.length = uint32(path.size());
+	fBlocks.back().append(path);
 	size_t mask = fSlots.size() - 1;
 	size_t i = size_t(slot.hash) & mask;
 	while (fSlots[i].hash != 0)
 		i = (i + 1) & mask;
 	fSlots[i] = slot;
 	fCount++;
+}
+
+std::string_view PathSet::Bytes(const Slot& slot) const
+{
+	return std::string_view(fBlocks[slot.block]).substr(slot.offset, slot.length);
 }
 
 void PathSet::Grow()

@@ -23,15 +23,21 @@ public:
 private:
 	struct Slot {
 		uint64 hash = 0;  // 0: empty
+		uint32 block = 0;
+		uint32 length = 0;
 		size_t offset = 0;
-		size_t length = 0;
 	};
 
 	static uint64 SlotHash(uint64 hash) { return hash ? hash : 1; }
 	void Grow();
 
+	std::string_view Bytes(const Slot& slot) const;
+
+	// The members' bytes, in blocks that are never moved once filled (a member longer than
+	// a block gets one of its own).
+	static constexpr size_t kBlockSize = 64 * 1024;
 	std::vector<Slot> fSlots;
-	std::string fBytes;
+	std::vector<std::string> fBlocks;
 	size_t fCount = 0;
 };
 
