@@ -10,18 +10,6 @@
 
 namespace bekit {
 
-DirectoryHandle::~DirectoryHandle()
-{
-	if (fFd >= 0)
-		close(fFd);
-}
-
-bool DirectoryHandle::IsRemoved() const
-{
-	struct stat st;
-	return fstat(fFd, &st) == 0 && st.st_nlink == 0;
-}
-
 size_t DirectoryHandles::KeyHash::operator()(const Key& key) const
 {
 	size_t hash = std::hash<std::string>()(key.path);
