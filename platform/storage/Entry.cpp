@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <ConfirmedEntry.h>
 #include <Directory.h>
 #include <Errors.h>
 #include <HostPaths.h>
@@ -225,6 +226,8 @@ status_t BEntry::Rename(const char* path, bool clobber)
 		return fStatus;
 	if (!path || !path[0])
 		return B_BAD_VALUE;
+	// A hit confirmed before the rename no longer names what it did.
+	bekit::ConfirmedEntry::Drop();
 	std::string target;
 	if (path[0] == '/')
 		target = bekit::CanonicalEntryPath(bekit::HostPathFor(path, true));
@@ -253,6 +256,7 @@ status_t BEntry::Remove()
 {
 	if (fStatus != B_OK)
 		return fStatus;
+	bekit::ConfirmedEntry::Drop();
 	// The entry stays set, now naming nothing (Exists() is false).
 	return bekit::IndexSync::RemoveEntry(fPath);
 }

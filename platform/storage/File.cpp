@@ -57,12 +57,12 @@ BFile::~BFile() {}
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
 	Unset();
-	std::string path;
-	status_t status = bekit::PathForRef(ref, &path);
+	if (openMode == B_READ_ONLY && AdoptConfirmedEntry(ref))
+		return FinishOpen(openMode);
+	status_t status = OpenRef(ref, OpenFlags(openMode));
 	if (status != B_OK)
-		return fCStatus = status;
-	// A ref's directory path is already resolved.
-	return OpenFile(path, openMode);
+		return status;
+	return FinishOpen(openMode);
 }
 
 status_t BFile::SetTo(const BEntry* entry, uint32 openMode)
@@ -88,6 +88,11 @@ status_t BFile::OpenFile(const std::string& host, uint32 openMode)
 	status_t status = OpenHostPath(host, OpenFlags(openMode), 0644);
 	if (status != B_OK)
 		return status;
+	return FinishOpen(openMode);
+}
+
+status_t BFile::FinishOpen(uint32 openMode)
+{
 	struct stat st;
 	if (fstat(FD(), &st) != 0 || S_ISDIR(st.st_mode)) {
 		Unset();

@@ -34,6 +34,8 @@ public:
 
 private:
 	status_t OpenFile(const std::string& hostPath, uint32 openMode);
+	// A directory is refused once open.
+	status_t FinishOpen(uint32 openMode);
 
 	uint32 fMode;
 };

@@ -113,6 +113,9 @@ status_t StatusFromErrno(int error)
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+
+#include <DirectoryHandles.h>
 #include <EntryRef.h>
 #include <VolumeTable.h>
 
@@ -169,6 +172,45 @@ status_t PathForRef(const entry_ref* ref, std::string* path)
 	else
 		*path = JoinPath(dir, ref->name);
 	return B_OK;
+}
+
+status_t DirectoryForRef(const entry_ref* ref, std::string* path,
+	std::shared_ptr<const DirectoryHandle>* handle)
+{
+	handle->reset();
+	status_t status = PathForRef(ref, path);
+	if (status != B_OK || strcmp(ref->name, ".") == 0 || strcmp(ref->name, "..") == 0)
+		return status;
+	// PathForRef has just seen the path lead to the ref's directory.
+	const char* dir = ref->bekit_directory_path();
+	DirectoryHandles& handles = DirectoryHandles::Default();
+	*handle = handles.Find(ref->device, ref->directory, dir);
+	if (!*handle) {
+		*handle = handles.Open(ref->device, dir);
+		if (*handle && (*handle)->Inode() != ref->directory) {
+			// Replaced in between: not the ref's directory, and not to be found as it.
+			handles.Forget(ref->device, dir, handle->get());
+			handle->reset();
+		}
+	}
+	return B_OK;
+}
+
+int AtRef(const entry_ref* ref, const std::string& path,
+	std::shared_ptr<const DirectoryHandle>* handle,
+	const std::function<int(int dirFd, const char* name)>& step)
+{
+	if (!*handle)
+		return step(AT_FDCWD, path.c_str());
+	int result = step((*handle)->FD(), ref->name);
+	int error = errno;
+	if (result < 0 && error == ENOENT && (*handle)->IsRemoved()) {
+		DirectoryHandles::Default().Forget(ref->device, ref->bekit_directory_path(), handle->get());
+		handle->reset();
+		return step(AT_FDCWD, path.c_str());
+	}
+	errno = error;
+	return result;
 }
 
 status_t RefForPath(const std::string& hostPath, entry_ref* ref)

@@ -1,6 +1,8 @@
 // Host path helpers shared by the Storage Kit (not part of the public API).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <SupportDefs.h>
@@ -31,12 +33,26 @@ struct entry_ref;
 
 namespace bekit {
 
+class DirectoryHandle;
+
 // The parent directory resolved through symbolic links, joined with the leaf; the lexical
 // path when the parent does not exist.
 std::string CanonicalEntryPath(const std::string& hostPath);
 // The host path a ref names: its cached directory path, checked to still be the directory
 // (inode and volume) the ref was made for. B_ENTRY_NOT_FOUND otherwise.
 status_t PathForRef(const entry_ref* ref, std::string* path);
+// As PathForRef, and a handle of the ref's directory (DirectoryHandles.h) to reach the leaf
+// by name: cached, or opened now. The handle is null for the leaves "." and "..", or when
+// the directory cannot be opened; the path is right either way.
+status_t DirectoryForRef(const entry_ref* ref, std::string* path,
+	std::shared_ptr<const DirectoryHandle>* handle);
+// Calls `step` with the handle's descriptor, or with AT_FDCWD and the whole path when there
+// is no handle. A step that fails with ENOENT through a directory that has been removed
+// meanwhile (its inode number may name a new directory now) is taken again by path, and the
+// handle is forgotten. Answers what the step answers; errno as it left it.
+int AtRef(const entry_ref* ref, const std::string& path,
+	std::shared_ptr<const DirectoryHandle>* handle,
+	const std::function<int(int dirFd, const char* name)>& step);
 // The ref of a canonical host path; its parent directory must exist.
 status_t RefForPath(const std::string& hostPath, entry_ref* ref);
 // The dev_t of the volume holding a canonical host path, 0 when no volume holds it.

@@ -9,6 +9,7 @@
 
 #include <AttrStore.h>
 #include <Directory.h>
+#include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
@@ -16,7 +17,7 @@
 #include <String.h>
 
 BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false),
-	  fInfoGeneration(0), fInode(0) {}
+	  fInfoGeneration(0), fConfirmedGeneration(0), fConfirmedAt(0), fInode(0) {}
 
 BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
 
@@ -65,6 +66,7 @@ void BNode::CloseNode()
 		std::lock_guard<std::mutex> guard(fInfoLock);
 		fInfoName.clear();
 		fInfoValue.clear();
+		fConfirmed.clear();
 	}
 	fCStatus = B_NO_INIT;
 }
@@ -91,15 +93,58 @@ status_t BNode::OpenHostPath(const std::string& hostPath, int flags, mode_t mode
 	return fCStatus = B_OK;
 }
 
+bool BNode::AdoptConfirmedEntry(const entry_ref* ref)
+{
+	bekit::ConfirmedRead read;
+	if (!bekit::ConfirmedEntry::Take(ref, &read))
+		return false;
+	CloseNode();
+	fFd = read.fd;
+	fPath = bekit::JoinPath(ref->bekit_directory_path(), ref->name);
+	{
+		std::lock_guard<std::mutex> guard(fInfoLock);
+		fConfirmed = std::move(read.attributes);
+		fConfirmedGeneration = read.generation;
+		fConfirmedAt = read.confirmedAt;
+	}
+	fCStatus = B_OK;
+	return true;
+}
+
 status_t BNode::SetTo(const entry_ref* ref)
 {
+	if (AdoptConfirmedEntry(ref))
+		return B_OK;
+	return OpenRef(ref, O_RDONLY | O_NONBLOCK);
+}
+
+status_t BNode::OpenRef(const entry_ref* ref, int flags, mode_t mode)
+{
+	CloseNode();
 	std::string path;
-	status_t status = bekit::PathForRef(ref, &path);
-	if (status != B_OK) {
-		CloseNode();
+	std::shared_ptr<const bekit::DirectoryHandle> handle;
+	status_t status = bekit::DirectoryForRef(ref, &path, &handle);
+	if (status != B_OK)
 		return fCStatus = status;
-	}
-	return OpenHostPath(path, O_RDONLY | O_NONBLOCK);
+	if (!handle)
+		return OpenHostPath(path, flags, mode);
+	bool isPath = false;
+	int fd = bekit::AtRef(ref, path, &handle, [&](int dirFd, const char* name) {
+		int opened = openat(dirFd, name, flags | O_CLOEXEC, mode);
+		if (opened < 0 && errno == EACCES && (flags & O_NONBLOCK)
+			&& (flags & O_ACCMODE) == O_RDONLY) {
+			// Attributes of a node we may not read are still reachable by path.
+			opened = openat(dirFd, name, O_PATH | O_CLOEXEC);
+			isPath = opened >= 0;
+		}
+		return opened;
+	});
+	if (fd < 0)
+		return fCStatus = bekit::StatusFromErrno(errno);
+	fFd = fd;
+	fFdIsPath = isPath;
+	fPath = path;
+	return fCStatus = B_OK;
 }
 
 status_t BNode::SetTo(const BEntry* entry)
@@ -278,6 +323,26 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return fCStatus;
 	if (!name || !name[0] || !info)
 		return B_BAD_VALUE;
+	{
+		std::lock_guard<std::mutex> guard(fInfoLock);
+		for (auto it = fConfirmed.begin(); it != fConfirmed.end(); ++it) {
+			if (it->name != name)
+				continue;
+			bool usable = fConfirmedGeneration == bekit::AttrStore::WriteGeneration()
+				&& bekit::ConfirmedEntry::IsRecent(fConfirmedAt);
+			if (usable) {
+				info->type = it->type;
+				info->size = off_t(it->value.size());
+				fInfoName = name;
+				fInfoValue.swap(it->value);
+				fInfoGeneration = fConfirmedGeneration;
+			}
+			fConfirmed.erase(it);
+			if (usable)
+				return B_OK;
+			break;
+		}
+	}
 	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
 	uint64 generation = bekit::AttrStore::WriteGeneration();
 	std::string value;

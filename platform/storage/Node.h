@@ -10,9 +10,11 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include <ConfirmedEntry.h>
 #include <EntryRef.h>
 #include <StorageDefs.h>
 #include <SupportDefs.h>
@@ -73,6 +75,12 @@ protected:
 	status_t OpenHostPath(const std::string& hostPath, int flags, mode_t mode = 0644);
 	void CloseNode();
 	int FD() const { return fFd; }
+	// Starts from the descriptor and values of the hit a query just confirmed on this
+	// thread when that is `ref` (ConfirmedEntry.h); false, and nothing changed, otherwise.
+	bool AdoptConfirmedEntry(const entry_ref* ref);
+	// Opens the entry a ref names, from its directory's handle where there is one; flags as
+	// for OpenHostPath.
+	status_t OpenRef(const entry_ref* ref, int flags, mode_t mode = 0644);
 
 	status_t fCStatus;
 
@@ -92,6 +100,11 @@ private:
 	mutable std::string fInfoName;
 	mutable std::string fInfoValue;
 	mutable uint64 fInfoGeneration;
+	// Values read through fFd when a query confirmed it, for GetAttrInfo; each used once,
+	// while recent and while no write of this process came between.
+	mutable std::vector<bekit::ConfirmedAttribute> fConfirmed;
+	uint64 fConfirmedGeneration;
+	int64 fConfirmedAt;
 	// The inode behind fFd, once an indexed write needed it (0 before).
 	int64 fInode;
 };

@@ -2,17 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <AttrIndex.h>
 #include <AttrStore.h>
+#include <ConfirmedEntry.h>
+#include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <PathSet.h>
 #include <Predicate.h>
 #include <Volume.h>
 #include <VolumeTable.h>
@@ -91,10 +95,16 @@ public:
 	size_t batchPosition = 0;
 	bool scanDone = false;
 	bool started = false;
-	std::unordered_set<std::string> seen;
+	bekit::PathSet seen;
 	std::string lastPath;
-	// Every directory a hit of this query was in, and its inode when it could be stat'ed.
+	// Every directory a candidate of this query was in, and its inode when it could be
+	// opened; the handle of the last one.
 	std::unordered_map<std::string, std::optional<ino_t>> directories;
+	std::string lastDirectory;
+	std::shared_ptr<const bekit::DirectoryHandle> lastHandle;
+	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> attributes;
+
+	~Private() { bekit::ConfirmedEntry::DropFrom(this); }
 
 	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
 	status_t NextBatch();
@@ -204,8 +214,56 @@ status_t BQuery::Private::NextBatch()
 
 bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
 {
-	bekit::AttrStore store(-1, row.path);
-	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> cache;
+	// Read through one descriptor, which then goes with the hit to the node that opens it
+	// next (ConfirmedEntry.h). What does not open so (a link, an unreadable or vanished
+	// file) is read by path, as the index knows it, with the same decisions.
+	std::string dir = bekit::ParentPath(row.path);
+	std::string leaf = bekit::LeafName(row.path);
+	auto known = directories.find(dir);
+	if (known == directories.end()) {
+		// Bounded: a query over a huge tree forgets and starts over.
+		if (directories.size() >= kMaxDirectories)
+			directories.clear();
+		// Opened afresh once per query, so a handle cached from before is not trusted here.
+		std::shared_ptr<const bekit::DirectoryHandle> handle
+			= bekit::DirectoryHandles::Default().Open(volume.device, dir);
+		std::optional<ino_t> inode;
+		if (handle)
+			inode = handle->Inode();
+		known = directories.emplace(dir, inode).first;
+		lastDirectory = dir;
+		lastHandle = handle;
+	} else if (lastDirectory != dir) {
+		lastDirectory = dir;
+		lastHandle = known->second
+			? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
+	}
+
+	bekit::ConfirmedRead read;
+	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+	if (ref && !bekit::ConfirmedEntry::WantsDescriptor()) {
+		// Read by path: nobody opened the last hits.
+	} else if (lastHandle) {
+		read.fd = openat(lastHandle->FD(), leaf.c_str(), flags);
+		if (read.fd < 0 && errno == ENOENT && lastHandle->IsRemoved()) {
+			bekit::DirectoryHandles::Default().Forget(volume.device, dir, lastHandle.get());
+			lastHandle.reset();
+		}
+	} else
+		read.fd = open(row.path.c_str(), flags);
+	struct Closer {
+		int* fd;
+		~Closer()
+		{
+			if (*fd >= 0)
+				close(*fd);
+		}
+	} closer{&read.fd};
+	read.generation = bekit::AttrStore::WriteGeneration();
+	bekit::AttrStore store(read.fd, row.path);
+	// Reused from candidate to candidate: the attributes read for this one.
+	auto& cache = attributes;
+	cache.clear();
 	bool gone = false;
 	status_t ownStatus = B_OK;
 	auto lookup = [&](const std::string& name) -> const bekit::Predicate::Attribute& {
@@ -229,7 +287,6 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		}
 		return attribute;
 	};
-
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = lookup(scan.attribute);
 	{
@@ -263,26 +320,23 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	if (gone)
 		return false;
 
-	std::string dir = bekit::ParentPath(row.path);
-	auto known = directories.find(dir);
-	if (known == directories.end()) {
-		// Bounded: a query over a huge tree forgets and starts over.
-		if (directories.size() >= kMaxDirectories)
-			directories.clear();
-		struct stat st;
-		std::optional<ino_t> inode;
-		if (stat(dir.c_str(), &st) == 0)
-			inode = st.st_ino;
-		known = directories.emplace(dir, inode).first;
-	}
 	if (!known->second)
 		return false;
 	if (ref) {
 		ref->device = volume.device;
 		ref->directory = *known->second;
 		ref->bekit_set_directory_path(dir.c_str());
-		if (ref->set_name(bekit::LeafName(row.path).c_str()) != B_OK)
+		if (ref->set_name(leaf.c_str()) != B_OK)
 			return false;
+		read.confirmedAt = bekit::ConfirmedEntry::Now();
+		if (read.fd >= 0) {
+			for (const auto& entry : cache)
+				if (entry.second.present)
+					read.attributes.push_back({entry.first, entry.second.type, entry.second.value});
+		}
+		bekit::ConfirmedEntry::Offer(this, ref->device, ref->directory, dir, leaf,
+			std::move(read));
+		read.fd = -1;
 	}
 	return true;
 }
@@ -294,11 +348,12 @@ status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
 	while (scanPosition < scans.size()) {
 		while (batchPosition < batch.size()) {
 			const bekit::IndexRow& row = batch[batchPosition++];
-			if (seen.count(row.path))
+			uint64 hash = bekit::PathSet::Hash(row.path);
+			if (seen.Contains(row.path, hash))
 				continue;
 			if (!Confirm(scans[scanPosition], row, ref))
 				continue;
-			seen.insert(row.path);
+			seen.Insert(row.path, hash);
 			*path = row.path;
 			return B_OK;
 		}
@@ -413,11 +468,8 @@ status_t BQuery::GetNextRef(entry_ref* ref)
 {
 	if (!ref)
 		return B_BAD_VALUE;
-	std::string path;
-	status_t status = fPrivate->Next(&path, ref);
-	if (status == B_OK)
-		fPrivate->lastPath = path;
-	return status;
+	// Next changes the path only for a match.
+	return fPrivate->Next(&fPrivate->lastPath, ref);
 }
 
 status_t BQuery::GetNextEntry(BEntry* entry, bool traverse)
