@@ -475,8 +475,16 @@ void FL_app::Query(BMessage* message)
 		return;
 	}
 	file.WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, kQueryType, strlen(kQueryType) + 1);
-	file.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.String(),
-		size_t(predicate.Length()) + 1);
+	size_t length = size_t(predicate.Length()) + 1;
+	if (file.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.String(), length)
+			!= ssize_t(length)) {
+		// A predicate the file system cannot hold (ext4 keeps a file's attributes in one
+		// block) leaves the earlier one in place; opening the file would show that earlier
+		// query's files as if they were these genres'. Treated like a file that cannot be
+		// created: the earlier query stays whole and nothing is opened.
+		beep();
+		return;
+	}
 	file.RemoveAttr("_trk/viewstate_le");
 
 	BEntry entry(kQueryPath, false);
