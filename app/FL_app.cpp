@@ -197,7 +197,9 @@ void FL_app::MessageReceived(BMessage* message)
 
 void FL_app::error_check(const char* label, status_t status)
 {
-	// The label is text, never a format.
+	// The label is text, never a format. The report is written under one hold of the
+	// stream, so the window's console lines never land inside it.
+	flockfile(stdout);
 	fputs(label, stdout);
 	for (const StatusName& name : kStatusNames) {
 		if (name.status == status) {
@@ -206,6 +208,7 @@ void FL_app::error_check(const char* label, status_t status)
 		}
 	}
 	printf("(%s.)\n", strerror(status));
+	funlockfile(stdout);
 }
 
 bool FL_app::DoesGenreExist(const char* genre)
