@@ -162,7 +162,7 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 	size_t plays = size_t(std::count(posted.begin(), posted.end(), uint32('play')));
 	size_t lists = size_t(std::count(posted.begin(), posted.end(), uint32('list')));
 	size_t queries = size_t(std::count(posted.begin(), posted.end(), uint32('quer')));
-	EXPECT_EQ(plays, Occurrences(console, Report("launch SoundPlay: ", B_OK)))
+	EXPECT_EQ(plays, Occurrences(console, Report("launch SoundPlay: ", B_OK)));
 	EXPECT_EQ(queries, Occurrences(console, "Query(): ('Audio:Genre'='"));
 	EXPECT_EQ(3 * (plays + lists), Occurrences(console, "Found ref: "));
 	size_t playlists = 0;
