@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -17,7 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <Entry.h>
 #include <EntryRef.h>
 #include <Errors.h>
 #include <List.h>
