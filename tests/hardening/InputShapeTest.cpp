@@ -321,6 +321,22 @@ TEST_F(InputShape, EveryShapeOfGenreValueFindsExactlyItsOwnFilesThroughEveryActi
 	}
 }
 
+// Open: the live discovery takes a value up to its first zero byte, so "Inside\0Junk" is
+// listed as Inside; the index and the confirmation on the file compare the bytes less one
+// last NUL, so the genre term of Inside matches nothing and its box collects nothing.
+// Enable once the storage kit compares string values up to their first NUL.
+TEST_F(InputShape, DISABLED_AZeroByteInsideAValueIsTheSameGenreForDiscoveryAndCollection)
+{
+	std::string inside = AddTrack("inside.mp3", std::string("Inside\0Junk\0", 12));
+	{
+		ConsoleCapture quiet;
+		App().InitQuery();
+	}
+	EXPECT_EQ((Strings{"Inside"}), Genres());
+	EXPECT_TRUE(App().DoesGenreExist("Inside"));
+	EXPECT_EQ((Strings{inside}), Collect("Inside"));
+}
+
 TEST_F(InputShape, AValueTooLongForTheFileSystemIsRefusedWholeAndNeverIndexed)
 {
 	// ext4 keeps a value in one block: 4 KB does not fit. The write must fail as a whole,
