@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <Button.h>
@@ -16,7 +17,20 @@
 
 using Strings = std::vector<std::string>;
 
-class WindowShape : public WindowFixture {};
+class WindowShape : public WindowFixture {
+protected:
+	void SetUp() override
+	{
+		alarm(120);  // watchdog: a hang ends the binary instead of CI
+		WindowFixture::SetUp();
+	}
+
+	void TearDown() override
+	{
+		WindowFixture::TearDown();
+		alarm(0);
+	}
+};
 
 TEST_F(WindowShape, AwkwardGenreNamesAreDrawnTickedAndPostedByteForByte)
 {
