@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +29,7 @@ public:
 			InitQuery();
 		else
 			SimpleInitQuery();
-		soak = new SoakWindow(genre_list, notices, resizes);
+		soak = new SoakWindow(genre_list, notices, resizes, atStop);
 		window = soak;
 		SetWindowLooper(soak);
 		soak->Show();
@@ -51,6 +52,8 @@ public:
 	SoakWindow* soak = nullptr;
 	Recording notices;
 	std::atomic<int> resizes{0};
+	// Run by the window at each 'stop'; set before Run.
+	std::function<void()> atStop;
 
 private:
 	std::mutex fMutex;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -84,7 +85,16 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 	setenv("BEKIT_TRACE", trace.c_str(), 1);
 	uitest::UseHeadlessDisplay();
 
+	// At each 'stop': how many launches (Play, Query) and playlists (Playlist) exist, so that
+	// every command is seen to have done its work before its 'stop' was sent.
+	std::vector<std::pair<size_t, size_t>> atStops;
 	SoakApp* app = new SoakApp();
+	app->atStop = [&] {
+		std::string lines = ReadWholeFile(trace);
+		auto playlists = std::distance(std::filesystem::directory_iterator(home.Desktop()),
+			std::filesystem::directory_iterator());
+		atStops.push_back({Occurrences(lines, R"("event":"launch")"), size_t(playlists)});
+	};
 	ConsoleCapture capture;
 	std::thread loop([app] { app->Run(); });
 	BWindow* window = uitest::FindWindow("Velorin");
@@ -157,6 +167,15 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 	EXPECT_EQ(pairs, app->notices.Codes());
 	// The window really was being resized while the commands ran.
 	EXPECT_GT(resizedWhileRunning, 0);
+
+	ASSERT_EQ(size_t(commands), atStops.size());
+	size_t launchedBefore = 0, listedBefore = 0;
+	for (int i = 0; i < commands; i++) {
+		launchedBefore += posted[size_t(i)] != 'list' ? 1 : 0;
+		listedBefore += posted[size_t(i)] == 'list' ? 1 : 0;
+		ASSERT_GE(atStops[size_t(i)].first, launchedBefore) << "'stop' " << i << " before its launch";
+		ASSERT_GE(atStops[size_t(i)].second, listedBefore) << "'stop' " << i << " before its playlist";
+	}
 
 	// Each command did its whole work on the three ticked genres.
 	size_t plays = size_t(std::count(posted.begin(), posted.end(), uint32('play')));

@@ -1,8 +1,10 @@
 // The real window, keeping the 'strt' and 'stop' notices it receives, in order, in a
-// recording that outlives it, before handling them as usual; and counting its resizes.
+// recording that outlives it, before handling them as usual; counting its resizes; and
+// running a probe at each 'stop', to see what the finished command has left behind.
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 #include <Message.h>
 
@@ -11,11 +13,13 @@
 
 class SoakWindow : public AC_window {
 public:
-	SoakWindow(BList* genreList, Recording& notices, std::atomic<int>& resizes)
+	SoakWindow(BList* genreList, Recording& notices, std::atomic<int>& resizes,
+		std::function<void()> atStop)
 		:
 		AC_window(genreList),
 		fNotices(notices),
-		fResizes(resizes)
+		fResizes(resizes),
+		fAtStop(std::move(atStop))
 	{
 	}
 
@@ -27,6 +31,8 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
+		if (message->what == 'stop' && fAtStop)
+			fAtStop();
 		if (message->what == 'strt' || message->what == 'stop')
 			fNotices.Add(message->what);
 		AC_window::MessageReceived(message);
@@ -35,4 +41,5 @@ public:
 private:
 	Recording& fNotices;
 	std::atomic<int>& fResizes;
+	std::function<void()> fAtStop;
 };
