@@ -129,6 +129,12 @@ protected:
 
 	void TearDown() override
 	{
+		// Every started program reaped first: the reaper reads the environment when one
+		// ends, and the next test's set-up writes it.
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (Trace("\"event\":\"exit\"").size() < Trace("\"event\":\"launch\"").size()
+			&& std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		unsetenv("VELORIN_PLAYER_DIR");
 		AppFixture::TearDown();
 		alarm(0);
