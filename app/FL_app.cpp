@@ -197,7 +197,9 @@ void FL_app::MessageReceived(BMessage* message)
 
 void FL_app::error_check(const char* label, status_t status)
 {
-	// The label is text, never a format.
+	// The label is text, never a format. The report is written under one hold of the
+	// stream, so the window's console lines never land inside it.
+	flockfile(stdout);
 	fputs(label, stdout);
 	for (const StatusName& name : kStatusNames) {
 		if (name.status == status) {
@@ -206,6 +208,7 @@ void FL_app::error_check(const char* label, status_t status)
 		}
 	}
 	printf("(%s.)\n", strerror(status));
+	funlockfile(stdout);
 }
 
 bool FL_app::DoesGenreExist(const char* genre)
@@ -475,8 +478,16 @@ void FL_app::Query(BMessage* message)
 		return;
 	}
 	file.WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, kQueryType, strlen(kQueryType) + 1);
-	file.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.String(),
-		size_t(predicate.Length()) + 1);
+	size_t length = size_t(predicate.Length()) + 1;
+	if (file.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.String(), length)
+			!= ssize_t(length)) {
+		// A predicate the file system cannot hold (ext4 keeps a file's attributes in one
+		// block) leaves the earlier one in place; opening the file would show that earlier
+		// query's files as if they were these genres'. Treated like a file that cannot be
+		// created: the earlier query stays whole and nothing is opened.
+		beep();
+		return;
+	}
 	file.RemoveAttr("_trk/viewstate_le");
 
 	BEntry entry(kQueryPath, false);

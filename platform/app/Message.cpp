@@ -1107,8 +1107,12 @@ status_t BMessage::Unflatten(BDataIO* stream)
 
 void BMessage::PrintToStream() const
 {
+	// One dump is many writes; holding the stream keeps another thread's console lines
+	// from landing in the middle of it.
+	flockfile(stdout);
 	Print(0);
 	std::fflush(stdout);
+	funlockfile(stdout);
 }
 
 void BMessage::Print(int depth) const

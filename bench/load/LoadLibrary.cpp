@@ -1,0 +1,144 @@
+#include "LoadLibrary.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <Entry.h>
+#include <Query.h>
+#include <Reindex.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
+#include <fs_index.h>
+#include <fs_info.h>
+
+#include "SortedGenres.h"
+
+namespace {
+
+const int kFilesPerDirectory = 100;
+
+int64 CountMatches(const char* predicate)
+{
+	BVolumeRoster roster;
+	BVolume volume;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		if (!volume.KnowsQuery())
+			continue;
+		BQuery query;
+		query.SetVolume(&volume);
+		query.SetPredicate(predicate);
+		if (query.Fetch() != B_OK)
+			return -1;
+		int64 count = 0;
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK)
+			count++;
+		return count;
+	}
+	return -1;
+}
+
+}  // namespace
+
+LoadLibrary::LoadLibrary(const std::string& root, int files, int genres)
+	:
+	fRoot(root),
+	fFiles(files)
+{
+	std::vector<std::string> others;
+	for (int32 i = 1; i < kSortedGenreCount && int(others.size()) + 1 < genres; i++)
+		others.push_back(sorted_genres[i]);
+	char name[32];
+	for (int i = 1; int(others.size()) + 1 < genres; i++) {
+		snprintf(name, sizeof name, "Genre %04d", i);
+		others.push_back(name);
+	}
+	// Ranks after the first in a fixed random order, so size does not follow the alphabet.
+	std::mt19937 shuffle(20261222);
+	std::shuffle(others.begin(), others.end(), shuffle);
+	fGenres.push_back(sorted_genres[0]);
+	fGenres.insert(fGenres.end(), others.begin(), others.end());
+	fTableGenres = int(std::min<size_t>(size_t(kSortedGenreCount), fGenres.size()));
+
+	double harmonic = 0;
+	for (size_t r = 1; r <= fGenres.size(); r++)
+		harmonic += 1.0 / double(r);
+	fCounts.assign(fGenres.size(), 0);
+	int given = 0;
+	for (size_t r = 1; r <= fGenres.size(); r++) {
+		fCounts[r - 1] = std::max(1, int(double(files) / harmonic / double(r)));
+		given += fCounts[r - 1];
+	}
+	fCounts[0] += files - given;
+}
+
+bool LoadLibrary::Generate(std::string* error)
+{
+	std::vector<int> genreOf;
+	genreOf.reserve(size_t(fFiles));
+	for (size_t k = 0; k < fCounts.size(); k++)
+		genreOf.insert(genreOf.end(), size_t(fCounts[k]), int(k));
+	std::mt19937 shuffle(4711);
+	std::shuffle(genreOf.begin(), genreOf.end(), shuffle);
+	// The first file carries the largest genre: the live discovery meets it first.
+	std::swap(genreOf[0], *std::find(genreOf.begin(), genreOf.end(), 0));
+
+	char name[64];
+	std::string directory;
+	for (int i = 0; i < fFiles; i++) {
+		if (i % kFilesPerDirectory == 0) {
+			snprintf(name, sizeof name, "/artist-%04d", i / kFilesPerDirectory);
+			directory = fRoot + name;
+			if (mkdir(directory.c_str(), 0755) != 0) {
+				*error = "mkdir " + directory + ": " + strerror(errno);
+				return false;
+			}
+		}
+		snprintf(name, sizeof name, "/track-%06d.mp3", i);
+		std::string path = directory + name;
+		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+		if (fd < 0) {
+			*error = "create " + path + ": " + strerror(errno);
+			return false;
+		}
+		const std::string& genre = fGenres[size_t(genreOf[size_t(i)])];
+		int set = fsetxattr(fd, "user.Audio:Genre", genre.c_str(), genre.size() + 1, 0);
+		int saved = errno;
+		close(fd);
+		if (set != 0) {
+			*error = "setxattr " + path + ": " + strerror(saved);
+			return false;
+		}
+	}
+
+	dev_t device = dev_for_path(fRoot.c_str());
+	if (status_t(device) < 0) {
+		*error = "no volume for " + fRoot;
+		return false;
+	}
+	status_t status = fs_create_index(device, "Audio:Genre", B_STRING_TYPE, 0);
+	if (status != B_OK) {
+		*error = std::string("fs_create_index: ") + strerror(status);
+		return false;
+	}
+	bekit::ReindexStats stats;
+	status = bekit::Reindex(fRoot.c_str(), true, &stats);
+	if (status != B_OK) {
+		*error = std::string("reindex: ") + strerror(status);
+		return false;
+	}
+	int64 all = CountMatches("('Audio:Genre'='*')");
+	if (all != fFiles) {
+		*error = "the index answers " + std::to_string(all) + " files, not "
+			+ std::to_string(fFiles);
+		return false;
+	}
+	return true;
+}
