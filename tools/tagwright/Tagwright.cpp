@@ -82,12 +82,12 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 }
 
 void
-Tagwright::Handle(const std::string& path, IndexKeeper& indexes, IndexBatch& batch,
-	ProgressLine& line)
+Tagwright::Handle(const std::string& path, ReadAhead::Item& read, IndexKeeper& indexes,
+	IndexBatch& batch, ProgressLine& line)
 {
-	TrackInfo info;
-	std::string error;
-	switch (TagReader::Read(path, info, error)) {
+	const TrackInfo& info = read.info;
+	std::string error = read.error;
+	switch (read.result) {
 		case TagReader::kNotAudio:
 			fTotals.notAudio++;
 			return;
@@ -170,8 +170,10 @@ Tagwright::Run()
 	});
 	{
 		IndexBatch batch;
+		ReadAhead reader(files, ReadAhead::DefaultThreads());
 		for (size_t i = 0; i < files.size(); i++) {
-			Handle(files[i], indexes, batch, line);
+			ReadAhead::Item read = reader.Take(i);
+			Handle(files[i], read, indexes, batch, line);
 			line.Update(i + 1);
 		}
 		std::vector<IndexBatch::File> replay;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IndexBatch.h"
+#include "ReadAhead.h"
 
 class Tagwright {
 public:
@@ -37,8 +38,8 @@ public:
 	static const char* Usage();
 
 private:
-	void Handle(const std::string& path, class IndexKeeper& indexes, class IndexBatch& batch,
-		class ProgressLine& line);
+	void Handle(const std::string& path, ReadAhead::Item& read, class IndexKeeper& indexes,
+		class IndexBatch& batch, class ProgressLine& line);
 	void Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 		class ProgressLine& line);
 	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
