@@ -309,6 +309,7 @@ status_t AttrIndex::Begin()
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	if (fDepth++ > 0)
 		return B_OK;
+	fTypes.clear();
 	int code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
 	if (code != SQLITE_OK) {
 		fDepth = 0;
@@ -324,6 +325,7 @@ status_t AttrIndex::Commit()
 		return B_OK;
 	if (--fDepth > 0)
 		return B_OK;
+	fTypes.clear();
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 	if (code != SQLITE_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -338,6 +340,7 @@ void AttrIndex::Rollback()
 	if (fDepth == 0)
 		return;
 	fDepth = 0;
+	fTypes.clear();
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -380,6 +383,16 @@ std::string AttrIndex::Normalize(type_code type, const std::string& value)
 status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	bool inTransaction = fDepth.load() > 0;
+	if (inTransaction) {
+		auto known = fTypes.find(name);
+		if (known != fTypes.end()) {
+			if (!known->second.first)
+				return B_ENTRY_NOT_FOUND;
+			*type = known->second.second;
+			return B_OK;
+		}
+	}
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT type FROM indexes WHERE name = ?1", &statement);
 	if (status != B_OK)
@@ -389,11 +402,17 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 	if (code == SQLITE_ROW) {
 		*type = type_code(sqlite3_column_int64(statement, 0));
 		sqlite3_reset(statement);
+		if (inTransaction)
+			fTypes[name] = {true, *type};
 		return B_OK;
 	}
 	status = Check(code);
 	sqlite3_reset(statement);
-	return status == B_OK ? B_ENTRY_NOT_FOUND : status;
+	if (status != B_OK)
+		return status;
+	if (inTransaction)
+		fTypes[name] = {false, 0};
+	return B_ENTRY_NOT_FOUND;
 }
 
 status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countEntries)
@@ -442,6 +461,7 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 	sqlite3_bind_int64(statement, 2, type);
 	sqlite3_bind_int64(statement, 3, flags);
 	sqlite3_bind_int64(statement, 4, int64(time(nullptr)));
+	fTypes.erase(name);
 	return Run(statement);
 }
 
@@ -455,6 +475,7 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 	status = Begin();
 	if (status != B_OK)
 		return status;
+	fTypes.erase(name);
 	sqlite3_stmt* statement;
 	status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
 	if (status == B_OK) {

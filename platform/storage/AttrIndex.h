@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,6 +113,9 @@ private:
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
 	// Written under fMutex; read without it by Open.
 	std::atomic<int> fDepth;
+	// Index types looked up inside the open transaction (false: no such index). Its write
+	// lock keeps every other connection from changing them until it ends.
+	std::map<std::string, std::pair<bool, type_code>> fTypes;
 };
 
 }  // namespace bekit
