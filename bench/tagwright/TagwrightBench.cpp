@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
@@ -143,6 +145,9 @@ main(int argc, char** argv)
 		volumes << roots.back() << "\n";
 	}
 	volumes.close();
+	// The library is measured as it sits on disk: not while the kernel is still writing
+	// back the files just generated, which would slow whichever mode it overlaps.
+	sync();
 
 	std::vector<double> baseline, first, again, firstRatio, againRatio;
 	int failed = 0;

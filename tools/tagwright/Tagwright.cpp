@@ -70,8 +70,8 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 	for (const IndexBatch::File& file : files) {
 		std::vector<std::string> changed;
 		std::string error;
-		AttributeWriter::Result result = AttributeWriter::Apply(file.path, file.values, false,
-			true, changed, error);
+		AttributeWriter::Result result = AttributeWriter::Apply(file.path, nullptr, file.values,
+			false, true, changed, error);
 		// The file whose failure caused the replay has been reported and counted already.
 		if (result == AttributeWriter::kFailed && file.path != failedPath) {
 			fTotals.tagged--;
@@ -112,8 +112,10 @@ Tagwright::Handle(const std::string& path, ReadAhead::Item& read, IndexKeeper& i
 		Replay(replay, std::string(), line);
 	}
 	std::vector<std::string> changed;
-	AttributeWriter::Result result = AttributeWriter::Apply(path, values, fOptions.dryRun,
-		force, changed, error);
+	entry_ref ref;
+	bool byRef = fRefs.For(path, &ref) == B_OK;
+	AttributeWriter::Result result = AttributeWriter::Apply(path, byRef ? &ref : nullptr, values,
+		fOptions.dryRun, force, changed, error);
 	switch (result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;

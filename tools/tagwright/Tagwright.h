@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DirectoryRefs.h"
 #include "IndexBatch.h"
 #include "ReadAhead.h"
 
@@ -48,4 +49,5 @@ private:
 	FILE* fOut;
 	FILE* fErr;
 	Totals fTotals;
+	DirectoryRefs fRefs;
 };
