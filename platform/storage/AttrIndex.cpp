@@ -309,12 +309,16 @@ status_t AttrIndex::Begin()
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	if (fDepth++ > 0)
 		return B_OK;
-	fTypes.clear();
 	int code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
 	if (code != SQLITE_OK) {
 		fDepth = 0;
 		return Check(code);
 	}
+	std::lock_guard<std::mutex> later(fLaterLock);
+	fTypes.clear();
+	fLater.clear();
+	fLaterStatus = B_OK;
+	fTakesLater = true;
 	return B_OK;
 }
 
@@ -323,9 +327,24 @@ status_t AttrIndex::Commit()
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	if (fDepth == 0)
 		return B_OK;
-	if (--fDepth > 0)
+	if (fDepth > 1) {
+		fDepth--;
 		return B_OK;
-	fTypes.clear();
+	}
+	// Rows put off until now go in first; none can come after the last look.
+	status_t status = Flush();
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fTakesLater = false;
+		fTypes.clear();
+	}
+	if (status == B_OK)
+		status = Flush();
+	fDepth = 0;
+	if (status != B_OK) {
+		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+		return status;
+	}
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 	if (code != SQLITE_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -340,8 +359,54 @@ void AttrIndex::Rollback()
 	if (fDepth == 0)
 		return;
 	fDepth = 0;
-	fTypes.clear();
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fTakesLater = false;
+		fTypes.clear();
+		fLater.clear();
+	}
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
+{
+	std::lock_guard<std::mutex> later(fLaterLock);
+	if (!fTakesLater)
+		return B_NOT_ALLOWED;
+	fLater.push_back({attr, true, row});
+	return B_OK;
+}
+
+status_t AttrIndex::DropLater(const std::string& attr, const std::string& path)
+{
+	std::lock_guard<std::mutex> later(fLaterLock);
+	if (!fTakesLater)
+		return B_NOT_ALLOWED;
+	IndexRow row;
+	row.path = path;
+	fLater.push_back({attr, false, row});
+	return B_OK;
+}
+
+status_t AttrIndex::Flush()
+{
+	std::vector<LaterRow> rows;
+	status_t status;
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		rows.swap(fLater);
+		status = fLaterStatus;
+	}
+	for (const LaterRow& entry : rows) {
+		if (status != B_OK)
+			break;
+		status = entry.put ? PutNow(entry.attr, entry.row) : DropNow(entry.attr, entry.row.path);
+	}
+	if (status != B_OK) {
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fLaterStatus = status;
+	}
+	return status;
 }
 
 bool AttrIndex::IsIndexableType(type_code type)
@@ -382,9 +447,9 @@ std::string AttrIndex::Normalize(type_code type, const std::string& value)
 
 status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 {
-	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	bool inTransaction = fDepth.load() > 0;
 	if (inTransaction) {
+		std::lock_guard<std::mutex> later(fLaterLock);
 		auto known = fTypes.find(name);
 		if (known != fTypes.end()) {
 			if (!known->second.first)
@@ -393,6 +458,8 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 			return B_OK;
 		}
 	}
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	inTransaction = fDepth.load() > 0;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT type FROM indexes WHERE name = ?1", &statement);
 	if (status != B_OK)
@@ -402,22 +469,28 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 	if (code == SQLITE_ROW) {
 		*type = type_code(sqlite3_column_int64(statement, 0));
 		sqlite3_reset(statement);
-		if (inTransaction)
+		if (inTransaction) {
+			std::lock_guard<std::mutex> later(fLaterLock);
 			fTypes[name] = {true, *type};
+		}
 		return B_OK;
 	}
 	status = Check(code);
 	sqlite3_reset(statement);
 	if (status != B_OK)
 		return status;
-	if (inTransaction)
+	if (inTransaction) {
+		std::lock_guard<std::mutex> later(fLaterLock);
 		fTypes[name] = {false, 0};
+	}
 	return B_ENTRY_NOT_FOUND;
 }
 
 status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countEntries)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	list->clear();
 	sqlite3_stmt* statement;
 	status_t status = Prepare(countEntries
@@ -461,7 +534,10 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 	sqlite3_bind_int64(statement, 2, type);
 	sqlite3_bind_int64(statement, 3, flags);
 	sqlite3_bind_int64(statement, 4, int64(time(nullptr)));
-	fTypes.erase(name);
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fTypes.erase(name);
+	}
 	return Run(statement);
 }
 
@@ -475,9 +551,14 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 	status = Begin();
 	if (status != B_OK)
 		return status;
-	fTypes.erase(name);
-	sqlite3_stmt* statement;
-	status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fTypes.erase(name);
+	}
+	status = Flush();
+	sqlite3_stmt* statement = nullptr;
+	if (status == B_OK)
+		status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
 	if (status == B_OK) {
 		BindBlob(statement, 1, name);
 		status = Run(statement);
@@ -498,6 +579,12 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	status_t status = Flush();
+	return status == B_OK ? PutNow(attr, row) : status;
+}
+
+status_t AttrIndex::PutNow(const std::string& attr, const IndexRow& row)
+{
 	sqlite3_stmt* statement;
 	status_t status = Prepare("INSERT INTO entries(attr, path, inode, type, value)"
 		" VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(path, attr) DO UPDATE SET"
@@ -515,6 +602,12 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	status_t status = Flush();
+	return status == B_OK ? DropNow(attr, path) : status;
+}
+
+status_t AttrIndex::DropNow(const std::string& attr, const std::string& path)
+{
 	sqlite3_stmt* statement;
 	status_t status = Prepare("DELETE FROM entries WHERE attr = ?1 AND path = ?2", &statement);
 	if (status != B_OK)
@@ -527,6 +620,8 @@ status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
 status_t AttrIndex::DropPath(const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("DELETE FROM entries WHERE path = ?1", &statement);
 	if (status != B_OK)
@@ -538,6 +633,8 @@ status_t AttrIndex::DropPath(const std::string& path)
 status_t AttrIndex::DropTree(const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare(
 		"DELETE FROM entries WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
@@ -550,6 +647,8 @@ status_t AttrIndex::DropTree(const std::string& path)
 status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("UPDATE entries SET path = CAST(?4 || substr(path, ?5) AS BLOB)"
 		" WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
@@ -568,6 +667,8 @@ status_t AttrIndex::RowsUnder(const std::string& path,
 	const std::function<void(const std::string& attr, const IndexRow& row)>& visit)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT attr, path, inode, type, value FROM entries"
 		" WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY path", &statement);
@@ -615,6 +716,8 @@ status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	const std::string& cursorPath, int limit, std::vector<IndexRow>* rows)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	rows->clear();
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT path, inode, type, value FROM entries"
@@ -637,6 +740,8 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	int limit, std::vector<IndexRow>* rows)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	rows->clear();
 	sqlite3_stmt* statement;
 	const char* sql = !hasUpper

@@ -72,6 +72,15 @@ public:
 	status_t Begin();
 	status_t Commit();
 	void Rollback();
+	// Whether a transaction of this connection is open (Begin not yet balanced).
+	bool InTransaction() const { return fDepth.load() > 0; }
+
+	// Inside an open transaction: Put or Drop, done when the transaction commits (or any
+	// other call of this index needs the rows first), so that threads writing attributes
+	// do not wait for each other here. A row that then fails fails the commit. Answers
+	// B_NOT_ALLOWED when no transaction takes rows now; the caller then writes it itself.
+	status_t PutLater(const std::string& attr, const IndexRow& row);
+	status_t DropLater(const std::string& attr, const std::string& path);
 
 	// B_ENTRY_NOT_FOUND when there is no index of that name.
 	status_t IndexType(const std::string& name, type_code* type);
@@ -104,6 +113,10 @@ private:
 	status_t Prepare(const char* sql, sqlite3_stmt** statement);
 	status_t Run(sqlite3_stmt* statement);
 	status_t Check(int code) const;
+	// Under fMutex: writes the rows put off so far.
+	status_t Flush();
+	status_t PutNow(const std::string& attr, const IndexRow& row);
+	status_t DropNow(const std::string& attr, const std::string& path);
 	std::string Key(const std::string& path) const;
 	std::string Absolute(const std::string& key) const;
 
@@ -113,6 +126,16 @@ private:
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
 	// Written under fMutex; read without it by Open.
 	std::atomic<int> fDepth;
+	// Guards what follows; held only for moments, never across SQLite calls.
+	std::mutex fLaterLock;
+	struct LaterRow {
+		std::string attr;
+		bool put;
+		IndexRow row;
+	};
+	std::vector<LaterRow> fLater;
+	bool fTakesLater = false;       // a transaction is open and takes rows
+	status_t fLaterStatus = B_OK;   // the first row of the transaction that failed
 	// Index types looked up inside the open transaction (false: no such index). Its write
 	// lock keeps every other connection from changing them until it ends.
 	std::map<std::string, std::pair<bool, type_code>> fTypes;

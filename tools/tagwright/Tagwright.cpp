@@ -9,6 +9,10 @@
 #include "ProgressLine.h"
 #include "TagReader.h"
 #include "TrackAttributes.h"
+#include "WriterPool.h"
+
+#include <deque>
+#include <memory>
 
 Tagwright::Tagwright(const Options& options, FILE* out, FILE* err)
 	:
@@ -81,45 +85,72 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 	}
 }
 
+// One file on its way: read ahead, possibly being written on a writer thread, reported when
+// every file before it has been.
+struct Tagwright::Pending {
+	std::string path;
+	ReadAhead::Item read;
+	std::vector<AttributeValue> values;
+	std::vector<std::string> warnings;  // lines for err, said before the file's result
+	bool write = false;                 // it goes to AttributeWriter
+	bool force = false;
+	bool batched = false;               // its index entries belong to the open batch
+	bool redo = false;                  // that batch failed after it was written
+	entry_ref ref;
+	bool byRef = false;
+	AttributeWriter::Result result = AttributeWriter::kUnchanged;
+	std::vector<std::string> changed;
+	std::string error;
+	WriterPool::Task task;
+};
+
+// The files between reading and reporting, oldest first.
+class Tagwright::Pipeline {
+public:
+	explicit Pipeline(unsigned writers) : fWriters(writers) {}
+
+	void Start(Pending* file) { fWriters.Submit(&file->task); }
+	// Waits for every write in flight (a batch ends or failed).
+	void Settle()
+	{
+		for (auto& file : fFiles)
+			if (file->write)
+				fWriters.Wait(&file->task);
+	}
+	std::deque<std::unique_ptr<Pending>>& Files() { return fFiles; }
+	void Wait(Pending* file) { if (file->write) fWriters.Wait(&file->task); }
+	bool Ready(Pending* file) { return !file->write || fWriters.Done(&file->task); }
+
+private:
+	WriterPool fWriters;
+	std::deque<std::unique_ptr<Pending>> fFiles;
+};
+
 void
-Tagwright::Handle(const std::string& path, ReadAhead::Item& read, IndexKeeper& indexes,
-	IndexBatch& batch, ProgressLine& line)
+Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pipeline& pipeline)
 {
-	const TrackInfo& info = read.info;
-	std::string error = read.error;
-	switch (read.result) {
+	for (const std::string& warning : file.warnings)
+		Say(line, fErr, warning);
+	switch (file.read.result) {
 		case TagReader::kNotAudio:
 			fTotals.notAudio++;
 			return;
 		case TagReader::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + path + ": cannot read: " + error);
+			Say(line, fErr, "tagwright: " + file.path + ": cannot read: " + file.read.error);
 			return;
 		case TagReader::kAudio:
 			break;
 	}
-
-	std::vector<std::string> warnings;
-	std::vector<AttributeValue> values = TrackAttributes::From(info, warnings);
-	for (const std::string& warning : warnings)
-		Say(line, fErr, "tagwright: " + path + ": warning: " + warning);
-
-	dev_t device = 0;
-	bool force = !fOptions.dryRun && indexes.Prepare(path, &device);
-	if (!fOptions.dryRun && static_cast<status_t>(device) >= 0) {
-		std::vector<IndexBatch::File> replay;
-		batch.Enter(device, replay);
-		Replay(replay, std::string(), line);
+	if (file.redo) {
+		// Its index entries went with a batch that another file's failure rolled back.
+		file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
+			file.changed, file.error);
 	}
-	std::vector<std::string> changed;
-	entry_ref ref;
-	bool byRef = fRefs.For(path, &ref) == B_OK;
-	AttributeWriter::Result result = AttributeWriter::Apply(path, byRef ? &ref : nullptr, values,
-		fOptions.dryRun, force, changed, error);
-	switch (result) {
+	switch (file.result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + path + ": " + error);
+			Say(line, fErr, "tagwright: " + file.path + ": " + file.error);
 			break;
 		case AttributeWriter::kUnchanged:
 			fTotals.unchanged++;
@@ -128,18 +159,30 @@ Tagwright::Handle(const std::string& path, ReadAhead::Item& read, IndexKeeper& i
 			fTotals.tagged++;
 			break;
 	}
+	bool failed = file.result == AttributeWriter::kFailed;
 	if (!fOptions.dryRun) {
+		if (!file.batched || file.redo)
+			return;
+		if (failed) {
+			// The files after it in the batch may have been written meanwhile, into the
+			// transaction the failure ended: they are written again when their turn comes.
+			pipeline.Settle();
+			for (auto& later : pipeline.Files())
+				if (later->batched && later->write && later->result == AttributeWriter::kWritten)
+					later->redo = true;
+		}
 		std::vector<IndexBatch::File> replay;
-		batch.Done({path, values}, result == AttributeWriter::kFailed, replay);
-		Replay(replay, result == AttributeWriter::kFailed ? path : std::string(), line);
+		batch.Done({file.path, file.values}, failed, replay);
+		Replay(replay, failed ? file.path : std::string(), line);
 		return;
 	}
-	if (result == AttributeWriter::kFailed)
+	if (failed)
 		return;
-	std::string text = path;
-	for (const AttributeValue& value : values) {
+	std::string text = file.path;
+	const TrackInfo& info = file.read.info;
+	for (const AttributeValue& value : file.values) {
 		bool differs = false;
-		for (const std::string& name : changed)
+		for (const std::string& name : file.changed)
 			differs = differs || name == value.name;
 		if (!differs)
 			continue;
@@ -167,17 +210,70 @@ Tagwright::Run()
 	}
 
 	ProgressLine line(fErr, fOptions.progress && !fOptions.quiet, files.size());
+	// Warnings about a volume belong to the file that met it, said in that file's turn.
+	std::vector<std::string>* warningsOfFile = nullptr;
 	IndexKeeper indexes([&](const std::string& text) {
-		Say(line, fErr, "tagwright: warning: " + text);
+		warningsOfFile->push_back("tagwright: warning: " + text);
 	});
 	{
 		IndexBatch batch;
 		ReadAhead reader(files, ReadAhead::DefaultThreads());
+		Pipeline pipeline(WriterPool::DefaultThreads());
+		auto& pending = pipeline.Files();
+		size_t reported = 0;
+		auto reportOldest = [&] {
+			std::unique_ptr<Pending> file = std::move(pending.front());
+			pipeline.Wait(file.get());
+			pending.pop_front();
+			Complete(*file, batch, line, pipeline);
+			line.Update(++reported);
+		};
+		// Enough files in flight to keep the writers busy while one waits for the disk.
+		const size_t kInFlight = 32;
 		for (size_t i = 0; i < files.size(); i++) {
-			ReadAhead::Item read = reader.Take(i);
-			Handle(files[i], read, indexes, batch, line);
-			line.Update(i + 1);
+			auto file = std::make_unique<Pending>();
+			file->path = files[i];
+			file->read = reader.Take(i);
+			if (file->read.result == TagReader::kAudio) {
+				std::vector<std::string> warnings;
+				file->values = TrackAttributes::From(file->read.info, warnings);
+				for (const std::string& warning : warnings)
+					file->warnings.push_back("tagwright: " + file->path + ": warning: " + warning);
+				if (!fOptions.dryRun) {
+					dev_t device = 0;
+					warningsOfFile = &file->warnings;
+					file->force = indexes.Prepare(file->path, &device);
+					warningsOfFile = nullptr;
+					if (static_cast<status_t>(device) >= 0) {
+						std::vector<IndexBatch::File> replay;
+						if (!batch.Joins(device)) {
+							// The batch ends: every file of it is reported (and its
+							// entries are in it) before it is committed.
+							while (!pending.empty())
+								reportOldest();
+						}
+						batch.Enter(device, replay);
+						Replay(replay, std::string(), line);
+						file->batched = true;
+					}
+				}
+				file->byRef = fRefs.For(file->path, &file->ref) == B_OK;
+				file->write = true;
+				Pending* raw = file.get();
+				raw->task.work = [this, raw] {
+					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
+						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error);
+				};
+				pending.push_back(std::move(file));
+				pipeline.Start(raw);
+			} else
+				pending.push_back(std::move(file));
+			while (pending.size() > kInFlight
+				|| (!pending.empty() && pipeline.Ready(pending.front().get())))
+				reportOldest();
 		}
+		while (!pending.empty())
+			reportOldest();
 		std::vector<IndexBatch::File> replay;
 		batch.Commit(replay);
 		Replay(replay, std::string(), line);

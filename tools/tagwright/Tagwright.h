@@ -39,8 +39,13 @@ public:
 	static const char* Usage();
 
 private:
-	void Handle(const std::string& path, ReadAhead::Item& read, class IndexKeeper& indexes,
-		class IndexBatch& batch, class ProgressLine& line);
+	struct Pending;
+	class Pipeline;
+
+	// Reports one file whose writing has finished, in the files' order, and hands its index
+	// entries to the batch.
+	void Complete(Pending& file, class IndexBatch& batch, class ProgressLine& line,
+		Pipeline& pipeline);
 	void Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 		class ProgressLine& line);
 	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
