@@ -142,4 +142,38 @@ TEST_F(AttributeWrites, AnIndexMadeInsideATransactionTakesTheNextWrites)
 	EXPECT_EQ(index->IndexType("Audio:Genre", &type), B_ENTRY_NOT_FOUND);
 }
 
+TEST_F(AttributeWrites, ThreadsWritingInsideATransactionLeaveEveryRow)
+{
+	// Rows written inside a transaction wait for its commit; a query in between still
+	// sees them, and none is lost when several threads write at once.
+	auto table = bekit::VolumeTable::Current();
+	std::shared_ptr<bekit::AttrIndex> index;
+	ASSERT_EQ(bekit::AttrIndex::Open(*table->ByDevice(Device(0)), false, &index), B_OK);
+	ASSERT_EQ(index->Begin(), B_OK);
+	std::vector<std::string> paths;
+	for (int i = 0; i < 80; i++)
+		paths.push_back(File(0, "many/" + std::to_string(100 + i)));
+	auto writeSome = [&](int first, int step, const char* genre) {
+		for (size_t i = size_t(first); i < paths.size(); i += size_t(step)) {
+			BNode node(paths[i].c_str());
+			WriteText(node, "Audio:Genre", genre);
+			WriteInt(node, "Audio:Track", int32(i));
+			WriteText(node, "Audio:Track", "not a number");  // leaves the int32 index
+			WriteInt(node, "Audio:Track", int32(i + 1));
+		}
+	};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++)
+		threads.emplace_back(writeSome, t, 4, "Rock");
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(Paths(0, "Audio:Genre=='Rock'").size(), paths.size());
+	writeSome(0, 2, "Jazz");
+	ASSERT_EQ(index->Commit(), B_OK);
+	EXPECT_EQ(Paths(0, "Audio:Genre=='Rock'").size(), paths.size() / 2);
+	EXPECT_EQ(Paths(0, "Audio:Genre=='Jazz'").size(), paths.size() / 2);
+	EXPECT_EQ(Paths(0, "Audio:Track>=1").size(), paths.size());
+	EXPECT_EQ(Paths(0, "Audio:Track==1"), (std::vector<std::string>{paths[0]}));
+}
+
 }  // namespace
