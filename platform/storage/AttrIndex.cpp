@@ -388,6 +388,12 @@ status_t AttrIndex::DropLater(const std::string& attr, const std::string& path)
 	return B_OK;
 }
 
+status_t AttrIndex::FlushLater()
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	return Flush();
+}
+
 status_t AttrIndex::Flush()
 {
 	std::vector<LaterRow> rows;

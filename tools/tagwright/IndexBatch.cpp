@@ -68,6 +68,13 @@ IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 }
 
 void
+IndexBatch::Flush()
+{
+	if (fOpen)
+		fIndex->FlushLater();  // a failed row fails the commit, which hands the files back
+}
+
+void
 IndexBatch::Commit(std::vector<File>& replay)
 {
 	fEntered = false;

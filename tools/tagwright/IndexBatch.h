@@ -41,6 +41,10 @@ public:
 	// written again one by one; the caller first lets every other write of the batch finish.
 	void Done(File file, bool failed, std::vector<File>& replay);
 
+	// Between files: writes the index rows the batch's writes have queued so far, so that
+	// the commit at its end is short and the writers do not wait for it.
+	void Flush();
+
 	// Commits the open transaction; a failed commit also hands back its files.
 	void Commit(std::vector<File>& replay);
 

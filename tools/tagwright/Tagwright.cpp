@@ -227,6 +227,8 @@ Tagwright::Run()
 			pending.pop_front();
 			Complete(*file, batch, line, pipeline);
 			line.Update(++reported);
+			if (reported % 16 == 0)
+				batch.Flush();
 		};
 		// Enough files in flight to keep the writers busy while one waits for the disk.
 		const size_t kInFlight = 32;

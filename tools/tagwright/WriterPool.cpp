@@ -22,9 +22,10 @@ WriterPool::~WriterPool()
 unsigned
 WriterPool::DefaultThreads()
 {
-	// Beyond three writers the file system's journal and the index's lock are what wait.
+	// Beyond four writers the file system's journal is what waits; they also leave cores
+	// to other programs.
 	unsigned cores = std::thread::hardware_concurrency();
-	return cores <= 1 ? 0 : std::min(cores - 1, 3u);
+	return cores <= 1 ? 0 : std::min(cores - 1, 4u);
 }
 
 void

@@ -30,7 +30,7 @@ public:
 	// Whether the task has run (without waiting).
 	bool Done(Task* task);
 
-	// Writer threads for this machine: none on a single core, at most three.
+	// Writer threads for this machine: none on a single core, at most four.
 	static unsigned DefaultThreads();
 
 private:
