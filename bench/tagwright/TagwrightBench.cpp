@@ -214,6 +214,9 @@ main(int argc, char** argv)
 	const unsigned kBareThreads[2] = {1, 4};
 	int failed = 0;
 	for (int r = 0; r < repetitions; r++) {
+		// Each repetition starts from a quiet disk, not while the kernel still writes back
+		// what the one before wrote.
+		sync();
 		auto start = std::chrono::steady_clock::now();
 		size_t genres = 0;
 		for (const std::string& path : trees[r]) {
