@@ -53,13 +53,18 @@ TextFrame(const char* id, const std::string& text)
 		+ data;
 }
 
-// An ID3v2.4 tag as taggers write it, then three silent MPEG-1 layer III frames.
+// An ID3v2.4 tag as taggers write it, then three silent MPEG-1 layer III frames. Every
+// tree gets titles of its own: ext4 shares identical attribute blocks between files, so
+// trees that were copies of each other would give each file's last write the extra work of
+// swapping its block for the copy's (and, mounted with discard, freeing it at once), which
+// no real library does.
 std::string
-Mp3(int index)
+Mp3(int tree, int index)
 {
 	static const char* const kGenres[] = {"Rock", "rock", "Blues", "Jazz", "Drum & Bass",
 		"Rock'n'Roll", "M\xC3\xBAsica", "Chiptune", "Ambient", "Pop", "17", "(8)"};
-	std::string frames = TextFrame("TIT2", "Track " + std::to_string(index))
+	std::string frames = TextFrame("TIT2", "Track " + std::to_string(index) + "."
+			+ std::to_string(tree))
 		+ TextFrame("TPE1", "Artist " + std::to_string(index % 97))
 		+ TextFrame("TALB", "Album " + std::to_string(index % 331))
 		+ TextFrame("TRCK", std::to_string(index % 20 + 1))
@@ -75,7 +80,7 @@ Mp3(int index)
 }
 
 std::vector<std::string>
-MakeTree(const std::string& root, int files)
+MakeTree(const std::string& root, int tree, int files)
 {
 	std::vector<std::string> paths;
 	for (int i = 0; i < files; i++) {
@@ -83,7 +88,7 @@ MakeTree(const std::string& root, int files)
 		if (i % 100 == 0)
 			fs::create_directories(dir);
 		std::string path = dir + "/" + std::to_string(i) + ".mp3";
-		std::ofstream(path, std::ios::binary) << Mp3(i);
+		std::ofstream(path, std::ios::binary) << Mp3(tree, i);
 		paths.push_back(path);
 	}
 	return paths;
@@ -195,7 +200,7 @@ main(int argc, char** argv)
 	std::ofstream volumes(home + "/.config/bekit/volumes");
 	for (int r = 0; r < repetitions; r++) {
 		roots.push_back(base + "/library-" + std::to_string(r));
-		trees.push_back(MakeTree(roots.back(), files));
+		trees.push_back(MakeTree(roots.back(), r, files));
 		volumes << roots.back() << "\n";
 	}
 	volumes.close();
@@ -203,7 +208,7 @@ main(int argc, char** argv)
 	for (int r = 0; floor && r < repetitions; r++) {
 		for (int k = 0; k < 2; k++)
 			floorTrees[k].push_back(MakeTree(base + "/floor-" + std::to_string(k) + "-"
-				+ std::to_string(r), files));
+				+ std::to_string(r), repetitions * (k + 1) + r, files));
 	}
 	// The library is measured as it sits on disk: not while the kernel is still writing
 	// back the files just generated, which would slow whichever mode it overlaps.

@@ -47,6 +47,25 @@ std::mutex& NodeLock(const std::string& path)
 	return sLocks[std::hash<std::string>()(path) % 64];
 }
 
+// What to put back should the index refuse a write of name, and whether a type record
+// may stand beside the value. A name the node does not hold costs one listing.
+status_t TakeSnapshot(const AttrStore& store, const char* name, AttrStore::Snapshot* before,
+	bool* typeRecordMayExist)
+{
+	bool valueExists = true, typeRecordExists = true;
+	if (store.Probe(name, &valueExists, &typeRecordExists) != B_OK)
+		valueExists = typeRecordExists = true;
+	*typeRecordMayExist = typeRecordExists;
+	if (!valueExists) {
+		before->exists = false;
+		return B_OK;
+	}
+	status_t status = store.Take(name, before);
+	if (status == B_OK && !before->exists)
+		*typeRecordMayExist = true;  // gone since the listing: decide as without one
+	return status;
+}
+
 int64 InodeOf(const std::string& path, int fd)
 {
 	struct stat st;
@@ -73,8 +92,12 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		else if (status != B_OK)
 			return status;
 	}
-	if (!index)
-		return store.Set(name, type, value);
+	if (!index) {
+		bool valueExists, typeRecordExists = true;
+		if (type == B_STRING_TYPE && store.Probe(name, &valueExists, &typeRecordExists) != B_OK)
+			typeRecordExists = true;
+		return store.Set(name, type, value, typeRecordExists);
+	}
 
 	IndexRow row;
 	bool fits = AttrIndex::TypeFits(indexType, type);
@@ -97,12 +120,13 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 	// What to put back should the index refuse the change.
 	AttrStore::Snapshot before;
 	bool written = false;
+	bool typeRecordMayExist = true;
 	if (index->InTransaction()) {
 		std::lock_guard<std::mutex> nodeGuard(NodeLock(path));
-		status = store.Take(name, &before);
+		status = TakeSnapshot(store, name, &before, &typeRecordMayExist);
 		if (status != B_OK)
 			return status;
-		status = store.Set(name, type, value, !before.exists || before.type != B_STRING_TYPE);
+		status = store.Set(name, type, value, typeRecordMayExist);
 		if (status == B_OK)
 			status = fits ? index->PutLater(name, row) : index->DropLater(name, path);
 		if (status == B_OK)
@@ -114,7 +138,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		// The transaction ended meanwhile: the row goes in on its own, below.
 		written = true;
 	} else {
-		status = store.Take(name, &before);
+		status = TakeSnapshot(store, name, &before, &typeRecordMayExist);
 		if (status != B_OK)
 			return status;
 	}
@@ -127,7 +151,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		return status;
 	}
 	if (!written)
-		status = store.Set(name, type, value, !before.exists || before.type != B_STRING_TYPE);
+		status = store.Set(name, type, value, typeRecordMayExist);
 	if (status == B_OK)
 		status = fits ? index->Put(name, row) : index->Drop(name, path);
 	if (status == B_OK)
