@@ -314,8 +314,11 @@ status_t AttrIndex::Begin()
 		fDepth = 0;
 		return Check(code);
 	}
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.clear();
+	}
 	std::lock_guard<std::mutex> later(fLaterLock);
-	fTypes.clear();
 	fLater.clear();
 	fLaterStatus = B_OK;
 	fTakesLater = true;
@@ -336,6 +339,9 @@ status_t AttrIndex::Commit()
 	{
 		std::lock_guard<std::mutex> later(fLaterLock);
 		fTakesLater = false;
+	}
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.clear();
 	}
 	if (status == B_OK)
@@ -362,29 +368,33 @@ void AttrIndex::Rollback()
 	{
 		std::lock_guard<std::mutex> later(fLaterLock);
 		fTakesLater = false;
-		fTypes.clear();
 		fLater.clear();
+	}
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.clear();
 	}
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
 {
+	LaterRow entry{attr, true, row};  // copied before the lock is taken
 	std::lock_guard<std::mutex> later(fLaterLock);
 	if (!fTakesLater)
 		return B_NOT_ALLOWED;
-	fLater.push_back({attr, true, row});
+	fLater.push_back(std::move(entry));
 	return B_OK;
 }
 
 status_t AttrIndex::DropLater(const std::string& attr, const std::string& path)
 {
+	LaterRow entry{attr, false, IndexRow()};
+	entry.row.path = path;
 	std::lock_guard<std::mutex> later(fLaterLock);
 	if (!fTakesLater)
 		return B_NOT_ALLOWED;
-	IndexRow row;
-	row.path = path;
-	fLater.push_back({attr, false, row});
+	fLater.push_back(std::move(entry));
 	return B_OK;
 }
 
@@ -455,7 +465,7 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 {
 	bool inTransaction = fDepth.load() > 0;
 	if (inTransaction) {
-		std::lock_guard<std::mutex> later(fLaterLock);
+		std::lock_guard<std::mutex> types(fTypesLock);
 		auto known = fTypes.find(name);
 		if (known != fTypes.end()) {
 			if (!known->second.first)
@@ -476,7 +486,7 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 		*type = type_code(sqlite3_column_int64(statement, 0));
 		sqlite3_reset(statement);
 		if (inTransaction) {
-			std::lock_guard<std::mutex> later(fLaterLock);
+			std::lock_guard<std::mutex> types(fTypesLock);
 			fTypes[name] = {true, *type};
 		}
 		return B_OK;
@@ -486,7 +496,7 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 	if (status != B_OK)
 		return status;
 	if (inTransaction) {
-		std::lock_guard<std::mutex> later(fLaterLock);
+		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes[name] = {false, 0};
 	}
 	return B_ENTRY_NOT_FOUND;
@@ -541,7 +551,7 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 	sqlite3_bind_int64(statement, 3, flags);
 	sqlite3_bind_int64(statement, 4, int64(time(nullptr)));
 	{
-		std::lock_guard<std::mutex> later(fLaterLock);
+		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.erase(name);
 	}
 	return Run(statement);
@@ -558,7 +568,7 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 	if (status != B_OK)
 		return status;
 	{
-		std::lock_guard<std::mutex> later(fLaterLock);
+		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.erase(name);
 	}
 	status = Flush();

@@ -130,7 +130,8 @@ private:
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
 	// Written under fMutex; read without it by Open.
 	std::atomic<int> fDepth;
-	// Guards what follows; held only for moments, never across SQLite calls.
+	// Guards the rows put off and their state; held only for moments, never across
+	// SQLite calls.
 	std::mutex fLaterLock;
 	struct LaterRow {
 		std::string attr;
@@ -142,6 +143,7 @@ private:
 	status_t fLaterStatus = B_OK;   // the first row of the transaction that failed
 	// Index types looked up inside the open transaction (false: no such index). Its write
 	// lock keeps every other connection from changing them until it ends.
+	std::mutex fTypesLock;
 	std::map<std::string, std::pair<bool, type_code>> fTypes;
 };
 

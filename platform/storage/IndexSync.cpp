@@ -43,8 +43,9 @@ status_t IndexFor(const std::string& path, std::shared_ptr<AttrIndex>* index)
 // Orders the writes of one node from several threads (by its path, in stripes).
 std::mutex& NodeLock(const std::string& path)
 {
-	static std::mutex sLocks[64];
-	return sLocks[std::hash<std::string>()(path) % 64];
+	// Many, so that writers of different nodes hardly ever meet in one.
+	static std::mutex sLocks[1024];
+	return sLocks[std::hash<std::string>()(path) % 1024];
 }
 
 // What to put back should the index refuse a write of name, and whether a type record
