@@ -104,30 +104,9 @@ struct Tagwright::Pending {
 	WriterPool::Task task;
 };
 
-// The files between reading and reporting, oldest first.
-class Tagwright::Pipeline {
-public:
-	explicit Pipeline(unsigned writers) : fWriters(writers) {}
-
-	void Start(Pending* file) { fWriters.Submit(&file->task); }
-	// Waits for every write in flight (a batch ends or failed).
-	void Settle()
-	{
-		for (auto& file : fFiles)
-			if (file->write)
-				fWriters.Wait(&file->task);
-	}
-	std::deque<std::unique_ptr<Pending>>& Files() { return fFiles; }
-	void Wait(Pending* file) { if (file->write) fWriters.Wait(&file->task); }
-	bool Ready(Pending* file) { return !file->write || fWriters.Done(&file->task); }
-
-private:
-	WriterPool fWriters;
-	std::deque<std::unique_ptr<Pending>> fFiles;
-};
-
 void
-Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pipeline& pipeline)
+Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, PendingFiles& later,
+	WriterPool& writers)
 {
 	for (const std::string& warning : file.warnings)
 		Say(line, fErr, warning);
@@ -166,10 +145,14 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pipeli
 		if (failed) {
 			// The files after it in the batch may have been written meanwhile, into the
 			// transaction the failure ended: they are written again when their turn comes.
-			pipeline.Settle();
-			for (auto& later : pipeline.Files())
-				if (later->batched && later->write && later->result == AttributeWriter::kWritten)
-					later->redo = true;
+			for (auto& next : later) {
+				if (next->write)
+					writers.Wait(&next->task);
+			}
+			for (auto& next : later) {
+				if (next->batched && next->write && next->result == AttributeWriter::kWritten)
+					next->redo = true;
+			}
 		}
 		std::vector<IndexBatch::File> replay;
 		batch.Done({file.path, file.values}, failed, replay);
@@ -218,14 +201,15 @@ Tagwright::Run()
 	{
 		IndexBatch batch;
 		ReadAhead reader(files, ReadAhead::DefaultThreads());
-		Pipeline pipeline(WriterPool::DefaultThreads());
-		auto& pending = pipeline.Files();
+		WriterPool writers(WriterPool::DefaultThreads());
+		PendingFiles pending;  // between reading and reporting, oldest first
 		size_t reported = 0;
 		auto reportOldest = [&] {
 			std::unique_ptr<Pending> file = std::move(pending.front());
-			pipeline.Wait(file.get());
+			if (file->write)
+				writers.Wait(&file->task);
 			pending.pop_front();
-			Complete(*file, batch, line, pipeline);
+			Complete(*file, batch, line, pending, writers);
 			line.Update(++reported);
 			if (reported % 16 == 0)
 				batch.Flush();
@@ -267,11 +251,12 @@ Tagwright::Run()
 						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error);
 				};
 				pending.push_back(std::move(file));
-				pipeline.Start(raw);
+				writers.Submit(&raw->task);
 			} else
 				pending.push_back(std::move(file));
 			while (pending.size() > kInFlight
-				|| (!pending.empty() && pipeline.Ready(pending.front().get())))
+				|| (!pending.empty() && (!pending.front()->write
+					|| writers.Done(&pending.front()->task))))
 				reportOldest();
 		}
 		while (!pending.empty())

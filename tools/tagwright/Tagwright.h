@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,12 @@ public:
 
 private:
 	struct Pending;
-	class Pipeline;
+	using PendingFiles = std::deque<std::unique_ptr<Pending>>;
 
 	// Reports one file whose writing has finished, in the files' order, and hands its index
-	// entries to the batch.
+	// entries to the batch. later: the files after it, some perhaps still being written.
 	void Complete(Pending& file, class IndexBatch& batch, class ProgressLine& line,
-		Pipeline& pipeline);
+		PendingFiles& later, class WriterPool& writers);
 	void Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 		class ProgressLine& line);
 	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
