@@ -16,6 +16,9 @@ namespace bekit {
 
 namespace {
 
+// Rows waiting before a writer puts them in.
+const size_t kFlushRows = 64;
+
 // A connection stays valid while its file is the one at the path. The descriptor kept
 // here holds the file's inode, so its number cannot be reused by a replacement while it
 // is cached: the path showing the same device and inode is the same file.
@@ -380,10 +383,17 @@ void AttrIndex::Rollback()
 status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
 {
 	LaterRow entry{attr, true, row};  // copied before the lock is taken
-	std::lock_guard<std::mutex> later(fLaterLock);
-	if (!fTakesLater)
-		return B_NOT_ALLOWED;
-	fLater.push_back(std::move(entry));
+	size_t waiting;
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		if (!fTakesLater)
+			return B_NOT_ALLOWED;
+		fLater.push_back(std::move(entry));
+		waiting = fLater.size();
+	}
+	// The writers, who mostly wait for the file system, take turns at writing the rows.
+	if (waiting >= kFlushRows)
+		FlushLater();
 	return B_OK;
 }
 
@@ -400,8 +410,8 @@ status_t AttrIndex::DropLater(const std::string& attr, const std::string& path)
 
 status_t AttrIndex::FlushLater()
 {
-	std::lock_guard<std::recursive_mutex> guard(fMutex);
-	return Flush();
+	std::unique_lock<std::recursive_mutex> guard(fMutex, std::try_to_lock);
+	return guard.owns_lock() ? Flush() : B_OK;
 }
 
 status_t AttrIndex::Flush()

@@ -81,9 +81,10 @@ public:
 	// B_NOT_ALLOWED when no transaction takes rows now; the caller then writes it itself.
 	status_t PutLater(const std::string& attr, const IndexRow& row);
 	status_t DropLater(const std::string& attr, const std::string& path);
-	// Writes the rows put off so far, while other threads may go on putting off theirs (the
-	// transaction's owner can so spread the work over the transaction). A failure is also
-	// answered by Commit.
+	// Writes the rows put off so far, while other threads may go on putting off theirs, so
+	// that the work is spread over the transaction; does nothing while another call of
+	// this index is running. PutLater does so itself once enough rows wait. A failure is
+	// also answered by Commit.
 	status_t FlushLater();
 
 	// B_ENTRY_NOT_FOUND when there is no index of that name.
