@@ -1,8 +1,11 @@
 // Files per second of a tagwright run over a library of small MP3 files, against TagLib
 // reading the same files (tags and stream properties) without writing anything.
 //
-//   bench_tagwright [FILES] [REPETITIONS]     (default 10000 files, 5 repetitions)
+//   bench_tagwright [FILES] [REPETITIONS] [--floor]   (default 10000 files, 5 repetitions)
 //
+// --floor adds, on trees of their own, what the kernel alone costs: TagLib reading plus the
+// same 9 values and 4 type records set with bare fsetxattr (no bekit, no index), on one
+// thread and on four.
 // Each repetition tags a tree of its own, on a volume of its own, so every first run starts
 // from files without attributes and a volume without indexes. Prints the median of each
 // mode, and the median over the repetitions of each run's time per file as a multiple of
@@ -16,10 +19,18 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <thread>
+
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include "TagReader.h"
 #include "Tagwright.h"
+#include "TrackAttributes.h"
 
 namespace {
 
@@ -42,13 +53,18 @@ TextFrame(const char* id, const std::string& text)
 		+ data;
 }
 
-// An ID3v2.4 tag as taggers write it, then three silent MPEG-1 layer III frames.
+// An ID3v2.4 tag as taggers write it, then three silent MPEG-1 layer III frames. Every
+// tree gets titles of its own: ext4 shares identical attribute blocks between files, so
+// trees that were copies of each other would give each file's last write the extra work of
+// swapping its block for the copy's (and, mounted with discard, freeing it at once), which
+// no real library does.
 std::string
-Mp3(int index)
+Mp3(int tree, int index)
 {
 	static const char* const kGenres[] = {"Rock", "rock", "Blues", "Jazz", "Drum & Bass",
 		"Rock'n'Roll", "M\xC3\xBAsica", "Chiptune", "Ambient", "Pop", "17", "(8)"};
-	std::string frames = TextFrame("TIT2", "Track " + std::to_string(index))
+	std::string frames = TextFrame("TIT2", "Track " + std::to_string(index) + "."
+			+ std::to_string(tree))
 		+ TextFrame("TPE1", "Artist " + std::to_string(index % 97))
 		+ TextFrame("TALB", "Album " + std::to_string(index % 331))
 		+ TextFrame("TRCK", std::to_string(index % 20 + 1))
@@ -64,7 +80,7 @@ Mp3(int index)
 }
 
 std::vector<std::string>
-MakeTree(const std::string& root, int files)
+MakeTree(const std::string& root, int tree, int files)
 {
 	std::vector<std::string> paths;
 	for (int i = 0; i < files; i++) {
@@ -72,7 +88,7 @@ MakeTree(const std::string& root, int files)
 		if (i % 100 == 0)
 			fs::create_directories(dir);
 		std::string path = dir + "/" + std::to_string(i) + ".mp3";
-		std::ofstream(path, std::ios::binary) << Mp3(i);
+		std::ofstream(path, std::ios::binary) << Mp3(tree, i);
 		paths.push_back(path);
 	}
 	return paths;
@@ -107,15 +123,60 @@ Tag(const std::string& root, int files, int* failed)
 	return files / elapsed;
 }
 
+// Reads each file as tagwright does and sets its attributes with nothing but fsetxattr,
+// the files split between `threads` threads. Answers files per second.
+double
+BareWrites(const std::vector<std::string>& paths, unsigned threads)
+{
+	auto work = [&paths, threads](size_t first) {
+		for (size_t i = first; i < paths.size(); i += threads) {
+			TrackInfo info;
+			std::string error;
+			std::vector<std::string> warnings;
+			if (TagReader::Read(paths[i], info, error) != TagReader::kAudio)
+				continue;
+			int fd = open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+			if (fd < 0)
+				continue;
+			for (const AttributeValue& value : TrackAttributes::From(info, warnings)) {
+				std::string key = "user." + value.name;
+				fsetxattr(fd, key.c_str(), value.bytes.data(), value.bytes.size(), 0);
+				if (value.type == B_STRING_TYPE)
+					continue;
+				unsigned char type[4] = {uint8(value.type >> 24), uint8(value.type >> 16),
+					uint8(value.type >> 8), uint8(value.type)};
+				key = "user.bekit.type." + value.name;
+				fsetxattr(fd, key.c_str(), type, sizeof type, 0);
+			}
+			close(fd);
+		}
+	};
+	auto start = std::chrono::steady_clock::now();
+	std::vector<std::thread> pool;
+	for (unsigned t = 0; t < threads; t++)
+		pool.emplace_back(work, t);
+	for (std::thread& thread : pool)
+		thread.join();
+	return paths.size() / Seconds(start);
+}
+
 }  // namespace
 
 int
 main(int argc, char** argv)
 {
-	int files = argc > 1 ? atoi(argv[1]) : 10000;
-	int repetitions = argc > 2 ? atoi(argv[2]) : 5;
-	if (files <= 0 || repetitions <= 0) {
-		fprintf(stderr, "usage: bench_tagwright [FILES] [REPETITIONS]\n");
+	bool floor = false;
+	std::vector<int> numbers;
+	for (int i = 1; i < argc; i++) {
+		if (std::string(argv[i]) == "--floor")
+			floor = true;
+		else
+			numbers.push_back(atoi(argv[i]));
+	}
+	int files = numbers.size() > 0 ? numbers[0] : 10000;
+	int repetitions = numbers.size() > 1 ? numbers[1] : 5;
+	if (files <= 0 || repetitions <= 0 || numbers.size() > 2) {
+		fprintf(stderr, "usage: bench_tagwright [FILES] [REPETITIONS] [--floor]\n");
 		return 2;
 	}
 
@@ -139,14 +200,28 @@ main(int argc, char** argv)
 	std::ofstream volumes(home + "/.config/bekit/volumes");
 	for (int r = 0; r < repetitions; r++) {
 		roots.push_back(base + "/library-" + std::to_string(r));
-		trees.push_back(MakeTree(roots.back(), files));
+		trees.push_back(MakeTree(roots.back(), r, files));
 		volumes << roots.back() << "\n";
 	}
 	volumes.close();
+	std::vector<std::vector<std::string>> floorTrees[2];
+	for (int r = 0; floor && r < repetitions; r++) {
+		for (int k = 0; k < 2; k++)
+			floorTrees[k].push_back(MakeTree(base + "/floor-" + std::to_string(k) + "-"
+				+ std::to_string(r), repetitions * (k + 1) + r, files));
+	}
+	// The library is measured as it sits on disk: not while the kernel is still writing
+	// back the files just generated, which would slow whichever mode it overlaps.
+	sync();
 
 	std::vector<double> baseline, first, again, firstRatio, againRatio;
+	std::vector<double> bare[2], bareRatio[2];
+	const unsigned kBareThreads[2] = {1, 4};
 	int failed = 0;
 	for (int r = 0; r < repetitions; r++) {
+		// Each repetition starts from a quiet disk, not while the kernel still writes back
+		// what the one before wrote.
+		sync();
 		auto start = std::chrono::steady_clock::now();
 		size_t genres = 0;
 		for (const std::string& path : trees[r]) {
@@ -167,6 +242,12 @@ main(int argc, char** argv)
 		fprintf(stderr, "repetition %d: baseline %.0f, first run %.0f (%.2fx), re-run %.0f (%.2fx)"
 			" files/s\n", r + 1, baseline.back(), first.back(), firstRatio.back(), again.back(),
 			againRatio.back());
+		for (int k = 0; floor && k < 2; k++) {
+			bare[k].push_back(BareWrites(floorTrees[k][r], kBareThreads[k]));
+			bareRatio[k].push_back(baseline.back() / bare[k].back());
+			fprintf(stderr, "  floor, %u thread%s: %.0f files/s (%.2fx)\n", kBareThreads[k],
+				kBareThreads[k] == 1 ? "" : "s", bare[k].back(), bareRatio[k].back());
+		}
 	}
 
 	double b = Median(baseline), f = Median(first), a = Median(again);
@@ -176,6 +257,9 @@ main(int argc, char** argv)
 	printf("TagLib read only (baseline): %8.0f\n", b);
 	printf("tagwright, first run:        %8.0f  %.2fx\n", f, fr);
 	printf("tagwright, unchanged re-run: %8.0f  %.2fx\n", a, ar);
+	for (int k = 0; floor && k < 2; k++)
+		printf("floor: read + bare fsetxattr, %u thread%s: %8.0f  %.2fx\n", kBareThreads[k],
+			kBareThreads[k] == 1 ? " " : "s", Median(bare[k]), Median(bareRatio[k]));
 	printf("target: first run at most 1.50x the baseline's time: %s\n",
 		fr <= 1.5 ? "met" : "NOT met");
 

@@ -17,6 +17,9 @@ namespace bekit {
 
 namespace {
 
+// Rows waiting before a writer puts them in.
+const size_t kFlushRows = 64;
+
 // A connection stays valid while its file is the one at the path. The descriptor kept
 // here holds the file's inode, so its number cannot be reused by a replacement while it
 // is cached: the path showing the same device and inode is the same file.
@@ -357,6 +360,14 @@ status_t AttrIndex::Begin()
 		fDepth = 0;
 		return Check(code);
 	}
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.clear();
+	}
+	std::lock_guard<std::mutex> later(fLaterLock);
+	fLater.clear();
+	fLaterStatus = B_OK;
+	fTakesLater = true;
 	return B_OK;
 }
 
@@ -365,8 +376,27 @@ status_t AttrIndex::Commit()
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	if (fDepth == 0)
 		return B_OK;
-	if (--fDepth > 0)
+	if (fDepth > 1) {
+		fDepth--;
 		return B_OK;
+	}
+	// Rows put off until now go in first; none can come after the last look.
+	status_t status = Flush();
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fTakesLater = false;
+	}
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.clear();
+	}
+	if (status == B_OK)
+		status = Flush();
+	fDepth = 0;
+	if (status != B_OK) {
+		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+		return status;
+	}
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 	if (code != SQLITE_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -381,7 +411,71 @@ void AttrIndex::Rollback()
 	if (fDepth == 0)
 		return;
 	fDepth = 0;
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fTakesLater = false;
+		fLater.clear();
+	}
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.clear();
+	}
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
+{
+	LaterRow entry{attr, true, row};  // copied before the lock is taken
+	size_t waiting;
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		if (!fTakesLater)
+			return B_NOT_ALLOWED;
+		fLater.push_back(std::move(entry));
+		waiting = fLater.size();
+	}
+	// The writers, who mostly wait for the file system, take turns at writing the rows.
+	if (waiting >= kFlushRows)
+		FlushLater();
+	return B_OK;
+}
+
+status_t AttrIndex::DropLater(const std::string& attr, const std::string& path)
+{
+	LaterRow entry{attr, false, IndexRow()};
+	entry.row.path = path;
+	std::lock_guard<std::mutex> later(fLaterLock);
+	if (!fTakesLater)
+		return B_NOT_ALLOWED;
+	fLater.push_back(std::move(entry));
+	return B_OK;
+}
+
+status_t AttrIndex::FlushLater()
+{
+	std::unique_lock<std::recursive_mutex> guard(fMutex, std::try_to_lock);
+	return guard.owns_lock() ? Flush() : B_OK;
+}
+
+status_t AttrIndex::Flush()
+{
+	std::vector<LaterRow> rows;
+	status_t status;
+	{
+		std::lock_guard<std::mutex> later(fLaterLock);
+		rows.swap(fLater);
+		status = fLaterStatus;
+	}
+	for (const LaterRow& entry : rows) {
+		if (status != B_OK)
+			break;
+		status = entry.put ? PutNow(entry.attr, entry.row) : DropNow(entry.attr, entry.row.path);
+	}
+	if (status != B_OK) {
+		std::lock_guard<std::mutex> later(fLaterLock);
+		fLaterStatus = status;
+	}
+	return status;
 }
 
 bool AttrIndex::IsIndexableType(type_code type)
@@ -422,7 +516,19 @@ std::string AttrIndex::Normalize(type_code type, const std::string& value)
 
 status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 {
+	bool inTransaction = fDepth.load() > 0;
+	if (inTransaction) {
+		std::lock_guard<std::mutex> types(fTypesLock);
+		auto known = fTypes.find(name);
+		if (known != fTypes.end()) {
+			if (!known->second.first)
+				return B_ENTRY_NOT_FOUND;
+			*type = known->second.second;
+			return B_OK;
+		}
+	}
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	inTransaction = fDepth.load() > 0;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT type FROM indexes WHERE name = ?1", &statement);
 	if (status != B_OK)
@@ -432,16 +538,28 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 	if (code == SQLITE_ROW) {
 		*type = type_code(sqlite3_column_int64(statement, 0));
 		sqlite3_reset(statement);
+		if (inTransaction) {
+			std::lock_guard<std::mutex> types(fTypesLock);
+			fTypes[name] = {true, *type};
+		}
 		return B_OK;
 	}
 	status = Check(code);
 	sqlite3_reset(statement);
-	return status == B_OK ? B_ENTRY_NOT_FOUND : status;
+	if (status != B_OK)
+		return status;
+	if (inTransaction) {
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes[name] = {false, 0};
+	}
+	return B_ENTRY_NOT_FOUND;
 }
 
 status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countEntries)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	list->clear();
 	sqlite3_stmt* statement;
 	status_t status = Prepare(countEntries
@@ -485,6 +603,10 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 	sqlite3_bind_int64(statement, 2, type);
 	sqlite3_bind_int64(statement, 3, flags);
 	sqlite3_bind_int64(statement, 4, int64(time(nullptr)));
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.erase(name);
+	}
 	return Run(statement);
 }
 
@@ -498,8 +620,14 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 	status = Begin();
 	if (status != B_OK)
 		return status;
-	sqlite3_stmt* statement;
-	status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
+	{
+		std::lock_guard<std::mutex> types(fTypesLock);
+		fTypes.erase(name);
+	}
+	status = Flush();
+	sqlite3_stmt* statement = nullptr;
+	if (status == B_OK)
+		status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
 	if (status == B_OK) {
 		BindBlob(statement, 1, name);
 		status = Run(statement);
@@ -520,6 +648,12 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	status_t status = Flush();
+	return status == B_OK ? PutNow(attr, row) : status;
+}
+
+status_t AttrIndex::PutNow(const std::string& attr, const IndexRow& row)
+{
 	sqlite3_stmt* statement;
 	status_t status = Prepare("INSERT INTO entries(attr, path, inode, type, value)"
 		" VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(path, attr) DO UPDATE SET"
@@ -537,6 +671,12 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	status_t status = Flush();
+	return status == B_OK ? DropNow(attr, path) : status;
+}
+
+status_t AttrIndex::DropNow(const std::string& attr, const std::string& path)
+{
 	sqlite3_stmt* statement;
 	status_t status = Prepare("DELETE FROM entries WHERE attr = ?1 AND path = ?2", &statement);
 	if (status != B_OK)
@@ -549,6 +689,8 @@ status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
 status_t AttrIndex::DropPath(const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("DELETE FROM entries WHERE path = ?1", &statement);
 	if (status != B_OK)
@@ -560,6 +702,8 @@ status_t AttrIndex::DropPath(const std::string& path)
 status_t AttrIndex::DropTree(const std::string& path)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare(
 		"DELETE FROM entries WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
@@ -572,6 +716,8 @@ status_t AttrIndex::DropTree(const std::string& path)
 status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("UPDATE entries SET path = CAST(?4 || substr(path, ?5) AS BLOB)"
 		" WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
@@ -590,6 +736,8 @@ status_t AttrIndex::RowsUnder(const std::string& path,
 	const std::function<void(const std::string& attr, const IndexRow& row)>& visit)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT attr, path, inode, type, value FROM entries"
 		" WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY path", &statement);
@@ -637,6 +785,8 @@ status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	const std::string& cursorPath, int limit, std::vector<IndexRow>* rows)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	rows->clear();
 	sqlite3_stmt* statement;
 	status_t status = Prepare("SELECT path, inode, type, value FROM entries"
@@ -659,6 +809,8 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	int limit, std::vector<IndexRow>* rows)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
 	rows->clear();
 	sqlite3_stmt* statement;
 	const char* sql = !hasUpper

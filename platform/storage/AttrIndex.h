@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,20 @@ public:
 	status_t Begin();
 	status_t Commit();
 	void Rollback();
+	// Whether a transaction of this connection is open (Begin not yet balanced).
+	bool InTransaction() const { return fDepth.load() > 0; }
+
+	// Inside an open transaction: Put or Drop, done when the transaction commits (or any
+	// other call of this index needs the rows first), so that threads writing attributes
+	// do not wait for each other here. A row that then fails fails the commit. Answers
+	// B_NOT_ALLOWED when no transaction takes rows now; the caller then writes it itself.
+	status_t PutLater(const std::string& attr, const IndexRow& row);
+	status_t DropLater(const std::string& attr, const std::string& path);
+	// Writes the rows put off so far, while other threads may go on putting off theirs, so
+	// that the work is spread over the transaction; does nothing while another call of
+	// this index is running. PutLater does so itself once enough rows wait. A failure is
+	// also answered by Commit.
+	status_t FlushLater();
 
 	// B_ENTRY_NOT_FOUND when there is no index of that name.
 	status_t IndexType(const std::string& name, type_code* type);
@@ -103,6 +118,10 @@ private:
 	status_t Prepare(const char* sql, sqlite3_stmt** statement);
 	status_t Run(sqlite3_stmt* statement);
 	status_t Check(int code) const;
+	// Under fMutex: writes the rows put off so far.
+	status_t Flush();
+	status_t PutNow(const std::string& attr, const IndexRow& row);
+	status_t DropNow(const std::string& attr, const std::string& path);
 	std::string Key(const std::string& path) const;
 	std::string Absolute(const std::string& key) const;
 
@@ -112,6 +131,21 @@ private:
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
 	// Written under fMutex; read without it by Open.
 	std::atomic<int> fDepth;
+	// Guards the rows put off and their state; held only for moments, never across
+	// SQLite calls.
+	std::mutex fLaterLock;
+	struct LaterRow {
+		std::string attr;
+		bool put;
+		IndexRow row;
+	};
+	std::vector<LaterRow> fLater;
+	bool fTakesLater = false;       // a transaction is open and takes rows
+	status_t fLaterStatus = B_OK;   // the first row of the transaction that failed
+	// Index types looked up inside the open transaction (false: no such index). Its write
+	// lock keeps every other connection from changing them until it ends.
+	std::mutex fTypesLock;
+	std::map<std::string, std::pair<bool, type_code>> fTypes;
 };
 
 }  // namespace bekit

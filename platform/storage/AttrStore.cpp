@@ -172,6 +172,20 @@ status_t AttrStore::RawList(std::string* list) const
 	return B_BUSY;
 }
 
+status_t AttrStore::Probe(const char* name, bool* valueExists, bool* typeRecordExists) const
+{
+	std::string list;
+	status_t status = RawList(&list);
+	if (status != B_OK)
+		return status;
+	list.insert(list.begin(), '\0');
+	if (list.back() != '\0')
+		list.push_back('\0');
+	*valueExists = list.find('\0' + ValueKey(name) + '\0') != std::string::npos;
+	*typeRecordExists = list.find('\0' + TypeKey(name) + '\0') != std::string::npos;
+	return B_OK;
+}
+
 status_t AttrStore::List(std::vector<std::string>* names) const
 {
 	std::string raw;

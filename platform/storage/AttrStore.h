@@ -29,6 +29,9 @@ public:
 	// The raw list of extended attribute names (NUL-separated), for callers that look for
 	// several attributes at once.
 	status_t RawList(std::string* list) const;
+	// Whether the node holds the attribute's value and its type record: one listing, which
+	// unlike a removal of a record that is not there takes no journal handle.
+	status_t Probe(const char* name, bool* valueExists, bool* typeRecordExists) const;
 
 	// B_OK for a name that can be stored with this type; B_BAD_VALUE for an empty or
 	// reserved name, B_NAME_TOO_LONG past the host's limit.

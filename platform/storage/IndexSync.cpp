@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,33 @@ status_t IndexFor(const std::string& path, std::shared_ptr<AttrIndex>* index)
 	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
 }
 
+// Orders the writes of one node from several threads (by its path, in stripes).
+std::mutex& NodeLock(const std::string& path)
+{
+	// Many, so that writers of different nodes hardly ever meet in one.
+	static std::mutex sLocks[1024];
+	return sLocks[std::hash<std::string>()(path) % 1024];
+}
+
+// What to put back should the index refuse a write of name, and whether a type record
+// may stand beside the value. A name the node does not hold costs one listing.
+status_t TakeSnapshot(const AttrStore& store, const char* name, AttrStore::Snapshot* before,
+	bool* typeRecordMayExist)
+{
+	bool valueExists = true, typeRecordExists = true;
+	if (store.Probe(name, &valueExists, &typeRecordExists) != B_OK)
+		valueExists = typeRecordExists = true;
+	*typeRecordMayExist = typeRecordExists;
+	if (!valueExists) {
+		before->exists = false;
+		return B_OK;
+	}
+	status_t status = store.Take(name, before);
+	if (status == B_OK && !before->exists)
+		*typeRecordMayExist = true;  // gone since the listing: decide as without one
+	return status;
+}
+
 int64 InodeOf(const std::string& path, int fd)
 {
 	struct stat st;
@@ -64,37 +93,68 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		else if (status != B_OK)
 			return status;
 	}
-	if (!index)
-		return store.Set(name, type, value);
+	if (!index) {
+		bool valueExists, typeRecordExists = true;
+		if (type == B_STRING_TYPE && store.Probe(name, &valueExists, &typeRecordExists) != B_OK)
+			typeRecordExists = true;
+		return store.Set(name, type, value, typeRecordExists);
+	}
 
+	IndexRow row;
+	bool fits = AttrIndex::TypeFits(indexType, type);
+	if (fits) {
+		row.path = path;
+		if (inodeCache && fd >= 0) {
+			if (*inodeCache == 0)
+				*inodeCache = InodeOf(path, fd);
+			row.inode = *inodeCache;
+		} else
+			row.inode = InodeOf(path, fd);
+		row.type = type;
+		row.value = AttrIndex::Normalize(type, value);
+	}
+
+	// Inside a transaction this process holds open, the row waits for its commit: threads
+	// writing different nodes then overlap, and writes to one node keep their order by a
+	// lock of the node's own. Whoever opened the transaction keeps it open until such
+	// writes have returned, and learns of a row that failed from its Commit.
 	// What to put back should the index refuse the change.
 	AttrStore::Snapshot before;
-	status = store.Take(name, &before);
-	if (status != B_OK)
-		return status;
-	bool typeRecordMayExist = !before.exists || before.type != B_STRING_TYPE;
+	bool written = false;
+	bool typeRecordMayExist = true;
+	if (index->InTransaction()) {
+		std::lock_guard<std::mutex> nodeGuard(NodeLock(path));
+		status = TakeSnapshot(store, name, &before, &typeRecordMayExist);
+		if (status != B_OK)
+			return status;
+		status = store.Set(name, type, value, typeRecordMayExist);
+		if (status == B_OK)
+			status = fits ? index->PutLater(name, row) : index->DropLater(name, path);
+		if (status == B_OK)
+			return B_OK;
+		if (status != B_NOT_ALLOWED) {
+			store.Restore(name, before);
+			return status;
+		}
+		// The transaction ended meanwhile: the row goes in on its own, below.
+		written = true;
+	} else {
+		status = TakeSnapshot(store, name, &before, &typeRecordMayExist);
+		if (status != B_OK)
+			return status;
+	}
 
 	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
 	status = index->Begin();
-	if (status != B_OK)
+	if (status != B_OK) {
+		if (written)
+			store.Restore(name, before);
 		return status;
-	status = store.Set(name, type, value, typeRecordMayExist);
-	if (status == B_OK) {
-		if (AttrIndex::TypeFits(indexType, type)) {
-			IndexRow row;
-			row.path = path;
-			if (inodeCache && fd >= 0) {
-				if (*inodeCache == 0)
-					*inodeCache = InodeOf(path, fd);
-				row.inode = *inodeCache;
-			} else
-				row.inode = InodeOf(path, fd);
-			row.type = type;
-			row.value = AttrIndex::Normalize(type, value);
-			status = index->Put(name, row);
-		} else
-			status = index->Drop(name, path);
 	}
+	if (!written)
+		status = store.Set(name, type, value, typeRecordMayExist);
+	if (status == B_OK)
+		status = fits ? index->Put(name, row) : index->Drop(name, path);
 	if (status == B_OK)
 		status = index->Commit();
 	if (status != B_OK) {

@@ -13,7 +13,10 @@ class IndexSync {
 public:
 	// `path` is the node's canonical host path; `fd` its descriptor or -1. `inodeCache`,
 	// when given, keeps the node's inode for the next write through the same descriptor
-	// (0: not known yet).
+	// (0: not known yet). Inside an index transaction this process holds open
+	// (AttrIndex::Begin), writes from several threads may overlap and their index rows go in
+	// later (AttrIndex::PutLater): a row that fails then fails the transaction's Commit, and
+	// the one who opened it writes its files again.
 	static status_t WriteAttr(const std::string& path, int fd, const char* name, type_code type,
 		const std::string& value, int64* inodeCache = nullptr);
 	static status_t RemoveAttr(const std::string& path, int fd, const char* name);

@@ -12,7 +12,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <set>
@@ -432,6 +434,64 @@ TEST_F(TagwrightRun, FileOutOfAttributeSpaceFailsAloneAndIndexStaysWhole)
 	EXPECT_EQ(rock.count(Path("a.mp3")), 1u);
 	EXPECT_EQ(rock.count(Path("c.mp3")), 1u);
 	EXPECT_EQ(Query("('Audio:Length'>=0)").count(Path("a.mp3")), 1u);
+}
+
+TEST_F(TagwrightRun, FailuresAmidManyFilesAreReportedInOrderAndCostNoOtherEntry)
+{
+	// More files than are written at once, some failing before their first write
+	// (immutable) and one part-way through (its attribute space full): the reports come in
+	// the files' order, and every other file has all of its index entries.
+	const int kFiles = 90;
+	auto name = [](int i) {
+		char text[16];
+		snprintf(text, sizeof text, "%03d.mp3", i);
+		return std::string(text);
+	};
+	for (int i = 0; i < kFiles; i++)
+		F::WriteMp3(Path(name(i)), F::Id3v2(4, {{"TCON", {"Rock"}},
+			{"TRCK", {std::to_string(i + 1)}}}), 3);
+	const std::vector<int> locked = {17, 18, 70};
+	std::vector<std::unique_ptr<Unwritable>> locks;
+	for (int i : locked) {
+		locks.push_back(std::make_unique<Unwritable>(Path(name(i))));
+		if (!locks.back()->Ok())
+			GTEST_SKIP() << "cannot make a file unwritable here";
+	}
+	// The attribute block of 40 is full and its inode has room for one value only.
+	const int kFull = 40;
+	std::string filler(8192, 'x');
+	size_t block = filler.size();
+	while (block > 64 && setxattr(Path(name(kFull)).c_str(), "user.filler", filler.data(),
+			block, 0) != 0)
+		block -= 4;
+	if (block <= 64 || block == filler.size())
+		GTEST_SKIP() << "attribute space here is not limited like ext4's";
+	for (size_t inode = 256; inode > 0; inode -= 4)
+		if (setxattr(Path(name(kFull)).c_str(), "user.f", filler.data(), inode, 0) == 0)
+			break;
+	removexattr(Path(name(kFull)).c_str(), "user.f");
+	for (size_t inode = 40; inode > 0; inode -= 4)
+		if (setxattr(Path(name(kFull)).c_str(), "user.f", filler.data(), inode, 0) == 0)
+			break;
+
+	Output run = RunTagwright({fMusic});
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.totals.failed, 4);
+	EXPECT_EQ(run.totals.tagged, kFiles - 4);
+	size_t previous = 0;
+	for (int i : {17, 18, kFull, 70}) {
+		size_t at = run.err.find(Path(name(i)) + ": cannot write ");
+		ASSERT_NE(at, std::string::npos) << name(i) << "\n" << run.err;
+		EXPECT_GE(at, previous) << name(i) << " reported out of order:\n" << run.err;
+		previous = at;
+	}
+	std::set<std::string> tagged;
+	for (int i = 0; i < kFiles; i++)
+		if (i != kFull && std::find(locked.begin(), locked.end(), i) == locked.end())
+			tagged.insert(Path(name(i)));
+	EXPECT_EQ(Query("('Audio:Genre'='Rock')"), tagged);
+	EXPECT_EQ(Query("('Audio:Track'>=1)"), tagged);
+	EXPECT_EQ(Query("('Audio:Length'>=0)"), tagged);
 }
 
 TEST_F(TagwrightRun, MissingPathIsNamedAndOthersAreTagged)

@@ -21,12 +21,16 @@ AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
 }
 
 AttributeWriter::Result
-AttributeWriter::Apply(const std::string& path, const std::vector<AttributeValue>& values,
-	bool dryRun, bool force, std::vector<std::string>& changed, std::string& error)
+AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
+	const std::vector<AttributeValue>& values, bool dryRun, bool force,
+	std::vector<std::string>& changed, std::string& error)
 {
 	changed.clear();
-	BNode node(path.c_str());
-	status_t status = node.InitCheck();
+	BNode node;
+	// A ref gone stale (its directory moved) is tried again by path, for the same message.
+	status_t status = ref != nullptr ? node.SetTo(ref) : B_NO_INIT;
+	if (status != B_OK)
+		status = node.SetTo(path.c_str());
 	if (status != B_OK) {
 		error = bekit_status_description(status);
 		return kFailed;

@@ -18,7 +18,9 @@ public:
 	// re-running on an unchanged file touches nothing (not even its ctime). With force,
 	// every value is written (to bring a freshly created index up to date). With dryRun,
 	// only answers what would change. changed receives the names of the differing values.
-	static Result Apply(const std::string& path, const std::vector<AttributeValue>& values,
+	// The node is opened by ref when one is given (path still names it in messages).
+	static Result Apply(const std::string& path, const struct entry_ref* ref,
+		const std::vector<AttributeValue>& values,
 		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error);
 
 	// True when the file already holds value exactly.

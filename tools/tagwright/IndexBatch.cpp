@@ -18,12 +18,25 @@ IndexBatch::~IndexBatch()
 	Commit(ignored);
 }
 
+bool
+IndexBatch::Joins(dev_t device) const
+{
+	if (!fEntered || device != fDevice)
+		return false;
+	return !fOpen
+		|| (fCount < kMaxFiles && std::chrono::steady_clock::now() - fStarted <= kMaxDuration);
+}
+
 void
 IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 {
-	if (fOpen && device == fDevice)
+	if (Joins(device)) {
+		fCount++;
 		return;
+	}
 	Commit(replay);
+	fEntered = true;
+	fDevice = device;
 	auto table = bekit::VolumeTable::Current();
 	const bekit::VolumeInfo* volume = table->ByDevice(device);
 	if (volume == nullptr || !bekit::AttrIndex::Exists(*volume))
@@ -33,7 +46,7 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 		return;
 	fIndex = index;
 	fOpen = true;
-	fDevice = device;
+	fCount = 1;
 	fStarted = std::chrono::steady_clock::now();
 }
 
@@ -48,17 +61,23 @@ IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 		// index, ending it here and writing the batch again leaves no entry missing.
 		fIndex->Commit();
 		fOpen = false;
+		fEntered = false;
 		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
 		fFiles.clear();
-		return;
 	}
-	if (fFiles.size() >= kMaxFiles || std::chrono::steady_clock::now() - fStarted > kMaxDuration)
-		Commit(replay);
+}
+
+void
+IndexBatch::Flush()
+{
+	if (fOpen)
+		fIndex->FlushLater();  // a failed row fails the commit, which hands the files back
 }
 
 void
 IndexBatch::Commit(std::vector<File>& replay)
 {
+	fEntered = false;
 	if (!fOpen)
 		return;
 	fOpen = false;

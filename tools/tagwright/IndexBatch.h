@@ -25,15 +25,25 @@ public:
 
 	~IndexBatch();
 
-	// Before a file's writes: joins the open transaction, or commits it (see Commit for
+	// Whether the next file on device goes into the current batch: the same volume, and the
+	// batch neither full nor old. When not, the caller lets every write of the batch finish
+	// before it calls Enter, which then ends the batch.
+	bool Joins(dev_t device) const;
+
+	// Before a file's writes: joins the current batch, or commits it (see Commit for
 	// replay) and opens one on the file's volume. Without an index database there is
 	// nothing to group.
 	void Enter(dev_t device, std::vector<File>& replay);
 
-	// After the file's writes. A failed write inside the transaction rolls all of it back
-	// (the attributes of the files before stay written, their index entries go), so then
-	// the files of the batch come back in replay, to be written again one by one.
+	// After the file's writes, in the order the files entered. A failed write inside the
+	// transaction rolls all of it back (the attributes of the files before stay written,
+	// their index entries go), so then the files of the batch come back in replay, to be
+	// written again one by one; the caller first lets every other write of the batch finish.
 	void Done(File file, bool failed, std::vector<File>& replay);
+
+	// Between files: writes the index rows the batch's writes have queued so far, so that
+	// the commit at its end is short and the writers do not wait for it.
+	void Flush();
 
 	// Commits the open transaction; a failed commit also hands back its files.
 	void Commit(std::vector<File>& replay);
@@ -41,7 +51,9 @@ public:
 private:
 	std::shared_ptr<bekit::AttrIndex> fIndex;
 	bool fOpen = false;
+	bool fEntered = false;  // Enter was called for fDevice (with or without a transaction)
 	dev_t fDevice = 0;
+	size_t fCount = 0;      // files entered into the open transaction
 	std::vector<File> fFiles;
 	std::chrono::steady_clock::time_point fStarted;
 };

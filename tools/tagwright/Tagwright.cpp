@@ -9,6 +9,10 @@
 #include "ProgressLine.h"
 #include "TagReader.h"
 #include "TrackAttributes.h"
+#include "WriterPool.h"
+
+#include <deque>
+#include <memory>
 
 Tagwright::Tagwright(const Options& options, FILE* out, FILE* err)
 	:
@@ -70,8 +74,8 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 	for (const IndexBatch::File& file : files) {
 		std::vector<std::string> changed;
 		std::string error;
-		AttributeWriter::Result result = AttributeWriter::Apply(file.path, file.values, false,
-			true, changed, error);
+		AttributeWriter::Result result = AttributeWriter::Apply(file.path, nullptr, file.values,
+			false, true, changed, error);
 		// The file whose failure caused the replay has been reported and counted already.
 		if (result == AttributeWriter::kFailed && file.path != failedPath) {
 			fTotals.tagged--;
@@ -81,43 +85,51 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 	}
 }
 
-void
-Tagwright::Handle(const std::string& path, IndexKeeper& indexes, IndexBatch& batch,
-	ProgressLine& line)
-{
-	TrackInfo info;
+// One file on its way: read ahead, possibly being written on a writer thread, reported when
+// every file before it has been.
+struct Tagwright::Pending {
+	std::string path;
+	ReadAhead::Item read;
+	std::vector<AttributeValue> values;
+	std::vector<std::string> warnings;  // lines for err, said before the file's result
+	bool write = false;                 // it goes to AttributeWriter
+	bool force = false;
+	bool batched = false;               // its index entries belong to the open batch
+	bool redo = false;                  // that batch failed after it was written
+	entry_ref ref;
+	bool byRef = false;
+	AttributeWriter::Result result = AttributeWriter::kUnchanged;
+	std::vector<std::string> changed;
 	std::string error;
-	switch (TagReader::Read(path, info, error)) {
+	WriterPool::Task task;
+};
+
+void
+Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, PendingFiles& later,
+	WriterPool& writers)
+{
+	for (const std::string& warning : file.warnings)
+		Say(line, fErr, warning);
+	switch (file.read.result) {
 		case TagReader::kNotAudio:
 			fTotals.notAudio++;
 			return;
 		case TagReader::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + path + ": cannot read: " + error);
+			Say(line, fErr, "tagwright: " + file.path + ": cannot read: " + file.read.error);
 			return;
 		case TagReader::kAudio:
 			break;
 	}
-
-	std::vector<std::string> warnings;
-	std::vector<AttributeValue> values = TrackAttributes::From(info, warnings);
-	for (const std::string& warning : warnings)
-		Say(line, fErr, "tagwright: " + path + ": warning: " + warning);
-
-	dev_t device = 0;
-	bool force = !fOptions.dryRun && indexes.Prepare(path, &device);
-	if (!fOptions.dryRun && static_cast<status_t>(device) >= 0) {
-		std::vector<IndexBatch::File> replay;
-		batch.Enter(device, replay);
-		Replay(replay, std::string(), line);
+	if (file.redo) {
+		// Its index entries went with a batch that another file's failure rolled back.
+		file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
+			file.changed, file.error);
 	}
-	std::vector<std::string> changed;
-	AttributeWriter::Result result = AttributeWriter::Apply(path, values, fOptions.dryRun,
-		force, changed, error);
-	switch (result) {
+	switch (file.result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + path + ": " + error);
+			Say(line, fErr, "tagwright: " + file.path + ": " + file.error);
 			break;
 		case AttributeWriter::kUnchanged:
 			fTotals.unchanged++;
@@ -126,18 +138,34 @@ Tagwright::Handle(const std::string& path, IndexKeeper& indexes, IndexBatch& bat
 			fTotals.tagged++;
 			break;
 	}
+	bool failed = file.result == AttributeWriter::kFailed;
 	if (!fOptions.dryRun) {
+		if (!file.batched || file.redo)
+			return;
+		if (failed) {
+			// The files after it in the batch may have been written meanwhile, into the
+			// transaction the failure ended: they are written again when their turn comes.
+			for (auto& next : later) {
+				if (next->write)
+					writers.Wait(&next->task);
+			}
+			for (auto& next : later) {
+				if (next->batched && next->write && next->result == AttributeWriter::kWritten)
+					next->redo = true;
+			}
+		}
 		std::vector<IndexBatch::File> replay;
-		batch.Done({path, values}, result == AttributeWriter::kFailed, replay);
-		Replay(replay, result == AttributeWriter::kFailed ? path : std::string(), line);
+		batch.Done({file.path, file.values}, failed, replay);
+		Replay(replay, failed ? file.path : std::string(), line);
 		return;
 	}
-	if (result == AttributeWriter::kFailed)
+	if (failed)
 		return;
-	std::string text = path;
-	for (const AttributeValue& value : values) {
+	std::string text = file.path;
+	const TrackInfo& info = file.read.info;
+	for (const AttributeValue& value : file.values) {
 		bool differs = false;
-		for (const std::string& name : changed)
+		for (const std::string& name : file.changed)
 			differs = differs || name == value.name;
 		if (!differs)
 			continue;
@@ -165,15 +193,74 @@ Tagwright::Run()
 	}
 
 	ProgressLine line(fErr, fOptions.progress && !fOptions.quiet, files.size());
+	// Warnings about a volume belong to the file that met it, said in that file's turn.
+	std::vector<std::string>* warningsOfFile = nullptr;
 	IndexKeeper indexes([&](const std::string& text) {
-		Say(line, fErr, "tagwright: warning: " + text);
+		warningsOfFile->push_back("tagwright: warning: " + text);
 	});
 	{
 		IndexBatch batch;
+		ReadAhead reader(files, ReadAhead::DefaultThreads());
+		WriterPool writers(WriterPool::DefaultThreads());
+		PendingFiles pending;  // between reading and reporting, oldest first
+		size_t reported = 0;
+		auto reportOldest = [&] {
+			std::unique_ptr<Pending> file = std::move(pending.front());
+			if (file->write)
+				writers.Wait(&file->task);
+			pending.pop_front();
+			Complete(*file, batch, line, pending, writers);
+			line.Update(++reported);
+			if (reported % 16 == 0)
+				batch.Flush();
+		};
+		// Enough files in flight to keep the writers busy while one waits for the disk.
+		const size_t kInFlight = 32;
 		for (size_t i = 0; i < files.size(); i++) {
-			Handle(files[i], indexes, batch, line);
-			line.Update(i + 1);
+			auto file = std::make_unique<Pending>();
+			file->path = files[i];
+			file->read = reader.Take(i);
+			if (file->read.result == TagReader::kAudio) {
+				std::vector<std::string> warnings;
+				file->values = TrackAttributes::From(file->read.info, warnings);
+				for (const std::string& warning : warnings)
+					file->warnings.push_back("tagwright: " + file->path + ": warning: " + warning);
+				if (!fOptions.dryRun) {
+					dev_t device = 0;
+					warningsOfFile = &file->warnings;
+					file->force = indexes.Prepare(file->path, &device);
+					warningsOfFile = nullptr;
+					if (static_cast<status_t>(device) >= 0) {
+						std::vector<IndexBatch::File> replay;
+						if (!batch.Joins(device)) {
+							// The batch ends: every file of it is reported (and its
+							// entries are in it) before it is committed.
+							while (!pending.empty())
+								reportOldest();
+						}
+						batch.Enter(device, replay);
+						Replay(replay, std::string(), line);
+						file->batched = true;
+					}
+				}
+				file->byRef = fRefs.For(file->path, &file->ref) == B_OK;
+				file->write = true;
+				Pending* raw = file.get();
+				raw->task.work = [this, raw] {
+					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
+						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error);
+				};
+				pending.push_back(std::move(file));
+				writers.Submit(&raw->task);
+			} else
+				pending.push_back(std::move(file));
+			while (pending.size() > kInFlight
+				|| (!pending.empty() && (!pending.front()->write
+					|| writers.Done(&pending.front()->task))))
+				reportOldest();
 		}
+		while (!pending.empty())
+			reportOldest();
 		std::vector<IndexBatch::File> replay;
 		batch.Commit(replay);
 		Replay(replay, std::string(), line);

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "DirectoryRefs.h"
 #include "IndexBatch.h"
+#include "ReadAhead.h"
 
 class Tagwright {
 public:
@@ -37,8 +41,13 @@ public:
 	static const char* Usage();
 
 private:
-	void Handle(const std::string& path, class IndexKeeper& indexes, class IndexBatch& batch,
-		class ProgressLine& line);
+	struct Pending;
+	using PendingFiles = std::deque<std::unique_ptr<Pending>>;
+
+	// Reports one file whose writing has finished, in the files' order, and hands its index
+	// entries to the batch. later: the files after it, some perhaps still being written.
+	void Complete(Pending& file, class IndexBatch& batch, class ProgressLine& line,
+		PendingFiles& later, class WriterPool& writers);
 	void Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 		class ProgressLine& line);
 	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
@@ -47,4 +56,5 @@ private:
 	FILE* fOut;
 	FILE* fErr;
 	Totals fTotals;
+	DirectoryRefs fRefs;
 };
