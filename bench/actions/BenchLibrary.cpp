@@ -5,21 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <Entry.h>
-#include <Query.h>
-#include <Reindex.h>
-#include <Volume.h>
-#include <VolumeRoster.h>
-#include <fs_index.h>
-#include <fs_info.h>
 
 #include "GenreTerm.h"
+#include "GenreFiles.h"
 #include "SortedGenres.h"
 
 const char* const BenchLibrary::kTenthGenre = "Rock";
@@ -27,31 +19,6 @@ const char* const BenchLibrary::kTenthGenre = "Rock";
 namespace {
 
 const int kFilesPerDirectory = 100;
-
-// Matches of `predicate` on the first query-capable volume, or a negative status.
-int64 CountMatches(const char* predicate)
-{
-	BVolumeRoster roster;
-	BVolume volume;
-	while (roster.GetNextVolume(&volume) == B_OK) {
-		if (!volume.KnowsQuery())
-			continue;
-		BQuery query;
-		status_t status = query.SetVolume(&volume);
-		if (status == B_OK)
-			status = query.SetPredicate(predicate);
-		if (status == B_OK)
-			status = query.Fetch();
-		if (status != B_OK)
-			return status;
-		int64 count = 0;
-		entry_ref ref;
-		while (query.GetNextRef(&ref) == B_OK)
-			count++;
-		return count;
-	}
-	return B_ENTRY_NOT_FOUND;
-}
 
 }  // namespace
 
@@ -137,41 +104,15 @@ bool BenchLibrary::Generate(std::string* error)
 		}
 		snprintf(name, sizeof name, "/track-%06d.mp3", i);
 		fPaths.push_back(fDirectories.back() + name);
-		int fd = open(fPaths.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-		if (fd < 0) {
-			*error = "create " + fPaths.back() + ": " + strerror(errno);
+		if (!GenreFiles::Create(fPaths.back(), fGenres[size_t(genreOf[size_t(i)])], error))
 			return false;
-		}
-		const std::string& genre = fGenres[size_t(genreOf[size_t(i)])];
-		// With its terminating NUL, as the platform's own string attributes are stored.
-		int set = fsetxattr(fd, "user.Audio:Genre", genre.c_str(), genre.size() + 1, 0);
-		int saved = errno;
-		close(fd);
-		if (set != 0) {
-			*error = "setxattr " + fPaths.back() + ": " + strerror(saved);
-			return false;
-		}
 	}
 
-	dev_t device = dev_for_path(fRoot.c_str());
-	if (status_t(device) < 0) {
-		*error = "no volume for " + fRoot;
+	if (!GenreFiles::Index(fRoot, error))
 		return false;
-	}
-	status_t status = fs_create_index(device, "Audio:Genre", B_STRING_TYPE, 0);
-	if (status != B_OK) {
-		*error = std::string("fs_create_index: ") + strerror(status);
-		return false;
-	}
-	bekit::ReindexStats stats;
-	status = bekit::Reindex(fRoot.c_str(), true, &stats);
-	if (status != B_OK) {
-		*error = std::string("reindex: ") + strerror(status);
-		return false;
-	}
 
-	int64 all = CountMatches("('Audio:Genre'='*')");
-	int64 tenth = CountMatches(GenreTerm::For(kTenthGenre).String());
+	int64 all = GenreFiles::CountMatches("('Audio:Genre'='*')");
+	int64 tenth = GenreFiles::CountMatches(GenreTerm::For(kTenthGenre).String());
 	if (all != fFiles || tenth != CountOf(kTenthGenre)) {
 		char text[160];
 		snprintf(text, sizeof text, "index answers %lld files (expected %d) and %lld of %s "

@@ -4,46 +4,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <Entry.h>
-#include <Query.h>
-#include <Reindex.h>
-#include <Volume.h>
-#include <VolumeRoster.h>
-#include <fs_index.h>
-#include <fs_info.h>
 
+#include "GenreFiles.h"
 #include "SortedGenres.h"
 
 namespace {
 
 const int kFilesPerDirectory = 100;
-
-int64 CountMatches(const char* predicate)
-{
-	BVolumeRoster roster;
-	BVolume volume;
-	while (roster.GetNextVolume(&volume) == B_OK) {
-		if (!volume.KnowsQuery())
-			continue;
-		BQuery query;
-		query.SetVolume(&volume);
-		query.SetPredicate(predicate);
-		if (query.Fetch() != B_OK)
-			return -1;
-		int64 count = 0;
-		entry_ref ref;
-		while (query.GetNextRef(&ref) == B_OK)
-			count++;
-		return count;
-	}
-	return -1;
-}
 
 }  // namespace
 
@@ -103,38 +74,13 @@ bool LoadLibrary::Generate(std::string* error)
 		}
 		snprintf(name, sizeof name, "/track-%06d.mp3", i);
 		std::string path = directory + name;
-		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-		if (fd < 0) {
-			*error = "create " + path + ": " + strerror(errno);
+		if (!GenreFiles::Create(path, fGenres[size_t(genreOf[size_t(i)])], error))
 			return false;
-		}
-		const std::string& genre = fGenres[size_t(genreOf[size_t(i)])];
-		int set = fsetxattr(fd, "user.Audio:Genre", genre.c_str(), genre.size() + 1, 0);
-		int saved = errno;
-		close(fd);
-		if (set != 0) {
-			*error = "setxattr " + path + ": " + strerror(saved);
-			return false;
-		}
 	}
 
-	dev_t device = dev_for_path(fRoot.c_str());
-	if (status_t(device) < 0) {
-		*error = "no volume for " + fRoot;
+	if (!GenreFiles::Index(fRoot, error))
 		return false;
-	}
-	status_t status = fs_create_index(device, "Audio:Genre", B_STRING_TYPE, 0);
-	if (status != B_OK) {
-		*error = std::string("fs_create_index: ") + strerror(status);
-		return false;
-	}
-	bekit::ReindexStats stats;
-	status = bekit::Reindex(fRoot.c_str(), true, &stats);
-	if (status != B_OK) {
-		*error = std::string("reindex: ") + strerror(status);
-		return false;
-	}
-	int64 all = CountMatches("('Audio:Genre'='*')");
+	int64 all = GenreFiles::CountMatches("('Audio:Genre'='*')");
 	if (all != fFiles) {
 		*error = "the index answers " + std::to_string(all) + " files, not "
 			+ std::to_string(fFiles);
