@@ -274,7 +274,12 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		bekit::Predicate::Attribute& attribute = cache.back().second;
 		if (!gone) {
 			status_t status = store.Get(name.c_str(), &attribute.value);
-			if (status == B_OK)
+			if (status == B_OK && name == scan.attribute && row.type == B_STRING_TYPE
+				&& bekit::AttrIndex::Normalize(B_STRING_TYPE, attribute.value) == row.value) {
+				// Unchanged since it was indexed: the kit writes a type record and the index
+				// row together, so only the value, which host tools change, needs reading.
+				attribute.type = B_STRING_TYPE;
+			} else if (status == B_OK)
 				status = store.GetType(name.c_str(), &attribute.type);
 			attribute.present = status == B_OK;
 			if (name == scan.attribute)
