@@ -832,6 +832,10 @@ int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& ta
 		}
 		if (!options.popup)
 			SetHostIcon(window);
+		// SDL may put a new X window in place of the first when the surface is first asked for
+		// (an accelerated one needs a window made for it): done while hidden, the window the
+		// desktop sees once shown is the one kept.
+		SDL_GetWindowSurface(window);
 		Impl::Host host;
 		host.window = window;
 		host.sdlId = SDL_GetWindowID(window);
