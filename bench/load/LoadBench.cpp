@@ -625,7 +625,7 @@ int main(int argc, char** argv)
 
 	Setup s{home, &library, nullptr, home->Root() + "/records"};
 	std::filesystem::create_directories(s.records);
-	setenv("LOAD_RECORD_DIR", s.records.c_str(), 1);
+	setenv("VELORIN_PLAYER_DIR", s.records.c_str(), 1);
 	std::filesystem::create_directories(home->Home() + "/.local/share/applications");
 	std::ofstream(home->Home() + "/.local/share/applications/soundplay.desktop")
 		<< "[Desktop Entry]\nType=Application\nName=SoundPlay\nExec=" LOAD_RECORDER " %F\n"
