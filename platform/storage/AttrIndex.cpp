@@ -781,6 +781,51 @@ static status_t CollectRows(sqlite3_stmt* statement, std::vector<IndexRow>* rows
 	return status;
 }
 
+status_t AttrIndex::RowsAt(const std::string& path,
+	std::vector<std::pair<std::string, IndexRow>>* rows)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
+	rows->clear();
+	sqlite3_stmt* statement;
+	status_t status = Prepare("SELECT attr, inode, type, value FROM entries WHERE path = ?1",
+		&statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, Key(path));
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		IndexRow row;
+		row.path = path;
+		row.inode = sqlite3_column_int64(statement, 1);
+		row.type = type_code(sqlite3_column_int64(statement, 2));
+		row.value = ColumnBlob(statement, 3);
+		rows->emplace_back(ColumnBlob(statement, 0), std::move(row));
+	}
+	status = Check(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::RowsOf(const std::string& attr, std::vector<IndexRow>* rows)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
+	rows->clear();
+	sqlite3_stmt* statement;
+	status_t status = Prepare("SELECT path, inode, type, value FROM entries"
+		" INDEXED BY entries_by_value WHERE attr = ?1 ORDER BY value, path", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, attr);
+	status = CollectRows(statement, rows, [this](int code) { return Check(code); });
+	for (IndexRow& row : *rows)
+		row.path = Absolute(row.path);
+	return status;
+}
+
 status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	const std::string& cursorPath, int limit, std::vector<IndexRow>* rows)
 {

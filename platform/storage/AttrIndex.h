@@ -102,6 +102,12 @@ public:
 	status_t RowsUnder(const std::string& path,
 		const std::function<void(const std::string& attr, const IndexRow& row)>& visit);
 
+	// Every (attr, row) of exactly `path`.
+	status_t RowsAt(const std::string& path,
+		std::vector<std::pair<std::string, IndexRow>>* rows);
+	// Every row of `attr`, by value then path, read from entries_by_value alone.
+	status_t RowsOf(const std::string& attr, std::vector<IndexRow>* rows);
+
 	// Candidate scans, at most `limit` rows after the cursor (cursorValue, cursorPath).
 	// Exact: rows of `attr` with value == `value`, by path.
 	status_t ScanExact(const std::string& attr, const std::string& value,

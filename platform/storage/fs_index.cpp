@@ -11,12 +11,20 @@
 #include <AttrIndex.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexValues.h>
 #include <VolumeTable.h>
 
 struct fs_index_dir {
 	std::vector<bekit::IndexDescription> indexes;
 	size_t position = 0;
 	struct dirent entry;
+};
+
+struct fs_index_values {
+	type_code type = 0;
+	std::vector<bekit::IndexValue> values;
+	size_t position = 0;
+	index_value entry;
 };
 
 namespace {
@@ -120,6 +128,50 @@ status_t fs_close_index_dir(fs_index_dir* dir)
 	if (!dir)
 		return B_BAD_VALUE;
 	delete dir;
+	return B_OK;
+}
+
+fs_index_values* fs_open_index_values(dev_t device, const char* name)
+{
+	if (!name || !name[0]) {
+		errno = EINVAL;
+		return nullptr;
+	}
+	auto table = bekit::VolumeTable::Current();
+	const bekit::VolumeInfo* volume = table->ByDevice(device);
+	if (!volume) {
+		errno = EINVAL;
+		return nullptr;
+	}
+	auto* values = new fs_index_values;
+	status_t status = bekit::IndexValues::Read(*volume, name, &values->type, &values->values);
+	if (status != B_OK) {
+		delete values;
+		errno = status == B_ENTRY_NOT_FOUND ? ENOENT
+			: status == B_PERMISSION_DENIED ? EACCES
+			: status == B_BUSY ? EBUSY : EIO;
+		return nullptr;
+	}
+	return values;
+}
+
+const struct index_value* fs_read_index_values(fs_index_values* values)
+{
+	if (!values || values->position >= values->values.size())
+		return nullptr;
+	const bekit::IndexValue& value = values->values[values->position++];
+	values->entry.type = values->type;
+	values->entry.count = value.count;
+	values->entry.size = value.value.size();
+	values->entry.value = value.value.c_str();
+	return &values->entry;
+}
+
+status_t fs_close_index_values(fs_index_values* values)
+{
+	if (!values)
+		return B_BAD_VALUE;
+	delete values;
 	return B_OK;
 }
 

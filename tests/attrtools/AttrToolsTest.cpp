@@ -1,5 +1,6 @@
 // The attribute tools as a user runs them: exit statuses, messages naming the file, output.
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -95,6 +96,8 @@ TEST_F(AttrTools, BadArgumentsPrintUsageAndExitTwo)
 		{"mkindex", {"-t", "rect", "X"}},
 		{"mkindex", {"A", "B"}},
 		{"lsindex", {"-x"}},
+		{"lsindex", {"-v"}},
+		{"lsindex", {"-l", "-v", "Audio:Genre"}},
 		{"addattr", {"Name", "value"}},
 		{"addattr", {"-t", "colour", "Name", "value", fA}},
 		{"addattr", {"-t", "int32", "Name", "twelve", fA}},
@@ -222,4 +225,38 @@ TEST_F(AttrTools, IndexQueryAndReindex)
 	EXPECT_EQ(Tool("query", {"Audio:Genre==Ambient"}).out, fA + "\n");
 	EXPECT_EQ(Tool("reindex", {fRoot + "/sub"}).exit, 0);
 	EXPECT_EQ(Tool("query", {"Audio:Genre==Ambient"}).out, fA + "\n" + fB + "\n");
+}
+
+TEST_F(AttrTools, ValuesOfAnIndexCountOnlyTheFilesThatStillHoldThem)
+{
+	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, "Audio:Genre"}).exit, 0);
+	ASSERT_EQ(Tool("mkindex", {"-t", "int32", "Audio:Year"}).exit, 0);
+	std::string c = fHome.WriteFile("music/sub/c.mp3"), d = fHome.WriteFile("music/gone/d.mp3");
+	std::string e = fHome.WriteFile("music/e.mp3");
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fA, fB, c, d}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Blues", e}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"-t", "int32", "Audio:Year", "1999", fA}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"-t", "int32", "Audio:Year", "-7", fB}).exit, 0);
+	// Strings without their NUL, numbers in decimal, in the index's (byte) order.
+	ToolRun genres = Tool("lsindex", {"-v", "Audio:Genre", "-d", fRoot});
+	EXPECT_EQ(genres.exit, 0) << genres.err;
+	EXPECT_EQ(genres.out, "1\tBlues\n4\tRock\n");
+	EXPECT_EQ(Tool("lsindex", {"-v", "Audio:Year"}).out, "1\t1999\n1\t-7\n");
+
+	// Behind the kit's back: a file removed, a directory removed, a file replaced by one
+	// of another genre. None of them counts under its old value.
+	ASSERT_EQ(unlink(fB.c_str()), 0);
+	std::filesystem::remove_all(fRoot + "/gone");
+	std::string replacement = fHome.WriteFile("music/replacement");
+	ASSERT_EQ(setxattr(replacement.c_str(), "user.Audio:Genre", "Blues", 5, 0), 0);
+	ASSERT_EQ(rename(replacement.c_str(), c.c_str()), 0);
+	EXPECT_EQ(Tool("lsindex", {"-v", "Audio:Genre"}).out, "2\tBlues\n1\tRock\n");
+	// Repaired on the way: the rows left are the true ones.
+	EXPECT_EQ(Tool("lsindex", {"-l"}).out, "Audio:Genre\tstring\t3\nAudio:Year\tint32\t2\n");
+	EXPECT_EQ(Tool("query", {"Audio:Genre==Blues"}).out, e + "\n" + c + "\n");
+
+	ToolRun missing = Tool("lsindex", {"-v", "Audio:Mood"});
+	EXPECT_EQ(missing.exit, 1);
+	EXPECT_EQ(missing.err, "lsindex: " + fRoot + ": no index named Audio:Mood\n");
+	EXPECT_TRUE(missing.out.empty());
 }

@@ -1,4 +1,6 @@
 // lsindex [-l] [-d PATH]: lists the attribute indexes of a volume.
+// lsindex -v NAME [-d PATH]: every distinct value of the index NAME, "COUNT<TAB>VALUE".
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,22 +14,54 @@
 
 static int Usage()
 {
-	attrtools::Complain("lsindex", "usage: lsindex [-l] [-d PATH]");
+	attrtools::Complain("lsindex", "usage: lsindex [-l] [-d PATH] | lsindex -v NAME [-d PATH]");
 	return 2;
+}
+
+static int ListValues(dev_t device, const std::string& root, const char* name)
+{
+	fs_index_values* values = fs_open_index_values(device, name);
+	if (!values) {
+		attrtools::Complain("lsindex", errno == ENOENT
+			? root + ": no index named " + name
+			: root + ": cannot read the index database (" + strerror(errno) + ")");
+		return 1;
+	}
+	std::string out;
+	while (const index_value* value = fs_read_index_values(values)) {
+		out += std::to_string(value->count);
+		out += '\t';
+		std::string bytes(value->value, value->size);
+		// A string is printed as the index keeps it: one terminating NUL is already gone.
+		bool text = value->type == B_STRING_TYPE || value->type == B_MIME_STRING_TYPE;
+		out += text ? bytes : attrtools::FormatValue(value->type, bytes);
+		out += '\n';
+	}
+	fs_close_index_values(values);
+	if (fwrite(out.data(), 1, out.size(), stdout) != out.size() || fflush(stdout) != 0) {
+		attrtools::Complain("lsindex", std::string("cannot write the values: ") + strerror(errno));
+		return 1;
+	}
+	return 0;
 }
 
 int main(int argc, char** argv)
 {
 	const char* path = nullptr;
+	const char* valuesOf = nullptr;
 	bool longForm = false;
 	for (int i = 1; i < argc; i++) {
 		if (strcmp(argv[i], "-d") == 0 && i + 1 < argc)
 			path = argv[++i];
 		else if (strcmp(argv[i], "-l") == 0)
 			longForm = true;
+		else if (strcmp(argv[i], "-v") == 0 && i + 1 < argc && argv[i + 1][0])
+			valuesOf = argv[++i];
 		else
 			return Usage();
 	}
+	if (valuesOf && longForm)
+		return Usage();
 	dev_t device;
 	if (!attrtools::VolumeFor("lsindex", path, &device))
 		return 1;
@@ -36,6 +70,8 @@ int main(int argc, char** argv)
 		attrtools::Complain("lsindex", std::string(volume.bekit_root()) + ": the volume has no indexes");
 		return 1;
 	}
+	if (valuesOf)
+		return ListValues(device, volume.bekit_root(), valuesOf);
 	fs_index_dir* dir = fs_open_index_dir(device);
 	if (!dir) {
 		attrtools::Complain("lsindex", std::string(volume.bekit_root())
