@@ -265,6 +265,8 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	auto& cache = attributes;
 	cache.clear();
 	bool gone = false;
+	// Set when the file will not show its attributes: they are then the index's.
+	bool fromIndex = false;
 	status_t ownStatus = B_OK;
 	auto lookup = [&](const std::string& name) -> const bekit::Predicate::Attribute& {
 		for (auto& entry : cache)
@@ -272,7 +274,7 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 				return entry.second;
 		cache.emplace_back(name, bekit::Predicate::Attribute());
 		bekit::Predicate::Attribute& attribute = cache.back().second;
-		if (!gone) {
+		if (!gone && !fromIndex) {
 			status_t status = store.Get(name.c_str(), &attribute.value);
 			if (status == B_OK && name == scan.attribute && row.type == B_STRING_TYPE
 				&& bekit::AttrIndex::Normalize(B_STRING_TYPE, attribute.value) == row.value) {
@@ -315,8 +317,24 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 			}
 		}
 	}
-	if (gone || !own.present)
+	if (gone || (!own.present && ownStatus == B_ENTRY_NOT_FOUND))
 		return false;
+	if (!own.present) {
+		// The file is there but cannot be read: the hit stands as the index has it, and
+		// the caller's own open reports why it cannot be read.
+		std::vector<std::pair<std::string, bekit::IndexRow>> indexed;
+		if (index->RowsAt(row.path, &indexed) != B_OK)
+			return false;
+		fromIndex = true;
+		cache.clear();
+		for (const auto& [name, entry] : indexed) {
+			bekit::Predicate::Attribute attribute;
+			attribute.present = true;
+			attribute.type = entry.type;
+			attribute.value = entry.value;
+			cache.emplace_back(name, std::move(attribute));
+		}
+	}
 	if (!bekit::Predicate::Evaluate(predicate.Root(),
 			[&](const std::string& name) -> const bekit::Predicate::Attribute& {
 				return lookup(name);

@@ -22,7 +22,18 @@
 // a term the order the index holds its entries: by value bytes, then by the bytes of the
 // path below the volume's root.
 // Every candidate is confirmed on the file itself before it is returned; a stale index entry
-// is dropped and repaired.
+// is dropped and repaired. What the confirmation finds decides:
+//   file gone                                   no hit; its index entries dropped
+//   attribute read: absent, or of another type  no hit; the entry dropped
+//   attribute read: another value               the entry repaired; a hit when the value
+//                                               read matches
+//   file there but unreadable (refused, I/O)    a hit when the predicate holds on the
+//                                               values the index has for it (attributes not
+//                                               indexed count as absent); the caller's own
+//                                               open or read then meets the failure and
+//                                               reports it
+// So a user's file they may not read still shows up, as it would on a file system that
+// answers queries from its index alone.
 #pragma once
 
 #include <memory>

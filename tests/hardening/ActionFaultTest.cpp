@@ -224,7 +224,7 @@ TEST_F(FaultTest, ASavedQueryThatCannotBeReopenedKeepsItsEarlierQuery)
 	EXPECT_TRUE(Trace("\"launch\"").empty());
 }
 
-TEST_F(FaultTest, AnUnreadableAudioFileIsPassedOverAndDiscoveryGoesOn)
+TEST_F(FaultTest, AnUnreadableAudioFileIsReportedAndDiscoveryGoesOn)
 {
 	REQUIRE_UNPRIVILEGED();
 	std::string music = fLibrary.AddVolume("music");
@@ -236,9 +236,8 @@ TEST_F(FaultTest, AnUnreadableAudioFileIsPassedOverAndDiscoveryGoesOn)
 	App().InitQuery();
 	std::string console = capture.Take();
 	chmod(locked.c_str(), 0644);
-	// A query hit is confirmed on the file itself, and a file whose attributes cannot be
-	// read is no hit: it never reaches the program, so nothing is reported for it.
-	EXPECT_EQ(std::string::npos, console.find("b.mp3")) << console;
+	// A hit that cannot be read is still a hit: the program's own open reports it.
+	EXPECT_NE(std::string::npos, console.find("File: b.mp3\nfile_node.SetTo() ")) << console;
 	Strings genres = Genres();
 	std::sort(genres.begin(), genres.end());
 	EXPECT_EQ((Strings{"Jazz", "Rock"}), genres);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <fs_index.h>
 
 #include "StorageFixture.h"
+#include "ThrowawayUser.h"
 
 namespace {
 
@@ -235,6 +237,66 @@ TEST_F(Queries, ChangesBehindTheIndexGiveNoWrongHitAndReindexBringsThemIn)
 	ASSERT_EQ(bekit::Reindex(Root(0).c_str(), true, &stats), B_OK);
 	EXPECT_EQ(Paths(0, GenreTerm("Jazz")), (std::vector<std::string>{changed}));
 	EXPECT_EQ(bekit::Reindex((Root(0) + "/nothing-here").c_str(), false), B_ENTRY_NOT_FOUND);
+}
+
+// What a user who may not read a file gets: run as a user of no account when the suite runs
+// as root, in a child, since root reads everything. The paths come back through a pipe.
+TEST_F(Queries, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreDropped)
+{
+	std::string readable = File(0, "lib/a"), locked = File(0, "lib/b");
+	std::string changed = File(0, "lib/c"), bare = File(0, "lib/d"), removed = File(0, "lib/e");
+	for (const std::string& path : {readable, locked, changed, bare, removed})
+		Tag(path, "Rock");
+	ASSERT_EQ(setxattr(changed.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	ASSERT_EQ(removexattr(bare.c_str(), "user.Audio:Genre"), 0);
+	ASSERT_EQ(unlink(removed.c_str()), 0);
+	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	uid_t user = throwaway::Id();
+	if (throwaway::Needed()) {
+		if (!throwaway::Reachable(fHome.Root()))
+			GTEST_SKIP() << fHome.Root() << " cannot be reached by another user";
+		throwaway::Give(fHome.Root(), user);
+	}
+
+	// The refused file matches on what the index holds for it, for any predicate the index
+	// answers; every file whose value was read and differs, or which is gone, is no hit.
+	const std::vector<std::pair<std::string, std::string>> cases = {
+		{GenreTerm("Rock"), readable + "|" + locked + "|"},
+		{"Audio:Genre=='R*'", readable + "|" + locked + "|"},
+		{"Audio:Genre=='Rock' && Audio:Genre!='Jazz'", readable + "|" + locked + "|"},
+		{GenreTerm("Jazz"), changed + "|"},
+		{"Audio:Genre=='Rock' && Other=='x'", ""},
+	};
+	for (const auto& [predicate, expected] : cases) {
+		SCOPED_TRACE(predicate);
+		int channel[2];
+		ASSERT_EQ(pipe(channel), 0);
+		fflush(nullptr);
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0) {
+			close(channel[0]);
+			if (throwaway::Needed() && !throwaway::Become(user))
+				_exit(3);
+			std::vector<std::string> paths;
+			if (Query(0, predicate, &paths) != B_OK)
+				_exit(4);
+			std::string text;
+			for (const std::string& path : paths)
+				text += path + "|";
+			_exit(write(channel[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 5);
+		}
+		close(channel[1]);
+		std::string text = ReadWholeFile("/proc/self/fd/" + std::to_string(channel[0]));
+		close(channel[0]);
+		int status = 0;
+		waitpid(child, &status, 0);
+		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+		EXPECT_EQ(text, expected);
+	}
+	// The refused file kept its row; the others were dropped or repaired.
+	chmod(locked.c_str(), 0644);
+	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{readable, locked}));
 }
 
 TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)

@@ -1,0 +1,206 @@
+// The real program's live discovery when a tagged file cannot be read by its user: the
+// index answers with it, the program's own open or attribute read fails, and the console
+// says so. Run as a user of no account when the suite runs as root, since root reads
+// everything.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "RunningVelorin.h"
+#include "ThrowawayUser.h"
+
+extern char** environ;
+
+namespace {
+
+const char kFiller = '\x01';
+
+class UnreadableHit : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		fMusic = fVelorin.Tracks().AddVolume("music");
+		fVelorin.WriteSettings(true);
+		fTrace = fVelorin.Home().Root() + "/trace.jsonl";
+	}
+
+	void TearDown() override { Stop(); }
+
+	// Starts build/bin/velorin with its standard output into a new pipe, as the throwaway
+	// user when the suite runs as root. `fill`: the pipe is full before it starts, so its
+	// first line waits until Drain reads.
+	bool Start(bool fill)
+	{
+		if (throwaway::Needed()) {
+			if (!throwaway::Reachable(fVelorin.Home().Root()))
+				return false;
+			throwaway::Give(fVelorin.Home().Root(), throwaway::Id());
+		}
+		int channel[2];
+		if (pipe2(channel, O_CLOEXEC) != 0)
+			return false;
+		fOutput = channel[0];
+		if (fill) {
+			fcntl(channel[1], F_SETFL, O_NONBLOCK);
+			std::string block(4096, kFiller);
+			while (write(channel[1], block.data(), block.size()) > 0) {
+			}
+			while (write(channel[1], block.data(), 1) > 0) {
+			}
+			fcntl(channel[1], F_SETFL, 0);
+		}
+		std::vector<std::string> env;
+		for (char** e = environ; *e; e++) {
+			std::string entry = *e;
+			if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0
+				&& entry.rfind("BEKIT_TRACE=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
+				env.push_back(entry);
+		}
+		env.push_back("BEKIT_TRACE=" + fTrace);
+		env.push_back("SDL_VIDEODRIVER=dummy");
+		std::vector<char*> envp;
+		for (std::string& entry : env)
+			envp.push_back(entry.data());
+		envp.push_back(nullptr);
+		std::string program = BEKIT_BIN_DIR "/velorin";
+		char* argv[] = {program.data(), nullptr};
+		uid_t user = throwaway::Id();
+		std::string home = fVelorin.Home().Root();
+
+		fflush(nullptr);
+		fPid = fork();
+		if (fPid == 0) {
+			int null = open("/dev/null", O_RDONLY);
+			if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(channel[1], STDOUT_FILENO) < 0
+				|| chdir(home.c_str()) != 0 || (throwaway::Needed() && !throwaway::Become(user)))
+				_exit(125);
+			execve(argv[0], argv, envp.data());
+			_exit(127);
+		}
+		close(channel[1]);
+		return fPid > 0;
+	}
+
+	// Whether the program's main thread is blocked writing its standard output.
+	bool BlockedInWrite() const
+	{
+		std::string syscall = ReadWholeFile("/proc/" + std::to_string(fPid) + "/syscall");
+		if (!syscall.empty())
+			return syscall.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+		return ReadWholeFile("/proc/" + std::to_string(fPid) + "/wchan").find("pipe_write")
+			!= std::string::npos;
+	}
+
+	bool WaitUntilBlockedInWrite() const
+	{
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!BlockedInWrite()) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return true;
+	}
+
+	// Reads the console until the window is shown (false on timeout).
+	bool DrainUntilShown()
+	{
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < deadline) {
+			ReadSome(50);
+			if (ReadWholeFile(fTrace).find("\"state\":\"shown\"") != std::string::npos)
+				return true;
+		}
+		return false;
+	}
+
+	void ReadSome(int timeoutMs)
+	{
+		struct pollfd ready = {fOutput, POLLIN, 0};
+		if (poll(&ready, 1, timeoutMs) <= 0)
+			return;
+		char buffer[8192];
+		ssize_t got = read(fOutput, buffer, sizeof buffer);
+		if (got > 0)
+			fConsole.append(buffer, size_t(got));
+	}
+
+	std::string Console() const
+	{
+		return fConsole.substr(std::min(fConsole.find_first_not_of(kFiller), fConsole.size()));
+	}
+
+	void Stop()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+			int status;
+			while (waitpid(fPid, &status, WNOHANG) == 0) {
+				if (std::chrono::steady_clock::now() > deadline) {
+					kill(fPid, SIGKILL);
+					waitpid(fPid, &status, 0);
+					break;
+				}
+				ReadSome(20);
+			}
+			fPid = -1;
+		}
+		if (fOutput >= 0)
+			close(fOutput);
+		fOutput = -1;
+	}
+
+	RunningVelorin fVelorin;
+	std::string fMusic, fTrace, fConsole;
+	pid_t fPid = -1;
+	int fOutput = -1;
+};
+
+#define START_OR_SKIP(fill) \
+	if (!Start(fill)) \
+		GTEST_SKIP() << fVelorin.Home().Root() << " cannot be reached by another user"
+
+}  // namespace
+
+TEST_F(UnreadableHit, AFileItsUserMayNotReadIsListedAndItsOpenReported)
+{
+	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Blues");
+	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
+	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	START_OR_SKIP(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
+	EXPECT_NE(Console().find("Permission denied"), std::string::npos) << Console();
+	// Discovery goes on past it, and the file adds no genre.
+	EXPECT_NE(Console().find("Genre added to genre-list: Blues\n"), std::string::npos) << Console();
+	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
+}
+
+// The hit comes from the index while the file is refused; by the time the program opens it,
+// it is readable but its attribute is gone. The program's first console line waits in a full
+// pipe, which holds it between the query's answer and its own open.
+TEST_F(UnreadableHit, AnAttributeGoneBeforeTheProgramReadsItIsReportedByGetAttrInfo)
+{
+	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
+	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	START_OR_SKIP(true);
+	ASSERT_TRUE(WaitUntilBlockedInWrite()) << "the program never wrote its first line";
+	ASSERT_EQ(chmod(locked.c_str(), 0644), 0);
+	ASSERT_EQ(removexattr(locked.c_str(), "user.Audio:Genre"), 0);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_EQ(Console().rfind("File: b.mp3\nGetAttrInfo() ", 0), 0u) << Console();
+	EXPECT_EQ(Console().find("Genre:"), std::string::npos) << Console();
+}
