@@ -808,21 +808,28 @@ status_t AttrIndex::RowsAt(const std::string& path,
 	return status;
 }
 
-status_t AttrIndex::RowsOf(const std::string& attr, std::vector<IndexRow>* rows)
+status_t AttrIndex::VisitValueRows(const std::string& attr, const ValueRowVisitor& visit)
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	rows->clear();
 	sqlite3_stmt* statement;
-	status_t status = Prepare("SELECT path, inode, type, value FROM entries"
+	status_t status = Prepare("SELECT value, path, inode FROM entries"
 		" INDEXED BY entries_by_value WHERE attr = ?1 ORDER BY value, path", &statement);
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, attr);
-	status = CollectRows(statement, rows, [this](int code) { return Check(code); });
-	for (IndexRow& row : *rows)
-		row.path = Absolute(row.path);
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		const char* value = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+		size_t valueSize = size_t(sqlite3_column_bytes(statement, 0));
+		const char* key = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+		size_t keySize = size_t(sqlite3_column_bytes(statement, 1));
+		visit(value ? value : "", valueSize, key ? key : "", keySize,
+			sqlite3_column_int64(statement, 2));
+	}
+	status = Check(code);
+	sqlite3_reset(statement);
 	return status;
 }
 

@@ -105,8 +105,14 @@ public:
 	// Every (attr, row) of exactly `path`.
 	status_t RowsAt(const std::string& path,
 		std::vector<std::pair<std::string, IndexRow>>* rows);
-	// Every row of `attr`, by value then path, read from entries_by_value alone.
-	status_t RowsOf(const std::string& attr, std::vector<IndexRow>* rows);
+	// Every row of `attr`, by value then path, read from entries_by_value alone: its value,
+	// its path as stored (relative to the volume's root, see HostPathOf) and its inode. The
+	// bytes are valid during the call; `visit` must not call this index.
+	using ValueRowVisitor = std::function<void(const char* value, size_t valueSize,
+		const char* key, size_t keySize, int64 inode)>;
+	status_t VisitValueRows(const std::string& attr, const ValueRowVisitor& visit);
+	// The host path of a stored path.
+	std::string HostPathOf(const std::string& key) const { return Absolute(key); }
 
 	// Candidate scans, at most `limit` rows after the cursor (cursorValue, cursorPath).
 	// Exact: rows of `attr` with value == `value`, by path.

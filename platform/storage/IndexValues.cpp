@@ -1,6 +1,7 @@
 #include "IndexValues.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,9 +22,38 @@ namespace {
 
 enum class Seen : uint8 { Indexed, Gone, Other };
 
+// The rows of one index, compactly: a value number, the stored path in one arena, the inode.
+struct Row {
+	uint32 value;
+	uint32 keyOffset;
+	uint32 keySize;
+	uint32 leafOffset;  // where the leaf starts within the key
+	int64 inode;
+};
+
+struct Rows {
+	std::vector<std::string> values;  // distinct, in the index's order
+	std::string keys;
+	std::vector<Row> rows;
+
+	std::string_view Key(const Row& row) const { return {keys.data() + row.keyOffset, row.keySize}; }
+	std::string_view Leaf(const Row& row) const
+	{
+		return Key(row).substr(row.leafOffset);
+	}
+	std::string_view Directory(const Row& row) const
+	{
+		// "" for the entries of the root.
+		if (row.leafOffset == 0)
+			return std::string_view();
+		// A stored path outside the root is absolute: "/a" lies in "/".
+		return Key(row).substr(0, row.leafOffset == 1 ? 1 : row.leafOffset - 1);
+	}
+};
+
 // Marks each row of one directory by what the directory lists under its leaf.
-void ListDirectory(const std::string& directory, const std::vector<IndexRow>& rows,
-	const std::vector<size_t>& members, std::vector<Seen>* seen)
+void ListDirectory(const std::string& directory, const Rows& rows,
+	const std::vector<uint32>& members, std::vector<Seen>* seen)
 {
 	// Not through a link planted where the directory was.
 	int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -33,15 +63,14 @@ void ListDirectory(const std::string& directory, const std::vector<IndexRow>& ro
 		if (fd >= 0)
 			close(fd);
 		bool gone = error == ENOENT || error == ENOTDIR || error == ELOOP;
-		for (size_t i : members)
+		for (uint32 i : members)
 			(*seen)[i] = gone ? Seen::Gone : Seen::Indexed;
 		return;
 	}
-	std::unordered_map<std::string_view, size_t> wanted;
+	std::unordered_map<std::string_view, uint32> wanted;
 	wanted.reserve(members.size());
-	for (size_t i : members) {
-		std::string_view path = rows[i].path;
-		wanted.emplace(path.substr(path.rfind('/') + 1), i);
+	for (uint32 i : members) {
+		wanted.emplace(rows.Leaf(rows.rows[i]), i);
 		(*seen)[i] = Seen::Gone;
 	}
 	size_t left = wanted.size();
@@ -51,7 +80,7 @@ void ListDirectory(const std::string& directory, const std::vector<IndexRow>& ro
 		if (!entry) {
 			if (errno != 0) {
 				// A listing that broke off proves nothing about the rest.
-				for (size_t i : members)
+				for (uint32 i : members)
 					if ((*seen)[i] == Seen::Gone)
 						(*seen)[i] = Seen::Indexed;
 			}
@@ -60,9 +89,8 @@ void ListDirectory(const std::string& directory, const std::vector<IndexRow>& ro
 		auto found = wanted.find(entry->d_name);
 		if (found == wanted.end())
 			continue;
-		const IndexRow& row = rows[found->second];
-		(*seen)[found->second]
-			= int64(entry->d_ino) == row.inode ? Seen::Indexed : Seen::Other;
+		(*seen)[found->second] = int64(entry->d_ino) == rows.rows[found->second].inode
+			? Seen::Indexed : Seen::Other;
 		wanted.erase(found);
 		left--;
 	}
@@ -83,35 +111,54 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	status = index->IndexType(name, type);
 	if (status != B_OK)
 		return status;
-	std::vector<IndexRow> rows;
-	status = index->RowsOf(name, &rows);
+	Rows rows;
+	status = index->VisitValueRows(name, [&rows](const char* value, size_t valueSize,
+		const char* key, size_t keySize, int64 inode) {
+		if (rows.values.empty() || rows.values.back().size() != valueSize
+			|| memcmp(rows.values.back().data(), value, valueSize) != 0)
+			rows.values.emplace_back(value, valueSize);
+		std::string_view stored(key, keySize);
+		size_t slash = stored.rfind('/');
+		rows.rows.push_back(Row{uint32(rows.values.size() - 1), uint32(rows.keys.size()),
+			uint32(keySize), slash == std::string_view::npos ? 0 : uint32(slash + 1), inode});
+		rows.keys.append(key, keySize);
+	});
 	if (status != B_OK)
 		return status;
 
-	std::unordered_map<std::string, std::vector<size_t>> byDirectory;
-	for (size_t i = 0; i < rows.size(); i++)
-		if (rows[i].path != "/")  // no directory lists the root of all
-			byDirectory[ParentPath(rows[i].path)].push_back(i);
-	std::vector<Seen> seen(rows.size(), Seen::Indexed);
-	for (const auto& [directory, members] : byDirectory)
-		ListDirectory(directory, rows, members, &seen);
+	// One listing per directory.
+	std::unordered_map<std::string_view, std::vector<uint32>> byDirectory;
+	for (uint32 i = 0; i < rows.rows.size(); i++) {
+		// The volume's root itself stands while the volume does.
+		if (rows.Key(rows.rows[i]) != ".")
+			byDirectory[rows.Directory(rows.rows[i])].push_back(i);
+	}
+	std::vector<std::pair<std::string, const std::vector<uint32>*>> directories;
+	for (const auto& [key, members] : byDirectory) {
+		std::string host = key.empty() ? volume.root : index->HostPathOf(std::string(key));
+		directories.emplace_back(std::move(host), &members);
+	}
+	std::vector<Seen> seen(rows.rows.size(), Seen::Indexed);
+	for (const auto& [directory, members] : directories)
+		ListDirectory(directory, rows, *members, &seen);
 
 	// Replaced files hold what they hold now; gone ones nothing.
-	std::vector<std::pair<size_t, IndexRow>> repaired;
-	std::vector<size_t> dropped;
-	for (size_t i = 0; i < rows.size(); i++) {
+	std::vector<IndexRow> repaired;
+	std::vector<std::string> dropped;
+	for (uint32 i = 0; i < rows.rows.size(); i++) {
+		if (seen[i] == Seen::Indexed)
+			continue;
+		const Row& row = rows.rows[i];
+		std::string path = index->HostPathOf(std::string(rows.Key(row)));
 		if (seen[i] == Seen::Gone) {
-			dropped.push_back(i);
+			dropped.push_back(path);
 			continue;
 		}
-		if (seen[i] != Seen::Other)
-			continue;
-		const IndexRow& row = rows[i];
 		struct stat st;
-		if (lstat(row.path.c_str(), &st) != 0) {
+		if (lstat(path.c_str(), &st) != 0) {
 			seen[i] = errno == ENOENT || errno == ENOTDIR ? Seen::Gone : Seen::Indexed;
 			if (seen[i] == Seen::Gone)
-				dropped.push_back(i);
+				dropped.push_back(path);
 			continue;
 		}
 		if (int64(st.st_ino) == row.inode) {
@@ -119,21 +166,22 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 			seen[i] = Seen::Indexed;
 			continue;
 		}
-		AttrStore store(-1, row.path);
+		AttrStore store(-1, path);
 		std::string value;
 		type_code valueType = B_STRING_TYPE;
 		status_t got = store.Get(name.c_str(), &value);
 		if (got == B_OK)
 			got = store.GetType(name.c_str(), &valueType);
 		if (got == B_OK && AttrIndex::TypeFits(*type, valueType)) {
-			IndexRow now = row;
+			IndexRow now;
+			now.path = path;
 			now.inode = int64(st.st_ino);
 			now.type = valueType;
 			now.value = AttrIndex::Normalize(valueType, value);
-			repaired.emplace_back(i, std::move(now));
+			repaired.push_back(std::move(now));
 		} else if (got == B_OK || got == B_ENTRY_NOT_FOUND) {
 			seen[i] = Seen::Gone;
-			dropped.push_back(i);
+			dropped.push_back(path);
 		} else
 			seen[i] = Seen::Indexed;  // unreadable: as the index has it
 	}
@@ -142,12 +190,12 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		// Best effort: a read-only index still answers true counts.
 		if (index->Begin() == B_OK) {
 			status_t written = B_OK;
-			for (size_t i : dropped)
+			for (const std::string& path : dropped)
 				if (written == B_OK)
-					written = index->Drop(name, rows[i].path);
-			for (const auto& entry : repaired)
+					written = index->Drop(name, path);
+			for (const IndexRow& row : repaired)
 				if (written == B_OK)
-					written = index->Put(name, entry.second);
+					written = index->Put(name, row);
 			if (written == B_OK)
 				index->Commit();
 			else
@@ -156,19 +204,18 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	}
 
 	// Rows come by value: counting is one pass; repaired values are merged in after.
-	for (size_t i = 0; i < rows.size(); i++) {
-		if (seen[i] != Seen::Indexed)
-			continue;
-		if (values->empty() || values->back().value != rows[i].value)
-			values->push_back(IndexValue{rows[i].value, 0});
-		values->back().count++;
-	}
-	for (const auto& entry : repaired) {
-		const std::string& value = entry.second.value;
-		auto at = std::lower_bound(values->begin(), values->end(), value,
+	std::vector<int64> counts(rows.values.size(), 0);
+	for (uint32 i = 0; i < rows.rows.size(); i++)
+		if (seen[i] == Seen::Indexed)
+			counts[rows.rows[i].value]++;
+	for (size_t v = 0; v < rows.values.size(); v++)
+		if (counts[v] > 0)
+			values->push_back(IndexValue{std::move(rows.values[v]), counts[v]});
+	for (const IndexRow& row : repaired) {
+		auto at = std::lower_bound(values->begin(), values->end(), row.value,
 			[](const IndexValue& a, const std::string& b) { return a.value < b; });
-		if (at == values->end() || at->value != value)
-			at = values->insert(at, IndexValue{value, 0});
+		if (at == values->end() || at->value != row.value)
+			at = values->insert(at, IndexValue{row.value, 0});
 		at->count++;
 	}
 	return B_OK;

@@ -1,0 +1,317 @@
+// Listing an index's distinct values (`lsindex -v`) over a tagged library, against one
+// exact-match `query` of a small genre in the same run; with mpd and mpc installed, also
+// the music daemon's `mpc list genre` over the same files.
+//
+//   bench_index_values [FILES] [RUNS] [--dir DIR] [--keep]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "AudioFixtures.h"
+#include "BenchHome.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const int kGenres = 150;
+const int kSmallGenreFiles = 12;
+
+std::string GenreName(int rank) { return "Genre " + std::to_string(1000 + rank); }
+
+// 12 files of the last genre, the rest over the other 149 by 1/rank, each at least once.
+std::vector<int> GenreOfEachFile(int files)
+{
+	std::vector<int> genres;
+	for (int i = 0; i < kSmallGenreFiles; i++)
+		genres.push_back(kGenres - 1);
+	int rest = files - kSmallGenreFiles;
+	double total = 0;
+	for (int rank = 1; rank < kGenres; rank++)
+		total += 1.0 / rank;
+	for (int g = 0; g < kGenres - 1; g++)
+		genres.push_back(g);
+	int left = rest - (kGenres - 1);
+	for (int g = 0; g < kGenres - 1 && left > 0; g++) {
+		int extra = std::min(left, int(std::floor(left * (1.0 / (g + 1)) / total)));
+		if (g == kGenres - 2)
+			extra = left;
+		for (int i = 0; i < extra; i++)
+			genres.push_back(g);
+		left -= extra;
+		total -= 1.0 / (g + 1);
+	}
+	return genres;
+}
+
+struct Run {
+	int exit = -1;
+	std::string out;
+};
+
+// Runs argv, its standard output collected, standard error left alone unless `quiet`.
+Run Spawn(const std::vector<std::string>& args, bool quiet = false)
+{
+	std::vector<char*> argv;
+	for (const std::string& a : args)
+		argv.push_back(const_cast<char*>(a.c_str()));
+	argv.push_back(nullptr);
+	int out[2];
+	Run run;
+	if (pipe(out) != 0)
+		return run;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+	posix_spawn_file_actions_addclose(&actions, out[0]);
+	if (quiet)
+		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	pid_t pid;
+	int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(out[1]);
+	char buffer[65536];
+	ssize_t got;
+	while ((got = read(out[0], buffer, sizeof buffer)) > 0)
+		run.out.append(buffer, size_t(got));
+	close(out[0]);
+	if (spawned != 0)
+		return run;
+	int status = 0;
+	waitpid(pid, &status, 0);
+	run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return run;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Median wall-clock seconds of `runs` runs of args; the first run's output in *out.
+double Median(const std::vector<std::string>& args, int runs, Run* first)
+{
+	std::vector<double> times;
+	for (int i = 0; i < runs; i++) {
+		auto start = std::chrono::steady_clock::now();
+		Run run = Spawn(args);
+		times.push_back(Seconds(start));
+		if (i == 0)
+			*first = run;
+		if (run.exit != 0)
+			throw std::runtime_error(args[0] + " failed (exit " + std::to_string(run.exit) + ")");
+	}
+	std::sort(times.begin(), times.end());
+	return times[times.size() / 2];
+}
+
+size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+
+bool OnPath(const char* program)
+{
+	const char* path = getenv("PATH");
+	std::string dirs = path ? path : "/usr/bin:/bin";
+	for (size_t start = 0; start <= dirs.size();) {
+		size_t end = dirs.find(':', start);
+		if (end == std::string::npos)
+			end = dirs.size();
+		if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+			return true;
+		start = end + 1;
+	}
+	return false;
+}
+
+int FreePort()
+{
+	int s = socket(AF_INET, SOCK_STREAM, 0);
+	struct sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t size = sizeof address;
+	int port = 0;
+	if (bind(s, reinterpret_cast<sockaddr*>(&address), size) == 0
+		&& getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+		port = ntohs(address.sin_port);
+	close(s);
+	return port;
+}
+
+// A music daemon of its own: throwaway configuration, database and state under `dir`, the
+// null audio output, a free loopback port. Stopped and its files removed on destruction.
+class Daemon {
+public:
+	Daemon(const std::string& dir, const std::string& music) : fDir(dir)
+	{
+		fs::create_directories(dir + "/playlists");
+		fPort = FreePort();
+		std::ofstream(dir + "/mpd.conf")
+			<< "music_directory \"" << music << "\"\n"
+			<< "playlist_directory \"" << dir << "/playlists\"\n"
+			<< "db_file \"" << dir << "/database\"\n"
+			<< "log_file \"" << dir << "/log\"\n"
+			<< "pid_file \"" << dir << "/pid\"\n"
+			<< "state_file \"" << dir << "/state\"\n"
+			<< "bind_to_address \"127.0.0.1\"\nport \"" << fPort << "\"\n"
+			<< "auto_update \"no\"\nzeroconf_enabled \"no\"\n"
+			<< "audio_output {\n type \"null\"\n name \"bench\"\n}\n";
+		std::string config = dir + "/mpd.conf";
+		char* argv[] = {const_cast<char*>("mpd"), const_cast<char*>("--no-daemon"),
+			config.data(), nullptr};
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(),
+			O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (posix_spawnp(&fPid, "mpd", &actions, nullptr, argv, environ) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (fPid > 0 && Spawn(Command({"status"}), true).exit != 0) {
+			if (std::chrono::steady_clock::now() > deadline)
+				throw std::runtime_error("mpd did not answer; see " + dir + "/log");
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		if (fPid <= 0)
+			throw std::runtime_error("mpd could not be started");
+	}
+
+	~Daemon()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			waitpid(fPid, nullptr, 0);
+		}
+		std::error_code ignored;
+		fs::remove_all(fDir, ignored);
+	}
+
+	std::vector<std::string> Command(const std::vector<std::string>& args) const
+	{
+		std::vector<std::string> argv = {"mpc", "-h", "127.0.0.1", "-p", std::to_string(fPort)};
+		argv.insert(argv.end(), args.begin(), args.end());
+		return argv;
+	}
+	Run Mpc(const std::vector<std::string>& args) const { return Spawn(Command(args)); }
+
+private:
+	std::string fDir;
+	int fPort = 0;
+	pid_t fPid = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	int files = 10000, runs = 15;
+	std::string base = fs::current_path().string();
+	bool keep = false;
+	std::vector<int> numbers;
+	for (int i = 1; i < argc; i++) {
+		if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+			base = argv[++i];
+		else if (strcmp(argv[i], "--keep") == 0)
+			keep = true;
+		else if (atoi(argv[i]) > 0)
+			numbers.push_back(atoi(argv[i]));
+		else {
+			fprintf(stderr, "usage: bench_index_values [FILES] [RUNS] [--dir DIR] [--keep]\n");
+			return 2;
+		}
+	}
+	if (numbers.size() > 0)
+		files = std::max(numbers[0], kGenres + kSmallGenreFiles);
+	if (numbers.size() > 1)
+		runs = numbers[1];
+	const std::string bin = BEKIT_BIN_DIR;
+
+	try {
+		BenchHome home(base);
+		if (keep)
+			home.Keep();
+		std::string music = home.Volume();
+		std::vector<int> genres = GenreOfEachFile(files);
+		printf("library: %d MP3 files, %d genres (the smallest %d files) in %s\n", files,
+			kGenres, kSmallGenreFiles, music.c_str());
+		for (size_t i = 0; i < genres.size(); i++) {
+			std::string dir = music + "/artist-" + std::to_string(i / 100);
+			fs::create_directories(dir);
+			AudioFixtures::WriteMp3(dir + "/" + std::to_string(i) + ".mp3",
+				AudioFixtures::Id3v2(4, {{"TCON", {GenreName(genres[i])}}}), 3);
+		}
+		Run tagged = Spawn({bin + "/tagwright", "-q", "-r", music});
+		if (tagged.exit != 0)
+			throw std::runtime_error("tagwright failed");
+		sync();
+
+		std::string small = GenreName(kGenres - 1);
+		Run query, values;
+		double queryTime = Median({bin + "/query", "-d", music,
+			"Audio:Genre=='" + small + "'"}, runs, &query);
+		double valuesTime = Median({bin + "/lsindex", "-v", "Audio:Genre", "-d", music}, runs,
+			&values);
+		Run everything;
+		double starTime = Median({bin + "/query", "-d", music, "Audio:Genre=='*'"}, 3,
+			&everything);
+		bool right = Lines(query.out) == size_t(kSmallGenreFiles)
+			&& Lines(values.out) == size_t(kGenres) && Lines(everything.out) == size_t(files);
+		long long counted = 0;
+		for (size_t at = 0; at < values.out.size(); at = values.out.find('\n', at) + 1)
+			counted += atoll(values.out.c_str() + at);
+		right = right && counted == files;
+
+		printf("\n| measurement | median | vs. one 12-file query |\n|---|---|---|\n");
+		printf("| `query` of the %d-file genre (baseline) | %.1f ms | 1.00x |\n",
+			kSmallGenreFiles, queryTime * 1000);
+		printf("| `lsindex -v Audio:Genre` (%d values) | %.1f ms | **%.2fx** |\n", kGenres,
+			valuesTime * 1000, valuesTime / queryTime);
+		printf("| `query` of `'*'` (%d paths, for comparison) | %.1f ms | %.2fx |\n", files,
+			starTime * 1000, starTime / queryTime);
+
+		if (OnPath("mpd") && OnPath("mpc")) {
+			Daemon daemon(home.Root() + "/mpd", music);
+			auto start = std::chrono::steady_clock::now();
+			if (daemon.Mpc({"-q", "update", "--wait"}).exit != 0)
+				throw std::runtime_error("mpc update failed");
+			double update = Seconds(start);
+			Run listed;
+			double listTime = Median(daemon.Command({"list", "genre"}), runs, &listed);
+			printf("| peer: `mpc list genre` (%zu values) | %.1f ms | %.2fx |\n",
+				Lines(listed.out), listTime * 1000, listTime / queryTime);
+			printf("\npeer: mpd's database built from scratch in %.2f s; `lsindex -v` vs. "
+				"`mpc list genre`: %.2fx\n", update, valuesTime / listTime);
+			right = right && Lines(listed.out) == size_t(kGenres);
+		} else
+			printf("\npeer: mpd and mpc are not both installed; no peer row\n");
+		printf("target: `lsindex -v` at most 3x the 12-file query: %s\n",
+			valuesTime <= 3 * queryTime ? "met" : "not met");
+		if (!right) {
+			fprintf(stderr, "the answers were not the library's (%zu query lines, %zu values, "
+				"%lld files counted)\n", Lines(query.out), Lines(values.out), counted);
+			return 1;
+		}
+	} catch (const std::exception& e) {
+		fprintf(stderr, "bench_index_values: %s\n", e.what());
+		return 1;
+	}
+	return 0;
+}
