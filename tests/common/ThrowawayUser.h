@@ -5,11 +5,15 @@
 // Threads: Become is for a freshly forked child; it changes that process's ids for good.
 #pragma once
 
+#include <cstdio>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace throwaway {
@@ -53,6 +57,40 @@ inline void Give(const std::string& directory, uid_t id)
 inline bool Become(uid_t id)
 {
 	return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0 && geteuid() == id;
+}
+
+// Runs fn in a forked child, as `id` when permissions need it, and answers the text it
+// returned; false when the child could not become the user or did not end normally.
+inline bool Call(uid_t id, const std::function<std::string()>& fn, std::string* text)
+{
+	int channel[2];
+	if (pipe(channel) != 0)
+		return false;
+	fflush(nullptr);
+	pid_t child = fork();
+	if (child < 0)
+		return false;
+	if (child == 0) {
+		close(channel[0]);
+		if (Needed() && !Become(id))
+			_exit(125);
+		std::string result = fn();
+		_exit(write(channel[1], result.data(), result.size()) == ssize_t(result.size()) ? 0 : 1);
+	}
+	close(channel[1]);
+	text->clear();
+	char buffer[4096];
+	for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) != 0;) {
+		if (got > 0)
+			text->append(buffer, size_t(got));
+		else if (errno != EINTR)
+			break;
+	}
+	close(channel[0]);
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+	}
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace throwaway

@@ -1,13 +1,14 @@
 // Queries over real temporary volumes: candidates from the index, confirmed on the files.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sqlite3.h>
 #include <thread>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -240,7 +241,7 @@ TEST_F(Queries, ChangesBehindTheIndexGiveNoWrongHitAndReindexBringsThemIn)
 }
 
 // What a user who may not read a file gets: run as a user of no account when the suite runs
-// as root, in a child, since root reads everything. The paths come back through a pipe.
+// as root, in a child, since root reads everything.
 TEST_F(Queries, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreDropped)
 {
 	std::string readable = File(0, "lib/a"), locked = File(0, "lib/b");
@@ -269,29 +270,14 @@ TEST_F(Queries, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreDroppe
 	};
 	for (const auto& [predicate, expected] : cases) {
 		SCOPED_TRACE(predicate);
-		int channel[2];
-		ASSERT_EQ(pipe(channel), 0);
-		fflush(nullptr);
-		pid_t child = fork();
-		ASSERT_GE(child, 0);
-		if (child == 0) {
-			close(channel[0]);
-			if (throwaway::Needed() && !throwaway::Become(user))
-				_exit(3);
+		std::string text;
+		ASSERT_TRUE(throwaway::Call(user, [&]() {
 			std::vector<std::string> paths;
-			if (Query(0, predicate, &paths) != B_OK)
-				_exit(4);
-			std::string text;
+			std::string found = Query(0, predicate, &paths) == B_OK ? "" : "failed";
 			for (const std::string& path : paths)
-				text += path + "|";
-			_exit(write(channel[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 5);
-		}
-		close(channel[1]);
-		std::string text = ReadWholeFile("/proc/self/fd/" + std::to_string(channel[0]));
-		close(channel[0]);
-		int status = 0;
-		waitpid(child, &status, 0);
-		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+				found += path + "|";
+			return found;
+		}, &text));
 		EXPECT_EQ(text, expected);
 	}
 	// The refused file kept its row; the others were dropped or repaired.
@@ -476,4 +462,41 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 	EXPECT_EQ(single("PRAGMA user_version"), 2);
 	EXPECT_EQ(single("SELECT count(*) FROM pragma_index_info('entries_by_value')"), 5);
 	sqlite3_close(db);
+}
+
+// The values of an index as the kit hands them out: one per distinct value as the index keeps
+// it (a string with or without its NUL is one value), in byte order, with true counts; a
+// directory its user may not list still counts as indexed.
+TEST_F(Queries, IndexValuesComeInByteOrderWithTheirCounts)
+{
+	const std::vector<std::pair<std::string, bool>> tags = {
+		{"Rock", true}, {"Rock", false}, {"", true}, {"\xff" "Z", true}, {"Rock", true},
+		{"Ro", true}};
+	for (size_t i = 0; i < tags.size(); i++)
+		Tag(File(0, "lib/" + std::to_string(i)), tags[i].first, tags[i].second);
+	std::string hidden = File(0, "locked/x");
+	Tag(hidden, "Jazz");
+	ASSERT_EQ(chmod((Root(0) + "/locked").c_str(), 0), 0);
+	uid_t user = throwaway::Id();
+	if (throwaway::Needed()) {
+		if (!throwaway::Reachable(fHome.Root()))
+			GTEST_SKIP() << fHome.Root() << " cannot be reached by another user";
+		throwaway::Give(fHome.Root(), user);
+	}
+	auto list = [this](const char* name) {
+		fs_index_values* values = fs_open_index_values(Device(0), name);
+		if (!values)
+			return std::string("errno ") + strerror(errno);
+		std::string text;
+		while (const index_value* value = fs_read_index_values(values))
+			text += std::to_string(value->count) + ":" + std::string(value->value, value->size)
+				+ (value->type == B_STRING_TYPE ? "|" : "?");
+		fs_close_index_values(values);
+		return text;
+	};
+	std::string text;
+	ASSERT_TRUE(throwaway::Call(user, [&]() { return list("Audio:Genre"); }, &text));
+	EXPECT_EQ(text, "1:|1:Jazz|1:Ro|3:Rock|1:\xff" "Z|");
+	EXPECT_EQ(list("Audio:Mood"), std::string("errno ") + strerror(ENOENT));
+	chmod((Root(0) + "/locked").c_str(), 0755);
 }
