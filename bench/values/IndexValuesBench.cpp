@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "AudioFixtures.h"
 #include "BenchHome.h"
 
@@ -106,21 +108,31 @@ double Seconds(std::chrono::steady_clock::time_point since)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Median wall-clock seconds of `runs` runs of args; the first run's output in *out.
-double Median(const std::vector<std::string>& args, int runs, Run* first)
+// Median wall-clock seconds of `runs` runs of each command, run by turns so that a drift in
+// the machine's load reaches them alike; each command's first output in *first.
+std::vector<double> Medians(const std::vector<std::vector<std::string>>& commands, int runs,
+	std::vector<Run>* first)
 {
-	std::vector<double> times;
+	std::vector<std::vector<double>> times(commands.size());
+	first->assign(commands.size(), Run());
 	for (int i = 0; i < runs; i++) {
-		auto start = std::chrono::steady_clock::now();
-		Run run = Spawn(args);
-		times.push_back(Seconds(start));
-		if (i == 0)
-			*first = run;
-		if (run.exit != 0)
-			throw std::runtime_error(args[0] + " failed (exit " + std::to_string(run.exit) + ")");
+		for (size_t c = 0; c < commands.size(); c++) {
+			auto start = std::chrono::steady_clock::now();
+			Run run = Spawn(commands[c]);
+			times[c].push_back(Seconds(start));
+			if (i == 0)
+				(*first)[c] = run;
+			if (run.exit != 0)
+				throw std::runtime_error(commands[c][0] + " failed (exit "
+					+ std::to_string(run.exit) + ")");
+		}
 	}
-	std::sort(times.begin(), times.end());
-	return times[times.size() / 2];
+	std::vector<double> medians;
+	for (std::vector<double>& t : times) {
+		std::sort(t.begin(), t.end());
+		medians.push_back(t[t.size() / 2]);
+	}
+	return medians;
 }
 
 size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
@@ -138,6 +150,19 @@ bool OnPath(const char* program)
 		start = end + 1;
 	}
 	return false;
+}
+
+// Forgets the directory listings lsindex -v keeps, so that its next run lists them all.
+void ForgetListings(const std::string& dataHome)
+{
+	for (const auto& entry : fs::directory_iterator(dataHome + "/bekit")) {
+		if (entry.path().extension() != ".db")
+			continue;
+		sqlite3* db = nullptr;
+		if (sqlite3_open(entry.path().c_str(), &db) == SQLITE_OK)
+			sqlite3_exec(db, "DELETE FROM listed_directories", nullptr, nullptr, nullptr);
+		sqlite3_close(db);
+	}
 }
 
 int FreePort()
@@ -263,15 +288,32 @@ int main(int argc, char** argv)
 			throw std::runtime_error("tagwright failed");
 		sync();
 
+		// A library at rest: lsindex -v keeps a listing only of a directory that has not
+		// changed for a few seconds.
+		std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 		std::string small = GenreName(kGenres - 1);
-		Run query, values;
-		double queryTime = Median({bin + "/query", "-d", music,
-			"Audio:Genre=='" + small + "'"}, runs, &query);
-		double valuesTime = Median({bin + "/lsindex", "-v", "Audio:Genre", "-d", music}, runs,
-			&values);
-		Run everything;
-		double starTime = Median({bin + "/query", "-d", music, "Audio:Genre=='*'"}, 3,
-			&everything);
+		std::vector<std::vector<std::string>> commands = {
+			{bin + "/query", "-d", music, "Audio:Genre=='" + small + "'"},
+			{bin + "/lsindex", "-v", "Audio:Genre", "-d", music}};
+		std::vector<Run> firsts;
+		std::vector<double> medians = Medians(commands, runs, &firsts);
+		double queryTime = medians[0], valuesTime = medians[1];
+		const Run& query = firsts[0];
+		const Run& values = firsts[1];
+		// Every directory listed: its kept listings forgotten before each run.
+		std::vector<double> cold;
+		for (int i = 0; i < runs; i++) {
+			ForgetListings(home.Home() + "/.local/share");
+			auto start = std::chrono::steady_clock::now();
+			if (Spawn(commands[1]).exit != 0)
+				throw std::runtime_error("lsindex failed");
+			cold.push_back(Seconds(start));
+		}
+		std::sort(cold.begin(), cold.end());
+		double coldTime = cold[cold.size() / 2];
+		medians = Medians({{bin + "/query", "-d", music, "Audio:Genre=='*'"}}, 3, &firsts);
+		double starTime = medians[0];
+		const Run everything = firsts[0];
 		bool right = Lines(query.out) == size_t(kSmallGenreFiles)
 			&& Lines(values.out) == size_t(kGenres) && Lines(everything.out) == size_t(files);
 		long long counted = 0;
@@ -284,6 +326,8 @@ int main(int argc, char** argv)
 			kSmallGenreFiles, queryTime * 1000);
 		printf("| `lsindex -v Audio:Genre` (%d values) | %.1f ms | **%.2fx** |\n", kGenres,
 			valuesTime * 1000, valuesTime / queryTime);
+		printf("| `lsindex -v`, every directory listed (no listing kept) | %.1f ms | %.2fx |\n",
+			coldTime * 1000, coldTime / queryTime);
 		printf("| `query` of `'*'` (%d paths, for comparison) | %.1f ms | %.2fx |\n", files,
 			starTime * 1000, starTime / queryTime);
 
@@ -293,10 +337,12 @@ int main(int argc, char** argv)
 			if (daemon.Mpc({"-q", "update", "--wait"}).exit != 0)
 				throw std::runtime_error("mpc update failed");
 			double update = Seconds(start);
-			Run listed;
-			double listTime = Median(daemon.Command({"list", "genre"}), runs, &listed);
+			// By turns with the baseline again, so that the ratio is of the same moments.
+			medians = Medians({commands[0], daemon.Command({"list", "genre"})}, runs, &firsts);
+			double listTime = medians[1], peerBase = medians[0];
+			const Run listed = firsts[1];
 			printf("| peer: `mpc list genre` (%zu values) | %.1f ms | %.2fx |\n",
-				Lines(listed.out), listTime * 1000, listTime / queryTime);
+				Lines(listed.out), listTime * 1000, listTime / peerBase);
 			printf("\npeer: mpd's database built from scratch in %.2f s; `lsindex -v` vs. "
 				"`mpc list genre`: %.2fx\n", update, valuesTime / listTime);
 			right = right && Lines(listed.out) == size_t(kGenres);

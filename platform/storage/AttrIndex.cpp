@@ -833,6 +833,67 @@ status_t AttrIndex::VisitValueRows(const std::string& attr, const ValueRowVisito
 	return status;
 }
 
+status_t AttrIndex::ListedDirectories(const std::string& attr,
+	std::map<std::string, ListedDirectory>* directories)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	directories->clear();
+	sqlite3_stmt* statement;
+	if (Prepare("SELECT path, inode, mtime, ctime, rows FROM listed_directories"
+			" WHERE attr = ?1", &statement) != B_OK)
+		return B_ENTRY_NOT_FOUND;  // never written
+	BindBlob(statement, 1, attr);
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		ListedDirectory& d = (*directories)[ColumnBlob(statement, 0)];
+		d.inode = sqlite3_column_int64(statement, 1);
+		d.mtime = sqlite3_column_int64(statement, 2);
+		d.ctime = sqlite3_column_int64(statement, 3);
+		d.rows = uint64(sqlite3_column_int64(statement, 4));
+	}
+	status_t status = Check(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::SetListedDirectories(const std::string& attr,
+	const std::map<std::string, ListedDirectory>& directories)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	status_t status = Begin();
+	if (status != B_OK)
+		return status;
+	status = Check(sqlite3_exec(fDatabase, "CREATE TABLE IF NOT EXISTS listed_directories("
+		"attr BLOB NOT NULL, path BLOB NOT NULL, inode INTEGER NOT NULL, mtime INTEGER NOT NULL,"
+		" ctime INTEGER NOT NULL, rows INTEGER NOT NULL, PRIMARY KEY (attr, path)) WITHOUT ROWID",
+		nullptr, nullptr, nullptr));
+	sqlite3_stmt* statement;
+	if (status == B_OK)
+		status = Prepare("DELETE FROM listed_directories WHERE attr = ?1", &statement);
+	if (status == B_OK) {
+		BindBlob(statement, 1, attr);
+		status = Run(statement);
+	}
+	for (auto it = directories.begin(); status == B_OK && it != directories.end(); ++it) {
+		status = Prepare("INSERT INTO listed_directories(attr, path, inode, mtime, ctime, rows)"
+			" VALUES (?1, ?2, ?3, ?4, ?5, ?6)", &statement);
+		if (status != B_OK)
+			break;
+		BindBlob(statement, 1, attr);
+		BindBlob(statement, 2, it->first);
+		sqlite3_bind_int64(statement, 3, it->second.inode);
+		sqlite3_bind_int64(statement, 4, it->second.mtime);
+		sqlite3_bind_int64(statement, 5, it->second.ctime);
+		sqlite3_bind_int64(statement, 6, int64(it->second.rows));
+		status = Run(statement);
+	}
+	if (status != B_OK) {
+		Rollback();
+		return status;
+	}
+	return Commit();
+}
+
 status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	const std::string& cursorPath, int limit, std::vector<IndexRow>* rows)
 {

@@ -114,6 +114,21 @@ public:
 	// The host path of a stored path.
 	std::string HostPathOf(const std::string& key) const { return Absolute(key); }
 
+	// Directories whose rows of `attr` were last confirmed against their listing, by stored
+	// path (IndexValues.h). Kept in a table of their own, listed_directories(attr, path,
+	// inode, mtime, ctime, rows), made when first written; none before that.
+	struct ListedDirectory {
+		int64 inode = 0;
+		int64 mtime = 0;  // nanoseconds
+		int64 ctime = 0;
+		uint64 rows = 0;  // fingerprint of the (leaf, inode) rows confirmed
+	};
+	status_t ListedDirectories(const std::string& attr,
+		std::map<std::string, ListedDirectory>* directories);
+	// Replaces the set for `attr`.
+	status_t SetListedDirectories(const std::string& attr,
+		const std::map<std::string, ListedDirectory>& directories);
+
 	// Candidate scans, at most `limit` rows after the cursor (cursorValue, cursorPath).
 	// Exact: rows of `attr` with value == `value`, by path.
 	status_t ScanExact(const std::string& attr, const std::string& value,

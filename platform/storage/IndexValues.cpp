@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string_view>
+#include <tuple>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -97,6 +100,36 @@ void ListDirectory(const std::string& directory, const Rows& rows,
 	closedir(dir);
 }
 
+// A listing is kept only for a directory last modified well before it was stamped: any later
+// change of its entries then gives it a newer modification time, even on a file system whose
+// timestamps are two seconds coarse. (Its change time, which no program can set back, is
+// compared too.)
+const int64 kSettled = 3000000000LL;
+
+int64 Nanoseconds(const struct timespec& t) { return int64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+bool Same(const AttrIndex::ListedDirectory& a, const AttrIndex::ListedDirectory& b)
+{
+	return a.inode == b.inode && a.mtime == b.mtime && a.ctime == b.ctime && a.rows == b.rows;
+}
+
+// The same for the same set of (leaf, inode) rows, in any order.
+uint64 Fingerprint(const Rows& rows, const std::vector<uint32>& members)
+{
+	uint64 sum = members.size();
+	for (uint32 i : members) {
+		uint64 h = 1469598103934665603ULL;
+		for (char c : rows.Leaf(rows.rows[i]))
+			h = (h ^ uint8(c)) * 1099511628211ULL;
+		h ^= uint64(rows.rows[i].inode) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+		// splitmix64's finaliser, so that sums of nearby values do not cancel
+		h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+		h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+		sum += h ^ (h >> 31);
+	}
+	return sum;
+}
+
 }  // namespace
 
 status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, type_code* type,
@@ -133,14 +166,44 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		if (rows.Key(rows.rows[i]) != ".")
 			byDirectory[rows.Directory(rows.rows[i])].push_back(i);
 	}
-	std::vector<std::pair<std::string, const std::vector<uint32>*>> directories;
+	std::vector<std::tuple<std::string, std::string, const std::vector<uint32>*>> directories;
 	for (const auto& [key, members] : byDirectory) {
-		std::string host = key.empty() ? volume.root : index->HostPathOf(std::string(key));
-		directories.emplace_back(std::move(host), &members);
+		std::string stored(key);
+		std::string host = key.empty() ? volume.root : index->HostPathOf(stored);
+		directories.emplace_back(std::move(host), std::move(stored), &members);
 	}
 	std::vector<Seen> seen(rows.rows.size(), Seen::Indexed);
-	for (const auto& [directory, members] : directories)
+	std::map<std::string, AttrIndex::ListedDirectory> listed, next;
+	index->ListedDirectories(name, &listed);
+	struct timespec now;
+	clock_gettime(CLOCK_REALTIME, &now);
+	const int64 settledBefore = Nanoseconds(now) - kSettled;
+	for (const auto& [directory, key, members] : directories) {
+		struct stat st;
+		AttrIndex::ListedDirectory stamp;
+		bool stated = lstat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+		if (stated) {
+			stamp.inode = int64(st.st_ino);
+			stamp.mtime = Nanoseconds(st.st_mtim);
+			stamp.ctime = Nanoseconds(st.st_ctim);
+			stamp.rows = Fingerprint(rows, *members);
+		}
+		auto known = listed.find(key);
+		if (stated && known != listed.end() && Same(known->second, stamp)) {
+			next.emplace(key, stamp);
+			continue;
+		}
 		ListDirectory(directory, rows, *members, &seen);
+		bool held = std::all_of(members->begin(), members->end(),
+			[&seen](uint32 i) { return seen[i] == Seen::Indexed; });
+		if (stated && held && stamp.mtime < settledBefore)
+			next.emplace(key, stamp);
+	}
+	if (next.size() != listed.size()
+		|| !std::equal(next.begin(), next.end(), listed.begin(), [](const auto& a, const auto& b) {
+			   return a.first == b.first && Same(a.second, b.second);
+		   }))
+		index->SetListedDirectories(name, next);  // best effort: only saves listings
 
 	// Replaced files hold what they hold now; gone ones nothing.
 	std::vector<IndexRow> repaired;
@@ -173,12 +236,12 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		if (got == B_OK)
 			got = store.GetType(name.c_str(), &valueType);
 		if (got == B_OK && AttrIndex::TypeFits(*type, valueType)) {
-			IndexRow now;
-			now.path = path;
-			now.inode = int64(st.st_ino);
-			now.type = valueType;
-			now.value = AttrIndex::Normalize(valueType, value);
-			repaired.push_back(std::move(now));
+			IndexRow holds;
+			holds.path = path;
+			holds.inode = int64(st.st_ino);
+			holds.type = valueType;
+			holds.value = AttrIndex::Normalize(valueType, value);
+			repaired.push_back(std::move(holds));
 		} else if (got == B_OK || got == B_ENTRY_NOT_FOUND) {
 			seen[i] = Seen::Gone;
 			dropped.push_back(path);

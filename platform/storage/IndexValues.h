@@ -15,11 +15,20 @@
 //   the directory cannot be listed (refused)        counts as indexed: the file may exist,
 //                                                   as a query hit that cannot be read does
 //
+// A directory whose listing confirmed all its rows is stamped (the index's
+// listed_directories table: its inode, modification and change times, and a fingerprint of
+// the (leaf, inode) rows confirmed). The next call lists it again only when one of these
+// differs: removing, adding or renaming an entry moves the directory's times, a new or
+// changed row the fingerprint. A directory modified less than three seconds before it was
+// stamped is not stamped, so that a change in the same tick of a coarse clock cannot go
+// unseen. So an unchanged library costs one lstat per directory.
+//
 // A value changed in place by a program that bypasses the kit keeps its old row until a
 // query, `reindex` or the index keeper sees the file; this call reads no attribute of a file
 // whose inode is the one indexed.
 //
-// Threads: any thread; the repairs are one transaction of the index's connection.
+// Threads: any thread; the repairs and the stamps are transactions of the index's
+// connection, and a failure to write them only costs the next call its listings.
 #pragma once
 
 #include <string>

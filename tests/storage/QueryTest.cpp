@@ -500,3 +500,46 @@ TEST_F(Queries, IndexValuesComeInByteOrderWithTheirCounts)
 	EXPECT_EQ(list("Audio:Mood"), std::string("errno ") + strerror(ENOENT));
 	chmod((Root(0) + "/locked").c_str(), 0755);
 }
+
+// A listing kept for a directory that has not changed since: trusted for the rows it
+// confirmed, never for a row or an entry that is new.
+TEST_F(Queries, IndexValuesTrustAnUnchangedDirectoryOnlyForTheRowsItHeld)
+{
+	std::string a = File(0, "lib/a"), b = File(0, "lib/b"), c = File(0, "lib/c");
+	for (const std::string& path : {a, b, c})
+		Tag(path, "Rock");
+	// Settled long ago, so that the listing is kept.
+	struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+	for (const std::string& dir : {Root(0), Root(0) + "/lib"})
+		ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, 0), 0);
+	auto counts = [this]() {
+		fs_index_values* values = fs_open_index_values(Device(0), "Audio:Genre");
+		if (!values)
+			return std::string("errno ") + strerror(errno);
+		std::string text;
+		while (const index_value* value = fs_read_index_values(values))
+			text += std::to_string(value->count) + ":" + std::string(value->value, value->size)
+				+ "|";
+		fs_close_index_values(values);
+		return text;
+	};
+	ASSERT_EQ(counts(), "3:Rock|");
+	ASSERT_EQ(counts(), "3:Rock|");
+
+	// A row for a file the directory never held, put in behind the kit's back.
+	sqlite3* db = nullptr;
+	ASSERT_EQ(sqlite3_open(DatabaseOf(Device(0)).c_str(), &db), SQLITE_OK);
+	ASSERT_EQ(sqlite3_exec(db, "INSERT INTO entries(attr, path, inode, type, value) VALUES"
+		" (CAST('Audio:Genre' AS BLOB), CAST('lib/phantom' AS BLOB), 1, 1129534546,"
+		" CAST('Rock' AS BLOB))", nullptr, nullptr, nullptr), SQLITE_OK);
+	sqlite3_close(db);
+	EXPECT_EQ(counts(), "3:Rock|");
+
+	// Removed and replaced behind the kit's back.
+	ASSERT_EQ(unlink(a.c_str()), 0);
+	EXPECT_EQ(counts(), "2:Rock|");
+	std::string other = File(0, "other");
+	ASSERT_EQ(setxattr(other.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	ASSERT_EQ(rename(other.c_str(), b.c_str()), 0);
+	EXPECT_EQ(counts(), "1:Jazz|1:Rock|");
+}
