@@ -4,7 +4,9 @@
 // everything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -61,15 +63,7 @@ protected:
 			}
 			fcntl(channel[1], F_SETFL, 0);
 		}
-		std::vector<std::string> env;
-		for (char** e = environ; *e; e++) {
-			std::string entry = *e;
-			if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0
-				&& entry.rfind("BEKIT_TRACE=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
-				env.push_back(entry);
-		}
-		env.push_back("BEKIT_TRACE=" + fTrace);
-		env.push_back("SDL_VIDEODRIVER=dummy");
+		std::vector<std::string> env = Environment();
 		std::vector<char*> envp;
 		for (std::string& entry : env)
 			envp.push_back(entry.data());
@@ -91,6 +85,63 @@ protected:
 		}
 		close(channel[1]);
 		return fPid > 0;
+	}
+
+	// The test's environment for the program: headless, its trace to fTrace.
+	std::vector<std::string> Environment() const
+	{
+		std::vector<std::string> env;
+		for (char** e = environ; *e; e++) {
+			std::string entry = *e;
+			if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0
+				&& entry.rfind("BEKIT_TRACE=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
+				env.push_back(entry);
+		}
+		env.push_back("BEKIT_TRACE=" + fTrace);
+		env.push_back("SDL_VIDEODRIVER=dummy");
+		return env;
+	}
+
+	// Sends the window `code` with hey, as the program's own user (the registry answers
+	// no other); hey's exit status.
+	int Hey(const char* code) const
+	{
+		std::string result;
+		std::vector<std::string> env = Environment();
+		bool ran = throwaway::Call(throwaway::Id(), [&]() {
+			std::vector<char*> envp;
+			for (std::string& entry : env)
+				envp.push_back(entry.data());
+			envp.push_back(nullptr);
+			std::string program = BEKIT_BIN_DIR "/hey";
+			std::vector<std::string> args = {program, "--window", "0",
+				"application/x-Orvanta.Velorin", code};
+			std::vector<char*> argv;
+			for (std::string& arg : args)
+				argv.push_back(arg.data());
+			argv.push_back(nullptr);
+			pid_t pid = fork();
+			if (pid == 0) {
+				execve(argv[0], argv.data(), envp.data());
+				_exit(127);
+			}
+			int status = -1;
+			waitpid(pid, &status, 0);
+			return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+		}, &result);
+		return ran ? atoi(result.c_str()) : -1;
+	}
+
+	// Reads the console until it holds `text` (false on timeout).
+	bool DrainUntil(const std::string& text)
+	{
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < deadline) {
+			ReadSome(50);
+			if (fConsole.find(text) != std::string::npos)
+				return true;
+		}
+		return false;
 	}
 
 	// Whether the program's main thread is blocked writing its standard output.
@@ -203,4 +254,25 @@ TEST_F(UnreadableHit, AnAttributeGoneBeforeTheProgramReadsItIsReportedByGetAttrI
 	ASSERT_TRUE(DrainUntilShown()) << Console();
 	EXPECT_EQ(Console().rfind("File: b.mp3\nGetAttrInfo() ", 0), 0u) << Console();
 	EXPECT_EQ(Console().find("Genre:"), std::string::npos) << Console();
+}
+
+// Collecting for Play: the refused file is found and handed to the player with the other.
+TEST_F(UnreadableHit, PlayCollectsAFileItsUserMayNotRead)
+{
+	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Rock");
+	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
+	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	START_OR_SKIP(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	ASSERT_EQ(Hey("play"), 0);
+	ASSERT_TRUE(DrainUntil("message->FindString(genre)")) << Console();
+	EXPECT_NE(Console().find("Found ref: a.mp3\n"), std::string::npos) << Console();
+	EXPECT_NE(Console().find("Found ref: b.mp3\n"), std::string::npos) << Console();
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (fVelorin.PlayerStarts().empty() && std::chrono::steady_clock::now() < deadline)
+		ReadSome(50);
+	std::vector<std::vector<std::string>> starts = fVelorin.PlayerStarts();
+	ASSERT_EQ(starts.size(), 1u) << Console();
+	EXPECT_NE(std::find(starts[0].begin(), starts[0].end(), locked), starts[0].end())
+		<< ::testing::PrintToString(starts[0]);
 }
