@@ -280,9 +280,17 @@ TEST_F(Queries, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreDroppe
 		}, &text));
 		EXPECT_EQ(text, expected);
 	}
-	// The refused file kept its row; the others were dropped or repaired.
+	// The refused file kept its row; the others were dropped or repaired. (Asked as the
+	// user too: the index is theirs now.)
 	chmod(locked.c_str(), 0644);
-	EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{readable, locked}));
+	std::string text;
+	ASSERT_TRUE(throwaway::Call(user, [&]() {
+		std::string found;
+		for (const std::string& path : Paths(0, GenreTerm("Rock")))
+			found += path + "|";
+		return found;
+	}, &text));
+	EXPECT_EQ(text, readable + "|" + locked + "|");
 }
 
 TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)
@@ -497,7 +505,8 @@ TEST_F(Queries, IndexValuesComeInByteOrderWithTheirCounts)
 	std::string text;
 	ASSERT_TRUE(throwaway::Call(user, [&]() { return list("Audio:Genre"); }, &text));
 	EXPECT_EQ(text, "1:|1:Jazz|1:Ro|3:Rock|1:\xff" "Z|");
-	EXPECT_EQ(list("Audio:Mood"), std::string("errno ") + strerror(ENOENT));
+	ASSERT_TRUE(throwaway::Call(user, [&]() { return list("Audio:Mood"); }, &text));
+	EXPECT_EQ(text, std::string("errno ") + strerror(ENOENT));
 	chmod((Root(0) + "/locked").c_str(), 0755);
 }
 
