@@ -108,6 +108,7 @@ void BWindow::CreateHost()
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
 		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
+	options.traced = fTraced;
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
 	fHost = display.CreateHost(options, BMessenger(this));
 	if (fHost == 0)
