@@ -14,6 +14,7 @@
 #include "DisplayServer.h"
 #include "IdleProbe.h"
 #include "PngWriter.h"
+#include "TextRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fDispatchCount(0),
 	fTraced(true)
 {
+	bekit::TextRenderer::Prepare();
 	if (!fFrame.IsValid())
 		fFrame = BRect(fFrame.left, fFrame.top, fFrame.left, fFrame.top);
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
