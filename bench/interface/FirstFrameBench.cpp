@@ -131,22 +131,6 @@ void Print(const std::vector<Row>& rows, double plainX11, double plainHeadless)
 	}
 }
 
-// The most genres (up to 1,000) a Zipf spread over `files` can give at least one file each.
-int GenresFor(int files)
-{
-	for (int genres = std::min(files, 1000); genres > 1; genres--) {
-		double harmonic = 0;
-		for (int r = 1; r <= genres; r++)
-			harmonic += 1.0 / r;
-		long given = 0;
-		for (int r = 1; r <= genres; r++)
-			given += std::max(1, int(double(files) / harmonic / r));
-		if (given <= files)
-			return genres;
-	}
-	return 1;
-}
-
 double LoadAverage()
 {
 	double load = 0;
@@ -182,7 +166,7 @@ int main(int argc, char** argv)
 	for (size_t k = 0; k < sizes.size() && !failed; k++) {
 		BenchHome home(dir);
 		int files = sizes[k];
-		LoadLibrary library(home.Volume(), files, GenresFor(files));
+		LoadLibrary library(home.Volume(), files, 1000);
 		fprintf(stderr, "generating %d files\n", files);
 		std::string error;
 		if (!library.Generate(&error)) {
