@@ -3,56 +3,19 @@
 // the files within the limit are handled as always.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 #include "AudioFixtures.h"
+#include "ProgramRun.h"
 #include "TempHome.h"
-
-extern char** environ;
 
 namespace {
 
 const char kLevel[] = "deep";  // each level adds "deep/" to the path
-
-struct Output {
-	int status = -1;
-	std::string out;
-	std::string err;
-};
-
-Output
-RunTool(const TempHome& home, const std::string& tool, std::vector<std::string> args)
-{
-	args.insert(args.begin(), std::string(BEKIT_BIN_DIR) + "/" + tool);
-	std::vector<char*> argv;
-	for (std::string& arg : args)
-		argv.push_back(arg.data());
-	argv.push_back(nullptr);
-	std::string out = home.Root() + "/out", err = home.Root() + "/err";
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	Output output;
-	pid_t pid;
-	if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-		int status = 0;
-		waitpid(pid, &status, 0);
-		output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
-	posix_spawn_file_actions_destroy(&actions);
-	output.out = ReadWholeFile(out);
-	output.err = ReadWholeFile(err);
-	return output;
-}
 
 // A chain of directories below top, deeper than any path may be, with one file at the
 // bottom; made and removed relative to open directories, as no path reaches that far.
@@ -128,14 +91,14 @@ TEST(DeepTree, AFileBeyondThePathLimitIsCountedNamedAndFailsTheRun)
 	ASSERT_GT(chain.Path().size(), size_t(PATH_MAX));
 	home.WriteFile("music/z-top.mp3", mp3);
 
-	Output tagged = RunTool(home, "tagwright", {"-r", music});
+	ProgramRun tagged = ProgramRun::Tool("tagwright", {"-r", music}, home.Root());
 	EXPECT_EQ(tagged.status, 1) << tagged.err;
 	EXPECT_NE(tagged.out.find("2 tagged, 0 unchanged, 0 skipped as not audio, 1 failed"),
 		std::string::npos) << tagged.out;
 	EXPECT_NE(tagged.err.find("tagwright: " + chain.Path() + ": path longer than"),
 		std::string::npos) << tagged.err.substr(0, 300);
 
-	Output reindexed = RunTool(home, "reindex", {"-r", music});
+	ProgramRun reindexed = ProgramRun::Tool("reindex", {"-r", music}, home.Root());
 	EXPECT_EQ(reindexed.status, 1) << reindexed.err.substr(0, 300);
 	EXPECT_NE(reindexed.err.find("reindex: " + chain.Path() + ": "), std::string::npos)
 		<< reindexed.err.substr(0, 300);
