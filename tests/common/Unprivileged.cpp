@@ -50,8 +50,9 @@ UsableBelow(const std::string& base)
 	std::string dir = base + "/bekit-test-homes";
 	mkdir(dir.c_str(), 0755);
 	struct stat st;
+	// Not one planted by another user; opened up whatever the umask made of it.
 	if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()
-		|| (st.st_mode & 022) != 0 || !OpenToOthers(dir))
+		|| chmod(dir.c_str(), 0755) != 0 || !OpenToOthers(dir))
 		return std::string();
 	std::string probe = dir + "/.probe-XXXXXX";
 	int fd = mkstemp(probe.data());
@@ -95,8 +96,12 @@ std::string
 Unprivileged::HomeBase()
 {
 	std::string build = std::filesystem::current_path().string() + "/tmp-homes";
-	if (OpenToOthers(std::filesystem::current_path()))
+	if (OpenToOthers(std::filesystem::current_path())) {
+		std::error_code ignored;
+		std::filesystem::create_directories(build, ignored);
+		chmod(build.c_str(), 0755);
 		return build;
+	}
 	const char* tmpdir = getenv("TMPDIR");
 	for (const char* base : {tmpdir, "/tmp", "/var/tmp"}) {
 		if (base == nullptr || base[0] != '/')
