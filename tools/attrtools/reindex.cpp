@@ -29,7 +29,8 @@ int main(int argc, char** argv)
 			});
 		if (status != B_OK && !reported)
 			attrtools::Complain("reindex", std::string(argv[i]) + ": " + attrtools::Describe(status));
-		if (status != B_OK)
+		// A file named on the way fails the run too, though the walk went on past it.
+		if (status != B_OK || reported)
 			ok = false;
 	}
 	return ok ? 0 : 1;
