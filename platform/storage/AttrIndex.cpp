@@ -121,6 +121,25 @@ int BusyWait(void* data, int count)
 	return 1;
 }
 
+// PRAGMA user_version and the number of schema objects; -1 for what could not be read.
+int ReadSchemaState(sqlite3* database, int* version, int* objects)
+{
+	*version = -1;
+	*objects = -1;
+	sqlite3_stmt* statement = nullptr;
+	int code = sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		*version = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	if (*version < 0)
+		return code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code;
+	code = sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		*objects = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	return *objects < 0 ? (code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code) : SQLITE_OK;
+}
+
 }  // namespace
 
 AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
@@ -279,36 +298,33 @@ status_t AttrIndex::Init(const std::string& path, bool create)
 	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
 		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
 	// Reading the schema proves the file is a database of ours.
-	sqlite3_stmt* statement = nullptr;
-	code = sqlite3_prepare_v2(fDatabase, "PRAGMA user_version", -1, &statement, nullptr);
 	int version = -1;
-	if (code == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-		version = sqlite3_column_int(statement, 0);
-	else
-		code = sqlite3_errcode(fDatabase);
-	sqlite3_finalize(statement);
-	if (version < 0)
+	int objects = -1;
+	code = ReadSchemaState(fDatabase, &version, &objects);
+	if (code == SQLITE_OK && version == 0 && objects != 0)
+		code = ReadSchemaState(fDatabase, &version, &objects);  // made between the two reads?
+	if (version < 0 || objects < 0)
 		return Check(code) == B_OK ? B_BAD_DATA : Check(code);
 	if (version == 0) {
 		// A new (empty) file gets the schema; anything else unknown is not ours.
-		code = sqlite3_prepare_v2(fDatabase, "SELECT count(*) FROM sqlite_master", -1,
-			&statement, nullptr);
-		int objects = -1;
-		if (code == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-			objects = sqlite3_column_int(statement, 0);
-		sqlite3_finalize(statement);
 		if (objects != 0)
 			return B_BAD_DATA;
 		(void)create;
 		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		// Another process may have given the same new file its schema meanwhile.
 		if (code == SQLITE_OK)
-			code = sqlite3_exec(fDatabase, kSchema, nullptr, nullptr, nullptr);
+			code = ReadSchemaState(fDatabase, &version, &objects);
+		if (code == SQLITE_OK && version == 0)
+			code = objects == 0 ? sqlite3_exec(fDatabase, kSchema, nullptr, nullptr, nullptr) : SQLITE_NOTADB;
 		if (code == SQLITE_OK)
 			code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 		if (code != SQLITE_OK) {
 			sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 			return Check(code);
 		}
+	}
+	if (version == 0) {
+		// The schema just made is the current one.
 	} else if (version == 1) {
 		// A read-only database keeps its old index; it answers the same, only slower.
 		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -594,9 +610,11 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 		return existing == type ? B_OK : B_FILE_EXISTS;
 	if (status != B_ENTRY_NOT_FOUND)
 		return status;
+	// Another process may create the same index between the look and the insert: its
+	// index then stands, judged as one found by the look.
 	sqlite3_stmt* statement;
 	status = Prepare("INSERT INTO indexes(name, type, flags, created, modified)"
-		" VALUES (?1, ?2, ?3, ?4, ?4)", &statement);
+		" VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(name) DO NOTHING", &statement);
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, name);
@@ -607,7 +625,13 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.erase(name);
 	}
-	return Run(statement);
+	status = Run(statement);
+	if (status != B_OK || sqlite3_changes(fDatabase) > 0)
+		return status;
+	status = IndexType(name, &existing);
+	if (status != B_OK)
+		return status == B_ENTRY_NOT_FOUND ? B_ERROR : status;
+	return existing == type ? B_OK : B_FILE_EXISTS;
 }
 
 status_t AttrIndex::RemoveIndex(const std::string& name)
