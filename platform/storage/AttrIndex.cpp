@@ -11,6 +11,7 @@
 
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexDirectory.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -174,8 +175,9 @@ AttrIndex::~AttrIndex()
 
 bool AttrIndex::Exists(const VolumeInfo& volume)
 {
+	// A link at the name counts, dangling or not, so that opening it is refused aloud.
 	struct stat st;
-	return stat(volume.database.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+	return lstat(volume.database.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
 status_t AttrIndex::Check(int code) const
@@ -223,7 +225,8 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		}
 	}
 	struct stat st;
-	bool exists = stat(path.c_str(), &st) == 0;
+	// Not following a link: one planted at the name is never taken for the cached file.
+	bool exists = lstat(path.c_str(), &st) == 0;
 	std::lock_guard<std::mutex> guard(sCacheLock);
 	auto found = sCache.find(path);
 	if (found != sCache.end()) {
@@ -234,25 +237,8 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		close(found->second.fd);
 		sCache.erase(found);
 	}
-	if (!exists) {
-		if (!create)
-			return B_ENTRY_NOT_FOUND;
-		std::string dir = ParentPath(path);
-		for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-			std::string partial = dir.substr(0, slash);
-			if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-				return StatusFromErrno(errno);
-			if (slash == std::string::npos)
-				break;
-		}
-		int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-		if (fd < 0)
-			return StatusFromErrno(errno);
-		close(fd);
-		if (stat(path.c_str(), &st) != 0)
-			return StatusFromErrno(errno);
-	} else if (!S_ISREG(st.st_mode))
-		return B_BAD_DATA;
+	if (status_t checked = IndexDirectory::Prepare(path, create, &st); checked != B_OK)
+		return checked;
 
 	std::shared_ptr<AttrIndex> opened(new AttrIndex());
 	opened->fRoot = volume.root;
@@ -268,7 +254,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		} else
 			++it;
 	}
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0)
 		return StatusFromErrno(errno);
 	struct stat held;
@@ -284,13 +270,13 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 status_t AttrIndex::Init(const std::string& path, bool create)
 {
 	int code = sqlite3_open_v2(path.c_str(), &fDatabase,
-		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 	if (code != SQLITE_OK) {
 		if (fDatabase)
 			sqlite3_close(fDatabase);
 		fDatabase = nullptr;
 		code = sqlite3_open_v2(path.c_str(), &fDatabase,
-			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 		if (code != SQLITE_OK)
 			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno) : Check(code);
 	}
