@@ -221,14 +221,14 @@ TEST_F(RegistrySocketFault, ManyIdleConnectionsHoldNothingUp)
 		if (fd >= 0)
 			idle.push_back(fd);
 	}
-	ASSERT_GE(idle.size(), 17u) << "the listen queue took too few connections";
+	ASSERT_GE(idle.size(), 17u) << "the listen queue took too few connections";  // 16 + 1 being served
 	ExpectTheSocketServes("idl1");
-	// The listener keeps a bounded number: the oldest were let go to make room, each told so.
-	if (idle.size() == size_t(kIdle)) {
-		int32 answer = 0;
-		EXPECT_TRUE(WaitFor([&] { return TakeAnswer(idle.front(), &answer); }));
-		EXPECT_EQ(answer, B_BUSY);
-	}
+	// Every one was taken in, and a bounded number kept: the oldest were let go to make
+	// room, each told so.
+	ASSERT_EQ(idle.size(), size_t(kIdle));
+	int32 answer = 0;
+	EXPECT_TRUE(WaitFor([&] { return TakeAnswer(idle.front(), &answer); }));
+	EXPECT_EQ(answer, B_BUSY);
 	for (int fd : idle)
 		close(fd);
 	ExpectTheSocketServes("idl2");

@@ -496,7 +496,7 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 	if (state.listenFd < 0)
 		return fail(bekit_status_from_errno(errno), std::string("cannot create a socket: ") + strerror(errno));
 	if (bind(state.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-		|| listen(state.listenFd, 16) != 0)
+		|| listen(state.listenFd, int(2 * kMaxConnections)) != 0)
 		return fail(bekit_status_from_errno(errno), "cannot listen on " + state.directory.Path() + "/" + name + ": "
 			+ strerror(errno));
 	struct stat st;
