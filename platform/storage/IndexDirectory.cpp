@@ -133,13 +133,14 @@ status_t IndexDirectory::Prepare(const std::string& database, bool create, struc
 		status_t failed = Fail("cannot open index database ", database, e, &why);
 		return Refuse(why, failed, error);
 	}
-	status = fstat(fd, st) == 0 ? CheckDatabase(*st, geteuid(), database, &why)
+	bool examined = fstat(fd, st) == 0;
+	status = examined ? CheckDatabase(*st, geteuid(), database, &why)
 		: Fail("cannot examine index database ", database, errno, &why);
 	close(fd);
 	if (status == B_OK)
 		return B_OK;
 	// A directory or device at the name is a damaged index, as it always was.
-	if (!S_ISLNK(st->st_mode) && !S_ISREG(st->st_mode))
+	if (examined && !S_ISLNK(st->st_mode) && !S_ISREG(st->st_mode))
 		status = B_BAD_DATA;
 	return Refuse(why, status, error);
 }
