@@ -111,7 +111,8 @@ TEST(Install, DesktopKnowsTheInstalledTypes)
 	}
 
 	auto typeOf = [&](const std::string& path) {
-		EXPECT_EQ(RunToEnd({"/usr/bin/gio", "info", "-a", "standard::content-type", path}, &output, &errors), 0)
+		EXPECT_EQ(RunToEnd({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "info", "-a", "standard::content-type", path},
+			&output, &errors), 0)
 			<< errors;
 		size_t at = output.find("standard::content-type: ");
 		return at == std::string::npos ? output : output.substr(at + 24, output.find('\n', at) - at - 24);
@@ -134,7 +135,8 @@ TEST(Install, DesktopKnowsTheInstalledTypes)
 
 	for (const auto& [type, application] : {std::pair{"text/x-soundplay-playlist", "my-player.desktop"},
 			 {"text/x-cl-amp-playlist", "my-player.desktop"}, {"application/x-vnd.Be-query", "bekit-query-viewer.desktop"}}) {
-		ASSERT_EQ(RunToEnd({"/usr/bin/gio", "mime", type}, &output, &errors), 0) << errors;
+		// In the C locale, so the headings read as expected whatever the machine's language.
+		ASSERT_EQ(RunToEnd({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "mime", type}, &output, &errors), 0) << errors;
 		EXPECT_NE(output.find("Registered applications:\n\t" + std::string(application)), std::string::npos)
 			<< type << "\n" << output;
 	}

@@ -16,8 +16,9 @@
 // | `see NAME...`             | related programs                                            |
 // | `description`             | the rest of the file: paragraphs separated by blank lines; a line starting with two blanks is shown as is |
 //
-// Operand kinds and placeholders PATH, FILE, DIR complete file names; ATTRIBUTE and the
-// operand kind `attribute` complete attribute names; anything else completes nothing.
+// Operand kinds `file`, `path`, `dir` and placeholders PATH, FILE, DIR, ARCHIVE, OUTPUT,
+// DEFINITION complete file names; ATTRIBUTE and the kind `attribute` complete attribute
+// names; any other completes nothing.
 #pragma once
 
 #include <string>
