@@ -9,6 +9,7 @@
 #include <fs_index.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 static int Usage()
 {
@@ -18,6 +19,8 @@ static int Usage()
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	const char* path = nullptr;
 	bool longForm = false;
 	for (int i = 1; i < argc; i++) {

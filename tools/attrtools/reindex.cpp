@@ -6,9 +6,12 @@
 #include <Reindex.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	bool recursive = false;
 	int i = 1;
 	if (i < argc && strcmp(argv[i], "-r") == 0) {
