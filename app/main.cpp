@@ -1,9 +1,14 @@
 #include <cstdio>
 
 #include "FL_app.h"
+#include "ProgramManual.h"
 
-int main()
+int main(int argc, char** argv)
 {
+	// --help and --version are answered without starting; any other argument is ignored, as
+	// the program takes none.
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	// The console trace is read as it happens, also through a pipe: a line at a time.
 	setvbuf(stdout, nullptr, _IOLBF, 0);
 	// Never destroyed: the process ends right after Run returns.

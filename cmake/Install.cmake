@@ -1,7 +1,11 @@
 # Installation: `cmake --install BUILD --prefix PREFIX` puts velorin, the tools and
 # bekit-query-viewer in PREFIX/bin, their desktop entries in PREFIX/share/applications, the
-# saved-query type in PREFIX/share/mime/packages and Velorin's icons (PNGs made from its icon
-# resources at build time) in PREFIX/share/icons/hicolor.
+# saved-query and playlist types in PREFIX/share/mime/packages, Velorin's icons (PNGs made
+# from its icon resources at build time) in PREFIX/share/icons/hicolor, the man pages in
+# PREFIX/share/man/man1 and the bash completion in PREFIX/share/bash-completion/completions.
+# Installed into a live prefix, it then rebuilds the prefix's MIME and desktop-entry
+# databases so the desktop knows the types at once; under DESTDIR (a package being staged)
+# that is left to the packager, whose installed system does it.
 #
 # The build tree mirrors the same share/ layout beside bin/, so running from the build tree
 # finds everything without installing.
@@ -22,6 +26,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop)
   install(FILES ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop DESTINATION share/applications)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/data/bekit-query.xml DESTINATION share/mime/packages)
+configure_file(${CMAKE_SOURCE_DIR}/data/velorin-playlists.xml ${bekit_share}/mime/packages/velorin-playlists.xml COPYONLY)
+install(FILES ${CMAKE_SOURCE_DIR}/data/velorin-playlists.xml DESTINATION share/mime/packages)
 
 if(TARGET velorin AND COMMAND bekit_add_icon_png)
   foreach(size 32 16)
@@ -36,3 +42,28 @@ if(TARGET velorin AND COMMAND bekit_add_icon_png)
     install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps)
   endforeach()
 endif()
+
+bekit_add_completion()
+
+install(CODE [[
+  set(share "${CMAKE_INSTALL_PREFIX}/share")
+  if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    message(STATUS "DESTDIR is set: the MIME and desktop databases of ${share} are left to the packager")
+  else()
+    foreach(step "update-mime-database;${share}/mime" "update-desktop-database;-q;${share}/applications")
+      list(GET step 0 tool)
+      find_program(BEKIT_${tool} ${tool})
+      if(NOT BEKIT_${tool})
+        message(WARNING "${tool} not found: the desktop learns the types installed in ${share} only when it runs")
+        continue()
+      endif()
+      list(REMOVE_AT step 0)
+      execute_process(COMMAND ${BEKIT_${tool}} ${step} RESULT_VARIABLE result ERROR_VARIABLE errors)
+      if(result EQUAL 0)
+        message(STATUS "Registered: ${tool} ${step}")
+      else()
+        message(WARNING "${tool} ${step} failed (${result}): ${errors}")
+      endif()
+    endforeach()
+  endif()
+]])

@@ -54,6 +54,7 @@ namespace {
 const char kSignature[] = "application/x-Orvanta.Velorin";
 const char kViewerSignature[] = "application/x-vnd.bekit-query-viewer";
 const char kShown[] = R"({"event":"window","title":"Velorin","state":"shown"})";
+const char kDrawn[] = R"({"event":"window","title":"Velorin","state":"drawn"})";
 
 using Clock = std::chrono::steady_clock;
 
@@ -193,7 +194,7 @@ struct Measure {
 };
 
 struct Results {
-	Measure startTable, startLive, play, playlist, query, viewer, viewerList;
+	Measure startTable, startLive, shownTable, shownLive, play, playlist, query, viewer, viewerList;
 };
 
 struct Setup {
@@ -214,7 +215,7 @@ void WriteSettings(bool live)
 
 // One start of the program; answers false when it did not come up.
 bool Start(const Setup& s, bool live, int run, ChildProcess* velorin, std::string* trace,
-	std::string* console, Measure* startUp)
+	std::string* console, Measure* startUp, Measure* shown)
 {
 	WriteSettings(live);
 	std::string base = s.home->Root() + "/run" + std::to_string(run) + (live ? "-live" : "-table");
@@ -229,6 +230,11 @@ bool Start(const Setup& s, bool live, int run, ChildProcess* velorin, std::strin
 	Tail tail(*trace);
 	if (!WaitFor([&] { return tail.Has(kShown); })) {
 		Fail("no window shown; " + velorin->Stderr());
+		return false;
+	}
+	shown->ms.push_back(Ms(t0, Clock::now()));
+	if (!WaitFor([&] { return tail.Has(kDrawn); })) {
+		Fail("no first frame; " + velorin->Stderr());
 		return false;
 	}
 	startUp->ms.push_back(Ms(t0, Clock::now()));
@@ -262,14 +268,14 @@ void ProgramRun(const Setup& s, int run, Results* r)
 	{
 		ChildProcess velorin;
 		std::string trace, console;
-		if (!Start(s, false, run, &velorin, &trace, &console, &r->startTable))
+		if (!Start(s, false, run, &velorin, &trace, &console, &r->startTable, &r->shownTable))
 			return;
 		Quit(&velorin, scratch + "-table");
 	}
 
 	ChildProcess velorin;
 	std::string trace, console;
-	if (!Start(s, true, run, &velorin, &trace, &console, &r->startLive))
+	if (!Start(s, true, run, &velorin, &trace, &console, &r->startLive, &r->shownLive))
 		return;
 	pid_t pid = velorin.Pid();
 	unsigned long window = s.x->FindWindow("Velorin");
@@ -647,13 +653,16 @@ int main(int argc, char** argv)
 		}
 	}
 	Baselines(s, &r, runs);
+	r.shownTable.baseline = r.startTable.baseline;
+	r.shownLive.baseline = r.startLive.baseline;
 
 	printf("bench_load: %d files, %d genres (%d of the table), largest %d files; %d runs, medians\n\n",
 		files, genres, library.TableGenres(), library.CountOf(0), runs);
 	printf("| measurement | ms | peak MiB | baseline ms | ratio |\n|---|---|---|---|---|\n");
-	Row("start-up, table-driven (to the window shown)", r.startTable,
-		"an existence query per table name");
-	Row("start-up, live (to the window shown)", r.startLive, "'*' query + one read per file");
+	Row("start-up, table-driven (to the first frame)", r.startTable, "an existence query per table name");
+	Row("start-up, table-driven (to the window shown)", r.shownTable, "an existence query per table name");
+	Row("start-up, live (to the first frame)", r.startLive, "'*' query + one read per file");
+	Row("start-up, live (to the window shown)", r.shownLive, "'*' query + one read per file");
 	Row("Play of the largest genre (to the launch report)", r.play, "its query drained");
 	Row("Playlist of all genres (to the typed file)", r.playlist,
 		"every genre's query + one write");

@@ -16,6 +16,28 @@ namespace {
 
 const int kFilesPerDirectory = 100;
 
+// The Zipf share of rank r among `genres`, at least one file.
+int Share(int files, int genres, int rank)
+{
+	double harmonic = 0;
+	for (int r = 1; r <= genres; r++)
+		harmonic += 1.0 / double(r);
+	return std::max(1, int(double(files) / harmonic / double(rank)));
+}
+
+// The most genres, up to `wanted`, that the spread over `files` can give one file each.
+int MaxGenres(int files, int wanted)
+{
+	int genres = std::max(1, std::min(files, wanted));
+	for (;; genres--) {
+		long given = 0;
+		for (int r = 1; r <= genres && given <= files; r++)
+			given += Share(files, genres, r);
+		if (given <= files || genres == 1)
+			return genres;
+	}
+}
+
 }  // namespace
 
 LoadLibrary::LoadLibrary(const std::string& root, int files, int genres)
@@ -23,6 +45,7 @@ LoadLibrary::LoadLibrary(const std::string& root, int files, int genres)
 	fRoot(root),
 	fFiles(files)
 {
+	genres = MaxGenres(files, genres);
 	std::vector<std::string> others;
 	for (int32 i = 1; i < kSortedGenreCount && int(others.size()) + 1 < genres; i++)
 		others.push_back(sorted_genres[i]);

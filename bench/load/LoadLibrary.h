@@ -1,8 +1,9 @@
 // The load benchmark's library: empty files in directories of 100, each carrying an
 // Audio:Genre string with its terminating NUL, over 1,000 genres in a Zipf spread (rank k
 // gets a share of 1/k, at least one file each): the table's 148 names and 852 names no table
-// knows. The largest genre is the table's first name and is carried by the first file, so it
-// is the first box of the window with either discovery.
+// knows; fewer when the files are too few to give each genre one. The largest genre is the
+// table's first name and is carried by the first file, so it is the first box of the window
+// with either discovery.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
+#include <PlatformTrace.h>
 
 #include "Canvas.h"
 #include "IconColorMap.h"
@@ -180,6 +181,9 @@ struct DisplayServer::Impl {
 		bool modal = false;
 		bool shown = false;
 		bool dead = false;
+		bool traced = false;
+		bool drawn = false;
+		std::string title;
 		std::vector<uint32> frame;
 		int32 frameWidth = 0;
 		int32 frameHeight = 0;
@@ -397,6 +401,15 @@ struct DisplayServer::Impl {
 			SDL_UnlockSurface(surface);
 		SDL_Rect rect{r.left, r.top, w, h};
 		SDL_UpdateWindowSurfaceRects(host.window, &rect, 1);
+		// The first time the whole frame reaches a shown window is what a person sees as the
+		// window appearing; on X11 the update above has been synced with the server.
+		if (!host.drawn && host.shown && r.left == 0 && r.top == 0 && w == host.frameWidth
+			&& h == host.frameHeight) {
+			host.drawn = true;
+			if (host.traced && TraceEnabled())
+				TraceEvent("{\"event\":\"window\",\"title\":" + JsonString(host.title)
+					+ ",\"state\":\"drawn\"}");
+		}
 	}
 
 	void PresentDirty()
@@ -664,6 +677,11 @@ struct DisplayServer::Impl {
 		SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+		// bekit draws every pixel itself and hands SDL finished frames. An accelerated
+		// window framebuffer would only copy them through OpenGL, which on a machine without
+		// a GPU loads the software rasteriser: about 60 MiB and 30 threads per program, and
+		// twice the time to the first frame. Shared-memory X images do the same copy.
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 		const char* requested = std::getenv("SDL_VIDEODRIVER");
 		bool haveDesktop = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 		if ((requested == nullptr || *requested == '\0') && !haveDesktop)
@@ -842,6 +860,8 @@ int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& ta
 		host.target = target;
 		host.popup = options.popup;
 		host.modal = options.modal;
+		host.traced = options.traced;
+		host.title = options.title;
 		host.knownWidth = options.width;
 		host.knownHeight = options.height;
 		if (fImpl->x11) {
@@ -913,8 +933,10 @@ void DisplayServer::SetTitle(int32 id, const char* title)
 	fImpl->Run([&]() {
 		std::lock_guard<std::mutex> guard(fImpl->lock);
 		auto it = fImpl->hosts.find(id);
-		if (it != fImpl->hosts.end() && !it->second.dead)
+		if (it != fImpl->hosts.end() && !it->second.dead) {
 			SDL_SetWindowTitle(it->second.window, copy.c_str());
+			it->second.title = copy;
+		}
 	});
 }
 

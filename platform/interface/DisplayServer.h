@@ -31,6 +31,9 @@ struct HostOptions {
 	bool popup = false;
 	// While a modal host is shown, input to every other host of the process is dropped.
 	bool modal = false;
+	// Writes the window's "drawn" line to the platform trace once its first whole frame is
+	// on the screen.
+	bool traced = false;
 };
 
 class DisplayServer {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace bekit {
@@ -54,14 +55,19 @@ struct TextRenderer::Impl {
 	std::map<int32, TTF_Font*> fonts;
 	std::map<std::pair<int32, std::string>, std::shared_ptr<const TextMask>> cache;
 
+	void Initialise()
+	{
+		if (initialised)
+			return;
+		initialised = true;
+		file = FindFontFile();
+		if (!file.empty() && TTF_Init() != 0)
+			file.clear();
+	}
+
 	TTF_Font* Font(float size)
 	{
-		if (!initialised) {
-			initialised = true;
-			file = FindFontFile();
-			if (!file.empty() && TTF_Init() != 0)
-				file.clear();
-		}
+		Initialise();
 		if (file.empty())
 			return nullptr;
 		int32 px = std::max<int32>(1, int32(std::lround(size)));
@@ -80,6 +86,17 @@ TextRenderer& TextRenderer::Get()
 {
 	static TextRenderer* sRenderer = new TextRenderer();
 	return *sRenderer;
+}
+
+void TextRenderer::Prepare()
+{
+	static std::once_flag sOnce;
+	std::call_once(sOnce, [] {
+		std::thread([] {
+			std::lock_guard<std::mutex> guard(sTextLock);
+			Get().Lock().Initialise();
+		}).detach();
+	});
 }
 
 TextRenderer::Impl& TextRenderer::Lock()

@@ -20,6 +20,10 @@ struct TextMask {
 class TextRenderer {
 public:
 	static TextRenderer& Get();
+	// Finds and opens the font on a thread of its own, once per process, so that a window's
+	// first frame does not wait for fontconfig to read its configuration and cache.
+	// Called when the first window is made; drawing meanwhile waits for it on the lock.
+	static void Prepare();
 
 	// Width in pixels of `text` (UTF-8) at `size`; an estimate when no font could be opened.
 	float StringWidth(const char* text, float size);

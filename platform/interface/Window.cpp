@@ -14,6 +14,7 @@
 #include "DisplayServer.h"
 #include "IdleProbe.h"
 #include "PngWriter.h"
+#include "TextRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fDispatchCount(0),
 	fTraced(true)
 {
+	bekit::TextRenderer::Prepare();
 	if (!fFrame.IsValid())
 		fFrame = BRect(fFrame.left, fFrame.top, fFrame.left, fFrame.top);
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
@@ -108,6 +110,7 @@ void BWindow::CreateHost()
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
 		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
+	options.traced = fTraced;
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
 	fHost = display.CreateHost(options, BMessenger(this));
 	if (fHost == 0)

@@ -11,6 +11,7 @@
 
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexDirectory.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -121,6 +122,25 @@ int BusyWait(void* data, int count)
 	return 1;
 }
 
+// PRAGMA user_version and the number of schema objects; -1 for what could not be read.
+int ReadSchemaState(sqlite3* database, int* version, int* objects)
+{
+	*version = -1;
+	*objects = -1;
+	sqlite3_stmt* statement = nullptr;
+	int code = sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		*version = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	if (*version < 0)
+		return code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code;
+	code = sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		*objects = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	return *objects < 0 ? (code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code) : SQLITE_OK;
+}
+
 }  // namespace
 
 AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
@@ -155,8 +175,9 @@ AttrIndex::~AttrIndex()
 
 bool AttrIndex::Exists(const VolumeInfo& volume)
 {
+	// A link at the name counts, dangling or not, so that opening it is refused aloud.
 	struct stat st;
-	return stat(volume.database.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+	return lstat(volume.database.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
 }
 
 status_t AttrIndex::Check(int code) const
@@ -204,7 +225,8 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		}
 	}
 	struct stat st;
-	bool exists = stat(path.c_str(), &st) == 0;
+	// Not following a link: one planted at the name is never taken for the cached file.
+	bool exists = lstat(path.c_str(), &st) == 0;
 	std::lock_guard<std::mutex> guard(sCacheLock);
 	auto found = sCache.find(path);
 	if (found != sCache.end()) {
@@ -215,25 +237,8 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		close(found->second.fd);
 		sCache.erase(found);
 	}
-	if (!exists) {
-		if (!create)
-			return B_ENTRY_NOT_FOUND;
-		std::string dir = ParentPath(path);
-		for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-			std::string partial = dir.substr(0, slash);
-			if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-				return StatusFromErrno(errno);
-			if (slash == std::string::npos)
-				break;
-		}
-		int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-		if (fd < 0)
-			return StatusFromErrno(errno);
-		close(fd);
-		if (stat(path.c_str(), &st) != 0)
-			return StatusFromErrno(errno);
-	} else if (!S_ISREG(st.st_mode))
-		return B_BAD_DATA;
+	if (status_t checked = IndexDirectory::Prepare(path, create, &st); checked != B_OK)
+		return checked;
 
 	std::shared_ptr<AttrIndex> opened(new AttrIndex());
 	opened->fRoot = volume.root;
@@ -249,7 +254,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 		} else
 			++it;
 	}
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 	if (fd < 0)
 		return StatusFromErrno(errno);
 	struct stat held;
@@ -265,13 +270,13 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 status_t AttrIndex::Init(const std::string& path, bool create)
 {
 	int code = sqlite3_open_v2(path.c_str(), &fDatabase,
-		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 	if (code != SQLITE_OK) {
 		if (fDatabase)
 			sqlite3_close(fDatabase);
 		fDatabase = nullptr;
 		code = sqlite3_open_v2(path.c_str(), &fDatabase,
-			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 		if (code != SQLITE_OK)
 			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno) : Check(code);
 	}
@@ -279,36 +284,33 @@ status_t AttrIndex::Init(const std::string& path, bool create)
 	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
 		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
 	// Reading the schema proves the file is a database of ours.
-	sqlite3_stmt* statement = nullptr;
-	code = sqlite3_prepare_v2(fDatabase, "PRAGMA user_version", -1, &statement, nullptr);
 	int version = -1;
-	if (code == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-		version = sqlite3_column_int(statement, 0);
-	else
-		code = sqlite3_errcode(fDatabase);
-	sqlite3_finalize(statement);
-	if (version < 0)
+	int objects = -1;
+	code = ReadSchemaState(fDatabase, &version, &objects);
+	if (code == SQLITE_OK && version == 0 && objects != 0)
+		code = ReadSchemaState(fDatabase, &version, &objects);  // made between the two reads?
+	if (version < 0 || objects < 0)
 		return Check(code) == B_OK ? B_BAD_DATA : Check(code);
 	if (version == 0) {
 		// A new (empty) file gets the schema; anything else unknown is not ours.
-		code = sqlite3_prepare_v2(fDatabase, "SELECT count(*) FROM sqlite_master", -1,
-			&statement, nullptr);
-		int objects = -1;
-		if (code == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-			objects = sqlite3_column_int(statement, 0);
-		sqlite3_finalize(statement);
 		if (objects != 0)
 			return B_BAD_DATA;
 		(void)create;
 		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		// Another process may have given the same new file its schema meanwhile.
 		if (code == SQLITE_OK)
-			code = sqlite3_exec(fDatabase, kSchema, nullptr, nullptr, nullptr);
+			code = ReadSchemaState(fDatabase, &version, &objects);
+		if (code == SQLITE_OK && version == 0)
+			code = objects == 0 ? sqlite3_exec(fDatabase, kSchema, nullptr, nullptr, nullptr) : SQLITE_NOTADB;
 		if (code == SQLITE_OK)
 			code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 		if (code != SQLITE_OK) {
 			sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 			return Check(code);
 		}
+	}
+	if (version == 0) {
+		// The schema just made is the current one.
 	} else if (version == 1) {
 		// A read-only database keeps its old index; it answers the same, only slower.
 		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -594,9 +596,11 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 		return existing == type ? B_OK : B_FILE_EXISTS;
 	if (status != B_ENTRY_NOT_FOUND)
 		return status;
+	// Another process may create the same index between the look and the insert: its
+	// index then stands, judged as one found by the look.
 	sqlite3_stmt* statement;
 	status = Prepare("INSERT INTO indexes(name, type, flags, created, modified)"
-		" VALUES (?1, ?2, ?3, ?4, ?4)", &statement);
+		" VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(name) DO NOTHING", &statement);
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, name);
@@ -607,7 +611,13 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.erase(name);
 	}
-	return Run(statement);
+	status = Run(statement);
+	if (status != B_OK || sqlite3_changes(fDatabase) > 0)
+		return status;
+	status = IndexType(name, &existing);
+	if (status != B_OK)
+		return status == B_ENTRY_NOT_FOUND ? B_ERROR : status;
+	return existing == type ? B_OK : B_FILE_EXISTS;
 }
 
 status_t AttrIndex::RemoveIndex(const std::string& name)

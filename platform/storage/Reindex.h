@@ -17,7 +17,9 @@ struct ReindexStats {
 // `recursive`, of everything below it; symbolic links are not followed) into the indexes
 // of their volumes, and drops the index entries of those files whose file or attribute no
 // longer exists. `onError` hears every file that
-// could not be read (path, status); the walk goes on. Answers the first failure that
+// could not be read (path, status), and with B_NAME_TOO_LONG every file whose path is
+// longer than the system takes (the walk reaches it; its rows could not be found again);
+// the walk goes on. Answers the first failure that
 // concerns `path` itself or an index database, else B_OK.
 status_t Reindex(const char* path, bool recursive, ReindexStats* stats = nullptr,
 	const std::function<void(const char* path, status_t status)>& onError = {});

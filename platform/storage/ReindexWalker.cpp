@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include <AttrStore.h>
+#include <DirectoryCursor.h>
 #include <Errors.h>
 #include <HostPaths.h>
 
@@ -164,10 +164,17 @@ void ReindexWalker::Apply(FileJob* job)
 	}
 }
 
-void ReindexWalker::Visit(const std::string& path, ino_t inode)
+void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory)
 {
 	if (fStats)
 		fStats->files++;
+	if (!DirectoryCursor::PathFits(path)) {
+		// Rows are found again by path, which no call takes this long: said, not indexed.
+		// Of the directories, the topmost such on its branch stands for those below it.
+		if (!isDirectory || DirectoryCursor::PathFits(ParentPath(path)))
+			Fail(path, B_NAME_TOO_LONG, false);
+		return;
+	}
 	VolumeWork* work = WorkFor(path);
 	if (!work)
 		return;
@@ -245,46 +252,48 @@ void ReindexWalker::ApplyAll(std::vector<FileJob>* jobs)
 	jobs->clear();
 }
 
-void ReindexWalker::WalkDirectory(const std::string& dir, bool descend)
+bool ReindexWalker::WalkDirectory(DirectoryCursor& cursor, const std::string& dir, bool descend)
 {
-	DIR* stream = opendir(dir.c_str());
-	if (!stream) {
-		Fail(dir, StatusFromErrno(errno), dir == fTop);
-		return;
-	}
 	// In name order, so that the index takes its rows in key order.
-	struct Child {
-		std::string name;
-		ino_t inode;
-		unsigned char type;
-	};
-	std::vector<Child> children;
-	while (struct dirent* d = readdir(stream)) {
-		if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
-			continue;
-		children.push_back(Child{d->d_name, d->d_ino, d->d_type});
+	std::vector<DirectoryCursor::Entry> children;
+	status_t status = cursor.List(&children);
+	if (status != B_OK) {
+		Fail(dir, status, dir == fTop);
+		return true;
 	}
-	closedir(stream);
-	std::sort(children.begin(), children.end(),
-		[](const Child& a, const Child& b) { return a.name < b.name; });
 	std::vector<std::string> subdirectories;
-	for (const Child& child : children) {
+	for (const DirectoryCursor::Entry& child : children) {
 		std::string path = JoinPath(dir, child.name);
 		unsigned char type = child.type;
 		if (type == DT_UNKNOWN) {
 			struct stat st;
-			if (lstat(path.c_str(), &st) != 0)
+			if (cursor.Stat(child.name, &st, false) != B_OK)
 				continue;
 			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
 		}
 		if (type == DT_LNK)
 			continue;
-		Visit(path, child.inode);
+		Visit(path, child.inode, type == DT_DIR);
 		if (type == DT_DIR && descend)
-			subdirectories.push_back(path);
+			subdirectories.push_back(child.name);
 	}
-	for (const std::string& sub : subdirectories)
-		WalkDirectory(sub, true);
+	for (const std::string& name : subdirectories) {
+		std::string path = JoinPath(dir, name);
+		status = cursor.Enter(name);
+		if (status != B_OK) {
+			Fail(path, status, false);
+			continue;
+		}
+		if (!WalkDirectory(cursor, path, true))
+			return false;
+		status = cursor.Leave();
+		if (status != B_OK) {
+			// Moved during the walk: the rest of the tree cannot be found from here.
+			Fail(dir, status, false);
+			return false;
+		}
+	}
+	return true;
 }
 
 status_t ReindexWalker::Run(bool exists, bool isDirectory)
@@ -293,9 +302,13 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 	if (exists) {
 		struct stat st;
 		if (lstat(fTop.c_str(), &st) == 0)
-			Visit(fTop, st.st_ino);
-		if (isDirectory)
-			WalkDirectory(fTop, fRecursive);
+			Visit(fTop, st.st_ino, S_ISDIR(st.st_mode));
+		DirectoryCursor cursor;
+		status_t status = isDirectory ? cursor.Open(fTop) : B_OK;
+		if (status != B_OK)
+			Fail(fTop, status, true);
+		else if (isDirectory)
+			WalkDirectory(cursor, fTop, fRecursive);
 		Drain(true);
 	} else
 		WorkFor(fTop);

@@ -17,6 +17,8 @@
 
 namespace bekit {
 
+class DirectoryCursor;
+
 class ReindexWalker {
 public:
 	ReindexWalker(const std::string& top, bool recursive, ReindexStats* stats,
@@ -57,13 +59,14 @@ private:
 	};
 
 	VolumeWork* WorkFor(const std::string& path);
-	void Visit(const std::string& path, ino_t inode);
+	void Visit(const std::string& path, ino_t inode, bool isDirectory);
 	static void Read(FileJob* job);
 	static void ReadAll(FileJob* jobs, size_t count);
 	void Apply(FileJob* job);
 	void Drain(bool last);
 	void ApplyAll(std::vector<FileJob>* jobs);
-	void WalkDirectory(const std::string& dir, bool descend);
+	// Answers false when the walk lost its place and must stop.
+	bool WalkDirectory(DirectoryCursor& cursor, const std::string& dir, bool descend);
 	void Fail(const std::string& path, status_t status, bool fatal);
 	bool InScope(const std::string& path) const;
 

@@ -13,9 +13,13 @@ const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "X
 }
 
 TempHome::TempHome()
-{
 	// Beside the build tree rather than /tmp: /tmp may be a tmpfs without user xattrs.
-	std::string base = std::filesystem::current_path().string() + "/tmp-homes";
+	: TempHome(std::filesystem::current_path().string() + "/tmp-homes")
+{
+}
+
+TempHome::TempHome(const std::string& base)
+{
 	std::filesystem::create_directories(base);
 	std::string pattern = base + "/home-XXXXXX";
 	if (!mkdtemp(pattern.data()))

@@ -7,6 +7,8 @@
 class TempHome {
 public:
 	TempHome();
+	// The same below base (created when missing) instead of the build tree.
+	explicit TempHome(const std::string& base);
 	~TempHome();
 	TempHome(const TempHome&) = delete;
 	TempHome& operator=(const TempHome&) = delete;

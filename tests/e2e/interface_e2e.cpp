@@ -9,6 +9,8 @@
 
 #include <OS.h>
 
+#include <algorithm>
+
 namespace {
 
 bool WaitForOutput(ChildProcess& process, const std::string& text, bigtime_t timeout = 10000000)
@@ -74,6 +76,10 @@ TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 	std::vector<std::string> lines = ReadTraceLines(trace);
 	ASSERT_GE(lines.size(), 2u);
 	EXPECT_EQ(lines.front(), R"({"event":"window","title":"Kit Sample","state":"shown"})");
+	// The first frame on the X server, once, however often the window drew afterwards.
+	std::string drawn = R"({"event":"window","title":"Kit Sample","state":"drawn"})";
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), drawn), 1);
+	EXPECT_EQ(lines.at(1), drawn);
 	EXPECT_EQ(lines.back(), R"({"event":"window","title":"Kit Sample","state":"closed"})");
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "ConsoleCapture.h"
 #include "SettingsFile.h"
 #include "SmallDisk.h"
+#include "Unprivileged.h"
 
 using Strings = std::vector<std::string>;
 
@@ -62,6 +64,9 @@ BMessage Settings(int8 player)
 
 class FaultTest : public AppFixture {
 protected:
+	// Where a throwaway user can reach it, for the faults that root would pass.
+	FaultTest() : AppFixture(Unprivileged::HomeBase()) {}
+
 	void SetUp() override
 	{
 		// Watchdog: a fault that hangs the program ends the test binary instead of CI.
@@ -86,15 +91,30 @@ protected:
 		std::string dir = fHome.MakeDir("music");
 		return {fLibrary.AddFile(dir + "/a.mp3"), fLibrary.AddFile(dir + "/b.mp3")};
 	}
+
+	// Runs body as a user for whom permissions hold: this process, or, when it runs as
+	// root, a throwaway user in a forked child that owns the test's home and works in it.
+	void AsUnprivileged(const std::function<void()>& body)
+	{
+		if (!Unprivileged::Needed()) {
+			body();
+			return;
+		}
+		Unprivileged user(fHome.Root());
+		int status = user.Call([&] {
+			alarm(120);  // a fork keeps no pending alarm
+			body();
+			return HasFailure() ? 1 : 0;
+		});
+		ASSERT_NE(status, Unprivileged::kCannotStart)
+			<< "uid " << user.Id() << " cannot work in " << fHome.Root();
+		EXPECT_EQ(status, 0) << "failed as uid " << user.Id();
+	}
 };
 
 #define REQUIRE_MOUNT(disk) \
 	if (!(disk).Mounted()) \
 		GTEST_SKIP() << "no permission to mount a tmpfs here"
-
-#define REQUIRE_UNPRIVILEGED() \
-	if (geteuid() == 0) \
-		GTEST_SKIP() << "permissions do not hold for root"
 
 // Full disk
 
@@ -165,82 +185,90 @@ TEST_F(FaultTest, ADesktopThatIsAFileOrRefusesWritingGetsNoPlaylist)
 	fHome.WriteFile("home/Desktop", "a file");
 	Collect(TwoFiles());
 	BMessage message = Command('list', {});
-	ConsoleCapture capture;
-	App().List(&message);
+	{
+		ConsoleCapture capture;
+		App().List(&message);
+		EXPECT_EQ("", capture.Take());
+	}
 	EXPECT_EQ("a file", ReadWholeFile(fHome.Desktop()));
 	EXPECT_TRUE(App().file_list->IsEmpty());
 	EXPECT_EQ(1u, Trace("\"beep\"").size());
 
-	REQUIRE_UNPRIVILEGED();
 	std::filesystem::remove(fHome.Desktop());
 	fHome.MakeDir("home/Desktop");
-	chmod(fHome.Desktop().c_str(), 0555);
-	Collect(TwoFiles());
-	App().List(&message);
-	chmod(fHome.Desktop().c_str(), 0755);
-	EXPECT_EQ("", capture.Take());
-	EXPECT_TRUE(VisibleNames(fHome.Desktop()).empty());
-	EXPECT_TRUE(App().file_list->IsEmpty());
-	EXPECT_EQ(2u, Trace("\"beep\"").size());
+	AsUnprivileged([&] {
+		chmod(fHome.Desktop().c_str(), 0555);
+		Collect(TwoFiles());
+		ConsoleCapture capture;
+		App().List(&message);
+		chmod(fHome.Desktop().c_str(), 0755);
+		EXPECT_EQ("", capture.Take());
+		EXPECT_TRUE(VisibleNames(fHome.Desktop()).empty());
+		EXPECT_TRUE(App().file_list->IsEmpty());
+		EXPECT_EQ(2u, Trace("\"beep\"").size());
+	});
 }
 
 TEST_F(FaultTest, ASettingsDirectoryThatRefusesWritingKeepsTheOldSettingsAndQuery)
 {
-	REQUIRE_UNPRIVILEGED();
-	ASSERT_EQ(B_OK, SettingsFile::Write(Settings(1)));
-	std::string before = ReadWholeFile(fHome.Config() + "/Orvanta.Velorin");
-	chmod(fHome.Config().c_str(), 0555);
-	status_t saved = SettingsFile::Write(Settings(3));
-	BMessage query = Command('quer', {"Rock"});
-	{
-		ConsoleCapture quiet;
-		App().Query(&query);
-	}
-	chmod(fHome.Config().c_str(), 0755);
-	EXPECT_EQ(B_PERMISSION_DENIED, saved);
-	EXPECT_EQ(before, ReadWholeFile(fHome.Config() + "/Orvanta.Velorin"));
-	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/Orvanta.Velorin.Query"));
-	EXPECT_EQ(1u, Trace("\"beep\"").size());
+	AsUnprivileged([&] {
+		ASSERT_EQ(B_OK, SettingsFile::Write(Settings(1)));
+		std::string before = ReadWholeFile(fHome.Config() + "/Orvanta.Velorin");
+		chmod(fHome.Config().c_str(), 0555);
+		status_t saved = SettingsFile::Write(Settings(3));
+		BMessage query = Command('quer', {"Rock"});
+		{
+			ConsoleCapture quiet;
+			App().Query(&query);
+		}
+		chmod(fHome.Config().c_str(), 0755);
+		EXPECT_EQ(B_PERMISSION_DENIED, saved);
+		EXPECT_EQ(before, ReadWholeFile(fHome.Config() + "/Orvanta.Velorin"));
+		EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/Orvanta.Velorin.Query"));
+		EXPECT_EQ(1u, Trace("\"beep\"").size());
+	});
 }
 
 TEST_F(FaultTest, ASavedQueryThatCannotBeReopenedKeepsItsEarlierQuery)
 {
-	REQUIRE_UNPRIVILEGED();
-	// The earlier saved query, written directly: opening it would start a viewer.
-	std::string file = fHome.WriteFile("home/.config/Orvanta.Velorin.Query");
-	const std::string earlier("('Audio:Genre'='Rock')", 23);
-	ASSERT_EQ(0, setxattr(file.c_str(), "user._trk/qrystr", earlier.data(), earlier.size(), 0));
-	chmod(file.c_str(), 0444);
-	BMessage blues = Command('quer', {"Blues"});
-	{
-		ConsoleCapture quiet;
-		App().Query(&blues);
-	}
-	chmod(file.c_str(), 0644);
-	char after[64];
-	ssize_t size = getxattr(file.c_str(), "user._trk/qrystr", after, sizeof after);
-	EXPECT_EQ(earlier, std::string(after, size_t(std::max<ssize_t>(size, 0))));
-	EXPECT_EQ(1u, Trace("\"beep\"").size());
-	EXPECT_TRUE(Trace("\"launch\"").empty());
+	AsUnprivileged([&] {
+		// The earlier saved query, written directly: opening it would start a viewer.
+		std::string file = fHome.WriteFile("home/.config/Orvanta.Velorin.Query");
+		const std::string earlier("('Audio:Genre'='Rock')", 23);
+		ASSERT_EQ(0, setxattr(file.c_str(), "user._trk/qrystr", earlier.data(), earlier.size(), 0));
+		chmod(file.c_str(), 0444);
+		BMessage blues = Command('quer', {"Blues"});
+		{
+			ConsoleCapture quiet;
+			App().Query(&blues);
+		}
+		chmod(file.c_str(), 0644);
+		char after[64];
+		ssize_t size = getxattr(file.c_str(), "user._trk/qrystr", after, sizeof after);
+		EXPECT_EQ(earlier, std::string(after, size_t(std::max<ssize_t>(size, 0))));
+		EXPECT_EQ(1u, Trace("\"beep\"").size());
+		EXPECT_TRUE(Trace("\"launch\"").empty());
+	});
 }
 
 TEST_F(FaultTest, AnUnreadableAudioFileIsReportedAndDiscoveryGoesOn)
 {
-	REQUIRE_UNPRIVILEGED();
-	std::string music = fLibrary.AddVolume("music");
-	fLibrary.AddTrack(music, "a.mp3", "Rock");
-	std::string locked = fLibrary.AddTrack(music, "b.mp3", "Blues");
-	fLibrary.AddTrack(music, "c.mp3", "Jazz");
-	chmod(locked.c_str(), 0);
-	ConsoleCapture capture;
-	App().InitQuery();
-	std::string console = capture.Take();
-	chmod(locked.c_str(), 0644);
-	// A hit that cannot be read is still a hit: the program's own open reports it.
-	EXPECT_NE(std::string::npos, console.find("File: b.mp3\nfile_node.SetTo() ")) << console;
-	Strings genres = Genres();
-	std::sort(genres.begin(), genres.end());
-	EXPECT_EQ((Strings{"Jazz", "Rock"}), genres);
+	AsUnprivileged([&] {
+		std::string music = fLibrary.AddVolume("music");
+		fLibrary.AddTrack(music, "a.mp3", "Rock");
+		std::string locked = fLibrary.AddTrack(music, "b.mp3", "Blues");
+		fLibrary.AddTrack(music, "c.mp3", "Jazz");
+		chmod(locked.c_str(), 0);
+		ConsoleCapture capture;
+		App().InitQuery();
+		std::string console = capture.Take();
+		chmod(locked.c_str(), 0644);
+		// A hit that cannot be read is still a hit: the program's own open reports it.
+		EXPECT_NE(std::string::npos, console.find("File: b.mp3\nfile_node.SetTo() ")) << console;
+		Strings genres = Genres();
+		std::sort(genres.begin(), genres.end());
+		EXPECT_EQ((Strings{"Jazz", "Rock"}), genres);
+	});
 }
 
 // Index database

@@ -1,9 +1,11 @@
 // The real velorin binary (headless display) on genre values and file names of awkward
 // shapes: the live discovery lists them, every box ticked, and Play, Playlist and Query sent
-// to its window from outside carry exactly their files; it ends with status 0.
+// to its window from outside carry exactly their files; it ends with status 0. Alike with a
+// UTF-8 locale, with C and with none at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -22,6 +24,7 @@
 #include <VolumeRoster.h>
 
 #include "Library.h"
+#include "ScopedLocale.h"
 #include "TempHome.h"
 #include "VelorinProcess.h"
 
@@ -74,9 +77,12 @@ Strings RunPredicate(const std::string& predicate)
 
 }  // namespace
 
-TEST(ProgramShape, TheRealProgramCarriesAwkwardGenresAndNamesThroughEveryAction)
+class ProgramShape : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ProgramShape, TheRealProgramCarriesAwkwardGenresAndNamesThroughEveryAction)
 {
 	alarm(120);  // watchdog: a hang ends the binary instead of CI
+	ScopedLocale locale(GetParam());
 	TempHome home;
 	Library library(home);
 	std::string volume = library.AddVolume("music");
@@ -103,13 +109,13 @@ TEST(ProgramShape, TheRealProgramCarriesAwkwardGenresAndNamesThroughEveryAction)
 		{"Bell\a\x1b[0m", "control\x01.mp3"},
 		{std::string(2000, 'g'), "long.mp3"},
 		{"[ab]?", "--help.mp3"},
-		{"Rock", "rock.mp3"},
+		{"Música Popular Brasileira", "Água Fria ☃.mp3"},
 	};
 	Strings paths;
 	for (const auto& t : kTracks)
 		paths.push_back(library.AddTrack(volume, t.name, t.genre));
 	// One stored without its terminating zero byte, as another program may write it.
-	std::string bare = library.AddTrack(volume, "bare.mp3", "Rock", false);
+	std::string bare = library.AddTrack(volume, "bare.mp3", "Música Popular Brasileira", false);
 	paths.push_back(bare);
 
 	BMessage settings;
@@ -182,3 +188,11 @@ TEST(ProgramShape, TheRealProgramCarriesAwkwardGenresAndNamesThroughEveryAction)
 	unsetenv("VELORIN_PLAYER_DIR");
 	alarm(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, ProgramShape, ::testing::ValuesIn(ScopedLocale::Cases()),
+	[](const ::testing::TestParamInfo<std::vector<std::string>>& test) {
+		std::string name;
+		for (char c : ScopedLocale::Name(test.param))
+			name += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+		return name;
+	});

@@ -54,16 +54,109 @@ TEST(Install, PrefixHoldsProgramsEntriesTypeAndIcons)
 		EXPECT_EQ(png.substr(12, 12), std::string("IHDR\0\0\0", 7) + char(size) + std::string("\0\0\0", 3) + char(size));
 	}
 
-	// The type definition is one the desktop's own tool accepts.
+	// Installed into a live prefix, the desktop's databases are rebuilt at once.
 	ASSERT_TRUE(Exists(prefix + "/share/mime/packages/bekit-query.xml"));
+	ASSERT_TRUE(Exists(prefix + "/share/mime/packages/velorin-playlists.xml"));
 	if (Exists("/usr/bin/update-mime-database")) {
-		ASSERT_EQ(RunToEnd({"/usr/bin/update-mime-database", prefix + "/share/mime"}, nullptr, &errors), 0) << errors;
 		std::string globs = ReadWholeFile(prefix + "/share/mime/globs2");
-		EXPECT_NE(globs.find("application/x-vnd.Be-query:*.Query"), std::string::npos) << globs;
+		for (const char* glob : {"application/x-vnd.Be-query:*.Query", "text/x-soundplay-playlist:SoundPlay playlist\n",
+				 "text/x-cl-amp-playlist:CL-Amp playlist [0-9]*"})
+			EXPECT_NE(globs.find(glob), std::string::npos) << glob << "\n" << globs;
+	}
+	if (Exists("/usr/bin/update-desktop-database")) {
+		std::string cache = ReadWholeFile(prefix + "/share/applications/mimeinfo.cache");
+		EXPECT_NE(cache.find("application/x-vnd.Be-query=bekit-query-viewer.desktop;"), std::string::npos) << cache;
 	}
 	if (Exists("/usr/bin/desktop-file-validate")) {
 		std::string output;
 		EXPECT_EQ(RunToEnd({"/usr/bin/desktop-file-validate", prefix + "/share/applications/velorin.desktop"}, &output,
 			&errors), 0) << output << errors;
 	}
+
+	// A man page per program and the completion under each program's name.
+	for (const char* program : {"velorin", "tagwright", "query", "bekit-query-viewer"}) {
+		EXPECT_TRUE(Exists(prefix + "/share/man/man1/" + program + ".1")) << program;
+		EXPECT_NE(ReadWholeFile(prefix + "/share/bash-completion/completions/" + program).find("complete -F _bekit_complete"),
+			std::string::npos) << program;
+	}
+}
+
+// What a GIO desktop (file managers, `gio open`, xdg-open) knows once the prefix is on its
+// data path: playlists typed by their names, with the player bound to the type offered; the
+// saved query's type with the viewer registered for it.
+TEST(Install, DesktopKnowsTheInstalledTypes)
+{
+	if (!Exists("/usr/bin/gio") || !Exists("/usr/bin/update-mime-database"))
+		GTEST_SKIP() << "no gio or update-mime-database";
+	TempHome home;
+	std::string prefix = home.Root() + "/prefix";
+	std::string output, errors;
+	ASSERT_EQ(RunToEnd({IDENTITY_CMAKE_COMMAND, "--install", IDENTITY_BUILD_DIR, "--prefix", prefix}, nullptr,
+		&errors, 120), 0) << errors;
+	setenv("XDG_DATA_DIRS", (prefix + "/share:/usr/share").c_str(), 1);
+	// GIO offers only programs it finds on the PATH.
+	std::string searched = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+	setenv("PATH", (prefix + "/bin:" + searched).c_str(), 1);
+	struct RestorePath {
+		std::string saved;
+		~RestorePath() { setenv("PATH", saved.c_str(), 1); }
+	} restore{searched};
+	// A player bound to the playlist types, as the user's guide shows.
+	home.WriteFile("home/.local/share/applications/my-player.desktop",
+		"[Desktop Entry]\nType=Application\nName=My Player\nExec=true --playlist=%f\n"
+		"MimeType=text/x-soundplay-playlist;text/x-cl-amp-playlist;\n");
+	if (Exists("/usr/bin/update-desktop-database")) {
+		ASSERT_EQ(RunToEnd({"/usr/bin/update-desktop-database", home.Data() + "/applications"}, &output, &errors), 0)
+			<< errors;
+	}
+
+	auto typeOf = [&](const std::string& path) {
+		EXPECT_EQ(RunToEnd({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "info", "-a", "standard::content-type", path},
+			&output, &errors), 0)
+			<< errors;
+		size_t at = output.find("standard::content-type: ");
+		return at == std::string::npos ? output : output.substr(at + 24, output.find('\n', at) - at - 24);
+	};
+	struct Case {
+		const char* name;
+		const char* type;
+	} cases[] = {
+		{"SoundPlay playlist", "text/x-soundplay-playlist"},
+		{"SoundPlay playlist 12", "text/x-soundplay-playlist"},
+		{"CL-Amp playlist", "text/x-cl-amp-playlist"},
+		{"CL-Amp playlist 2", "text/x-cl-amp-playlist"},
+		{"CL-Amp playlist notes", "text/plain"},
+		// GIO types an empty file as text/plain before it looks at the name, so only a
+		// non-empty copy of a saved query shows the name's type.
+		{"Copy of Orvanta.Velorin.Query", "application/x-vnd.Be-query"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(typeOf(home.WriteFile(std::string("desktop/") + c.name, "/music/a.mp3\n")), c.type) << c.name;
+
+	for (const auto& [type, application] : {std::pair{"text/x-soundplay-playlist", "my-player.desktop"},
+			 {"text/x-cl-amp-playlist", "my-player.desktop"}, {"application/x-vnd.Be-query", "bekit-query-viewer.desktop"}}) {
+		// In the C locale, so the headings read as expected whatever the machine's language.
+		ASSERT_EQ(RunToEnd({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "mime", type}, &output, &errors), 0) << errors;
+		EXPECT_NE(output.find("Registered applications:\n\t" + std::string(application)), std::string::npos)
+			<< type << "\n" << output;
+	}
+}
+
+// Staged for a package (DESTDIR), the files land below DESTDIR and the databases are left to
+// the packager: nothing is built from the staged tree.
+TEST(Install, UnderDestdirTheDatabasesAreLeftToThePackager)
+{
+	TempHome home;
+	std::string stage = home.Root() + "/stage";
+	setenv("DESTDIR", stage.c_str(), 1);
+	std::string output, errors;
+	int status = RunToEnd({IDENTITY_CMAKE_COMMAND, "--install", IDENTITY_BUILD_DIR, "--prefix", "/usr"}, &output,
+		&errors, 120);
+	unsetenv("DESTDIR");
+	ASSERT_EQ(status, 0) << errors;
+	EXPECT_TRUE(Exists(stage + "/usr/share/mime/packages/velorin-playlists.xml"));
+	EXPECT_TRUE(Exists(stage + "/usr/share/man/man1/velorin.1"));
+	EXPECT_FALSE(Exists(stage + "/usr/share/mime/globs2"));
+	EXPECT_FALSE(Exists(stage + "/usr/share/applications/mimeinfo.cache"));
+	EXPECT_NE(output.find("left to the packager"), std::string::npos) << output;
 }

@@ -135,7 +135,7 @@ TEST_F(WindowTest, TheDefaultZoomTakesTheProposalAndNotZoomableIgnoresIt)
 	fixed->Quit();
 }
 
-TEST_F(WindowTest, ShowAndCloseAreTracedAndTheCloseButtonAsksTheWindow)
+TEST_F(WindowTest, ShowFirstFrameAndCloseAreTracedAndTheCloseButtonAsksTheWindow)
 {
 	std::string trace = fHome.Root() + "/trace.jsonl";
 	setenv("BEKIT_TRACE", trace.c_str(), 1);
@@ -143,14 +143,26 @@ TEST_F(WindowTest, ShowAndCloseAreTracedAndTheCloseButtonAsksTheWindow)
 	RecordingWindow* window = new RecordingWindow(BRect(10, 10, 109, 109), "Traced \"one\"");
 	window->Show();
 	ASSERT_TRUE(WaitIdle(window));
+	// Later frames, and the window hidden and shown again, are not a first frame.
+	for (int i = 0; i < 3; i++) {
+		ASSERT_TRUE(window->Lock());
+		window->bekit_RedrawAll();
+		if (i == 1)
+			window->Hide();
+		if (i == 2)
+			window->Show();
+		window->Unlock();
+		ASSERT_TRUE(WaitIdle(window));
+	}
 	// What the desktop's close button sends.
 	window->PostMessage(B_QUIT_REQUESTED);
 	EXPECT_TRUE(WaitFor([&] { return RecordingWindow::sDeleted.load() == before + 1; }));
 	unsetenv("BEKIT_TRACE");
 	std::vector<std::string> lines = Lines(trace);
-	ASSERT_EQ(lines.size(), 2u);
+	ASSERT_EQ(lines.size(), 3u);
 	EXPECT_EQ(lines[0], R"({"event":"window","title":"Traced \"one\"","state":"shown"})");
-	EXPECT_EQ(lines[1], R"({"event":"window","title":"Traced \"one\"","state":"closed"})");
+	EXPECT_EQ(lines[1], R"({"event":"window","title":"Traced \"one\"","state":"drawn"})");
+	EXPECT_EQ(lines[2], R"({"event":"window","title":"Traced \"one\"","state":"closed"})");
 }
 
 TEST_F(WindowTest, ScreenshotIsAPngOfWhatTheWindowShows)

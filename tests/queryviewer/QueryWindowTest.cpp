@@ -4,16 +4,19 @@
 #include <InterfaceDefs.h>
 #include <ListView.h>
 #include <Node.h>
-#include <StringItem.h>
-#include <StringView.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <dirent.h>
 #include <thread>
 
+#include "ColumnHeader.h"
+#include "MatchRow.h"
 #include "QueryLibrary.h"
 #include "QueryWindow.h"
+#include "StatusView.h"
 #include "UiTest.h"
 
 namespace {
@@ -92,7 +95,7 @@ protected:
 		fWindow->Lock();
 		auto* list = dynamic_cast<BListView*>(fWindow->FindView("matches"));
 		for (int32 i = 0; list && i < list->CountItems(); i++)
-			rows.push_back(static_cast<BStringItem*>(list->ItemAt(i))->Text());
+			rows.push_back(static_cast<MatchRow*>(list->ItemAt(i))->Match().path);
 		fWindow->Unlock();
 		return rows;
 	}
@@ -100,7 +103,7 @@ protected:
 	std::string Status()
 	{
 		fWindow->Lock();
-		auto* status = dynamic_cast<BStringView*>(fWindow->FindView("status"));
+		auto* status = dynamic_cast<StatusView*>(fWindow->FindView("status"));
 		std::string text = status ? status->Text() : "";
 		fWindow->Unlock();
 		return text;
@@ -120,7 +123,7 @@ TEST_F(QueryWindowTest, ListsEveryMatchAndOpensTheChosenOne)
 
 	EXPECT_STREQ("Orvanta.Velorin.Query: 3 files", fWindow->Title());
 	EXPECT_EQ((std::vector<std::string>{a, b, c}), Rows());
-	EXPECT_EQ("Query: ('Audio:Genre'='Rock')", Status());
+	EXPECT_EQ("Genre: Rock (3 files)", Status());
 
 	// Keyboard: the first row starts selected; down, then Enter opens the second.
 	ASSERT_TRUE(PressKey(fWindow, B_DOWN_ARROW));
@@ -145,6 +148,54 @@ TEST_F(QueryWindowTest, ListsEveryMatchAndOpensTheChosenOne)
 	EXPECT_EQ("Opened " + c, Status());
 }
 
+TEST_F(QueryWindowTest, AClickOnAColumnTitleSortsByItAndAgainTheOtherWay)
+{
+	struct Tags {
+		const char* name;
+		const char* title;
+		int32 length;
+	} tags[] = {{"1.mp3", "beta", 300}, {"2.mp3", "Alpha", 20}, {"3.mp3", "", 100}};
+	std::vector<std::string> paths;
+	for (const Tags& t : tags) {
+		paths.push_back(TypedTrack(1, t.name));
+		BNode node(paths.back().c_str());
+		if (*t.title)
+			node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, t.title, strlen(t.title) + 1);
+		node.WriteAttr("Audio:Length", B_INT32_TYPE, 0, &t.length, sizeof t.length);
+	}
+	Open(SavedQueryFile("Sort.Query", "('Audio:Genre'='Rock')||('Audio:Genre'='Jazz')"));
+	EXPECT_EQ("Genres: Rock, Jazz (3 files)", Status());
+
+	auto clickTitle = [&](match_columns::Column column) {
+		fWindow->Lock();
+		BView* header = fWindow->FindView("columns");
+		float left, right;
+		match_columns::Edges(column, header->Bounds().Width() + 1, &left, &right);
+		BPoint point = header->ConvertToWindow(BPoint((left + right) / 2, 8));
+		fWindow->Unlock();
+		ASSERT_TRUE(ClickAt(fWindow, point));
+		ASSERT_TRUE(WaitIdle(fWindow));
+	};
+	clickTitle(match_columns::kTitle);
+	EXPECT_EQ((std::vector<std::string>{paths[1], paths[0], paths[2]}), Rows());  // untitled last
+	clickTitle(match_columns::kTitle);
+	EXPECT_EQ((std::vector<std::string>{paths[2], paths[0], paths[1]}), Rows());
+	clickTitle(match_columns::kLength);
+	EXPECT_EQ((std::vector<std::string>{paths[1], paths[2], paths[0]}), Rows());
+
+	// The selection stays on its file, and Enter opens the row as sorted.
+	fWindow->Lock();
+	auto* list = dynamic_cast<BListView*>(fWindow->FindView("matches"));
+	list->Select(0);
+	fWindow->Unlock();
+	clickTitle(match_columns::kLength);
+	ASSERT_TRUE(PressKey(fWindow, B_ENTER));
+	ASSERT_TRUE(WaitIdle(fWindow));
+	auto runs = Opened(1);
+	ASSERT_EQ(1u, runs.size());
+	EXPECT_EQ(paths[1], runs[0][0]);
+}
+
 TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)
 {
 	struct Case {
@@ -152,7 +203,7 @@ TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)
 		std::string expected;
 	} cases[] = {
 		{SavedQueryFile("Bad.Query", "('Audio:Genre'=='Rock'"), "is not valid"},
-		{fHome.Root() + "/home/config/Gone.Query", "Cannot open the saved query"},
+		{fHome.Root() + "/home/config/" + std::string(180, 'd') + "/Gone.Query", "Cannot open the saved query"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.file);
@@ -161,6 +212,23 @@ TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)
 		EXPECT_EQ(leaf + ": cannot run", std::string(fWindow->Title()));
 		EXPECT_NE(std::string::npos, Status().find(c.expected)) << Status();
 		EXPECT_TRUE(Rows().empty());
+		// In full: every character is on one of the status line's lines, and the line is as
+		// tall as they need.
+		std::string text = Status();
+		text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+		fWindow->Lock();
+		auto* status = dynamic_cast<StatusView*>(fWindow->FindView("status"));
+		std::vector<std::string> lines = status->Lines(status->Bounds().Width() - 12);
+		std::string joined;
+		for (const std::string& line : lines)
+			joined += line;
+		joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+		EXPECT_EQ(text, joined);
+		EXPECT_GE(status->Bounds().Height() + 1, float(lines.size()) * status->LineHeight());
+		if (c.file.size() > 200) {
+			EXPECT_GT(lines.size(), 1u);
+		}
+		fWindow->Unlock();
 		fWindow->Lock();
 		fWindow->Quit();
 		fWindow = nullptr;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include "MatchColumns.h"
+#include "QueryDescription.h"
 #include "QueryLibrary.h"
 #include "SavedQuery.h"
 
@@ -37,6 +39,98 @@ TEST_F(SavedQueryTest, ListsMatchesOfEveryQueryCapableVolumeInVolumeOrder)
 	EXPECT_TRUE(query.Warnings().empty());
 	for (const auto& match : query.Matches())
 		EXPECT_STREQ(match.path.substr(match.path.rfind('/') + 1).c_str(), match.ref.name);
+}
+
+TEST_F(SavedQueryTest, EachMatchCarriesItsTagsAsItsFileHoldsThem)
+{
+	std::string full = Track(1, "full.mp3", "Rock");
+	std::string bare = Track(1, "bare.mp3", "Rock");
+	std::string odd = Track(1, "odd.mp3", "Rock");
+	BNode node(full.c_str());
+	node.WriteAttr("Audio:Title", B_STRING_TYPE, 0, "Título", 8);
+	node.WriteAttr("Audio:Artist", B_STRING_TYPE, 0, "Someone", 8);
+	node.WriteAttr("Audio:Album", B_STRING_TYPE, 0, "First", 6);
+	int32 seconds = 245;
+	node.WriteAttr("Audio:Length", B_INT32_TYPE, 0, &seconds, sizeof seconds);
+	// A length of another type is not a length.
+	BNode(odd.c_str()).WriteAttr("Audio:Length", B_STRING_TYPE, 0, "245", 4);
+	std::string file = SavedQueryFile("Tags.Query", "('Audio:Genre'='Rock')");
+
+	SavedQuery query;
+	ASSERT_EQ(B_OK, query.Run(file.c_str())) << query.Error();
+	ASSERT_EQ(3u, query.Matches().size());
+	for (const auto& match : query.Matches()) {
+		SCOPED_TRACE(match.path);
+		bool isFull = match.path == full;
+		EXPECT_EQ(isFull ? "Título" : "", match.title);
+		EXPECT_EQ(isFull ? "Someone" : "", match.artist);
+		EXPECT_EQ(isFull ? "First" : "", match.album);
+		EXPECT_EQ(isFull ? 245 : -1, match.length);
+	}
+}
+
+TEST(MatchColumns, CellsAndOrder)
+{
+	using namespace match_columns;
+	SavedQuery::Match a, b, c;
+	a.path = "/music/x/b.mp3";
+	a.title = "alpha";
+	a.length = 61;
+	b.path = "/music/a.mp3";
+	b.title = "Beta";
+	b.length = 5;
+	c.path = "/c.mp3";
+	c.length = 3600;
+	struct Cell {
+		const SavedQuery::Match& match;
+		Column column;
+		const char* text;
+	} cells[] = {
+		{a, kName, "b.mp3"}, {a, kFolder, "/music/x"}, {c, kFolder, "/"}, {a, kLength, "1:01"},
+		{b, kLength, "0:05"}, {c, kLength, "60:00"}, {c, kTitle, ""},
+	};
+	for (const Cell& cell : cells)
+		EXPECT_EQ(cell.text, Text(cell.match, cell.column)) << cell.match.path << " " << Title(cell.column);
+
+	// Case does not decide the order; a match without the value comes last; equal values go
+	// by path.
+	EXPECT_TRUE(Before(a, b, kTitle));
+	EXPECT_TRUE(Before(b, c, kTitle));
+	EXPECT_FALSE(Before(c, a, kTitle));
+	EXPECT_TRUE(Before(b, a, kLength));
+	EXPECT_TRUE(Before(c, a, kArtist));  // both without an artist: by path
+	EXPECT_TRUE(Before(b, a, kName));  // a.mp3 before b.mp3, whatever the folders
+
+	// The columns tile the row from left to right, whatever its width.
+	for (float width : {200.0f, 780.0f}) {
+		float end = 0;
+		for (int32 column = 0; column < kCount; column++) {
+			float left, right;
+			Edges(Column(column), width, &left, &right);
+			EXPECT_FLOAT_EQ(end, left);
+			EXPECT_EQ(Column(column), At((left + right) / 2, width));
+			end = right;
+		}
+		EXPECT_FLOAT_EQ(width, end);
+	}
+}
+
+TEST(QueryDescription, GenreTermsReadAsTheirGenres)
+{
+	struct Case {
+		const char* predicate;
+		const char* text;
+	} cases[] = {
+		{"('Audio:Genre'='Rock')", "Genre: Rock"},
+		{"('Audio:Genre'='Rock')||('Audio:Genre'='Drum & Bass')||('Audio:Genre'='Rock\\'n\\'Roll')",
+			"Genres: Rock, Drum & Bass, Rock'n'Roll"},
+		{"('Audio:Genre'='\\*')", "Genre: *"},
+		{"(Audio:Artist=='Someone')", "Query: (Audio:Artist=='Someone')"},
+		{"('Audio:Genre'='Rock')&&(Audio:Year>1990)", "Query: ('Audio:Genre'='Rock')&&(Audio:Year>1990)"},
+		{"('Audio:Genre'='Rock", "Query: ('Audio:Genre'='Rock"},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(c.text, DescribeQuery(c.predicate)) << c.predicate;
 }
 
 TEST_F(SavedQueryTest, FailuresNameTheFileAndTheReason)

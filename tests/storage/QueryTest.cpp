@@ -452,6 +452,7 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 		"PRAGMA user_version = 1;";
 	ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(db);
+	chmod(database.c_str(), 0600);  // as the kit always made its databases
 
 	EXPECT_EQ(Paths(2, GenreTerm("Rock")), (std::vector<std::string>{old}));
 	Tag(fresh, "Rock");

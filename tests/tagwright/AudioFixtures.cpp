@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -263,12 +264,24 @@ AudioFixtures::Run(const std::vector<std::string>& argv)
 	for (const std::string& a : argv)
 		args.push_back(const_cast<char*>(a.c_str()));
 	args.push_back(nullptr);
+	// The encoders read tag texts in the locale's character set (with none set, ASCII: every
+	// other byte becomes '#'). The texts here are UTF-8, so that is the locale they get.
+	std::vector<std::string> env;
+	for (char** e = environ; *e != nullptr; e++) {
+		if (strncmp(*e, "LC_ALL=", 7) != 0)
+			env.emplace_back(*e);
+	}
+	env.emplace_back("LC_ALL=C.UTF-8");
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 	pid_t pid;
-	int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+	int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	if (rc != 0)
 		return -1;

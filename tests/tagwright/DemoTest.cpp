@@ -18,6 +18,7 @@
 #include <Volume.h>
 #include <fs_info.h>
 
+#include "ScopedLocale.h"
 #include "TempHome.h"
 
 extern char** environ;
@@ -57,6 +58,8 @@ RunProgram(std::vector<std::string> argv, const std::vector<std::string>& extraE
 
 TEST(Demo, LibraryIsTaggedAndPlayersAreBound)
 {
+	// As on CI and minimal systems: no locale at all, so the encoders' default is ASCII.
+	ScopedLocale noLocale({});
 	TempHome scratch;
 	std::string out;
 	std::string script = std::string(BEKIT_SOURCE_DIR) + "/scripts/demo";

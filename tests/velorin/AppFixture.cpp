@@ -13,6 +13,13 @@ AppFixture::AppFixture()
 {
 }
 
+AppFixture::AppFixture(const std::string& homeBase)
+	:
+	fHome(homeBase),
+	fLibrary(fHome)
+{
+}
+
 FL_app& AppFixture::App()
 {
 	static FL_app* app = new FL_app();

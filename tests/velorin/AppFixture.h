@@ -14,6 +14,8 @@
 class AppFixture : public ::testing::Test {
 protected:
 	AppFixture();
+	// The temporary home below base rather than the build tree.
+	explicit AppFixture(const std::string& homeBase);
 
 	void SetUp() override;
 	void TearDown() override;

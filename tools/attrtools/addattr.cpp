@@ -8,6 +8,7 @@
 #include <Node.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 static int Usage()
 {
@@ -18,6 +19,8 @@ static int Usage()
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	type_code type = B_STRING_TYPE;
 	int i = 1;
 	if (i < argc && strcmp(argv[i], "-t") == 0) {

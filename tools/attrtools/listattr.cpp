@@ -7,9 +7,12 @@
 #include <Node.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	if (argc < 2) {
 		attrtools::Complain("listattr", "usage: listattr FILE...");
 		return 2;

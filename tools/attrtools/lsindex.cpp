@@ -11,6 +11,7 @@
 #include <fs_index.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 static int Usage()
 {
@@ -47,6 +48,8 @@ static int ListValues(dev_t device, const std::string& root, const char* name)
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	const char* path = nullptr;
 	const char* valuesOf = nullptr;
 	bool longForm = false;

@@ -7,6 +7,7 @@
 #include <fs_index.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 static int Usage()
 {
@@ -16,6 +17,8 @@ static int Usage()
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	const char* path = nullptr;
 	type_code type = B_STRING_TYPE;
 	int i = 1;

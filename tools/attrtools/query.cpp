@@ -11,6 +11,7 @@
 #include <VolumeRoster.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 static int Usage()
 {
@@ -46,6 +47,8 @@ static bool Search(const BVolume& volume, const char* predicate, std::string* ou
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	const char* path = nullptr;
 	bool all = false;
 	int i = 1;

@@ -6,9 +6,12 @@
 #include <Reindex.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	bool recursive = false;
 	int i = 1;
 	if (i < argc && strcmp(argv[i], "-r") == 0) {
@@ -29,7 +32,8 @@ int main(int argc, char** argv)
 			});
 		if (status != B_OK && !reported)
 			attrtools::Complain("reindex", std::string(argv[i]) + ": " + attrtools::Describe(status));
-		if (status != B_OK)
+		// A file named on the way fails the run too, though the walk went on past it.
+		if (status != B_OK || reported)
 			ok = false;
 	}
 	return ok ? 0 : 1;

@@ -7,9 +7,12 @@
 #include <Node.h>
 
 #include "ToolSupport.h"
+#include "ProgramManual.h"
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	if (argc < 3 || !argv[1][0]) {
 		attrtools::Complain("rmattr", "usage: rmattr NAME FILE...");
 		return 2;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "ProgramManual.h"
+
 namespace {
 
 int Usage()
@@ -38,6 +40,8 @@ bool ParseCode(std::string text, uint32* code)
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	int32 window = -1;
 	int at = 1;
 	if (at < argc && strcmp(argv[at], "--window") == 0) {

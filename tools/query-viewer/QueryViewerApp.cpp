@@ -17,7 +17,7 @@ void QueryViewerApp::OpenWindow(const std::string& path)
 {
 	// Each new window a little below and right of the last, so none hides another.
 	float offset = 24.0f * static_cast<float>(fWindows % 8);
-	BRect frame(80 + offset, 80 + offset, 80 + offset + 640, 80 + offset + 400);
+	BRect frame(80 + offset, 80 + offset, 80 + offset + 780, 80 + offset + 420);
 	QueryWindow* window = new QueryWindow(frame, path.c_str());
 	fWindows++;
 	window->Show();

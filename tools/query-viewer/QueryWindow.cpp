@@ -1,5 +1,7 @@
 #include "QueryWindow.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,13 +12,17 @@
 #include <Roster.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
-#include <StringItem.h>
-#include <StringView.h>
 
+#include "ColumnHeader.h"
+#include "MatchRow.h"
+#include "QueryDescription.h"
 #include "QueryViewerApp.h"
+#include "StatusView.h"
 
 namespace {
-const float kStatusHeight = 24;
+const float kHeaderHeight = 20;
+// The status line never takes more than this many lines; the list keeps the rest.
+const size_t kMaxStatusLines = 8;
 
 std::string Leaf(const std::string& path)
 {
@@ -24,49 +30,55 @@ std::string Leaf(const std::string& path)
 	return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string WindowTitle(const SavedQuery& query, bool failed)
+std::string Count(size_t count)
 {
-	std::string leaf = Leaf(query.Path());
-	if (failed)
-		return leaf + ": cannot run";
-	size_t count = query.Matches().size();
-	return leaf + ": " + std::to_string(count) + (count == 1 ? " file" : " files");
+	return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 }  // namespace
 
 QueryWindow::QueryWindow(BRect frame, const char* path)
-	: BWindow(frame, "", B_TITLED_WINDOW, 0), fList(nullptr), fStatus(nullptr)
+	: BWindow(frame, "", B_TITLED_WINDOW, 0),
+	  fHeader(nullptr),
+	  fList(nullptr),
+	  fScroll(nullptr),
+	  fStatus(nullptr),
+	  fSortColumn(match_columns::kCount),
+	  fDescending(false)
 {
 	bool failed = fQuery.Run(path) != B_OK;
-	SetTitle(WindowTitle(fQuery, failed).c_str());
+	SetTitle((Leaf(fQuery.Path()) + ": " + (failed ? "cannot run" : Count(fQuery.Matches().size()))).c_str());
 
 	BRect bounds = Bounds();
 	BView* background = new BView(bounds, "background", B_FOLLOW_ALL, B_WILL_DRAW);
 	background->SetViewColor(216, 216, 216);
 	AddChild(background);
 
-	fStatus = new BStringView(BRect(6, 2, bounds.right - 6, kStatusHeight - 2), "status", "",
-		B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
-	background->AddChild(fStatus);
+	float listRight = bounds.right - 1 - B_V_SCROLL_BAR_WIDTH;
+	fHeader = new ColumnHeader(BRect(1, 0, listRight, kHeaderHeight - 1), "columns");
+	background->AddChild(fHeader);
 
-	BRect listFrame(1, kStatusHeight + 1, bounds.right - 1 - B_V_SCROLL_BAR_WIDTH, bounds.bottom - 1);
-	fList = new BListView(listFrame, "matches", B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL,
-		B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS);
+	fList = new BListView(BRect(1, kHeaderHeight + 1, listRight, bounds.bottom - 1), "matches",
+		B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS);
 	for (const SavedQuery::Match& match : fQuery.Matches())
-		fList->AddItem(new BStringItem(match.path.c_str()));
+		fList->AddItem(new MatchRow(match));
 	fList->SetInvocationMessage(new BMessage(kOpenSelection));
-	background->AddChild(new BScrollView("scroll", fList, B_FOLLOW_ALL, 0, false, true, B_PLAIN_BORDER));
+	fScroll = new BScrollView("scroll", fList, B_FOLLOW_ALL, 0, false, true, B_PLAIN_BORDER);
+	background->AddChild(fScroll);
 	fList->SetTarget(this);
+
+	fStatus = new StatusView(BRect(0, bounds.bottom, bounds.right, bounds.bottom), "status");
+	background->AddChild(fStatus);
 
 	for (const std::string& warning : fQuery.Warnings())
 		fprintf(stderr, "bekit-query-viewer: %s\n", warning.c_str());
 	if (failed) {
 		fprintf(stderr, "bekit-query-viewer: %s\n", fQuery.Error().c_str());
 		ShowStatus(fQuery.Error());
-	} else if (!fQuery.Warnings().empty()) {
-		ShowStatus(fQuery.Warnings().front());
 	} else {
-		ShowStatus("Query: " + fQuery.Predicate());
+		std::string text = DescribeQuery(fQuery.Predicate()) + " (" + Count(fQuery.Matches().size()) + ")";
+		for (const std::string& warning : fQuery.Warnings())
+			text += ". " + warning;
+		ShowStatus(text);
 		if (fList->CountItems() > 0)
 			fList->Select(0);
 		fList->MakeFocus(true);
@@ -90,17 +102,70 @@ QueryWindow::~QueryWindow()
 
 void QueryWindow::ShowStatus(const std::string& text)
 {
-	fStatus->SetText(text.c_str());
+	fStatus->SetText(text);
+	LayOut();
+}
+
+void QueryWindow::LayOut()
+{
+	BRect bounds = Bounds();
+	size_t lines = std::clamp(fStatus->Lines(bounds.Width() - 12).size(), size_t(1), kMaxStatusLines);
+	float height = std::ceil(float(lines) * fStatus->LineHeight() + 6);
+	float top = std::max(kHeaderHeight + 40, bounds.bottom - height + 1);
+	fStatus->MoveTo(0, top);
+	fStatus->ResizeTo(bounds.Width(), bounds.bottom - top);
+	BRect scroll = fScroll->Frame();
+	fScroll->ResizeTo(scroll.Width(), top - 1 - scroll.top);
+	fStatus->Invalidate();
+}
+
+void QueryWindow::FrameResized(float width, float height)
+{
+	BWindow::FrameResized(width, height);
+	LayOut();
+}
+
+void QueryWindow::SortBy(match_columns::Column column)
+{
+	fDescending = column == fSortColumn ? !fDescending : false;
+	fSortColumn = column;
+	std::vector<MatchRow*> rows;
+	const SavedQuery::Match* selected = nullptr;
+	for (int32 i = 0; i < fList->CountItems(); i++) {
+		rows.push_back(static_cast<MatchRow*>(fList->ItemAt(i)));
+		if (rows.back()->IsSelected())
+			selected = &rows.back()->Match();
+	}
+	std::sort(rows.begin(), rows.end(), [this](const MatchRow* a, const MatchRow* b) {
+		return fDescending ? match_columns::Before(b->Match(), a->Match(), fSortColumn)
+						   : match_columns::Before(a->Match(), b->Match(), fSortColumn);
+	});
+	fList->MakeEmpty();
+	for (MatchRow* row : rows) {
+		row->Deselect();
+		fList->AddItem(row);
+		if (&row->Match() == selected)
+			fList->Select(fList->CountItems() - 1);
+	}
+	fList->ScrollToSelection();
+	fList->Invalidate();
+	fHeader->SetSort(fSortColumn, fDescending);
 }
 
 void QueryWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
+		case ColumnHeader::kSortBy: {
+			int32 column;
+			if (message->FindInt32("column", &column) == B_OK && column >= 0 && column < match_columns::kCount)
+				SortBy(match_columns::Column(column));
+			break;
+		}
 		case kOpenSelection: {
-			int32 index = fList->CurrentSelection();
-			if (index < 0 || static_cast<size_t>(index) >= fQuery.Matches().size())
+			auto* row = dynamic_cast<MatchRow*>(fList->ItemAt(fList->CurrentSelection()));
+			if (row == nullptr)
 				break;
-			const SavedQuery::Match& match = fQuery.Matches()[static_cast<size_t>(index)];
+			const SavedQuery::Match& match = row->Match();
 			status_t status = be_roster->Launch(&match.ref);
 			if (status != B_OK) {
 				std::string text = "Cannot open " + match.path + ": " + strerror(status);

@@ -1,14 +1,20 @@
-// One saved query's matches: a line saying what ran (or what went wrong), then the host path
-// of every match, one per row; the title carries the count. Double-click or Enter on a row
+// One saved query's matches as a window of columns: name, title, artist, album, length
+// and folder of every match (the tags read from the files' Audio:* attributes), under a
+// header whose titles sort the list when clicked (again: the other way). Below the list a
+// status line says what the query asks for (its genres) and how many files matched, or in
+// full what went wrong; the title carries the count too. Double-click or Enter on a row
 // opens that file with its preferred application.
 #pragma once
 
 #include <Window.h>
 
+#include "MatchColumns.h"
 #include "SavedQuery.h"
 
 class BListView;
-class BStringView;
+class BScrollView;
+class ColumnHeader;
+class StatusView;
 
 class QueryWindow : public BWindow {
 public:
@@ -20,14 +26,22 @@ public:
 	~QueryWindow() override;
 
 	void MessageReceived(BMessage* message) override;
+	void FrameResized(float width, float height) override;
 	bool QuitRequested() override;
 
 	const SavedQuery& Query() const { return fQuery; }
 
 private:
 	void ShowStatus(const std::string& text);
+	// Gives the status line the height its text needs and the list the rest.
+	void LayOut();
+	void SortBy(match_columns::Column column);
 
 	SavedQuery fQuery;
+	ColumnHeader* fHeader;
 	BListView* fList;
-	BStringView* fStatus;
+	BScrollView* fScroll;
+	StatusView* fStatus;
+	match_columns::Column fSortColumn;
+	bool fDescending;
 };

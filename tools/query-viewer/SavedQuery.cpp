@@ -15,6 +15,36 @@ const char* const kPredicateAttribute = "_trk/qrystr";
 // A predicate longer than this is not something a person saved.
 const off_t kMaxPredicate = 1 << 20;
 
+// A string attribute as text (without its NUL); empty when absent or not a string.
+std::string ReadText(BNode& node, const char* name)
+{
+	attr_info info;
+	if (node.GetAttrInfo(name, &info) != B_OK || info.size <= 0 || info.size > 4096
+		|| (info.type != B_STRING_TYPE && info.type != B_MIME_STRING_TYPE))
+		return "";
+	std::string bytes(static_cast<size_t>(info.size), '\0');
+	ssize_t read = node.ReadAttr(name, info.type, 0, bytes.data(), bytes.size());
+	if (read <= 0)
+		return "";
+	bytes.resize(static_cast<size_t>(read));
+	return bytes.substr(0, bytes.find('\0'));
+}
+
+void ReadTags(SavedQuery::Match& match)
+{
+	BNode node(&match.ref);
+	if (node.InitCheck() != B_OK)
+		return;
+	match.title = ReadText(node, "Audio:Title");
+	match.artist = ReadText(node, "Audio:Artist");
+	match.album = ReadText(node, "Audio:Album");
+	int32 seconds = 0;
+	attr_info info;
+	if (node.GetAttrInfo("Audio:Length", &info) == B_OK && info.type == B_INT32_TYPE
+		&& node.ReadAttr("Audio:Length", B_INT32_TYPE, 0, &seconds, sizeof seconds) == sizeof seconds && seconds >= 0)
+		match.length = seconds;
+}
+
 std::string VolumeName(BVolume& volume)
 {
 	char name[B_FILE_NAME_LENGTH] = "";
@@ -90,7 +120,11 @@ status_t SavedQuery::Run(const char* path)
 			BPath hostPath;
 			if (entry.GetPath(&hostPath) != B_OK)
 				continue;
-			fMatches.push_back({ref, hostPath.Path()});
+			Match match;
+			match.ref = ref;
+			match.path = hostPath.Path();
+			ReadTags(match);
+			fMatches.push_back(std::move(match));
 		}
 	}
 	return B_OK;

@@ -13,6 +13,12 @@ public:
 	struct Match {
 		entry_ref ref;
 		std::string path;
+		// The file's Audio:Title, Audio:Artist, Audio:Album (empty when absent) and
+		// Audio:Length in seconds (-1 when absent).
+		std::string title;
+		std::string artist;
+		std::string album;
+		int32 length = -1;
 	};
 
 	// Reads the predicate and runs it. B_OK, or the status of what failed (then Error() says

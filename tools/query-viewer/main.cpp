@@ -7,6 +7,7 @@
 
 #include "QueryViewerApp.h"
 #include "SavedQuery.h"
+#include "ProgramManual.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int List(int count, char** files)
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	if (argc >= 2 && strcmp(argv[1], "--list") == 0)
 		return argc > 2 ? List(argc - 2, argv + 2) : Usage();
 	std::vector<std::string> files;

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "ProgramManual.h"
+
 namespace {
 
 int Usage()
@@ -53,6 +55,8 @@ std::string EscapeForMake(const std::string& path)
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	std::string output, depfile, definition;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];

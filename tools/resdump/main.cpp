@@ -17,6 +17,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "ProgramManual.h"
+
 namespace {
 
 int Usage()
@@ -162,6 +164,8 @@ int WritePng(const char* typeText, const char* idText, const char* output, const
 
 int main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	if (argc == 6 && strcmp(argv[1], "--png") == 0)
 		return WritePng(argv[2], argv[3], argv[4], argv[5]);
 	if (argc != 2 || argv[1][0] == '-')

@@ -1,52 +1,73 @@
 #include "FileCollector.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
+
+#include <DirectoryCursor.h>
+#include <Errors.h>
 
 namespace {
 
 // A file reached twice (named twice, or through a link) is looked at once.
 using Seen = std::set<std::pair<dev_t, ino_t>>;
 
-void
-Walk(const std::string& directory, bool recursive, std::vector<std::string>& files,
-	std::vector<FileCollector::Problem>& problems, Seen& seen)
+// Files whose paths the kit cannot take: the walk reaches them, they are counted and named.
+std::string
+TooDeep()
 {
-	DIR* dir = opendir(directory.c_str());
-	if (dir == nullptr) {
-		problems.push_back({directory, strerror(errno)});
-		return;
+	return "path longer than the system's limit of " + std::to_string(PATH_MAX) + " bytes";
+}
+
+// Walks relative to the open directory, so that no depth stops it. Answers false when the
+// walk lost its place (a directory moved meanwhile, said in problems) and must stop.
+bool
+Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursive,
+	std::vector<std::string>& files, std::vector<FileCollector::Problem>& problems, Seen& seen)
+{
+	std::vector<bekit::DirectoryCursor::Entry> entries;
+	status_t status = cursor.List(&entries);
+	if (status != B_OK) {
+		problems.push_back({directory, strerror(status)});
+		return true;
 	}
-	std::vector<std::string> names;
-	while (dirent* entry = readdir(dir)) {
-		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-			names.emplace_back(entry->d_name);
-	}
-	closedir(dir);
-	std::sort(names.begin(), names.end());
 
 	std::string prefix = directory;
 	if (prefix.empty() || prefix.back() != '/')
 		prefix += '/';
-	for (const std::string& name : names) {
-		std::string path = prefix + name;
+	for (const bekit::DirectoryCursor::Entry& entry : entries) {
+		std::string path = prefix + entry.name;
 		struct stat link;
-		if (lstat(path.c_str(), &link) != 0)
+		if (cursor.Stat(entry.name, &link, false) != B_OK)
 			continue;  // vanished meanwhile
 		if (S_ISDIR(link.st_mode)) {
-			if (recursive)
-				Walk(path, recursive, files, problems, seen);
+			if (!recursive)
+				continue;
+			status = cursor.Enter(entry.name);
+			if (status != B_OK) {
+				problems.push_back({path, strerror(status)});
+				continue;
+			}
+			if (!Walk(cursor, path, recursive, files, problems, seen))
+				return false;
+			if (cursor.Leave() != B_OK) {
+				problems.push_back({directory, "moved during the walk, which stops there"});
+				return false;
+			}
 			continue;
 		}
 		struct stat target;
-		if (stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)
-			&& seen.insert({target.st_dev, target.st_ino}).second)
-			files.push_back(path);
+		if (cursor.Stat(entry.name, &target, true) == B_OK && S_ISREG(target.st_mode)
+			&& seen.insert({target.st_dev, target.st_ino}).second) {
+			if (bekit::DirectoryCursor::PathFits(path))
+				files.push_back(path);
+			else
+				problems.push_back({path, TooDeep()});
+		}
 	}
+	return true;
 }
 
 }  // namespace
@@ -63,8 +84,14 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 			problems.push_back({path, strerror(errno)});
 			continue;
 		}
-		if (S_ISDIR(st.st_mode))
-			Walk(path, recursive, files, problems, seen);
+		if (S_ISDIR(st.st_mode)) {
+			bekit::DirectoryCursor cursor;
+			status_t status = cursor.Open(path);
+			if (status == B_OK)
+				Walk(cursor, path, recursive, files, problems, seen);
+			else
+				problems.push_back({path, strerror(status)});
+		}
 		else if (S_ISREG(st.st_mode)) {
 			if (seen.insert({st.st_dev, st.st_ino}).second)
 				files.push_back(path);

@@ -15,7 +15,9 @@ public:
 	// also those of its subdirectories. Links to directories met inside a directory are not
 	// followed (no loops, no tagging outside the tree); entries come sorted by name, and a
 	// file reached twice (hard or symbolic links, a path named twice) is listed once.
-	// Paths that do not exist or cannot be listed end up in problems.
+	// Paths that do not exist or cannot be listed end up in problems, and so do files
+	// whose paths are longer than the system takes: the walk goes through open
+	// directories, so it reaches them, but the kit's calls that follow take paths.
 	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
 		bool recursive, std::vector<Problem>& problems);
 };

@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include "Tagwright.h"
+#include "ProgramManual.h"
 
 int
 main(int argc, char** argv)
 {
+	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
+		return answered;
 	Tagwright::Options options;
 	std::string error;
 	if (!Tagwright::ParseArguments(argc, argv, options, error)) {

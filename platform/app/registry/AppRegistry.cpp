@@ -1,6 +1,7 @@
 #include "AppRegistry.h"
 
 #include "AppIdentity.h"
+#include "RegistryConnection.h"
 #include "RegistryDirectory.h"
 #include "RegistryFrame.h"
 
@@ -10,11 +11,14 @@
 #include <Message.h>
 #include <Messenger.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <strings.h>
@@ -32,6 +36,10 @@ namespace bekit {
 namespace {
 
 constexpr int kPeerTimeoutSeconds = 3;
+// The listener's bounds: peers served at once (the oldest gives way to a newcomer), and the
+// time each has for its whole frame.
+constexpr size_t kMaxConnections = 32;
+constexpr auto kFrameTime = std::chrono::seconds(5);
 constexpr int kHandoverAttempts = 50;  // 100 ms apart: a starting instance gets 5 s to listen
 
 void Warn(const std::string& text)
@@ -180,7 +188,8 @@ struct RegistryState {
 	~RegistryState() { Stop(); }
 
 	void Stop();
-	void Serve(int fd);
+	void Finish(RegistryConnection& connection, RegistryConnection::Progress progress,
+		const RegistryFrame& frame, status_t status, const std::string& why);
 	void Loop();
 };
 
@@ -236,35 +245,39 @@ void RegistryState::Stop()
 	appMessenger = BMessenger();
 }
 
-void RegistryState::Serve(int fd)
+// Answers a connection that is done with, after the warning its outcome deserves.
+void RegistryState::Finish(RegistryConnection& connection, RegistryConnection::Progress progress,
+	const RegistryFrame& frame, status_t status, const std::string& why)
 {
-	SetTimeouts(fd, kPeerTimeoutSeconds);
-	std::string why;
-	if (!AppRegistry::PeerAllowed(fd, &why)) {
-		Warn("refused a connection to " + signature + ": " + why);
-		return;
-	}
-	RegistryFrame frame;
-	status_t status = RegistryFrame::Read(fd, &frame, &why);
-	if (status == B_CANCELED)
+	if (progress == RegistryConnection::kQuiet)
 		return;  // the peer only looked whether we run
-	if (status == B_OK) {
+	if (progress == RegistryConnection::kFrame)
 		status = AppRegistry::Deliver(frame);
-	} else {
+	else
 		Warn("dropped a frame sent to " + signature + ": " + why);
-	}
-	uint8 reply[4];
-	for (int i = 0; i < 4; i++)
-		reply[i] = uint8(uint32(status) >> (8 * i));
-	if (send(fd, reply, sizeof reply, MSG_NOSIGNAL) < 0 && status == B_OK)
+	if (!connection.Answer(status) && status == B_OK)
 		Warn("could not answer a sender of " + signature);
 }
 
 void RegistryState::Loop()
 {
+	using Clock = RegistryConnection::Clock;
+	std::vector<std::unique_ptr<RegistryConnection>> connections;  // oldest first
+	bool warnedFull = false;
+	std::vector<pollfd> fds;
 	while (true) {
-		pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-		if (poll(fds, 2, -1) < 0) {
+		fds.assign({{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}});
+		Clock::time_point next = Clock::time_point::max();
+		for (const auto& connection : connections) {
+			fds.push_back({connection->Fd(), POLLIN, 0});
+			next = std::min(next, connection->Deadline());
+		}
+		int timeout = -1;
+		if (next != Clock::time_point::max()) {
+			auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
+			timeout = int(std::max<int64_t>(0, left.count()));
+		}
+		if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0) {
 			if (errno == EINTR)
 				continue;
 			Warn(std::string("registry listener stops: ") + strerror(errno));
@@ -272,13 +285,62 @@ void RegistryState::Loop()
 		}
 		if (fds[1].revents != 0)
 			return;
+
+		Clock::time_point now = Clock::now();
+		std::vector<std::unique_ptr<RegistryConnection>> open;
+		for (size_t i = 0; i < connections.size(); i++) {
+			RegistryConnection& connection = *connections[i];
+			RegistryFrame frame;
+			status_t status = B_OK;
+			std::string why;
+			RegistryConnection::Progress progress = RegistryConnection::kPending;
+			if (fds[i + 2].revents != 0)
+				progress = connection.Read(&frame, &status, &why);
+			if (progress == RegistryConnection::kPending && now >= connection.Deadline()) {
+				status = connection.Expire(&why);
+				progress = RegistryConnection::kRefused;
+			}
+			if (progress == RegistryConnection::kPending)
+				open.push_back(std::move(connections[i]));
+			else
+				Finish(connection, progress, frame, status, why);
+		}
+		connections.swap(open);
+		if (connections.size() < kMaxConnections)
+			warnedFull = false;
+
 		if ((fds[0].revents & POLLIN) == 0)
 			continue;
-		int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-		if (fd < 0)
-			continue;
-		Serve(fd);
-		close(fd);
+		// Everyone waiting is taken in: a peer that never sends must not keep others queued.
+		while (true) {
+			int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+			if (fd < 0) {
+				// Out of descriptors, the oldest peer makes room; otherwise the queue is empty.
+				if ((errno == EMFILE || errno == ENFILE) && !connections.empty()) {
+					connections.front()->Answer(B_BUSY);
+					connections.erase(connections.begin());
+					continue;
+				}
+				if (errno == EINTR || errno == ECONNABORTED)
+					continue;
+				break;
+			}
+			std::string why;
+			if (!AppRegistry::PeerAllowed(fd, &why)) {
+				Warn("refused a connection to " + signature + ": " + why);
+				close(fd);
+				continue;
+			}
+			if (connections.size() >= kMaxConnections) {
+				if (!warnedFull)
+					Warn("more than " + std::to_string(kMaxConnections) + " connections to " + signature
+						+ " at once; the oldest are dropped");
+				warnedFull = true;
+				connections.front()->Answer(B_BUSY);
+				connections.erase(connections.begin());
+			}
+			connections.push_back(std::make_unique<RegistryConnection>(fd, Clock::now() + kFrameTime));
+		}
 	}
 }
 
@@ -430,11 +492,11 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 	sockaddr_un address;
 	if (!MakeAddress(state.directory, name, &address))
 		return fail(B_NAME_TOO_LONG, "socket path too long");
-	state.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	state.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (state.listenFd < 0)
 		return fail(bekit_status_from_errno(errno), std::string("cannot create a socket: ") + strerror(errno));
 	if (bind(state.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-		|| listen(state.listenFd, 16) != 0)
+		|| listen(state.listenFd, int(2 * kMaxConnections)) != 0)
 		return fail(bekit_status_from_errno(errno), "cannot listen on " + state.directory.Path() + "/" + name + ": "
 			+ strerror(errno));
 	struct stat st;

@@ -12,7 +12,10 @@
 // Safety: the directory is the user's own and closed to others; a peer whose uid differs
 // from ours (SO_PEERCRED) is refused on either side; a frame that is too large, malformed,
 // or meant for another signature is dropped with a warning on standard error. Connections
-// are served one at a time with a time limit, so a stalled peer cannot hold the listener.
+// are served side by side by one poll loop (RegistryConnection.h), at most 32 at once (the
+// oldest gives way to a newcomer), each with 5 s for its whole frame: a peer that stalls,
+// drips its bytes or never sends holds only its own connection, and messages and handovers
+// go on around it.
 #pragma once
 
 #include <Errors.h>
