@@ -12,7 +12,13 @@
 #include <Rect.h>
 
 RunningVelorin::RunningVelorin()
+	: RunningVelorin(std::filesystem::current_path().string() + "/tmp-homes")
+{
+}
+
+RunningVelorin::RunningVelorin(const std::string& homeBase)
 	:
+	fHome(homeBase),
 	fLibrary(fHome),
 	fRecords(fHome.MakeDir("records"))
 {

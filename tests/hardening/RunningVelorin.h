@@ -15,6 +15,8 @@
 class RunningVelorin {
 public:
 	RunningVelorin();
+	// The temporary home below base rather than the build tree.
+	explicit RunningVelorin(const std::string& homeBase);
 	~RunningVelorin();
 
 	const TempHome& Home() const { return fHome; }

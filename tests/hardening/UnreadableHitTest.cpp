@@ -11,7 +11,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
+#include <memory>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,7 +24,7 @@
 #include <vector>
 
 #include "RunningVelorin.h"
-#include "ThrowawayUser.h"
+#include "Unprivileged.h"
 
 extern char** environ;
 
@@ -29,8 +32,16 @@ namespace {
 
 const char kFiller = '\x01';
 
+// In a freshly forked child: becomes `id`, without root's supplementary groups.
+bool Become(uid_t id)
+{
+	return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0 && geteuid() == id;
+}
+
 class UnreadableHit : public ::testing::Test {
 protected:
+	UnreadableHit() : fVelorin(Unprivileged::HomeBase()) {}
+
 	void SetUp() override
 	{
 		fMusic = fVelorin.Tracks().AddVolume("music");
@@ -45,11 +56,8 @@ protected:
 	// first line waits until Drain reads.
 	bool Start(bool fill)
 	{
-		if (throwaway::Needed()) {
-			if (!throwaway::Reachable(fVelorin.Home().Root()))
-				return false;
-			throwaway::Give(fVelorin.Home().Root(), throwaway::Id());
-		}
+		if (Unprivileged::Needed())
+			fUser = std::make_unique<Unprivileged>(fVelorin.Home().Root());  // hands it over
 		int channel[2];
 		if (pipe2(channel, O_CLOEXEC) != 0)
 			return false;
@@ -70,7 +78,7 @@ protected:
 		envp.push_back(nullptr);
 		std::string program = BEKIT_BIN_DIR "/velorin";
 		char* argv[] = {program.data(), nullptr};
-		uid_t user = throwaway::Id();
+		uid_t user = fUser ? fUser->Id() : geteuid();
 		std::string home = fVelorin.Home().Root();
 
 		fflush(nullptr);
@@ -78,7 +86,7 @@ protected:
 		if (fPid == 0) {
 			int null = open("/dev/null", O_RDONLY);
 			if (null < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(channel[1], STDOUT_FILENO) < 0
-				|| chdir(home.c_str()) != 0 || (throwaway::Needed() && !throwaway::Become(user)))
+				|| chdir(home.c_str()) != 0 || (fUser && !Become(user)))
 				_exit(125);
 			execve(argv[0], argv, envp.data());
 			_exit(127);
@@ -106,30 +114,20 @@ protected:
 	// no other); hey's exit status.
 	int Hey(const char* code) const
 	{
-		std::string result;
-		std::vector<std::string> env = Environment();
-		bool ran = throwaway::Call(throwaway::Id(), [&]() {
-			std::vector<char*> envp;
-			for (std::string& entry : env)
-				envp.push_back(entry.data());
-			envp.push_back(nullptr);
-			std::string program = BEKIT_BIN_DIR "/hey";
-			std::vector<std::string> args = {program, "--window", "0",
-				"application/x-Orvanta.Velorin", code};
-			std::vector<char*> argv;
-			for (std::string& arg : args)
-				argv.push_back(arg.data());
-			argv.push_back(nullptr);
-			pid_t pid = fork();
-			if (pid == 0) {
-				execve(argv[0], argv.data(), envp.data());
-				_exit(127);
-			}
-			int status = -1;
-			waitpid(pid, &status, 0);
-			return std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-		}, &result);
-		return ran ? atoi(result.c_str()) : -1;
+		std::vector<std::string> argv = {BEKIT_BIN_DIR "/hey", "--window", "0",
+			"application/x-Orvanta.Velorin", code};
+		if (fUser)
+			return fUser->Run(argv, Environment()).status;
+		std::vector<char*> args;
+		for (const std::string& arg : argv)
+			args.push_back(const_cast<char*>(arg.c_str()));
+		args.push_back(nullptr);
+		pid_t pid;
+		if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+			return -1;
+		int status = 0;
+		waitpid(pid, &status, 0);
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
 
 	// Reads the console until it holds `text` (false on timeout).
@@ -215,14 +213,13 @@ protected:
 	}
 
 	RunningVelorin fVelorin;
+	std::unique_ptr<Unprivileged> fUser;  // when the suite runs as root
 	std::string fMusic, fTrace, fConsole;
 	pid_t fPid = -1;
 	int fOutput = -1;
 };
 
-#define START_OR_SKIP(fill) \
-	if (!Start(fill)) \
-		GTEST_SKIP() << fVelorin.Home().Root() << " cannot be reached by another user"
+#define START_OR_FAIL(fill) ASSERT_TRUE(Start(fill)) << "the program could not be started"
 
 }  // namespace
 
@@ -231,7 +228,7 @@ TEST_F(UnreadableHit, AFileItsUserMayNotReadIsListedAndItsOpenReported)
 	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Blues");
 	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
 	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-	START_OR_SKIP(false);
+	START_OR_FAIL(false);
 	ASSERT_TRUE(DrainUntilShown()) << Console();
 	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
 	EXPECT_NE(Console().find("Permission denied"), std::string::npos) << Console();
@@ -247,7 +244,7 @@ TEST_F(UnreadableHit, AnAttributeGoneBeforeTheProgramReadsItIsReportedByGetAttrI
 {
 	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
 	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-	START_OR_SKIP(true);
+	START_OR_FAIL(true);
 	ASSERT_TRUE(WaitUntilBlockedInWrite()) << "the program never wrote its first line";
 	ASSERT_EQ(chmod(locked.c_str(), 0644), 0);
 	ASSERT_EQ(removexattr(locked.c_str(), "user.Audio:Genre"), 0);
@@ -262,7 +259,7 @@ TEST_F(UnreadableHit, PlayCollectsAFileItsUserMayNotRead)
 	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Rock");
 	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
 	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-	START_OR_SKIP(false);
+	START_OR_FAIL(false);
 	ASSERT_TRUE(DrainUntilShown()) << Console();
 	ASSERT_EQ(Hey("play"), 0);
 	ASSERT_TRUE(DrainUntil("message->FindString(genre)")) << Console();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sqlite3.h>
 #include <thread>
 #include <sys/stat.h>
@@ -26,7 +27,7 @@
 #include <fs_index.h>
 
 #include "StorageFixture.h"
-#include "ThrowawayUser.h"
+#include "Unprivileged.h"
 
 namespace {
 
@@ -47,11 +48,38 @@ std::string DatabaseOf(dev_t device)
 
 class Queries : public StorageFixture {
 protected:
+	Queries() = default;
+	explicit Queries(const std::string& homeBase) : StorageFixture(homeBase) {}
+
 	void SetUp() override
 	{
 		MakeVolumes(3);
 		ASSERT_EQ(fs_create_index(Device(0), "Audio:Genre", B_STRING_TYPE, 0), B_OK);
 		ASSERT_EQ(fs_create_index(Device(1), "Audio:Genre", B_STRING_TYPE, 0), B_OK);
+	}
+};
+
+// What a user who may not read a file gets. Root reads everything, so when the suite runs as
+// root the test's body runs in a child as a user of no account, on a home it can reach.
+class RefusedReads : public Queries {
+protected:
+	RefusedReads() : Queries(Unprivileged::HomeBase()) {}
+
+	void AsUnprivileged(const std::function<void()>& body)
+	{
+		if (!Unprivileged::Needed()) {
+			body();
+			return;
+		}
+		Unprivileged user(fHome.Root());
+		int status = user.Call([&] {
+			alarm(120);  // a fork keeps no pending alarm
+			body();
+			return HasFailure() ? 1 : 0;
+		});
+		ASSERT_NE(status, Unprivileged::kCannotStart)
+			<< "uid " << user.Id() << " cannot work in " << fHome.Root();
+		EXPECT_EQ(status, 0) << "failed as uid " << user.Id();
 	}
 };
 
@@ -240,57 +268,34 @@ TEST_F(Queries, ChangesBehindTheIndexGiveNoWrongHitAndReindexBringsThemIn)
 	EXPECT_EQ(bekit::Reindex((Root(0) + "/nothing-here").c_str(), false), B_ENTRY_NOT_FOUND);
 }
 
-// What a user who may not read a file gets: run as a user of no account when the suite runs
-// as root, in a child, since root reads everything.
-TEST_F(Queries, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreDropped)
+TEST_F(RefusedReads, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreDropped)
 {
-	std::string readable = File(0, "lib/a"), locked = File(0, "lib/b");
-	std::string changed = File(0, "lib/c"), bare = File(0, "lib/d"), removed = File(0, "lib/e");
-	for (const std::string& path : {readable, locked, changed, bare, removed})
-		Tag(path, "Rock");
-	ASSERT_EQ(setxattr(changed.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
-	ASSERT_EQ(removexattr(bare.c_str(), "user.Audio:Genre"), 0);
-	ASSERT_EQ(unlink(removed.c_str()), 0);
-	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-	uid_t user = throwaway::Id();
-	if (throwaway::Needed()) {
-		if (!throwaway::Reachable(fHome.Root()))
-			GTEST_SKIP() << fHome.Root() << " cannot be reached by another user";
-		throwaway::Give(fHome.Root(), user);
-	}
+	AsUnprivileged([&] {
+		std::string readable = File(0, "lib/a"), locked = File(0, "lib/b");
+		std::string changed = File(0, "lib/c"), bare = File(0, "lib/d"), removed = File(0, "lib/e");
+		for (const std::string& path : {readable, locked, changed, bare, removed})
+			Tag(path, "Rock");
+		ASSERT_EQ(setxattr(changed.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+		ASSERT_EQ(removexattr(bare.c_str(), "user.Audio:Genre"), 0);
+		ASSERT_EQ(unlink(removed.c_str()), 0);
+		ASSERT_EQ(chmod(locked.c_str(), 0), 0);
 
-	// The refused file matches on what the index holds for it, for any predicate the index
-	// answers; every file whose value was read and differs, or which is gone, is no hit.
-	const std::vector<std::pair<std::string, std::string>> cases = {
-		{GenreTerm("Rock"), readable + "|" + locked + "|"},
-		{"Audio:Genre=='R*'", readable + "|" + locked + "|"},
-		{"Audio:Genre=='Rock' && Audio:Genre!='Jazz'", readable + "|" + locked + "|"},
-		{GenreTerm("Jazz"), changed + "|"},
-		{"Audio:Genre=='Rock' && Other=='x'", ""},
-	};
-	for (const auto& [predicate, expected] : cases) {
-		SCOPED_TRACE(predicate);
-		std::string text;
-		ASSERT_TRUE(throwaway::Call(user, [&]() {
-			std::vector<std::string> paths;
-			std::string found = Query(0, predicate, &paths) == B_OK ? "" : "failed";
-			for (const std::string& path : paths)
-				found += path + "|";
-			return found;
-		}, &text));
-		EXPECT_EQ(text, expected);
-	}
-	// The refused file kept its row; the others were dropped or repaired. (Asked as the
-	// user too: the index is theirs now.)
-	chmod(locked.c_str(), 0644);
-	std::string text;
-	ASSERT_TRUE(throwaway::Call(user, [&]() {
-		std::string found;
-		for (const std::string& path : Paths(0, GenreTerm("Rock")))
-			found += path + "|";
-		return found;
-	}, &text));
-	EXPECT_EQ(text, readable + "|" + locked + "|");
+		// The refused file matches on what the index holds for it, for any predicate the
+		// index answers; every file whose value was read and differs, or which is gone, is
+		// no hit.
+		const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+			{GenreTerm("Rock"), {readable, locked}},
+			{"Audio:Genre=='R*'", {readable, locked}},
+			{"Audio:Genre=='Rock' && Audio:Genre!='Jazz'", {readable, locked}},
+			{GenreTerm("Jazz"), {changed}},
+			{"Audio:Genre=='Rock' && Other=='x'", {}},
+		};
+		for (const auto& [predicate, expected] : cases)
+			EXPECT_EQ(Paths(0, predicate), expected) << predicate;
+		// The refused file kept its row; the others were dropped or repaired.
+		chmod(locked.c_str(), 0644);
+		EXPECT_EQ(Paths(0, GenreTerm("Rock")), (std::vector<std::string>{readable, locked}));
+	});
 }
 
 TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)
@@ -473,42 +478,41 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 	sqlite3_close(db);
 }
 
+namespace {
+
+// Each value of the genre index as COUNT:VALUE|, or the errno of a failed open.
+std::string GenreValues(dev_t device, const char* name = "Audio:Genre")
+{
+	fs_index_values* values = fs_open_index_values(device, name);
+	if (!values)
+		return std::string("errno ") + strerror(errno);
+	std::string text;
+	while (const index_value* value = fs_read_index_values(values))
+		text += std::to_string(value->count) + ":" + std::string(value->value, value->size)
+			+ (value->type == B_STRING_TYPE ? "|" : "?");
+	fs_close_index_values(values);
+	return text;
+}
+
+}  // namespace
+
 // The values of an index as the kit hands them out: one per distinct value as the index keeps
 // it (a string with or without its NUL is one value), in byte order, with true counts; a
 // directory its user may not list still counts as indexed.
-TEST_F(Queries, IndexValuesComeInByteOrderWithTheirCounts)
+TEST_F(RefusedReads, IndexValuesComeInByteOrderWithTheirCounts)
 {
-	const std::vector<std::pair<std::string, bool>> tags = {
-		{"Rock", true}, {"Rock", false}, {"", true}, {"\xff" "Z", true}, {"Rock", true},
-		{"Ro", true}};
-	for (size_t i = 0; i < tags.size(); i++)
-		Tag(File(0, "lib/" + std::to_string(i)), tags[i].first, tags[i].second);
-	std::string hidden = File(0, "locked/x");
-	Tag(hidden, "Jazz");
-	ASSERT_EQ(chmod((Root(0) + "/locked").c_str(), 0), 0);
-	uid_t user = throwaway::Id();
-	if (throwaway::Needed()) {
-		if (!throwaway::Reachable(fHome.Root()))
-			GTEST_SKIP() << fHome.Root() << " cannot be reached by another user";
-		throwaway::Give(fHome.Root(), user);
-	}
-	auto list = [this](const char* name) {
-		fs_index_values* values = fs_open_index_values(Device(0), name);
-		if (!values)
-			return std::string("errno ") + strerror(errno);
-		std::string text;
-		while (const index_value* value = fs_read_index_values(values))
-			text += std::to_string(value->count) + ":" + std::string(value->value, value->size)
-				+ (value->type == B_STRING_TYPE ? "|" : "?");
-		fs_close_index_values(values);
-		return text;
-	};
-	std::string text;
-	ASSERT_TRUE(throwaway::Call(user, [&]() { return list("Audio:Genre"); }, &text));
-	EXPECT_EQ(text, "1:|1:Jazz|1:Ro|3:Rock|1:\xff" "Z|");
-	ASSERT_TRUE(throwaway::Call(user, [&]() { return list("Audio:Mood"); }, &text));
-	EXPECT_EQ(text, std::string("errno ") + strerror(ENOENT));
-	chmod((Root(0) + "/locked").c_str(), 0755);
+	AsUnprivileged([&] {
+		const std::vector<std::pair<std::string, bool>> tags = {
+			{"Rock", true}, {"Rock", false}, {"", true}, {"\xff" "Z", true}, {"Rock", true},
+			{"Ro", true}};
+		for (size_t i = 0; i < tags.size(); i++)
+			Tag(File(0, "lib/" + std::to_string(i)), tags[i].first, tags[i].second);
+		Tag(File(0, "locked/x"), "Jazz");
+		ASSERT_EQ(chmod((Root(0) + "/locked").c_str(), 0), 0);
+		EXPECT_EQ(GenreValues(Device(0)), "1:|1:Jazz|1:Ro|3:Rock|1:\xff" "Z|");
+		EXPECT_EQ(GenreValues(Device(0), "Audio:Mood"), std::string("errno ") + strerror(ENOENT));
+		chmod((Root(0) + "/locked").c_str(), 0755);
+	});
 }
 
 // A listing kept for a directory that has not changed since: trusted for the rows it
@@ -522,17 +526,7 @@ TEST_F(Queries, IndexValuesTrustAnUnchangedDirectoryOnlyForTheRowsItHeld)
 	struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
 	for (const std::string& dir : {Root(0), Root(0) + "/lib"})
 		ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, 0), 0);
-	auto counts = [this]() {
-		fs_index_values* values = fs_open_index_values(Device(0), "Audio:Genre");
-		if (!values)
-			return std::string("errno ") + strerror(errno);
-		std::string text;
-		while (const index_value* value = fs_read_index_values(values))
-			text += std::to_string(value->count) + ":" + std::string(value->value, value->size)
-				+ "|";
-		fs_close_index_values(values);
-		return text;
-	};
+	auto counts = [this]() { return GenreValues(Device(0)); };
 	ASSERT_EQ(counts(), "3:Rock|");
 	ASSERT_EQ(counts(), "3:Rock|");
 

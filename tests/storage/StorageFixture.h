@@ -13,6 +13,10 @@
 
 class StorageFixture : public ::testing::Test {
 protected:
+	StorageFixture() = default;
+	// The temporary home below base rather than the build tree.
+	explicit StorageFixture(const std::string& homeBase) : fHome(homeBase) {}
+
 	// Writes a volume table naming roots "vol0".."vol<n-1>" below the temporary home.
 	void MakeVolumes(int count);
 	std::string Root(int volume) const;
