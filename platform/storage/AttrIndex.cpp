@@ -11,6 +11,7 @@
 
 #include <Errors.h>
 #include <HostPaths.h>
+#include <KeeperLauncher.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -259,6 +260,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 	}
 	sCache[path] = CachedIndex{fd, held.st_dev, held.st_ino, opened};
 	*index = opened;
+	KeeperLauncher::Ensure(ParentPath(path));
 	return B_OK;
 }
 
