@@ -154,6 +154,20 @@ AttrIndex::~AttrIndex()
 		sqlite3_close(fDatabase);
 }
 
+void AttrIndex::CloseUnused()
+{
+	std::vector<std::shared_ptr<AttrIndex>> closing;  // destroyed outside the lock
+	std::lock_guard<std::mutex> guard(sCacheLock);
+	for (auto it = sCache.begin(); it != sCache.end();) {
+		if (it->second.index.use_count() == 1 && it->second.index->fDepth.load() == 0) {
+			close(it->second.fd);
+			closing.push_back(std::move(it->second.index));
+			it = sCache.erase(it);
+		} else
+			++it;
+	}
+}
+
 bool AttrIndex::Exists(const VolumeInfo& volume)
 {
 	struct stat st;

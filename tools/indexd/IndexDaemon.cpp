@@ -182,6 +182,8 @@ void IndexDaemon::Flush()
 		if (null)
 			fclose(null);
 	}
+	// Idle, the keeper holds no database open.
+	bekit::AttrIndex::CloseUnused();
 	fNextFlush = Clock::now() + (Clock::now() - started);
 }
 
