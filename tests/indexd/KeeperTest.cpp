@@ -200,6 +200,32 @@ TEST_F(KeeperFixture, AnOverflowedQueueIsCaughtUpWithOneWarning)
 	EXPECT_EQ(warnings, 1u) << lines;
 }
 
+TEST_F(KeeperFixture, AWatchLimitReachedIsOneWarningAndTheTreeIsCaughtUp)
+{
+	std::string trace = fHome.Root() + "/trace.jsonl";
+	Tool("bekit-indexd --stop");
+	for (const char* dir : {"a/b/c/d", "e/f/g/h"})
+		Tag(fHome.WriteFile("volume/" + std::string(dir) + "/deep"), "Rock");
+	setenv("BEKIT_TRACE", trace.c_str(), 1);
+	setenv("BEKIT_INDEXD_WATCH_LIMIT", "3", 1);
+	Query();
+	unsetenv("BEKIT_INDEXD_WATCH_LIMIT");
+	unsetenv("BEKIT_TRACE");
+	ASSERT_TRUE(WaitForKeeper(true));
+	// Found by the catch-up, though their directories are past the limit.
+	EXPECT_TRUE(WaitForQuery({"a/b/c/d/deep", "e/f/g/h/deep"}));
+	// The watched top is still followed, and the warning is not repeated.
+	Tag(fHome.WriteFile("volume/top"), "Rock");
+	fHome.MakeDir("volume/i/j");
+	EXPECT_TRUE(WaitForQuery({"a/b/c/d/deep", "e/f/g/h/deep", "top"}));
+	std::string lines = ReadWholeFile(trace);
+	size_t warnings = 0;
+	for (size_t at = lines.find("watch limit"); at != std::string::npos;
+		at = lines.find("watch limit", at + 1))
+		warnings++;
+	EXPECT_EQ(warnings, 1u) << lines;
+}
+
 TEST_F(KeeperFixture, WatchedTreesHaveTheirNewMusicTaggedAndNothingElseIsTouched)
 {
 	std::string music = fHome.MakeDir("volume/music");

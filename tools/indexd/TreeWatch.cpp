@@ -1,6 +1,7 @@
 #include "TreeWatch.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +22,8 @@ const uint32 kMask = IN_CREATE | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM | IN
 TreeWatch::TreeWatch(const std::string& top, const std::vector<std::string>& excluded)
 	: fTop(top), fExcluded(excluded)
 {
+	if (const char* limit = getenv("BEKIT_INDEXD_WATCH_LIMIT"))
+		fLimit = size_t(strtoul(limit, nullptr, 10));
 }
 
 TreeWatch::~TreeWatch()
@@ -50,6 +53,8 @@ bool TreeWatch::Watch(const std::string& dir)
 	for (const std::string& excluded : fExcluded)
 		if (bekit::PathIsWithin(dir, excluded))
 			return true;
+	if (fLimit > 0 && fPaths.size() >= fLimit && !fWatches.count(dir))
+		return false;
 	int wd = inotify_add_watch(fFd, dir.c_str(), kMask);
 	if (wd < 0)
 		return errno != ENOSPC;

@@ -17,6 +17,9 @@
 // Memory: one path per watched directory, held twice (by watch and by path): about
 // 2 x (48 + path length) bytes each, 20 MB for 100,000 directories of 50-byte paths.
 //
+// BEKIT_INDEXD_WATCH_LIMIT=N (for tests) makes the watch limit N watches per tree, so that
+// reaching it can be tried without lowering the user's real limit.
+//
 // Thread contract: one thread (the keeper's loop) uses a TreeWatch.
 #pragma once
 
@@ -62,6 +65,7 @@ private:
 	std::string fTop;
 	std::vector<std::string> fExcluded;
 	dev_t fDevice = 0;
+	size_t fLimit = 0;  // 0: the kernel's
 	int fFd = -1;
 	std::unordered_map<int, std::string> fPaths;
 	std::map<std::string, int> fWatches;  // by path, so a tree is one range
