@@ -83,8 +83,10 @@ void IndexDaemon::Watch(Tree& tree, const std::string& dir)
 			+ tree.watch->Top() + " with " + std::to_string(tree.watch->Count())
 			+ " directories watched; the rest is caught up every "
 			+ std::to_string(kDegradedRecheck.count()) + " seconds");
+		fChanges.Add(tree.watch->Top(), true);
 	}
-	fChanges.Add(tree.watch->Top(), true);
+	// What could not be watched is read now; the recheck reads it again later.
+	fChanges.Add(dir, true);
 }
 
 void IndexDaemon::AddTree(const std::string& top)
