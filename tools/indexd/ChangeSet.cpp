@@ -29,9 +29,12 @@ void ChangeSet::Add(const std::string& path, bool tree)
 	(tree ? fTrees : fEntries).insert(path);
 }
 
-bool ChangeSet::Holds(const std::string& path) const
+void ChangeSet::Collapse(const std::string& top)
 {
-	return fEntries.count(path) || InTrees(fTrees, path);
+	for (std::set<std::string>* paths : {&fEntries, &fTrees})
+		for (auto it = paths->begin(); it != paths->end();)
+			it = bekit::PathIsWithin(*it, top) ? paths->erase(it) : std::next(it);
+	fTrees.insert(top);
 }
 
 void ChangeSet::Take(std::set<std::string>* trees, std::set<std::string>* passes)

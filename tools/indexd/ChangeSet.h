@@ -27,7 +27,9 @@ public:
 	void Add(const std::string& path, bool tree);
 	bool Empty() const { return fEntries.empty() && fTrees.empty(); }
 	size_t Size() const { return fEntries.size() + fTrees.size(); }
-	bool Holds(const std::string& path) const;
+	// Forgets every path within `top` and takes `top` as a tree instead: how the set stays
+	// within kMaxPending paths.
+	void Collapse(const std::string& top);
 	// The changed paths, folded as above: trees (recursive) and entries or directories
 	// to pass over (not recursive). Forgets them.
 	void Take(std::set<std::string>* trees, std::set<std::string>* passes);

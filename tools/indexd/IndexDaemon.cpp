@@ -295,7 +295,7 @@ int IndexDaemon::Run()
 				fChanges.Add(tree.watch->Top(), true);
 			}
 			if (fChanges.Size() > ChangeSet::kMaxPending)
-				fChanges.Add(tree.watch->Top(), true);
+				fChanges.Collapse(tree.watch->Top());
 		}
 		auto now = Clock::now();
 		if (changed) {
