@@ -95,11 +95,11 @@ bool LiveQueryProcess::WaitFor(const std::set<std::string>& expected)
 	return true;
 }
 
-int LiveQueryProcess::Stop()
+int LiveQueryProcess::Stop(int signal)
 {
 	if (fPid <= 0)
 		return -1;
-	kill(fPid, SIGTERM);
+	kill(fPid, signal);
 	int status = 0;
 	waitpid(fPid, &status, 0);
 	fPid = -1;

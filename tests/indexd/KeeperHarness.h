@@ -26,8 +26,8 @@ public:
 	// Reads lines until the set of matches it describes equals `expected` (true) or the
 	// deadline passes (false).
 	bool WaitFor(const std::set<std::string>& expected);
-	// SIGTERM; answers the exit status.
-	int Stop();
+	// Sends `signal` (SIGTERM by default) and answers the exit status.
+	int Stop(int signal = 15);
 	const std::set<std::string>& Matches() const { return fMatches; }
 	const std::vector<std::string>& Lines() const { return fLines; }
 	// Lines that contradict the set before them ("+" of a match, "-" of none).

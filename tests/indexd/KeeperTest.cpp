@@ -91,6 +91,7 @@ TEST_F(KeeperFixture, LiveQueryStartsWithTheCurrentMatchesAndEndsCleanlyOnSigint
 	LiveQueryProcess live(fVolume, "Audio:Genre == R*");
 	ASSERT_TRUE(live.WaitFor({"old"}));
 	EXPECT_EQ(live.Lines(), std::vector<std::string>{"= " + V("old")});
+	EXPECT_EQ(live.Stop(SIGINT), 0);
 }
 
 TEST_F(KeeperFixture, AKeeperKilledInTheMiddleOfABurstMissesNothingOnceRestarted)
