@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ public:
 	// deadline passes (false).
 	bool WaitFor(const std::set<std::string>& expected);
 	// Sends `signal` (SIGTERM by default) and answers the exit status.
-	int Stop(int signal = 15);
+	int Stop(int signal = SIGTERM);
 	const std::set<std::string>& Matches() const { return fMatches; }
 	const std::vector<std::string>& Lines() const { return fLines; }
 	// Lines that contradict the set before them ("+" of a match, "-" of none).
