@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,12 +21,21 @@ std::string WatchList::FilePath()
 
 std::vector<std::string> WatchList::Load()
 {
+	// Not through a link planted in its place: the list decides which files get written.
 	std::vector<std::string> trees;
-	std::ifstream in(FilePath());
-	std::string line;
-	while (std::getline(in, line))
-		if (!line.empty() && line[0] == '/')
-			trees.push_back(line);
+	int fd = open(FilePath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if (fd < 0)
+		return trees;
+	std::string text;
+	char buffer[4096];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof buffer)) > 0)
+		text.append(buffer, size_t(got));
+	close(fd);
+	size_t start = 0;
+	for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+		if (text[start] == '/')
+			trees.push_back(text.substr(start, end - start));
 	return trees;
 }
 

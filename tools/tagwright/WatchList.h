@@ -3,7 +3,8 @@
 // them is ever tagged by the keeper.
 //
 // File: $XDG_CONFIG_HOME/bekit/tagwright-watch, one canonical directory path per line,
-// written whole to a fresh temporary file beside it and renamed over it.
+// written whole to a fresh temporary file beside it and renamed over it; never read or
+// written through a symbolic link.
 #pragma once
 
 #include <string>
