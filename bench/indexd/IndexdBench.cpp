@@ -13,6 +13,8 @@
 //   baseline   bekit::Reindex of the same paths called directly (what the keeper does
 //              per change, without watching): one file, and one pass over the burst's
 //              directory
+//   catch-up   what a keeper does on start: bekit::Reindex of the whole unchanged tree,
+//              against a bare lstat walk of it
 // It also reads the keeper's CPU time and memory (/proc) idle for 2 s and over the burst.
 #include <algorithm>
 #include <atomic>
@@ -29,6 +31,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -326,6 +329,19 @@ int main(int argc, char** argv)
 	bekit::Reindex(burst.c_str(), false);
 	double burstBaseline = Ms(Clock::now() - passStart);
 
+	// The catch-up a keeper does on start (a reindex of the whole tree, nothing changed)
+	// against a bare lstat walk of the same tree.
+	auto walkStart = Clock::now();
+	size_t walked = 0;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(volumeRoot)) {
+		struct stat st;
+		walked += lstat(entry.path().c_str(), &st) == 0;
+	}
+	double walkMs = Ms(Clock::now() - walkStart);
+	auto catchUpStart = Clock::now();
+	bekit::Reindex(volumeRoot.c_str(), true);
+	double catchUpMs = Ms(Clock::now() - catchUpStart);
+
 	printf("bench_indexd: %d files in the burst, single changes %d of each kind\n\n", files, kRounds);
 	printf("| change | to the index: median / p99 | to the live update: median / p99 |\n");
 	printf("|---|---|---|\n");
@@ -341,6 +357,8 @@ int main(int argc, char** argv)
 		" one pass over the burst's directory %.0f ms (burst end to end: %.1fx)\n",
 		singleBaseline, Percentile(single["setfattr"].second, 0.5) / singleBaseline,
 		burstBaseline, burstSeconds * 1000 / burstBaseline);
+	printf("catch-up of the unchanged tree (%zu entries): %.0f ms, a bare lstat walk %.0f ms"
+		" (%.1fx)\n", walked, catchUpMs, walkMs, catchUpMs / walkMs);
 	printf("keeper: idle %.1f %% CPU over 2 s, RSS %ld kB; burst %.0f %% CPU, RSS %ld kB"
 		" (peak %ld kB)\n", idleCpu, idle1.rssKb, burstCpu, after.rssKb, after.peakKb);
 	kill(keeper, SIGTERM);
