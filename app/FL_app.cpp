@@ -473,7 +473,14 @@ void FL_app::Query(BMessage* message)
 
 	BDirectory directory(kQueryDirectory);
 	BFile file;
-	if (directory.CreateFile(kQueryLeaf, &file, false) != B_OK) {
+	// The saved query file is the program's own regular file. Anything else at its name (a
+	// link, a FIFO) is not: that entry is replaced by a new empty file, created exclusively,
+	// and nothing is written through it. A directory there is left alone (no file, a beep).
+	BEntry existing(kQueryPath, false);
+	bool replace = existing.Exists() && !existing.IsFile() && !existing.IsDirectory();
+	if (replace)
+		existing.Remove();
+	if (directory.CreateFile(kQueryLeaf, &file, replace) != B_OK) {
 		beep();
 		return;
 	}
