@@ -120,6 +120,7 @@ thread_id BApplication::Run()
 		DispatchMessage(&ready, this);
 		Unlock();
 	}
+	sSignalWatcher->Started();
 	if (!bekit_LoopEnding())
 		bekit_RunLoopHere();
 

@@ -14,14 +14,13 @@ namespace {
 // The write end for the handler; -1 when nobody watches.
 std::atomic<int> sWriteFd{-1};
 
-constexpr char kQuitByte = 'q';
-
-void OnSignal(int)
+void OnSignal(int signal)
 {
 	int saved = errno;
 	int fd = sWriteFd.load();
 	if (fd >= 0) {
-		char byte = kQuitByte;
+		// The signal's number: both fit in a byte.
+		char byte = char(signal);
 		ssize_t ignored = write(fd, &byte, 1);
 		(void)ignored;
 	}
@@ -30,7 +29,10 @@ void OnSignal(int)
 
 }  // namespace
 
-QuitSignalWatcher::QuitSignalWatcher() : fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false) {}
+QuitSignalWatcher::QuitSignalWatcher()
+	: fStarting(true), fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false)
+{
+}
 
 QuitSignalWatcher::~QuitSignalWatcher()
 {
@@ -62,6 +64,11 @@ bool QuitSignalWatcher::Start(const BMessenger& target)
 	return true;
 }
 
+void QuitSignalWatcher::Started()
+{
+	fStarting.store(false);
+}
+
 void QuitSignalWatcher::Stop()
 {
 	if (!fRunning)
@@ -85,6 +92,16 @@ void QuitSignalWatcher::Watch()
 			continue;
 		if (n <= 0)
 			return;
+		if (fStarting.load()) {
+			// Nothing can take the request yet: end as an uncaught signal would.
+			int signal = byte;
+			struct sigaction fallback = {};
+			fallback.sa_handler = SIG_DFL;
+			sigemptyset(&fallback.sa_mask);
+			sigaction(signal, &fallback, nullptr);
+			raise(signal);
+			_exit(128 + signal);
+		}
 		fTarget.SendMessage(B_QUIT_REQUESTED);
 	}
 }

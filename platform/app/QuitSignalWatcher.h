@@ -1,10 +1,15 @@
 // bekit::QuitSignalWatcher: turns SIGINT and SIGTERM into B_QUIT_REQUESTED for the
 // application, so that Ctrl-C ends a program by its orderly path. The signal handler only
 // writes one byte to a pipe (async-signal-safe); a thread reads it and posts the message.
+//
+// Until Started() is called the program is still starting (its loop has not taken a
+// message yet, and may be held up for long): a signal then ends the process at once, by
+// the signal's default action, as if nobody had caught it. Nothing is saved yet then.
 #pragma once
 
 #include <Messenger.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -18,6 +23,8 @@ public:
 
 	// Starts watching; quit requests go to `target`. False when the pipe cannot be made.
 	bool Start(const BMessenger& target);
+	// The application's loop runs: from now on signals become quit requests.
+	void Started();
 	void Stop();
 
 	QuitSignalWatcher(const QuitSignalWatcher&) = delete;
@@ -27,6 +34,7 @@ private:
 	void Watch();
 
 	BMessenger fTarget;
+	std::atomic<bool> fStarting;
 	std::thread fThread;
 	int fReadFd;
 	struct sigaction fOldInt;
