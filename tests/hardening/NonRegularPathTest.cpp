@@ -85,3 +85,31 @@ TEST(NonRegularPath, ASignalEndsAnApplicationThatIsStillStarting)
 		EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
 	}
 }
+
+// The kit's own configuration files in the settings directory: a FIFO there is ignored
+// (the volume table: the mounted file systems are the volumes; the user directories: the
+// Desktop is ~/Desktop), never waited on.
+TEST(NonRegularPath, AFifoAtTheVolumeTableHoldsUpNoStart)
+{
+	RunningVelorin velorin;
+	std::string table = velorin.Home().MakeDir("home/.config/bekit") + "/volumes";
+	std::filesystem::remove(table);
+	ASSERT_EQ(0, mkfifo(table.c_str(), 0600));
+	ASSERT_TRUE(velorin.Start());
+	EXPECT_EQ(0, velorin.Quit()) << velorin.Console();
+}
+
+TEST(NonRegularPath, AFifoAtTheUserDirectoriesFileHoldsUpNoPlaylist)
+{
+	RunningVelorin velorin;
+	std::string music = velorin.Tracks().AddVolume("music");
+	velorin.Tracks().AddTrack(music, "r.mp3", "Rock");
+	velorin.WriteSettings(false);
+	ASSERT_EQ(0, mkfifo((velorin.Home().Config() + "/user-dirs.dirs").c_str(), 0600));
+	ASSERT_TRUE(velorin.Start());
+	ASSERT_EQ(0, velorin.Hey("list", 0));
+	// The command's last console report: the playlist has been written by then.
+	EXPECT_TRUE(velorin.WaitForConsole("message->FindString(genre)\n")) << velorin.Console();
+	EXPECT_EQ(0, velorin.Quit()) << velorin.Console();
+	EXPECT_TRUE(std::filesystem::is_regular_file(velorin.Home().Desktop() + "/SoundPlay playlist"));
+}
