@@ -120,7 +120,7 @@ thread_id BApplication::Run()
 		DispatchMessage(&ready, this);
 		Unlock();
 	}
-	sSignalWatcher->Started();
+	bekit::QuitSignalWatcher::Started();
 	if (!bekit_LoopEnding())
 		bekit_RunLoopHere();
 

@@ -1,7 +1,8 @@
 // BApplication: the process's one application looper. Its loop runs on the thread that
 // calls Run (main's). B_READY_TO_RUN is handled first, so ReadyToRun runs once before any
 // other message; Run returns after Quit. SIGINT and SIGTERM post B_QUIT_REQUESTED to it;
-// while it is still starting (until ReadyToRun has returned) they end the process at once.
+// while it is still starting (until ReadyToRun has returned or a window is shown) they end
+// the process at once.
 #pragma once
 
 #include <AppDefs.h>

@@ -14,6 +14,9 @@ namespace {
 // The write end for the handler; -1 when nobody watches.
 std::atomic<int> sWriteFd{-1};
 
+// Until the program has started, a signal ends it at once.
+std::atomic<bool> sStarting{true};
+
 void OnSignal(int signal)
 {
 	int saved = errno;
@@ -29,10 +32,7 @@ void OnSignal(int signal)
 
 }  // namespace
 
-QuitSignalWatcher::QuitSignalWatcher()
-	: fStarting(true), fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false)
-{
-}
+QuitSignalWatcher::QuitSignalWatcher() : fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false) {}
 
 QuitSignalWatcher::~QuitSignalWatcher()
 {
@@ -66,7 +66,7 @@ bool QuitSignalWatcher::Start(const BMessenger& target)
 
 void QuitSignalWatcher::Started()
 {
-	fStarting.store(false);
+	sStarting.store(false);
 }
 
 void QuitSignalWatcher::Stop()
@@ -92,7 +92,7 @@ void QuitSignalWatcher::Watch()
 			continue;
 		if (n <= 0)
 			return;
-		if (fStarting.load()) {
+		if (sStarting.load()) {
 			// Nothing can take the request yet: end as an uncaught signal would.
 			int signal = byte;
 			struct sigaction fallback = {};

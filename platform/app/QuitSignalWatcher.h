@@ -5,11 +5,12 @@
 // Until Started() is called the program is still starting (its loop has not taken a
 // message yet, and may be held up for long): a signal then ends the process at once, by
 // the signal's default action, as if nobody had caught it. Nothing is saved yet then.
+// Started() comes when the application's ReadyToRun returns, or earlier when any other
+// looper (a window being shown) starts its thread: from then on there is state to save.
 #pragma once
 
 #include <Messenger.h>
 
-#include <atomic>
 #include <csignal>
 #include <thread>
 
@@ -23,8 +24,9 @@ public:
 
 	// Starts watching; quit requests go to `target`. False when the pipe cannot be made.
 	bool Start(const BMessenger& target);
-	// The application's loop runs: from now on signals become quit requests.
-	void Started();
+	// The application's loop runs, or another looper does: from now on signals become
+	// quit requests. For the whole process; callable from any thread.
+	static void Started();
 	void Stop();
 
 	QuitSignalWatcher(const QuitSignalWatcher&) = delete;
@@ -34,7 +36,6 @@ private:
 	void Watch();
 
 	BMessenger fTarget;
-	std::atomic<bool> fStarting;
 	std::thread fThread;
 	int fReadFd;
 	struct sigaction fOldInt;
