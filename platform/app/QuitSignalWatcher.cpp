@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,8 +17,20 @@ namespace {
 // The write end for the handler; -1 when nobody watches.
 std::atomic<int> sWriteFd{-1};
 
-// Until the program has started, a signal ends it at once.
-std::atomic<bool> sStarting{true};
+// How long a start-up may go on after a signal before the signal ends the process.
+constexpr std::chrono::seconds kStartGrace(3);
+
+// Whether the program is still starting, for the whole process.
+std::mutex sStartLock;
+std::condition_variable sStartChanged;
+bool sStarting = true;
+
+// True once the program has started, waiting up to `grace` for it.
+bool StartedWithin(std::chrono::seconds grace)
+{
+	std::unique_lock<std::mutex> guard(sStartLock);
+	return sStartChanged.wait_for(guard, grace, [] { return !sStarting; });
+}
 
 void OnSignal(int signal)
 {
@@ -66,7 +81,11 @@ bool QuitSignalWatcher::Start(const BMessenger& target)
 
 void QuitSignalWatcher::Started()
 {
-	sStarting.store(false);
+	{
+		std::lock_guard<std::mutex> guard(sStartLock);
+		sStarting = false;
+	}
+	sStartChanged.notify_all();
 }
 
 void QuitSignalWatcher::Stop()
@@ -92,8 +111,10 @@ void QuitSignalWatcher::Watch()
 			continue;
 		if (n <= 0)
 			return;
-		if (sStarting.load()) {
-			// Nothing can take the request yet: end as an uncaught signal would.
+		fTarget.SendMessage(B_QUIT_REQUESTED);
+		if (!StartedWithin(kStartGrace)) {
+			// The start-up is held up and will not take the request: end as an uncaught
+			// signal would. There is nothing to save before a window exists.
 			int signal = byte;
 			struct sigaction fallback = {};
 			fallback.sa_handler = SIG_DFL;
@@ -102,7 +123,6 @@ void QuitSignalWatcher::Watch()
 			raise(signal);
 			_exit(128 + signal);
 		}
-		fTarget.SendMessage(B_QUIT_REQUESTED);
 	}
 }
 

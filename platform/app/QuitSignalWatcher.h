@@ -3,10 +3,11 @@
 // writes one byte to a pipe (async-signal-safe); a thread reads it and posts the message.
 //
 // Until Started() is called the program is still starting (its loop has not taken a
-// message yet, and may be held up for long): a signal then ends the process at once, by
-// the signal's default action, as if nobody had caught it. Nothing is saved yet then.
-// Started() comes when the application's ReadyToRun returns, or earlier when any other
-// looper (a window being shown) starts its thread: from then on there is state to save.
+// message yet, and may be held up for good, in a blocking call): the quit request is
+// posted as ever, but when the start-up has not ended 3 s after the signal, the signal
+// ends the process, by its default action, as if nobody had caught it. Nothing is to be
+// saved yet then. Started() comes when the application's ReadyToRun returns, or earlier
+// when any other looper (a window being shown) starts its thread.
 #pragma once
 
 #include <Messenger.h>
