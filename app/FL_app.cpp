@@ -9,6 +9,7 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <File.h>
+#include <InterfaceDefs.h>
 #include <List.h>
 #include <Message.h>
 #include <Path.h>
@@ -452,6 +453,8 @@ void FL_app::Query(BMessage* message)
 			"Velorin:\nDue to a suspected bug in the BeOS query subsystem, you'll probably "
 			"crash if running a query on more than 9 genres. Please, do not proceed.\n",
 			"I'm a dare-devil!", "Cancel", nullptr, B_WIDTH_FROM_LABEL, B_STOP_ALERT);
+		// Escape is "Cancel"; so is a quit request that comes while the alert is open.
+		alert->SetShortcut(1, B_ESCAPE);
 		if (alert->Go() == 1)
 			return;
 	}
@@ -473,7 +476,14 @@ void FL_app::Query(BMessage* message)
 
 	BDirectory directory(kQueryDirectory);
 	BFile file;
-	if (directory.CreateFile(kQueryLeaf, &file, false) != B_OK) {
+	// The saved query file is the program's own regular file. Anything else at its name (a
+	// link, a FIFO) is not: that entry is replaced by a new empty file, created exclusively,
+	// and nothing is written through it. A directory there is left alone (no file, a beep).
+	BEntry existing(kQueryPath, false);
+	bool replace = existing.Exists() && !existing.IsFile() && !existing.IsDirectory();
+	if (replace)
+		existing.Remove();
+	if (directory.CreateFile(kQueryLeaf, &file, replace) != B_OK) {
 		beep();
 		return;
 	}

@@ -10,11 +10,14 @@ class BMessage;
 class SettingsFile {
 public:
 	// Unflattens the file into `settings`. Leaves it as it was (empty) when the directory
-	// cannot be found or the file cannot be opened; reports nothing.
+	// cannot be found or the file cannot be opened, or is not a regular file (never
+	// waiting on a FIFO); reports nothing.
 	static void Read(BMessage* settings);
 	// Replaces the file whole: the message goes to a temporary file in the same directory,
-	// which is flushed to disk and renamed over the old one only once it is complete, so a
-	// crash or a full disk never leaves a truncated settings file. Reports nothing.
+	// created exclusively (nothing is written through a link at its name), flushed to disk
+	// and renamed over the old one only once it is complete; then the directory is flushed,
+	// so a crash, a power cut or a full disk never leaves a truncated or lost settings file.
+	// Reports nothing.
 	static status_t Write(const BMessage& settings);
 
 	static const char* const kLeafName;

@@ -1,4 +1,5 @@
-# Installation: `cmake --install BUILD --prefix PREFIX` puts velorin, the tools and
+# Installation: `cmake --install BUILD --prefix PREFIX` puts velorin, the tools (the index
+# keeper bekit-indexd among them, with its systemd user unit in PREFIX/lib/systemd/user) and
 # bekit-query-viewer in PREFIX/bin, their desktop entries in PREFIX/share/applications, the
 # saved-query and playlist types in PREFIX/share/mime/packages, Velorin's icons (PNGs made
 # from its icon resources at build time) in PREFIX/share/icons/hicolor, the man pages in
@@ -11,7 +12,7 @@
 # finds everything without installing.
 
 set(bekit_programs velorin bekit-query-viewer hey rc resdump tagwright
-  mkindex lsindex addattr catattr listattr rmattr query reindex)
+  mkindex lsindex addattr catattr listattr rmattr query reindex bekit-indexd)
 foreach(program ${bekit_programs})
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION bin)
@@ -67,3 +68,12 @@ install(CODE [[
     endforeach()
   endif()
 ]])
+
+# The index keeper's systemd user unit (optional; kit programs start the keeper on demand).
+# Made at install time, so that it names the keeper under the prefix actually installed to.
+install(CODE "
+  configure_file(\"${CMAKE_SOURCE_DIR}/data/bekit-indexd.service.in\"
+    \"${CMAKE_BINARY_DIR}/systemd/bekit-indexd.service\" @ONLY)
+  file(INSTALL \"${CMAKE_BINARY_DIR}/systemd/bekit-indexd.service\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+")

@@ -10,6 +10,7 @@ enum : uint32 {
 	B_READY_TO_RUN = bekit_fourcc('_', 'R', 'T', 'R'),
 	B_REFS_RECEIVED = bekit_fourcc('_', 'R', 'R', 'C'),
 	B_PULSE = bekit_fourcc('_', 'P', 'U', 'L'),
+	B_QUERY_UPDATE = bekit_fourcc('_', 'Q', 'U', 'P'),
 
 	B_MOUSE_DOWN = bekit_fourcc('_', 'M', 'D', 'N'),
 	B_MOUSE_UP = bekit_fourcc('_', 'M', 'U', 'P'),

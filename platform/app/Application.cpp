@@ -120,6 +120,7 @@ thread_id BApplication::Run()
 		DispatchMessage(&ready, this);
 		Unlock();
 	}
+	bekit::QuitSignalWatcher::Started();
 	if (!bekit_LoopEnding())
 		bekit_RunLoopHere();
 

@@ -1,6 +1,8 @@
 // BApplication: the process's one application looper. Its loop runs on the thread that
 // calls Run (main's). B_READY_TO_RUN is handled first, so ReadyToRun runs once before any
-// other message; Run returns after Quit. SIGINT and SIGTERM post B_QUIT_REQUESTED to it.
+// other message; Run returns after Quit. SIGINT and SIGTERM post B_QUIT_REQUESTED to it;
+// a start-up held up past 3 s after the signal (ReadyToRun not returned, no window shown)
+// is ended by the signal.
 #pragma once
 
 #include <AppDefs.h>

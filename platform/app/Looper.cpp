@@ -9,6 +9,7 @@
 #include <Errors.h>
 #include <LooperPort.h>
 #include <Message.h>
+#include <QuitSignalWatcher.h>
 
 using bekit::LooperPort;
 
@@ -181,6 +182,9 @@ thread_id BLooper::Run()
 {
 	if (fThreadObject.joinable() || fThread >= 0)
 		return B_ALREADY_RUNNING;
+	// A second loop (a window shown during ReadyToRun) holds what a quit must save: a
+	// signal is a quit request from now on, no longer the end of a start-up.
+	bekit::QuitSignalWatcher::Started();
 	// The thread reports its id, then waits until this object knows its thread, so that a
 	// Quit from the very first message finds fThreadObject and fThread set.
 	std::promise<thread_id> idPromise;

@@ -91,6 +91,18 @@ int32 LooperPort::CountMessages() const
 	return int32(fQueue.size());
 }
 
+bool LooperPort::HoldsAny(std::initializer_list<uint32> codes) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	for (const Item& item : fQueue) {
+		for (uint32 code : codes) {
+			if (item.message->what == code)
+				return true;
+		}
+	}
+	return false;
+}
+
 bool LooperPort::WaitForLock(std::unique_lock<std::mutex>& guard, thread_id self, bigtime_t timeout)
 {
 	auto acquirable = [&] {

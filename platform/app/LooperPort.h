@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,6 +31,9 @@ public:
 	// taken back before returning (a failed retake answers false too).
 	bool Next(bigtime_t timeout, bool lockHeld, BMessage** message, int32* handlerToken);
 	int32 CountMessages() const;
+	// True when a queued message has one of `codes` (a thread blocked on the looper's own
+	// thread, a modal alert, looks out for quit requests this way).
+	bool HoldsAny(std::initializer_list<uint32> codes) const;
 
 	// The looper's lock: recursive per thread. Fails once the looper is gone, and for any
 	// thread but the quitting one once it is quitting.

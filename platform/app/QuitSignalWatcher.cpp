@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,14 +17,28 @@ namespace {
 // The write end for the handler; -1 when nobody watches.
 std::atomic<int> sWriteFd{-1};
 
-constexpr char kQuitByte = 'q';
+// How long a start-up may go on after a signal before the signal ends the process.
+constexpr std::chrono::seconds kStartGrace(3);
 
-void OnSignal(int)
+// Whether the program is still starting, for the whole process.
+std::mutex sStartLock;
+std::condition_variable sStartChanged;
+bool sStarting = true;
+
+// True once the program has started, waiting up to `grace` for it.
+bool StartedWithin(std::chrono::seconds grace)
+{
+	std::unique_lock<std::mutex> guard(sStartLock);
+	return sStartChanged.wait_for(guard, grace, [] { return !sStarting; });
+}
+
+void OnSignal(int signal)
 {
 	int saved = errno;
 	int fd = sWriteFd.load();
 	if (fd >= 0) {
-		char byte = kQuitByte;
+		// The signal's number: both fit in a byte.
+		char byte = char(signal);
 		ssize_t ignored = write(fd, &byte, 1);
 		(void)ignored;
 	}
@@ -62,6 +79,15 @@ bool QuitSignalWatcher::Start(const BMessenger& target)
 	return true;
 }
 
+void QuitSignalWatcher::Started()
+{
+	{
+		std::lock_guard<std::mutex> guard(sStartLock);
+		sStarting = false;
+	}
+	sStartChanged.notify_all();
+}
+
 void QuitSignalWatcher::Stop()
 {
 	if (!fRunning)
@@ -86,6 +112,17 @@ void QuitSignalWatcher::Watch()
 		if (n <= 0)
 			return;
 		fTarget.SendMessage(B_QUIT_REQUESTED);
+		if (!StartedWithin(kStartGrace)) {
+			// The start-up is held up and will not take the request: end as an uncaught
+			// signal would. There is nothing to save before a window exists.
+			int signal = byte;
+			struct sigaction fallback = {};
+			fallback.sa_handler = SIG_DFL;
+			sigemptyset(&fallback.sa_mask);
+			sigaction(signal, &fallback, nullptr);
+			raise(signal);
+			_exit(128 + signal);
+		}
 	}
 }
 

@@ -2,6 +2,8 @@
 
 #include <AppDefs.h>
 #include <Button.h>
+#include <InterfaceDefs.h>
+#include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -12,6 +14,7 @@
 #include "DisplayServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -20,7 +23,12 @@ namespace {
 
 enum : uint32 {
 	kAlertButton = 0x5f414c42,  // '_ALB'
+	// The scripted quit request, what `hey SIGNATURE quit` sends.
+	kScriptedQuit = 0x71756974,  // 'quit'
 };
+
+// How often an alert on a looper's own thread looks for a quit request in its queue.
+constexpr std::chrono::milliseconds kQuitCheck(50);
 
 const float kAlertWidth = 310;
 const float kButtonHeight = 24;
@@ -157,6 +165,7 @@ int32 BAlert::Go()
 
 	BMessenger self(this);
 	int32 id = bekit_Id();
+	int32 cancelIndex = CancelIndex();
 	// From here on the alert belongs to its own thread, which deletes it once answered.
 	Show();
 	{
@@ -171,6 +180,24 @@ int32 BAlert::Go()
 			std::lock_guard<std::mutex> guard(answer->lock);
 			return answer->answered;
 		});
+	} else if (looper != nullptr) {
+		// On a looper's own thread (the application's) every message of that looper waits
+		// behind the alert. A quit request among them must not wait for ever: it answers
+		// the alert as cancelled, and is handled once the caller has returned.
+		std::shared_ptr<bekit::LooperPort> port = looper->bekit_Port();
+		bool cancelled = false;
+		std::unique_lock<std::mutex> guard(answer->lock);
+		while (!answer->answered) {
+			answer->condition.wait_for(guard, kQuitCheck);
+			if (answer->answered || cancelled || !port->HoldsAny({B_QUIT_REQUESTED, kScriptedQuit}))
+				continue;
+			cancelled = true;
+			guard.unlock();
+			BMessage cancel(kAlertButton);
+			cancel.AddInt32("which", cancelIndex);
+			self.SendMessage(&cancel);
+			guard.lock();
+		}
 	} else {
 		std::unique_lock<std::mutex> guard(answer->lock);
 		answer->condition.wait(guard, [&answer]() { return answer->answered; });
@@ -199,6 +226,15 @@ int32 BAlert::Go()
 		bekit::TraceEvent(line);
 	}
 	return index;
+}
+
+int32 BAlert::CancelIndex() const
+{
+	for (size_t i = 0; i < fShortcuts.size(); i++) {
+		if (fShortcuts[i] == B_ESCAPE)
+			return int32(i);
+	}
+	return fLabels.size() == 1 ? 0 : -1;
 }
 
 void BAlert::Answer(int32 index)

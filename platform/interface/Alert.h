@@ -1,6 +1,10 @@
 // BAlert: a modal window with a text, an icon of its type and one to three buttons.
 // Go() blocks the calling thread (an application or a window thread) until a button is
-// pressed, answers its index and disposes of the alert.
+// pressed, answers its index and disposes of the alert. A quit request (B_QUIT_REQUESTED,
+// or the scripted 'quit') that reaches the application while Go blocks its thread ends
+// the alert as cancelled: Go answers the button that Escape presses (SetShortcut(i,
+// B_ESCAPE)), the only button of a one-button alert, else -1; the request is handled
+// after the caller returns.
 #pragma once
 
 #include <Window.h>
@@ -35,6 +39,8 @@ public:
 
 private:
 	void Answer(int32 index);
+	// The answer of a cancelled alert.
+	int32 CancelIndex() const;
 
 	std::string fText;
 	alert_type fAlertType;

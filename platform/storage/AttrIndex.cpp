@@ -12,6 +12,7 @@
 #include <Errors.h>
 #include <HostPaths.h>
 #include <IndexDirectory.h>
+#include <KeeperLauncher.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -173,6 +174,20 @@ AttrIndex::~AttrIndex()
 		sqlite3_close(fDatabase);
 }
 
+void AttrIndex::CloseUnused()
+{
+	std::vector<std::shared_ptr<AttrIndex>> closing;  // destroyed outside the lock
+	std::lock_guard<std::mutex> guard(sCacheLock);
+	for (auto it = sCache.begin(); it != sCache.end();) {
+		if (it->second.index.use_count() == 1 && it->second.index->fDepth.load() == 0) {
+			close(it->second.fd);
+			closing.push_back(std::move(it->second.index));
+			it = sCache.erase(it);
+		} else
+			++it;
+	}
+}
+
 bool AttrIndex::Exists(const VolumeInfo& volume)
 {
 	// A link at the name counts, dangling or not, so that opening it is refused aloud.
@@ -264,6 +279,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 	}
 	sCache[path] = CachedIndex{fd, held.st_dev, held.st_ino, opened};
 	*index = opened;
+	KeeperLauncher::Ensure(ParentPath(path));
 	return B_OK;
 }
 

@@ -59,6 +59,10 @@ public:
 	// answers B_ENTRY_NOT_FOUND; an unreadable or corrupt one B_BAD_DATA (or its errno).
 	static status_t Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index);
 	static bool Exists(const VolumeInfo& volume);
+	// Closes the cached connections that nobody holds and that have no transaction open,
+	// so that a process between tasks keeps no database open (the index keeper does this
+	// after each change it applies: another program may then take a database for itself).
+	static void CloseUnused();
 
 	// Whether an attribute of `attrType` belongs in an index of `indexType`.
 	static bool TypeFits(type_code indexType, type_code attrType);

@@ -12,6 +12,8 @@
 
 namespace {
 
+// Every open is non-blocking: a FIFO or a device at a file's place must never hang the
+// caller in open(); such a node is refused once open (FinishOpen).
 int OpenFlags(uint32 openMode)
 {
 	int flags = 0;
@@ -26,6 +28,7 @@ int OpenFlags(uint32 openMode)
 			flags = O_RDONLY;
 			break;
 	}
+	flags |= O_NONBLOCK;
 	if (openMode & B_CREATE_FILE)
 		flags |= O_CREAT;
 	if ((openMode & B_FAIL_IF_EXISTS) && (openMode & B_CREATE_FILE))
@@ -98,6 +101,14 @@ status_t BFile::FinishOpen(uint32 openMode)
 		Unset();
 		return fCStatus = B_IS_A_DIRECTORY;
 	}
+	if (!S_ISREG(st.st_mode)) {
+		Unset();
+		return fCStatus = B_BAD_TYPE;
+	}
+	// Reads and writes of the regular file block as usual.
+	int flags = fcntl(FD(), F_GETFL);
+	if (flags >= 0 && (flags & O_NONBLOCK) != 0)
+		fcntl(FD(), F_SETFL, flags & ~O_NONBLOCK);
 	fMode = openMode;
 	return B_OK;
 }

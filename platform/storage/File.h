@@ -1,4 +1,7 @@
-// BFile: a regular file's data, read and written through BPositionIO.
+// BFile: a regular file's data, read and written through BPositionIO. Opening never
+// blocks: a directory is refused with B_IS_A_DIRECTORY, any other node that is not a
+// regular file (a FIFO, a socket, a device) with B_BAD_TYPE; the node is left untouched
+// (not even emptied by B_ERASE_FILE, which has no effect on such nodes).
 #pragma once
 
 #include <DataIO.h>

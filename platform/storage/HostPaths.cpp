@@ -1,6 +1,8 @@
 #include "HostPaths.h"
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -104,6 +106,35 @@ status_t StatusFromErrno(int error)
 		default:
 			return bekit_status_from_errno(error);
 	}
+}
+
+status_t ReadRegularFile(const std::string& path, std::string* text)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return StatusFromErrno(errno);
+	struct stat st;
+	status_t status = B_OK;
+	if (fstat(fd, &st) != 0)
+		status = StatusFromErrno(errno);
+	else if (S_ISDIR(st.st_mode))
+		status = B_IS_A_DIRECTORY;
+	else if (!S_ISREG(st.st_mode))
+		status = B_BAD_TYPE;
+	text->clear();
+	char buffer[4096];
+	while (status == B_OK) {
+		ssize_t got = read(fd, buffer, sizeof buffer);
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			status = StatusFromErrno(errno);
+		if (got <= 0)
+			break;
+		text->append(buffer, size_t(got));
+	}
+	close(fd);
+	return status;
 }
 
 }  // namespace bekit

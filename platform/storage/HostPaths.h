@@ -27,6 +27,11 @@ bool PathIsWithin(const std::string& path, const std::string& root);
 // names as B_NAME_TOO_LONG.
 status_t StatusFromErrno(int error);
 
+// The whole content of a regular file at `path` (links followed), for the kit's own small
+// configuration files. Never waits on what is there: a FIFO, a socket or a device answers
+// B_BAD_TYPE, a directory B_IS_A_DIRECTORY, a missing file B_ENTRY_NOT_FOUND.
+status_t ReadRegularFile(const std::string& path, std::string* text);
+
 }  // namespace bekit
 
 struct entry_ref;

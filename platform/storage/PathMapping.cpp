@@ -1,9 +1,11 @@
 #include "PathMapping.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <pwd.h>
 #include <unistd.h>
+
+#include <HostPaths.h>
 
 namespace bekit {
 
@@ -71,7 +73,10 @@ std::string DesktopDirectory()
 {
 	std::string home = HomeDirectory();
 	// user-dirs.dirs lines read XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path.
-	std::ifstream in(SettingsDirectory() + "/user-dirs.dirs");
+	// Read as a whole, never waiting on a FIFO there; anything unreadable is no such file.
+	std::string dirs;
+	ReadRegularFile(SettingsDirectory() + "/user-dirs.dirs", &dirs);
+	std::istringstream in(dirs);
 	std::string line;
 	while (std::getline(in, line)) {
 		size_t start = line.find_first_not_of(" \t");

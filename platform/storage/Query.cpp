@@ -16,6 +16,7 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <LiveQuery.h>
 #include <PathSet.h>
 #include <Predicate.h>
 #include <Volume.h>
@@ -103,6 +104,8 @@ public:
 	std::string lastDirectory;
 	std::shared_ptr<const bekit::DirectoryHandle> lastHandle;
 	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> attributes;
+	std::shared_ptr<bekit::QueryUpdateSink> sink;
+	std::unique_ptr<bekit::LiveQuery> live;
 
 	~Private() { bekit::ConfirmedEntry::DropFrom(this); }
 
@@ -483,7 +486,28 @@ status_t BQuery::Fetch()
 	status = p.NextBatch();
 	if (status != B_OK)
 		return fail(status);
+	if (p.sink) {
+		p.live = std::make_unique<bekit::LiveQuery>(p.volume, p.predicateText, p.sink);
+		status = p.live->Start();
+		if (status != B_OK) {
+			p.live.reset();
+			return fail(status);
+		}
+	}
 	p.fetchStatus = B_OK;
+	return B_OK;
+}
+
+bool BQuery::IsLive() const
+{
+	return fPrivate->sink != nullptr;
+}
+
+status_t BQuery::bekit_SetUpdateSink(std::shared_ptr<bekit::QueryUpdateSink> sink)
+{
+	if (fPrivate->fetched)
+		return B_NOT_ALLOWED;
+	fPrivate->sink = std::move(sink);
 	return B_OK;
 }
 

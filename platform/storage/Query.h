@@ -34,6 +34,19 @@
 //                                               reports it
 // So a user's file they may not read still shows up, as it would on a file system that
 // answers queries from its index alone.
+//
+// Live mode: SetTarget before Fetch. After the initial matches, the target gets
+// B_QUERY_UPDATE messages as files start or stop matching, whoever changed them:
+//   opcode     int32   B_ENTRY_CREATED or B_ENTRY_REMOVED (NodeMonitor.h)
+//   device     int32   the volume's dev_t
+//   directory  int64   inode of the entry's directory
+//   node       int64   inode of the entry
+//   name       string  the entry's name
+//   be:path    string  bekit: the entry's host path (a removed entry can no longer be
+//                      resolved from its directory)
+// A file whose value changes but still matches gives nothing; a renamed one gives removed,
+// then created. Updates come from a thread of the query's own and stop when the query is
+// deleted or cleared; see LiveQuery.h for how changes are noticed and for a slow target.
 #pragma once
 
 #include <memory>
@@ -41,7 +54,12 @@
 #include <EntryList.h>
 #include <SupportDefs.h>
 
+class BMessenger;
 class BVolume;
+
+namespace bekit {
+class QueryUpdateSink;
+}
 
 class BQuery : public BEntryList {
 public:
@@ -63,7 +81,13 @@ public:
 	// B_BAD_INDEX as above; B_BAD_DATA (or the database's own status) when the volume's
 	// index cannot be read.
 	status_t Fetch();
-	bool IsLive() const { return false; }
+	bool IsLive() const;
+	// B_NOT_ALLOWED once fetched; B_BAD_VALUE for a messenger without a target. Defined
+	// by the Application Kit, which knows messengers.
+	status_t SetTarget(BMessenger target);
+	// bekit: live mode with any receiver of updates (SetTarget's way in). B_NOT_ALLOWED
+	// once fetched; null turns live mode off.
+	status_t bekit_SetUpdateSink(std::shared_ptr<bekit::QueryUpdateSink> sink);
 
 	// 0 and the next match; B_ENTRY_NOT_FOUND at the end; at once the set-up's failure
 	// (or B_NO_INIT) when Fetch did not succeed.

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <Errors.h>
 #include <HostPaths.h>
 #include <PathMapping.h>
 
@@ -123,8 +124,15 @@ void VolumeTable::Add(const std::string& root, const std::string& dataDir)
 void VolumeTable::Load(const std::string& tableFile, const std::string& home,
 	const std::string& dataDir)
 {
-	std::ifstream in(tableFile);
-	if (in) {
+	std::string table;
+	status_t loaded = ReadRegularFile(tableFile, &table);
+	if (loaded == B_BAD_TYPE) {
+		// A FIFO there would hold up every program of the kit for ever.
+		fprintf(stderr, "bekit: volume table %s is not a regular file; ignored\n",
+			tableFile.c_str());
+	}
+	if (loaded == B_OK) {
+		std::istringstream in(table);
 		std::string line;
 		while (std::getline(in, line)) {
 			size_t hash = line.find('#');

@@ -1,4 +1,5 @@
 // The attribute tools as a user runs them: exit statuses, messages naming the file, output.
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -198,6 +199,11 @@ TEST_F(AttrTools, ValuesOfEveryTypeRoundTrip)
 
 TEST_F(AttrTools, IndexQueryAndReindex)
 {
+	// What reindex does by hand is tested here, so no index keeper may do it first.
+	struct NoKeeper {
+		NoKeeper() { setenv("BEKIT_INDEXD", "off", 1); }
+		~NoKeeper() { unsetenv("BEKIT_INDEXD"); }
+	} noKeeper;
 	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, "Audio:Genre"}).exit, 0);
 	ASSERT_EQ(Tool("mkindex", {"-t", "int32", "Audio:Year"}).exit, 0);
 	ToolRun list = Tool("lsindex", {"-d", fRoot});

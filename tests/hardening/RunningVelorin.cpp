@@ -100,6 +100,22 @@ int RunningVelorin::Quit()
 	return fProcess->Wait();
 }
 
+int RunningVelorin::Hey(const char* code, int window) const
+{
+	return fProcess ? fProcess->Hey(code, window) : -1;
+}
+
+void RunningVelorin::Signal(int signal) const
+{
+	if (fProcess)
+		fProcess->Signal(signal);
+}
+
+int RunningVelorin::Wait()
+{
+	return fProcess ? fProcess->Wait(60000) : -1;
+}
+
 std::vector<std::vector<std::string>> RunningVelorin::PlayerStarts() const
 {
 	std::vector<std::vector<std::string>> starts;

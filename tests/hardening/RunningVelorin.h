@@ -36,6 +36,11 @@ public:
 	std::string Console() const;
 	// Ends the program by 'quit'; its exit status (-1 when it had to be killed).
 	int Quit();
+	// Runs hey with `code` (to window `window`, or the application); its exit status.
+	int Hey(const char* code, int window = -1) const;
+	void Signal(int signal) const;
+	// Waits for the program to end by itself; its exit status (-1 when it had to be killed).
+	int Wait();
 
 	// The file lists of the player's starts, in no particular order.
 	std::vector<std::vector<std::string>> PlayerStarts() const;

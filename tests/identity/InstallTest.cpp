@@ -46,6 +46,14 @@ TEST(Install, PrefixHoldsProgramsEntriesTypeAndIcons)
 		EXPECT_NE(viewer.find("MimeType=application/x-vnd.Be-query;"), std::string::npos) << viewer;
 	}
 
+	// The index keeper and its optional systemd user unit, which runs the installed keeper.
+	if (Exists(std::string(BEKIT_BIN_DIR) + "/bekit-indexd")) {
+		EXPECT_EQ(access((prefix + "/bin/bekit-indexd").c_str(), X_OK), 0);
+		std::string unit = ReadWholeFile(prefix + "/lib/systemd/user/bekit-indexd.service");
+		EXPECT_NE(unit.find("ExecStart=" + prefix + "/bin/bekit-indexd\n"), std::string::npos) << unit;
+		EXPECT_NE(unit.find("ExecStop=" + prefix + "/bin/bekit-indexd --stop\n"), std::string::npos);
+	}
+
 	for (int size : {32, 16}) {
 		std::string side = std::to_string(size);
 		std::string png = ReadWholeFile(prefix + "/share/icons/hicolor/" + side + "x" + side + "/apps/velorin.png");

@@ -1,11 +1,19 @@
 // query [-d PATH] [-a] PREDICATE: prints the host path of every matching file, one per
 // line: on the volume holding PATH, on the boot volume, or (-a) on every volume that
 // answers queries. Output appears only when every volume searched answered.
+// query --live [-d PATH] PREDICATE: "= PATH" for every match, then "+ PATH" / "- PATH" as
+// files start or stop matching, each line flushed, until SIGINT or SIGTERM (exit 0).
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include <AppDefs.h>
 #include <Errors.h>
+#include <Looper.h>
+#include <Message.h>
+#include <Messenger.h>
+#include <NodeMonitor.h>
 #include <Query.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
@@ -15,16 +23,43 @@
 
 static int Usage()
 {
-	attrtools::Complain("query", "usage: query [-d PATH] [-a] PREDICATE");
+	attrtools::Complain("query", "usage: query [-d PATH] [-a] [--live] PREDICATE");
 	return 2;
 }
 
-static bool Search(const BVolume& volume, const char* predicate, std::string* out)
+namespace {
+
+// Prints each update of the live query as it comes.
+class UpdatePrinter : public BLooper {
+public:
+	UpdatePrinter() : BLooper("query --live") {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		int32 opcode;
+		const char* path;
+		if (message->what != B_QUERY_UPDATE || message->FindInt32("opcode", &opcode) != B_OK
+			|| message->FindString("be:path", &path) != B_OK) {
+			BLooper::MessageReceived(message);
+			return;
+		}
+		printf("%c %s\n", opcode == B_ENTRY_CREATED ? '+' : '-', path);
+		fflush(stdout);
+	}
+};
+
+}  // namespace
+
+// With `live`, the query's updates go to it and the matches are printed as "= PATH".
+static bool Search(const BVolume& volume, const char* predicate, std::string* out,
+	BLooper* live = nullptr)
 {
 	BQuery query;
 	status_t status = query.SetVolume(&volume);
 	if (status == B_OK)
 		status = query.SetPredicate(predicate);
+	if (status == B_OK && live)
+		status = query.SetTarget(BMessenger(live));
 	if (status == B_OK)
 		status = query.Fetch();
 	if (status != B_OK) {
@@ -35,13 +70,31 @@ static bool Search(const BVolume& volume, const char* predicate, std::string* ou
 		return false;
 	}
 	entry_ref ref;
-	while ((status = query.GetNextRef(&ref)) == B_OK)
-		*out += std::string(query.bekit_last_path()) + "\n";
+	while ((status = query.GetNextRef(&ref)) == B_OK) {
+		if (live)
+			printf("= %s\n", query.bekit_last_path());
+		else
+			*out += std::string(query.bekit_last_path()) + "\n";
+	}
 	if (status != B_ENTRY_NOT_FOUND) {
 		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
 			+ attrtools::Describe(status));
 		return false;
 	}
+	if (!live)
+		return true;
+	fflush(stdout);
+	// Updates queued meanwhile come after the matches.
+	live->Run();
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGINT);
+	sigaddset(&signals, SIGTERM);
+	int received;
+	while (sigwait(&signals, &received) != 0) {
+	}
+	if (live->Lock())
+		live->Quit();
 	return true;
 }
 
@@ -51,6 +104,7 @@ int main(int argc, char** argv)
 		return answered;
 	const char* path = nullptr;
 	bool all = false;
+	bool live = false;
 	int i = 1;
 	for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {
 		if (strcmp(argv[i], "--") == 0) {
@@ -61,11 +115,21 @@ int main(int argc, char** argv)
 			path = argv[++i];
 		else if (strcmp(argv[i], "-a") == 0)
 			all = true;
+		else if (strcmp(argv[i], "--live") == 0)
+			live = true;
 		else
 			return Usage();
 	}
-	if (argc - i != 1 || (all && path))
+	if (argc - i != 1 || (all && path) || (all && live))
 		return Usage();
+	if (live) {
+		// Blocked before any thread starts, so that every thread leaves them to sigwait.
+		sigset_t signals;
+		sigemptyset(&signals);
+		sigaddset(&signals, SIGINT);
+		sigaddset(&signals, SIGTERM);
+		pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+	}
 	const char* predicate = argv[i];
 	std::string out;
 	bool ok = true;
@@ -85,7 +149,7 @@ int main(int argc, char** argv)
 				+ ": the volume does not answer queries (it has no index)");
 			return 1;
 		}
-		ok = Search(volume, predicate, &out);
+		ok = Search(volume, predicate, &out, live ? new UpdatePrinter() : nullptr);
 	}
 	if (!ok)
 		return 1;

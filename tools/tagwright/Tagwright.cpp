@@ -25,7 +25,8 @@ Tagwright::Tagwright(const Options& options, FILE* out, FILE* err)
 const char*
 Tagwright::Usage()
 {
-	return "usage: tagwright [-r] [-n] [-q] PATH...";
+	return "usage: tagwright [-r] [-n] [-q] PATH...\n"
+		"       tagwright --watch DIR... | --unwatch DIR...";
 }
 
 bool
@@ -37,6 +38,8 @@ Tagwright::ParseArguments(int argc, char** argv, Options& options, std::string& 
 		std::string arg = argv[i];
 		if (!flagsDone && arg == "--") {
 			flagsDone = true;
+		} else if (!flagsDone && (arg == "--watch" || arg == "--unwatch")) {
+			options.watch = arg == "--watch" ? Options::Watch::Add : Options::Watch::Remove;
 		} else if (!flagsDone && arg.size() > 1 && arg[0] == '-') {
 			for (size_t k = 1; k < arg.size(); k++) {
 				switch (arg[k]) {

@@ -19,6 +19,7 @@ public:
 		bool dryRun = false;
 		bool quiet = false;
 		bool progress = false;  // draw the progress line on err
+		enum class Watch { None, Add, Remove } watch = Watch::None;  // --watch, --unwatch
 		std::vector<std::string> paths;
 	};
 

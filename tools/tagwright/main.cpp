@@ -1,9 +1,11 @@
 // tagwright [-r] [-n] [-q] PATH...: audio tags become indexed file attributes.
+// tagwright --watch DIR... / --unwatch DIR...: the keeper tags new music there (WatchList.h).
 #include <cstdio>
 #include <unistd.h>
 
 #include "Tagwright.h"
 #include "ProgramManual.h"
+#include "WatchList.h"
 
 int
 main(int argc, char** argv)
@@ -16,6 +18,9 @@ main(int argc, char** argv)
 		fprintf(stderr, "tagwright: %s\n%s\n", error.c_str(), Tagwright::Usage());
 		return 2;
 	}
+	if (options.watch != Tagwright::Options::Watch::None)
+		return WatchList::Change(options.paths, options.watch == Tagwright::Options::Watch::Add,
+			stdout, stderr);
 	options.progress = isatty(STDERR_FILENO);
 	Tagwright run(options, stdout, stderr);
 	return run.Run();

@@ -1,0 +1,124 @@
+#include "KeeperLauncher.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SupportDefs.h>
+
+extern char** environ;
+
+namespace bekit {
+
+bool KeeperLauncher::Disabled()
+{
+	const char* value = getenv("BEKIT_INDEXD");
+	return value && (strcmp(value, "off") == 0 || strcmp(value, "0") == 0
+		|| strcmp(value, "no") == 0);
+}
+
+std::string KeeperLauncher::RuntimeDirectory()
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime && runtime[0] == '/')
+		return std::string(runtime) + "/bekit";
+	return "/tmp/bekit-" + std::to_string(geteuid());
+}
+
+std::string KeeperLauncher::LockName(const std::string& dataDir)
+{
+	uint64 hash = 0xcbf29ce484222325ull;
+	for (char c : dataDir) {
+		hash ^= uint8(c);
+		hash *= 0x100000001b3ull;
+	}
+	char name[40];
+	snprintf(name, sizeof name, "indexd-%016llx.lock", static_cast<unsigned long long>(hash));
+	return name;
+}
+
+pid_t KeeperLauncher::Holder(const std::string& lockPath)
+{
+	int fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+	if (fd < 0)
+		return 0;
+	// An open file description lock: closing this descriptor cannot drop a lock of this
+	// process's own (as it would a classic fcntl lock), and the holder writes its pid.
+	struct flock lock = {};
+	lock.l_type = F_WRLCK;
+	lock.l_whence = SEEK_SET;
+	pid_t holder = 0;
+	if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
+		char text[24] = {};
+		holder = pread(fd, text, sizeof text - 1, 0) > 0 ? pid_t(atol(text)) : 0;
+		if (holder <= 0)
+			holder = -1;  // held, by a keeper still starting
+	}
+	close(fd);
+	return holder;
+}
+
+std::string KeeperLauncher::KeeperPath()
+{
+	char self[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+	if (length <= 0)
+		return "";
+	std::string dir(self, size_t(length));
+	dir.erase(dir.rfind('/') + 1);
+	std::string path = dir + "bekit-indexd";
+	return access(path.c_str(), X_OK) == 0 ? path : "";
+}
+
+void KeeperLauncher::Ensure(const std::string& dataDir)
+{
+	if (Disabled())
+		return;
+	{
+		// Once per process and directory: a keeper that refuses to run (a directory of
+		// the wrong owner, say) is not started again at every open.
+		static std::mutex lock;
+		static std::set<std::string> asked;
+		std::lock_guard<std::mutex> guard(lock);
+		if (!asked.insert(dataDir).second)
+			return;
+	}
+	if (Holder(RuntimeDirectory() + "/" + LockName(dataDir)) != 0)
+		return;
+	std::string program = KeeperPath();
+	if (program.empty())
+		return;
+	// Everything the children need is made before fork: between fork and exec only
+	// async-signal-safe calls are allowed in a process that has threads.
+	char* argv[] = {program.data(), nullptr};
+	pid_t child = fork();
+	if (child < 0)
+		return;
+	if (child == 0) {
+		setsid();
+		if (fork() != 0)
+			_exit(0);
+		int null = open("/dev/null", O_RDWR);
+		if (null >= 0) {
+			dup2(null, 0);
+			dup2(null, 1);
+			dup2(null, 2);
+		}
+		syscall(SYS_close_range, 3u, ~0u, 0u);
+		execve(program.c_str(), argv, environ);
+		_exit(127);
+	}
+	// The middle child ends at once; someone else's reaper may have taken it already.
+	while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+	}
+}
+
+}  // namespace bekit

@@ -1,0 +1,40 @@
+// Starting the index keeper (bekit-indexd) on demand: the first time a process opens an
+// index of a data directory, it makes sure a keeper serves that directory, so other
+// programs' changes reach the index without anyone starting it by hand.
+//
+// One keeper per user and data directory. It holds a write lock (an open file description
+// lock, F_OFD_SETLK, with its pid as the file's content) on
+//   <runtime>/indexd-<hash>.lock      <runtime>: $XDG_RUNTIME_DIR/bekit, else /tmp/bekit-UID
+//                                     <hash>: 16 hex digits of a hash of the data directory
+// so the check here is one open and one F_OFD_GETLK; only when nobody holds the lock is the
+// keeper started (it takes the lock itself and leaves at once should another win).
+// The keeper is found next to the running executable (build/bin, or the installed bin/).
+// BEKIT_INDEXD=off (or 0, no) turns all of this off: correctness never depends on the
+// keeper, since every query confirms its hits.
+//
+// Thread contract: Ensure is safe from any thread; it never blocks on the keeper. The
+// keeper is started as a grandchild in a session of its own with /dev/null as its standard
+// streams and no other descriptor, so it keeps no pipe, terminal or file of the caller open.
+#pragma once
+
+#include <string>
+
+namespace bekit {
+
+class KeeperLauncher {
+public:
+	// Starts the keeper for `dataDir` unless it runs, is disabled, or was already asked for
+	// by this process.
+	static void Ensure(const std::string& dataDir);
+	static bool Disabled();
+	// The runtime directory and the lock file's name for `dataDir`.
+	static std::string RuntimeDirectory();
+	static std::string LockName(const std::string& dataDir);
+	// The pid holding the lock file at `lockPath`, -1 when it is held by a keeper that has
+	// not written its pid yet, or 0 when none holds it.
+	static pid_t Holder(const std::string& lockPath);
+	// The keeper executable: next to this process's executable; "" when there is none.
+	static std::string KeeperPath();
+};
+
+}  // namespace bekit

@@ -1,0 +1,321 @@
+#include "IndexDaemon.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <set>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <AttrIndex.h>
+#include <HostPaths.h>
+#include <KeeperLauncher.h>
+#include <PathMapping.h>
+#include <PlatformTrace.h>
+#include <VolumeTable.h>
+
+#include "Tagwright.h"
+#include "WatchList.h"
+
+namespace {
+
+int MillisecondsUntil(IndexDaemon::Clock::time_point when)
+{
+	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		when - IndexDaemon::Clock::now());
+	return left.count() < 0 ? 0 : int(left.count()) + 1;
+}
+
+bool IsDirectory(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+IndexDaemon::IndexDaemon()
+	: fDataDir(bekit::DataDirectory() + "/bekit"),
+	  fRuntimeDir(bekit::KeeperLauncher::RuntimeDirectory()),
+	  fConfigDir(bekit::SettingsDirectory())
+{
+}
+
+IndexDaemon::~IndexDaemon()
+{
+	if (fSignals >= 0)
+		close(fSignals);
+	if (fControl >= 0)
+		close(fControl);
+}
+
+void IndexDaemon::Warn(const std::string& text)
+{
+	fprintf(stderr, "bekit-indexd: %s\n", text.c_str());
+	bekit::TraceEvent("{\"event\":\"warning\",\"program\":\"bekit-indexd\",\"text\":"
+		+ bekit::JsonString(text) + "}");
+}
+
+bool IndexDaemon::StillServed() const
+{
+	return IsDirectory(fDataDir) && IsDirectory(fRuntimeDir);
+}
+
+bool IndexDaemon::Tagged(const std::string& path) const
+{
+	return WatchList::Covers(fTagTrees, path);
+}
+
+void IndexDaemon::Watch(Tree& tree, const std::string& dir)
+{
+	if (tree.watch->AddTree(dir))
+		return;
+	tree.degraded = true;
+	fNextRecheck = Clock::now() + kDegradedRecheck;
+	if (!tree.limitWarned) {
+		tree.limitWarned = true;
+		Warn("the watch limit (fs.inotify.max_user_watches) is reached under "
+			+ tree.watch->Top() + " with " + std::to_string(tree.watch->Count())
+			+ " directories watched; the rest is caught up every "
+			+ std::to_string(kDegradedRecheck.count()) + " seconds");
+		fChanges.Add(tree.watch->Top(), true);
+	}
+	// What could not be watched is read now; the recheck reads it again later.
+	fChanges.Add(dir, true);
+}
+
+void IndexDaemon::AddTree(const std::string& top)
+{
+	Tree tree;
+	tree.watch = std::make_unique<TreeWatch>(top, std::vector<std::string>{fDataDir, fRuntimeDir,
+		fConfigDir + "/bekit"});
+	if (tree.watch->Open() != B_OK)
+		return;
+	Tree& added = fTrees[top] = std::move(tree);
+	Watch(added, top);
+	fChanges.Add(top, true);  // the catch-up
+}
+
+bool IndexDaemon::Refresh()
+{
+	fNeedRefresh = false;
+	std::set<std::string> tops;
+	std::string home = bekit::HomeDirectory();
+	auto table = bekit::VolumeTable::Current();
+	for (const bekit::VolumeInfo& volume : table->Volumes()) {
+		if (!bekit::AttrIndex::Exists(volume))
+			continue;
+		bool homeBelow = volume.root != home && bekit::PathIsWithin(home, volume.root);
+		tops.insert(homeBelow ? home : volume.root);
+	}
+	std::vector<std::string> tagTrees = WatchList::Load();
+	for (const std::string& tagTree : tagTrees) {
+		bool covered = false;
+		for (const std::string& top : tops)
+			covered = covered || bekit::PathIsWithin(tagTree, top);
+		if (!covered)
+			tops.insert(tagTree);
+		if (std::find(fTagTrees.begin(), fTagTrees.end(), tagTree) == fTagTrees.end())
+			fToTag.Add(tagTree, true);  // new music that came while it was not watched
+	}
+	fTagTrees = std::move(tagTrees);
+	for (auto it = fTrees.begin(); it != fTrees.end();)
+		it = tops.count(it->first) ? std::next(it) : fTrees.erase(it);
+	for (const std::string& top : tops)
+		if (!fTrees.count(top) && IsDirectory(top))
+			AddTree(top);
+	return !fTrees.empty();
+}
+
+void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
+{
+	uint32 mask = event.mask;
+	const std::string& path = event.path;
+	if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+		// A directory's own end is reported by its parent too; the top's only here.
+		if (path == tree.watch->Top()) {
+			fChanges.Add(path, true);
+			fNeedRefresh = true;
+		}
+		return;
+	}
+	if (event.isDirectory && (mask & (IN_MOVED_FROM | IN_DELETE))) {
+		tree.watch->RemoveTree(path);
+		fChanges.Add(path, true);
+	} else if (event.isDirectory && (mask & (IN_CREATE | IN_MOVED_TO))) {
+		if (event.followed)
+			Watch(tree, path);
+		fChanges.Add(path, true);
+		if (Tagged(path))
+			fToTag.Add(path, true);
+	} else {
+		fChanges.Add(path, false);
+		if (!event.isDirectory && (mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && Tagged(path))
+			fToTag.Add(path, false);
+	}
+}
+
+void IndexDaemon::Flush()
+{
+	auto started = Clock::now();
+	fChanges.Apply({});
+	if (!fToTag.Empty()) {
+		std::set<std::string> trees, passes;
+		fToTag.Take(&trees, &passes);
+		FILE* null = fopen("/dev/null", "w");
+		for (int recursive = 0; recursive < 2 && null; recursive++) {
+			Tagwright::Options options;
+			options.recursive = recursive == 1;
+			options.quiet = true;
+			const std::set<std::string>& paths = recursive ? trees : passes;
+			for (const std::string& path : paths)
+				if (Tagged(path))
+					options.paths.push_back(path);
+			if (options.paths.empty())
+				continue;
+			Tagwright run(options, null, null);
+			run.Run();
+		}
+		if (null)
+			fclose(null);
+	}
+	// Idle, the keeper holds no database open.
+	bekit::AttrIndex::CloseUnused();
+	fNextFlush = Clock::now() + (Clock::now() - started);
+}
+
+int IndexDaemon::Timeout() const
+{
+	int timeout = -1;
+	if (!fChanges.Empty() || !fToTag.Empty())
+		timeout = MillisecondsUntil(std::max(
+			std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay), fNextFlush));
+	bool degraded = false;
+	for (const auto& [top, tree] : fTrees)
+		degraded = degraded || tree.degraded;
+	if (degraded) {
+		int recheck = MillisecondsUntil(fNextRecheck);
+		timeout = timeout < 0 ? recheck : std::min(timeout, recheck);
+	}
+	return timeout;
+}
+
+// False when the keeper is to end.
+bool IndexDaemon::HandleControl()
+{
+	char buffer[4096] __attribute__((aligned(alignof(struct inotify_event))));
+	ssize_t length;
+	bool end = false;
+	while ((length = read(fControl, buffer, sizeof buffer)) > 0) {
+		for (char* p = buffer; p < buffer + length;) {
+			auto* event = reinterpret_cast<struct inotify_event*>(p);
+			p += sizeof(struct inotify_event) + event->len;
+			if ((event->wd == fRuntimeWatch || event->wd == fDataWatch)
+				&& (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)))
+				end = true;
+			else if (event->wd == fConfigWatch && event->len
+				&& strcmp(event->name, "bekit") == 0 && fSettingsWatch < 0)
+				fSettingsWatch = inotify_add_watch(fControl, (fConfigDir + "/bekit").c_str(),
+					IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR);
+			if (event->wd == fSettingsWatch && (event->mask & IN_IGNORED))
+				fSettingsWatch = -1;
+			if (event->wd != fConfigWatch || (event->len && strcmp(event->name, "bekit") == 0))
+				fNeedRefresh = true;
+		}
+	}
+	return !end && StillServed();
+}
+
+int IndexDaemon::Run()
+{
+	sigset_t signals;
+	sigemptyset(&signals);
+	sigaddset(&signals, SIGTERM);
+	sigaddset(&signals, SIGINT);
+	sigprocmask(SIG_BLOCK, &signals, nullptr);
+	signal(SIGPIPE, SIG_IGN);
+	fSignals = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+	fControl = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	if (fSignals < 0 || fControl < 0) {
+		fprintf(stderr, "bekit-indexd: %s\n", strerror(errno));
+		return 1;
+	}
+	const uint32 self = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+	fRuntimeWatch = inotify_add_watch(fControl, fRuntimeDir.c_str(), self);
+	fDataWatch = inotify_add_watch(fControl, fDataDir.c_str(),
+		self | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM);
+	fConfigWatch = inotify_add_watch(fControl, fConfigDir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+	fSettingsWatch = inotify_add_watch(fControl, (fConfigDir + "/bekit").c_str(),
+		IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR);
+	if (fRuntimeWatch < 0 || fDataWatch < 0) {
+		fprintf(stderr, "bekit-indexd: %s: %s\n",
+			(fRuntimeWatch < 0 ? fRuntimeDir : fDataDir).c_str(), strerror(errno));
+		return 1;
+	}
+	if (!Refresh())
+		return 0;
+	fFirstChange = fLastChange = Clock::now();
+	for (;;) {
+		std::vector<struct pollfd> fds;
+		fds.push_back({fSignals, POLLIN, 0});
+		fds.push_back({fControl, POLLIN, 0});
+		std::vector<Tree*> trees;
+		for (auto& [top, tree] : fTrees) {
+			fds.push_back({tree.watch->Fd(), POLLIN, 0});
+			trees.push_back(&tree);
+		}
+		if (poll(fds.data(), fds.size(), Timeout()) < 0 && errno != EINTR)
+			return 1;
+		if (fds[0].revents)
+			return 0;
+		if (fds[1].revents && !HandleControl())
+			return 0;
+		bool wasEmpty = fChanges.Empty() && fToTag.Empty();
+		bool changed = false;
+		for (size_t i = 0; i < trees.size(); i++) {
+			if (!fds[i + 2].revents)
+				continue;
+			Tree& tree = *trees[i];
+			bool complete = tree.watch->Read([&](const TreeWatch::Event& event) {
+				Handle(tree, event);
+			});
+			changed = true;
+			if (!complete) {
+				if (!tree.overflowWarned) {
+					tree.overflowWarned = true;
+					Warn("events under " + tree.watch->Top()
+						+ " were lost (the event queue overflowed); catching up the whole tree");
+				}
+				Watch(tree, tree.watch->Top());
+				fChanges.Add(tree.watch->Top(), true);
+			}
+			if (fChanges.Size() > ChangeSet::kMaxPending)
+				fChanges.Collapse(tree.watch->Top());
+		}
+		auto now = Clock::now();
+		if (changed) {
+			if (wasEmpty)
+				fFirstChange = now;
+			fLastChange = now;
+		}
+		if (fNeedRefresh && !Refresh())
+			return 0;
+		for (auto& [top, tree] : fTrees)
+			if (tree.degraded && now >= fNextRecheck) {
+				fChanges.Add(top, true);
+				fNextRecheck = now + kDegradedRecheck;
+			}
+		bool due = now >= std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay)
+			&& now >= fNextFlush;
+		if ((!fChanges.Empty() || !fToTag.Empty()) && due) {
+			if (!StillServed())
+				return 0;
+			Flush();
+		}
+	}
+}

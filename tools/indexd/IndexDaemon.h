@@ -1,0 +1,83 @@
+// IndexDaemon: the keeper's loop. It follows other programs' changes to every indexed
+// volume and to the trees handed to tagwright (`tagwright --watch`), and brings the
+// indexes in line through the shared reindex code.
+//
+//   start        takes the lock (KeeperLock), then watches every tree and catches it up
+//                (bekit::Reindex of the whole tree: the per-file stamps make that close to a
+//                stat walk), and runs tagwright's import over the watched music trees
+//   a change     its path joins the change set; the set is applied once the tree has been
+//                quiet for kQuiet, at the latest kMaxDelay after its first change, and
+//                never more often than the last application took (a burst is folded)
+//   overflow     (events lost: the kernel queue overflowed) one warning in the platform
+//                trace, and the whole tree is caught up
+//   watch limit  (fs.inotify.max_user_watches reached) one warning in the platform trace;
+//                the tree is caught up now and every kDegradedRecheck while it lasts
+//   new music    a file written or moved into a watched music tree goes to tagwright's
+//                import (content check, values compared); nothing else is ever tagged
+//   the volume table, an index made or removed, the watch list changed: watches follow
+//   end          SIGTERM or SIGINT (`bekit-indexd --stop` sends it); the runtime or the data
+//                directory removed; no indexed volume left to serve
+//
+// Volumes: the tree of a volume is its root, except for a volume holding $HOME below its
+// root (the mounted file system of the home, when there is no volume table): then $HOME.
+//
+// Idle it waits in poll(2) without a timeout (no timer unless a tree is over the watch
+// limit): 0 % CPU. Memory: TreeWatch.h and ChangeSet.h state theirs.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChangeSet.h"
+#include "TreeWatch.h"
+
+class IndexDaemon {
+public:
+	using Clock = std::chrono::steady_clock;
+	static constexpr auto kQuiet = std::chrono::milliseconds(10);
+	static constexpr auto kMaxDelay = std::chrono::milliseconds(50);
+	static constexpr auto kDegradedRecheck = std::chrono::seconds(60);
+
+	IndexDaemon();
+	~IndexDaemon();
+	// Answers the exit status.
+	int Run();
+
+private:
+	struct Tree {
+		std::unique_ptr<TreeWatch> watch;
+		bool overflowWarned = false;
+		bool limitWarned = false;
+		bool degraded = false;
+	};
+
+	bool Refresh();
+	void AddTree(const std::string& top);
+	void Watch(Tree& tree, const std::string& dir);
+	void Handle(Tree& tree, const TreeWatch::Event& event);
+	bool HandleControl();
+	void Flush();
+	bool StillServed() const;
+	void Warn(const std::string& text);
+	bool Tagged(const std::string& path) const;
+	int Timeout() const;
+
+	std::string fDataDir;
+	std::string fRuntimeDir;
+	std::string fConfigDir;
+	std::map<std::string, Tree> fTrees;
+	std::vector<std::string> fTagTrees;
+	ChangeSet fChanges;
+	ChangeSet fToTag;
+	bool fNeedRefresh = false;
+	int fSignals = -1;
+	int fControl = -1;
+	int fRuntimeWatch = -1;
+	int fDataWatch = -1;
+	int fConfigWatch = -1;
+	int fSettingsWatch = -1;
+	Clock::time_point fFirstChange, fLastChange, fNextFlush, fNextRecheck;
+};

@@ -1,0 +1,69 @@
+#include "KeeperLock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include <KeeperLauncher.h>
+#include <registry/RegistryDirectory.h>
+
+KeeperLock::~KeeperLock()
+{
+	if (fFd >= 0)
+		close(fFd);
+}
+
+status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
+{
+	bekit::RegistryDirectory directory;
+	status_t status = directory.Open(true, error);
+	if (status != B_OK)
+		return status;
+	fDirectory = directory.Path();
+	std::string name = bekit::KeeperLauncher::LockName(dataDir);
+	fPath = fDirectory + "/" + name;
+	fFd = openat(directory.Fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	struct stat st;
+	if (fFd < 0 || fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+		*error = fPath + ": " + (fFd < 0 ? strerror(errno) : "not a file of this user");
+		return B_PERMISSION_DENIED;
+	}
+	struct flock lock = {};
+	lock.l_type = F_WRLCK;
+	lock.l_whence = SEEK_SET;
+	if (fcntl(fFd, F_OFD_SETLK, &lock) != 0) {
+		close(fFd);
+		fFd = -1;
+		return B_BUSY;
+	}
+	std::string pid = std::to_string(getpid()) + "\n";
+	if (ftruncate(fFd, 0) == 0 && pwrite(fFd, pid.data(), pid.size(), 0) < 0) {
+		// The pid is for people; the lock is what counts.
+	}
+	return B_OK;
+}
+
+bool KeeperLock::Stop(const std::string& dataDir)
+{
+	std::string path = bekit::KeeperLauncher::RuntimeDirectory() + "/"
+		+ bekit::KeeperLauncher::LockName(dataDir);
+	pid_t holder = bekit::KeeperLauncher::Holder(path);
+	for (int tries = 0; holder < 0 && tries < 200; tries++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		holder = bekit::KeeperLauncher::Holder(path);
+	}
+	if (holder <= 0)
+		return false;
+	kill(holder, SIGTERM);
+	// The keeper finishes the change it is applying; then the lock goes with it.
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (bekit::KeeperLauncher::Holder(path) == holder
+		&& std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	return true;
+}

@@ -1,0 +1,34 @@
+// KeeperLock: one keeper per user and data directory. The keeper holds an open file
+// description write lock on <runtime>/indexd-<hash>.lock (see KeeperLauncher.h for the
+// name), holding its pid, for as long as it runs; the kernel drops it when the process
+// ends however it ends, so a killed keeper
+// never blocks the next one. The runtime directory gets the app registry's checks (mode
+// 0700, the user's own), and the lock file is opened without following links.
+#pragma once
+
+#include <string>
+
+#include <SupportDefs.h>
+
+class KeeperLock {
+public:
+	KeeperLock() = default;
+	~KeeperLock();
+	KeeperLock(const KeeperLock&) = delete;
+	KeeperLock& operator=(const KeeperLock&) = delete;
+
+	// B_OK with the lock held; B_BUSY when another keeper holds it; else a failure, with
+	// `error` naming the file.
+	status_t Take(const std::string& dataDir, std::string* error);
+	const std::string& Path() const { return fPath; }
+	const std::string& Directory() const { return fDirectory; }
+
+	// Asks the keeper of `dataDir` to end (SIGTERM) and waits until it has. False when
+	// none ran.
+	static bool Stop(const std::string& dataDir);
+
+private:
+	int fFd = -1;
+	std::string fPath;
+	std::string fDirectory;
+};
