@@ -96,6 +96,11 @@ status_t BFile::OpenFile(const std::string& host, uint32 openMode)
 
 status_t BFile::FinishOpen(uint32 openMode)
 {
+	// A node may be opened by path for its attributes alone; a file is open for its data.
+	if (OpenedByPathOnly()) {
+		Unset();
+		return fCStatus = B_PERMISSION_DENIED;
+	}
 	struct stat st;
 	if (fstat(FD(), &st) != 0 || S_ISDIR(st.st_mode)) {
 		Unset();

@@ -75,6 +75,8 @@ protected:
 	status_t OpenHostPath(const std::string& hostPath, int flags, mode_t mode = 0644);
 	void CloseNode();
 	int FD() const { return fFd; }
+	// Whether the node was opened by path only (O_PATH), for want of read permission.
+	bool OpenedByPathOnly() const { return fFdIsPath; }
 	// Starts from the descriptor and values of the hit a query just confirmed on this
 	// thread when that is `ref` (ConfirmedEntry.h); false, and nothing changed, otherwise.
 	bool AdoptConfirmedEntry(const entry_ref* ref);
