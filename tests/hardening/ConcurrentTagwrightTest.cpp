@@ -4,6 +4,7 @@
 // index and the file found by a query. The race is narrow, so it is run many times.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,8 @@ const std::string kBin = BEKIT_BIN_DIR;
 TEST(ConcurrentTagwright, RunsAtOnceOnANewVolumeAllSucceed)
 {
 	TempHome home;
+	// The runs alone: a keeper they start would hold the database the next round removes.
+	setenv("BEKIT_INDEXD", "off", 1);
 	std::string library = home.MakeDir("library");
 	std::filesystem::create_directories(home.Config() + "/bekit");
 	std::ofstream(home.Config() + "/bekit/volumes") << library << "\n";
