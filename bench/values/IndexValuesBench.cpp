@@ -298,8 +298,8 @@ int main(int argc, char** argv)
 		std::vector<Run> firsts;
 		std::vector<double> medians = Medians(commands, runs, &firsts);
 		double queryTime = medians[0], valuesTime = medians[1];
-		const Run& query = firsts[0];
-		const Run& values = firsts[1];
+		const Run query = firsts[0];
+		const Run values = firsts[1];
 		// Every directory listed: its kept listings forgotten before each run.
 		std::vector<double> cold;
 		for (int i = 0; i < runs; i++) {
@@ -345,14 +345,18 @@ int main(int argc, char** argv)
 				Lines(listed.out), listTime * 1000, listTime / peerBase);
 			printf("\npeer: mpd's database built from scratch in %.2f s; `lsindex -v` vs. "
 				"`mpc list genre`: %.2fx\n", update, valuesTime / listTime);
-			right = right && Lines(listed.out) == size_t(kGenres);
+			if (Lines(listed.out) != size_t(kGenres)) {
+				fprintf(stderr, "the peer listed %zu genres\n", Lines(listed.out));
+				right = false;
+			}
 		} else
 			printf("\npeer: mpd and mpc are not both installed; no peer row\n");
 		printf("target: `lsindex -v` at most 3x the 12-file query: %s\n",
 			valuesTime <= 3 * queryTime ? "met" : "not met");
 		if (!right) {
 			fprintf(stderr, "the answers were not the library's (%zu query lines, %zu values, "
-				"%lld files counted)\n", Lines(query.out), Lines(values.out), counted);
+				"%lld files counted, %zu paths for '*')\n", Lines(query.out), Lines(values.out),
+				counted, Lines(everything.out));
 			return 1;
 		}
 	} catch (const std::exception& e) {
