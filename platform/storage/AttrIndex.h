@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include <FileStamp.h>
 #include <SupportDefs.h>
 
 struct sqlite3;
@@ -93,6 +94,28 @@ public:
 	status_t CreateIndex(const std::string& name, type_code type, uint32 flags);
 	status_t RemoveIndex(const std::string& name);
 
+	// Intents (see the top of this file). Commits, synced, one row per path that is about
+	// to change, before anything changes; answers their ids. Inside an open transaction
+	// answers ids of 0 and commits nothing: who opened it holds the intent for what it
+	// carries. `tree`: the path and everything below it; else a file, or a directory and
+	// its entries.
+	struct Intent {
+		std::string path;
+		bool tree = false;
+	};
+	status_t Intend(const std::vector<Intent>& intents, std::vector<int64>* ids);
+	status_t Intend(const std::string& path, bool tree, int64* id);
+	// Removes the intents, inside the transaction that carries their change (or on its
+	// own when the change was undone); ids of 0 are passed over.
+	status_t Fulfil(const std::vector<int64>& ids);
+	status_t Fulfil(int64 id);
+
+	// Stamps: per file, what the last reader or writer saw when its rows were right.
+	status_t StampsUnder(const std::string& path,
+		const std::function<void(const std::string& path, const FileStamp& stamp)>& visit);
+	status_t PutStamp(const std::string& path, const FileStamp& stamp);
+	status_t ForgetStamp(const std::string& path);
+
 	status_t Put(const std::string& attr, const IndexRow& row);
 	status_t Drop(const std::string& attr, const std::string& path);
 	status_t DropPath(const std::string& path);
@@ -114,6 +137,16 @@ public:
 
 private:
 	AttrIndex();
+	static status_t OpenCached(const VolumeInfo& volume, bool create,
+		std::shared_ptr<AttrIndex>* index, bool* fresh);
+	// Intents whose writer is gone: each announced path is reindexed, then the intent
+	// removed. Failures are said on standard error; the intent stays for the next opening.
+	void RepairIntents();
+	static const std::string& Owner();
+	static bool OwnerAlive(const std::string& owner);
+	status_t ClearStamps();
+	status_t DropStamp(const std::string& path);
+	status_t DropStampTree(const std::string& path);
 	status_t Init(const std::string& path, bool create);
 	status_t Prepare(const char* sql, sqlite3_stmt** statement);
 	status_t Run(sqlite3_stmt* statement);

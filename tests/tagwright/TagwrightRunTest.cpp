@@ -603,7 +603,7 @@ TEST_F(TagwrightRun, CommandLine)
 	};
 	std::string out;
 	EXPECT_EQ(run({}, out), 2);
-	EXPECT_NE(out.find("usage: tagwright [-r] [-n] [-q] PATH..."), std::string::npos) << out;
+	EXPECT_NE(out.find("usage: tagwright [-r] [-n] [-q] [-f] PATH..."), std::string::npos) << out;
 	EXPECT_EQ(run({"-x", fMusic}, out), 2);
 	EXPECT_EQ(run({"-q", fMusic}, out), 0);
 	EXPECT_EQ(out, "");

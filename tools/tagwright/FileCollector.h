@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 class FileCollector {
@@ -18,4 +19,13 @@ public:
 	// Paths that do not exist or cannot be listed end up in problems.
 	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
 		bool recursive, std::vector<Problem>& problems);
+
+	// What the walk saw of each file it lists, in the same order.
+	struct Seen {
+		struct stat st;       // the file itself (a link's target)
+		bool direct = false;  // not reached through a symbolic link
+		size_t argument = 0;  // the index in paths it came from
+	};
+	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
+		bool recursive, std::vector<Problem>& problems, std::vector<Seen>* seen);
 };

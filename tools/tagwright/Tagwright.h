@@ -19,6 +19,7 @@ public:
 		bool dryRun = false;
 		bool quiet = false;
 		bool progress = false;  // draw the progress line on err
+		bool force = false;     // read every file, whatever its stamp says
 		std::vector<std::string> paths;
 	};
 
@@ -57,4 +58,5 @@ private:
 	FILE* fErr;
 	Totals fTotals;
 	DirectoryRefs fRefs;
+	class StampKeeper* fStamps = nullptr;  // during Run, outside a dry run
 };

@@ -1,0 +1,58 @@
+// The per-file stamps of a tagwright run (see FileStamp.h): which files a re-run may count
+// as unchanged without opening them, and the new stamps of the files it read or wrote,
+// written at the end of the run once every batch of index rows is committed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <FileStamp.h>
+
+#include "FileCollector.h"
+
+class RunIntents;
+
+class StampKeeper {
+public:
+	// Made just before the walk, whose looks it then dates. skip: a matching stamp spares
+	// a file (not with -f); record: new stamps are written (not in a dry run).
+	StampKeeper(const std::vector<std::string>& paths, bool skip, bool record);
+
+	// A listed file's key in the index, its canonical path; empty when it was reached
+	// through a symbolic link (such a file is always read).
+	std::string KeyOf(const std::string& path, const FileCollector::Seen& seen) const;
+
+	// Whether the file may be counted unchanged without being opened.
+	bool Spares(const std::string& key, const FileCollector::Seen& seen);
+
+	// A file read and found as it should be (attributes and rows): stamped as the walk saw
+	// it, before it was read.
+	void Read(const std::string& path, const std::string& key, const struct stat& st);
+	// A file whose attribute writes have just returned.
+	void Written(const std::string& path, const std::string& key);
+	void Forget(const std::string& path);
+
+	// After the run's last batch: the new stamps, and the fulfilment of the run's intents,
+	// in one transaction per index. A just-written file is stamped once the kernel's clock
+	// has moved on, and only when it is still as its writes left it.
+	void Commit(RunIntents& intents);
+
+private:
+	void Load(size_t argument);
+
+	std::vector<std::string> fPaths;
+	std::vector<std::string> fCanonical;
+	std::vector<bool> fLoaded;
+	bool fSkip;
+	bool fRecord;
+	int64 fWalkStarted;
+	std::unordered_map<std::string, bekit::FileStamp> fKnown;
+	struct Fresh {
+		std::string key;
+		bekit::FileStamp stamp;
+		bool written = false;  // stamp is the look after the writes, to be taken again
+	};
+	std::map<std::string, Fresh> fFresh;  // by the run's path
+};
