@@ -946,13 +946,23 @@ status_t AttrIndex::StampsUnder(const std::string& path,
 {
 	std::lock_guard<std::recursive_mutex> guard(fMutex);
 	sqlite3_stmt* statement;
+	// One range (a re-run reads them all, and the two-part condition of the other calls
+	// costs twice the time here); the siblings it also holds ("key-a", "key.b") are
+	// passed over below.
 	status_t status = Prepare("SELECT path, inode, size, mtime, ctime, taken FROM stamps"
-		" WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
+		" WHERE path >= ?1 AND path < ?3", &statement);
 	if (status != B_OK)
 		return status;
-	BindTree(statement, 1, Key(path));
+	std::string key = Key(path);
+	BindTree(statement, 1, key);
+	if (key == ".")
+		BindBlob(statement, 1, std::string());
 	int code;
 	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+		size_t size = size_t(sqlite3_column_bytes(statement, 0));
+		if (key != "." && !(size == key.size() || (size > key.size() && bytes[key.size()] == '/')))
+			continue;
 		FileStamp stamp;
 		stamp.inode = sqlite3_column_int64(statement, 1);
 		stamp.size = sqlite3_column_int64(statement, 2);

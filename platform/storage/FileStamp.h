@@ -31,9 +31,15 @@ struct FileStamp {
 
 	// Same inode, size and times (taken aside).
 	bool Same(const struct stat& st) const;
+	bool Same(const FileStamp& other) const
+	{
+		return inode == other.inode && size == other.size && mtime == other.mtime
+			&& ctime == other.ctime;
+	}
 	bool Trusted() const { return ctime + kMargin < taken; }
 	// Whether the file, as `st` shows it now, may be skipped on the strength of this stamp.
 	bool Spares(const struct stat& st) const { return Trusted() && Same(st); }
+	bool Spares(const FileStamp& look) const { return Trusted() && Same(look); }
 };
 
 }  // namespace bekit

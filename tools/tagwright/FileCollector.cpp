@@ -4,13 +4,20 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <set>
+#include <fcntl.h>
+#include <unordered_set>
 #include <sys/stat.h>
 
 namespace {
 
 // A file reached twice (named twice, or through a link) is looked at once.
-using Visited = std::set<std::pair<dev_t, ino_t>>;
+struct PairHash {
+	size_t operator()(const std::pair<dev_t, ino_t>& key) const
+	{
+		return std::hash<uint64_t>()(uint64_t(key.first) * 0x9E3779B97F4A7C15ull ^ key.second);
+	}
+};
+using Visited = std::unordered_set<std::pair<dev_t, ino_t>, PairHash>;
 
 struct Listing {
 	std::vector<std::string>& files;
@@ -21,7 +28,7 @@ struct Listing {
 	{
 		files.push_back(path);
 		if (seen)
-			seen->push_back(FileCollector::Seen{st, direct, argument});
+			seen->push_back(FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument});
 	}
 };
 
@@ -39,17 +46,24 @@ Walk(const std::string& directory, bool recursive, Listing& files,
 		if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
 			names.emplace_back(entry->d_name);
 	}
-	closedir(dir);
 	std::sort(names.begin(), names.end());
+	// Looked at relative to the open directory (a re-run is little more than this walk),
+	// before it is closed again: a deep tree never holds more than one open at a time.
+	std::vector<struct stat> looks(names.size());
+	std::vector<bool> present(names.size());
+	for (size_t i = 0; i < names.size(); i++)
+		present[i] = fstatat(dirfd(dir), names[i].c_str(), &looks[i], AT_SYMLINK_NOFOLLOW) == 0;
+	closedir(dir);
 
 	std::string prefix = directory;
 	if (prefix.empty() || prefix.back() != '/')
 		prefix += '/';
-	for (const std::string& name : names) {
-		std::string path = prefix + name;
-		struct stat link;
-		if (lstat(path.c_str(), &link) != 0)
+	for (size_t i = 0; i < names.size(); i++) {
+		if (!present[i])
 			continue;  // vanished meanwhile
+		const std::string& name = names[i];
+		std::string path = prefix + name;
+		const struct stat& link = looks[i];
 		if (S_ISDIR(link.st_mode)) {
 			if (recursive)
 				Walk(path, recursive, files, problems, seen);

@@ -2,8 +2,9 @@
 #pragma once
 
 #include <string>
-#include <sys/stat.h>
 #include <vector>
+
+#include <FileStamp.h>
 
 class FileCollector {
 public:
@@ -22,7 +23,7 @@ public:
 
 	// What the walk saw of each file it lists, in the same order.
 	struct Seen {
-		struct stat st;       // the file itself (a link's target)
+		bekit::FileStamp look;  // the file itself (a link's target), taken 0
 		bool direct = false;  // not reached through a symbolic link
 		size_t argument = 0;  // the index in paths it came from
 	};

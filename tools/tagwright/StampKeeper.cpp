@@ -1,5 +1,6 @@
 #include "StampKeeper.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -20,7 +21,6 @@ using bekit::FileStamp;
 StampKeeper::StampKeeper(const std::vector<std::string>& paths, bool skip, bool record)
 	:
 	fPaths(paths),
-	fLoaded(paths.size(), false),
 	fSkip(skip),
 	fRecord(record),
 	fWalkStarted(FileStamp::Now())
@@ -30,6 +30,18 @@ StampKeeper::StampKeeper(const std::vector<std::string>& paths, bool skip, bool 
 		fCanonical.push_back(realpath(path.c_str(), resolved) ? std::string(resolved)
 			: std::string());
 	}
+	// Read from the index while the walk runs, which they are no part of.
+	if (fSkip)
+		fLoader = std::thread([this] {
+			for (size_t i = 0; i < fCanonical.size(); i++)
+				Load(i);
+		});
+}
+
+StampKeeper::~StampKeeper()
+{
+	if (fLoader.joinable())
+		fLoader.join();
 }
 
 std::string
@@ -40,18 +52,23 @@ StampKeeper::KeyOf(const std::string& path, const FileCollector::Seen& seen) con
 	if (!seen.direct || top.empty() || path.compare(0, given.size(), given) != 0)
 		return std::string();
 	// The walk joins names to the path as given, without following links to directories.
-	std::string rest = path.substr(given.size());
-	if (rest.empty())
+	size_t rest = given.size();
+	if (rest == path.size())
 		return top;
-	if (rest[0] == '/')
-		rest.erase(0, 1);
-	return top == "/" ? "/" + rest : top + "/" + rest;
+	if (path[rest] == '/')
+		rest++;
+	std::string key;
+	key.reserve(top.size() + 1 + path.size() - rest);
+	key += top;
+	if (top != "/")
+		key += '/';
+	key.append(path, rest, std::string::npos);
+	return key;
 }
 
 void
 StampKeeper::Load(size_t argument)
 {
-	fLoaded[argument] = true;
 	const std::string& top = fCanonical[argument];
 	if (top.empty())
 		return;
@@ -68,8 +85,32 @@ StampKeeper::Load(size_t argument)
 			return;
 	}
 	index->StampsUnder(top, [this](const std::string& key, const FileStamp& stamp) {
-		fKnown.emplace(key, stamp);
+		fKnown.push_back(Known{fKeys.size(), key.size(), stamp});
+		fKeys += key;
 	});
+	// The index answers in key order; a second argument's stamps may interleave.
+	auto before = [this](const Known& a, const Known& b) {
+		return fKeys.compare(a.offset, a.length, fKeys, b.offset, b.length) < 0;
+	};
+	if (!std::is_sorted(fKnown.begin(), fKnown.end(), before))
+		std::sort(fKnown.begin(), fKnown.end(), before);
+}
+
+const StampKeeper::Known*
+StampKeeper::Find(const std::string& key)
+{
+	auto is = [&](size_t i) {
+		return i < fKnown.size()
+			&& fKeys.compare(fKnown[i].offset, fKnown[i].length, key) == 0;
+	};
+	if (is(fCursor))
+		return &fKnown[fCursor++];
+	auto found = std::lower_bound(fKnown.begin(), fKnown.end(), key,
+		[this](const Known& known, const std::string& wanted) {
+			return fKeys.compare(known.offset, known.length, wanted) < 0;
+		});
+	fCursor = size_t(found - fKnown.begin());
+	return is(fCursor) ? &fKnown[fCursor++] : nullptr;
 }
 
 bool
@@ -77,17 +118,20 @@ StampKeeper::Spares(const std::string& key, const FileCollector::Seen& seen)
 {
 	if (!fSkip || key.empty())
 		return false;
-	if (!fLoaded[seen.argument])
-		Load(seen.argument);
-	auto known = fKnown.find(key);
-	return known != fKnown.end() && known->second.Spares(seen.st);
+	if (fLoader.joinable())
+		fLoader.join();
+	const Known* known = Find(key);
+	return known && known->stamp.Spares(seen.look);
 }
 
 void
-StampKeeper::Read(const std::string& path, const std::string& key, const struct stat& st)
+StampKeeper::Read(const std::string& path, const std::string& key, const FileStamp& look)
 {
-	if (fRecord && !key.empty())
-		fFresh[path] = Fresh{key, FileStamp::Of(st, fWalkStarted), false};
+	if (fRecord && !key.empty()) {
+		FileStamp stamp = look;
+		stamp.taken = fWalkStarted;
+		fFresh[path] = Fresh{key, stamp, false};
+	}
 }
 
 void

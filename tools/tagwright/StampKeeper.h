@@ -5,7 +5,7 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include <FileStamp.h>
@@ -19,6 +19,9 @@ public:
 	// Made just before the walk, whose looks it then dates. skip: a matching stamp spares
 	// a file (not with -f); record: new stamps are written (not in a dry run).
 	StampKeeper(const std::vector<std::string>& paths, bool skip, bool record);
+	~StampKeeper();
+	StampKeeper(const StampKeeper&) = delete;
+	StampKeeper& operator=(const StampKeeper&) = delete;
 
 	// A listed file's key in the index, its canonical path; empty when it was reached
 	// through a symbolic link (such a file is always read).
@@ -29,7 +32,7 @@ public:
 
 	// A file read and found as it should be (attributes and rows): stamped as the walk saw
 	// it, before it was read.
-	void Read(const std::string& path, const std::string& key, const struct stat& st);
+	void Read(const std::string& path, const std::string& key, const bekit::FileStamp& look);
 	// A file whose attribute writes have just returned.
 	void Written(const std::string& path, const std::string& key);
 	void Forget(const std::string& path);
@@ -44,11 +47,21 @@ private:
 
 	std::vector<std::string> fPaths;
 	std::vector<std::string> fCanonical;
-	std::vector<bool> fLoaded;
+	std::thread fLoader;  // loads every argument's stamps, joined before the first lookup
 	bool fSkip;
 	bool fRecord;
 	int64 fWalkStarted;
-	std::unordered_map<std::string, bekit::FileStamp> fKnown;
+	// The stamps of the index, sorted by key: the walk asks for them in nearly that order,
+	// so most lookups are one comparison at the cursor.
+	struct Known {
+		size_t offset;  // of the key in fKeys
+		size_t length;
+		bekit::FileStamp stamp;
+	};
+	std::string fKeys;
+	std::vector<Known> fKnown;
+	size_t fCursor = 0;
+	const Known* Find(const std::string& key);
 	struct Fresh {
 		std::string key;
 		bekit::FileStamp stamp;

@@ -99,7 +99,7 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 struct Tagwright::Pending {
 	std::string path;
 	std::string key;     // its canonical path, empty when reached through a link
-	struct stat seen;    // as the walk saw it, before it was read
+	bekit::FileStamp seen;  // as the walk saw it, before it was read
 	ReadAhead::Item read;
 	std::vector<AttributeValue> values;
 	std::vector<std::string> warnings;  // lines for err, said before the file's result
@@ -224,7 +224,7 @@ Tagwright::Run()
 	// A file whose stamp still matches is unchanged, attributes and rows: it is not opened.
 	std::vector<std::string> files;
 	std::vector<std::string> keys;
-	std::vector<struct stat> looks;
+	std::vector<bekit::FileStamp> looks;
 	for (size_t i = 0; i < listed.size(); i++) {
 		std::string key = stamps.KeyOf(listed[i], seen[i]);
 		if (stamps.Spares(key, seen[i])) {
@@ -233,7 +233,7 @@ Tagwright::Run()
 		}
 		files.push_back(listed[i]);
 		keys.push_back(std::move(key));
-		looks.push_back(seen[i].st);
+		looks.push_back(seen[i].look);
 	}
 	fStamps = fOptions.dryRun ? nullptr : &stamps;
 	RunIntents intents(fOptions.paths, fOptions.recursive);
@@ -247,7 +247,7 @@ Tagwright::Run()
 	{
 		IndexBatch batch(fOptions.dryRun ? nullptr : &intents);
 		ReadAhead reader(files, ReadAhead::DefaultThreads());
-		WriterPool writers(WriterPool::DefaultThreads());
+		WriterPool writers(files.empty() ? 0 : WriterPool::DefaultThreads());
 		PendingFiles pending;  // between reading and reporting, oldest first
 		size_t reported = listed.size() - files.size();
 		line.Update(reported);
