@@ -997,7 +997,10 @@ std::string StartTimeOf(const std::string& pid)
 	size_t field = stat.rfind(')');
 	if (field == std::string::npos)
 		return std::string();
-	// After the command's closing parenthesis: state is field 3, starttime field 22.
+	// After the command's closing parenthesis: state is field 3, starttime field 22. A
+	// zombie has ended already.
+	if (field + 2 < stat.size() && (stat[field + 2] == 'Z' || stat[field + 2] == 'X'))
+		return std::string();
 	for (int skip = 0; skip < 20 && field != std::string::npos; skip++)
 		field = stat.find(' ', field + 1);
 	if (field == std::string::npos)
