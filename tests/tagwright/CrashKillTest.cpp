@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <Entry.h>
 #include <SupportDefs.h>
 #include <VolumeTable.h>
 
@@ -332,6 +333,32 @@ TEST_F(CrashKill, AttributeToolsKilledAtEveryStepLeaveTheIndexAsTheFile)
 		ExpectRepairedAfter(std::string("rmattr killed at ") + step);
 		ASSERT_EQ(RunTool("addattr", {"Audio:Genre", "Rock", file}).status, 0);
 	}
+}
+
+// A kit program killed between the rename or removal of an entry and its index commit.
+TEST_F(CrashKill, RenamesAndRemovalsThroughTheKitKilledMidwayAreRepaired)
+{
+	Library(60, 0);
+	ASSERT_EQ(RunTool("tagwright", {"-q", "-r", Tree()}).status, 0);
+	auto killedWhile = [](const std::function<void()>& change) {
+		pid_t child = fork();
+		if (child == 0) {
+			setenv("BEKIT_DEBUG_KILL_AT", "attr", 1);
+			change();
+			_exit(0);
+		}
+		return Finish(child).killed;
+	};
+	std::string dir = Tree() + "/1";
+	EXPECT_TRUE(killedWhile([&] { BEntry(dir.c_str()).Rename("moved"); }));
+	fFiles.clear();
+	Collect(Tree());
+	ExpectRepairedAfter("killed renaming a folder");
+	std::string file = Tree() + "/0/3.mp3";
+	EXPECT_TRUE(killedWhile([&] { BEntry(file.c_str()).Remove(); }));
+	fFiles.clear();
+	Collect(Tree());
+	ExpectRepairedAfter("killed removing a file");
 }
 
 TEST_F(CrashKill, RandomKillsOfBothToolsLeaveNoFileDisagreeing)

@@ -229,6 +229,7 @@ Tagwright::Run()
 		std::string key = stamps.KeyOf(listed[i], seen[i]);
 		if (stamps.Spares(key, seen[i])) {
 			fTotals.unchanged++;
+			fTotals.spared++;
 			continue;
 		}
 		files.push_back(listed[i]);

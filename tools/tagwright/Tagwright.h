@@ -26,6 +26,7 @@ public:
 	struct Totals {
 		int tagged = 0;     // attributes written (or, dry, to be written)
 		int unchanged = 0;  // attributes already right
+		int spared = 0;     // of those, not opened: their stamp still matched
 		int notAudio = 0;   // skipped, not touched
 		int failed = 0;     // named on err with the reason
 	};
