@@ -150,6 +150,13 @@ protected:
 		}
 		fFiles.clear();
 		Collect(tree);
+		// The old tree went behind the index's back: its rows are dropped first, so that
+		// every kill starts from an index that agrees with the files.
+		ASSERT_EQ(RunTool("reindex", {"-r", tree}).status, 0);
+		struct stat st;
+		if (stat(fDatabase.c_str(), &st) == 0) {
+			ASSERT_TRUE(Disagreements().empty());
+		}
 	}
 
 	void Collect(const std::string& dir)
