@@ -348,8 +348,6 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 				fStats->dropped += int64(rows.size());
 		}
 		// The walk is done: its intent goes with the last commit.
-		if (!work.open && work.index->Begin() == B_OK)
-			work.open = true;
 		if (work.open) {
 			status_t status = work.index->Fulfil(work.intent);
 			KillPoint("row");

@@ -375,11 +375,12 @@ TEST_F(CrashKill, RandomKillsOfBothToolsLeaveNoFileDisagreeing)
 	std::mt19937 random(20261224);
 	int generation = 0;
 	for (const std::string tool : {"tagwright", "reindex"}) {
-		// How long a whole run takes here, so the kills fall across all of it.
+		// How long a whole run takes here (on a volume that has its indexes, as in the
+		// kills below), so the kills fall across all of it.
 		Library(files, ++generation);
-		if (tool == "reindex") {
-			ASSERT_EQ(RunTool("tagwright", {"-q", "-r", Tree()}).status, 0);
-		}
+		ASSERT_EQ(RunTool("tagwright", {"-q", "-r", Tree()}).status, 0);
+		if (tool == "tagwright")
+			Library(files, ++generation);
 		auto started = std::chrono::steady_clock::now();
 		std::vector<std::string> args = tool == "tagwright"
 			? std::vector<std::string>{"-q", "-r", Tree()} : std::vector<std::string>{"-r", "-f", Tree()};
@@ -402,7 +403,11 @@ TEST_F(CrashKill, RandomKillsOfBothToolsLeaveNoFileDisagreeing)
 			std::this_thread::sleep_for(std::chrono::microseconds(
 				std::uniform_int_distribution<long>(0, span)(random)));
 			kill(pid, SIGKILL);
-			killed += Finish(pid).killed;
+			bool hit = Finish(pid).killed;
+			killed += hit;
+			// A run that ended first: the machine is quicker now; aim earlier.
+			if (!hit)
+				span = span * 3 / 4;
 			ExpectRepairedAfter(tool + " killed at random, kill " + std::to_string(k + 1),
 				tool == "reindex" ? &before : nullptr);
 		}

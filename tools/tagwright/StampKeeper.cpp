@@ -169,6 +169,8 @@ StampKeeper::Commit(RunIntents& intents)
 		std::vector<std::pair<std::string, FileStamp>>>> byIndex;
 	for (const std::shared_ptr<bekit::AttrIndex>& index : intents.Indexes())
 		byIndex[index.get()].first = index;
+	const bekit::VolumeInfo* lastVolume = nullptr;
+	std::shared_ptr<bekit::AttrIndex> lastIndex;
 	for (auto& [path, fresh] : fFresh) {
 		if (fresh.written) {
 			int64 taken = FileStamp::Now();
@@ -178,10 +180,19 @@ StampKeeper::Commit(RunIntents& intents)
 			fresh.stamp = FileStamp::Of(st, taken);
 		}
 		const bekit::VolumeInfo* volume = table->ForPath(fresh.key);
-		std::shared_ptr<bekit::AttrIndex> index;
-		if (!volume || !bekit::AttrIndex::Exists(*volume)
-			|| bekit::AttrIndex::Open(*volume, false, &index) != B_OK)
+		if (!volume)
 			continue;
+		// Files come volume by volume: each volume's index is looked up once.
+		if (volume != lastVolume) {
+			lastVolume = volume;
+			lastIndex.reset();
+			if (bekit::AttrIndex::Exists(*volume)
+				&& bekit::AttrIndex::Open(*volume, false, &lastIndex) != B_OK)
+				lastIndex.reset();
+		}
+		if (!lastIndex)
+			continue;
+		std::shared_ptr<bekit::AttrIndex> index = lastIndex;
 		auto& entry = byIndex[index.get()];
 		entry.first = index;
 		entry.second.emplace_back(fresh.key, fresh.stamp);
