@@ -302,7 +302,8 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 
 TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)
 {
-	int files = Long() ? 3000 : 300;
+	// The long version crosses reindex's own commit every 4,000 files.
+	int files = Long() ? 5000 : 300;
 	Library(files, 0);
 	ASSERT_EQ(RunTool("tagwright", {"-q", "-r", Tree()}).status, 0);
 	std::vector<int> passages = Long() ? std::vector<int>{1, 2} : std::vector<int>{1};
@@ -312,7 +313,7 @@ TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)
 		for (int passage : passages) {
 			// Another program changes attributes behind the index's back.
 			generation++;
-			for (size_t i = 0; i < fFiles.size(); i += 3) {
+			for (size_t i = 0; i < fFiles.size(); i += Long() ? 1 : 3) {
 				std::string genre = "Foreign " + std::to_string(generation) + '\0';
 				lsetxattr(fFiles[i].c_str(), "user.Audio:Genre", genre.data(), genre.size(), 0);
 			}
