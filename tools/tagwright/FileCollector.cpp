@@ -24,9 +24,9 @@ struct Listing {
 	std::vector<FileCollector::Seen>* seen;
 	size_t argument;
 
-	void Add(const std::string& path, const struct stat& st, bool direct)
+	void Add(std::string path, const struct stat& st, bool direct)
 	{
-		files.push_back(path);
+		files.push_back(std::move(path));
 		if (seen)
 			seen->push_back(FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument});
 	}
@@ -74,7 +74,7 @@ Walk(const std::string& directory, bool recursive, Listing& files,
 		struct stat target = link;
 		if ((direct || stat(path.c_str(), &target) == 0) && S_ISREG(target.st_mode)
 			&& seen.insert({target.st_dev, target.st_ino}).second)
-			files.Add(path, target, direct);
+			files.Add(std::move(path), target, direct);
 	}
 }
 

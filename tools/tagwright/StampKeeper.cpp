@@ -44,26 +44,24 @@ StampKeeper::~StampKeeper()
 		fLoader.join();
 }
 
-std::string
-StampKeeper::KeyOf(const std::string& path, const FileCollector::Seen& seen) const
+void
+StampKeeper::KeyOf(const std::string& path, const FileCollector::Seen& seen, std::string* key) const
 {
+	key->clear();
 	const std::string& top = fCanonical[seen.argument];
 	const std::string& given = fPaths[seen.argument];
 	if (!seen.direct || top.empty() || path.compare(0, given.size(), given) != 0)
-		return std::string();
+		return;
 	// The walk joins names to the path as given, without following links to directories.
 	size_t rest = given.size();
+	key->append(top);
 	if (rest == path.size())
-		return top;
+		return;
 	if (path[rest] == '/')
 		rest++;
-	std::string key;
-	key.reserve(top.size() + 1 + path.size() - rest);
-	key += top;
 	if (top != "/")
-		key += '/';
-	key.append(path, rest, std::string::npos);
-	return key;
+		key->push_back('/');
+	key->append(path, rest, std::string::npos);
 }
 
 void

@@ -24,8 +24,9 @@ public:
 	StampKeeper& operator=(const StampKeeper&) = delete;
 
 	// A listed file's key in the index, its canonical path; empty when it was reached
-	// through a symbolic link (such a file is always read).
-	std::string KeyOf(const std::string& path, const FileCollector::Seen& seen) const;
+	// through a symbolic link (such a file is always read). Into `key`, whose room is
+	// used again from file to file.
+	void KeyOf(const std::string& path, const FileCollector::Seen& seen, std::string* key) const;
 
 	// Whether the file may be counted unchanged without being opened.
 	bool Spares(const std::string& key, const FileCollector::Seen& seen);

@@ -225,15 +225,16 @@ Tagwright::Run()
 	std::vector<std::string> files;
 	std::vector<std::string> keys;
 	std::vector<bekit::FileStamp> looks;
+	std::string key;
 	for (size_t i = 0; i < listed.size(); i++) {
-		std::string key = stamps.KeyOf(listed[i], seen[i]);
+		stamps.KeyOf(listed[i], seen[i], &key);
 		if (stamps.Spares(key, seen[i])) {
 			fTotals.unchanged++;
 			fTotals.spared++;
 			continue;
 		}
 		files.push_back(listed[i]);
-		keys.push_back(std::move(key));
+		keys.push_back(key);
 		looks.push_back(seen[i].look);
 	}
 	fStamps = fOptions.dryRun ? nullptr : &stamps;
