@@ -1,6 +1,7 @@
 // Files per second of a tagwright run over a library of small MP3 files, against TagLib
 // reading the same files (tags and stream properties) without writing anything; and the
-// unchanged re-run against a bare lstat walk of the same tree.
+// unchanged re-run against a bare lstat walk of the same tree (after a sync, taking turns,
+// the fastest of five each).
 //
 //   bench_tagwright [FILES] [REPETITIONS] [--floor]   (default 10000 files, 5 repetitions)
 //
