@@ -5,8 +5,8 @@
 // Every change of a file's content or attributes, and a rename, sets its change time. The
 // kernel takes that time from a coarse clock (a few milliseconds), so a change made in the
 // same tick as the look can keep the change time the look saw. A stamp is therefore
-// trusted only when it was taken clearly after the change time it records (`kMargin`
-// later); a fresh stamp of a just-written file is kept, but does not spare a read until it
+// trusted only when it was taken clearly after the change time it records (`MarginAfter`
+// it); a fresh stamp of a just-written file is kept, but does not spare a read until it
 // is re-taken later.
 #pragma once
 
@@ -25,6 +25,9 @@ struct FileStamp {
 
 	// Longer than any coarse clock tick of the kernel.
 	static constexpr int64 kMargin = 50 * 1000 * 1000;
+	// For a change time in whole hundredths of a second, as file systems that keep
+	// coarse times (to the second or two) give them: longer than their step.
+	static constexpr int64 kCoarseMargin = 2500 * 1000 * 1000LL;
 
 	static int64 Now();
 	static FileStamp Of(const struct stat& st, int64 taken);
@@ -36,7 +39,11 @@ struct FileStamp {
 		return inode == other.inode && size == other.size && mtime == other.mtime
 			&& ctime == other.ctime;
 	}
-	bool Trusted() const { return ctime + kMargin < taken; }
+	static int64 MarginAfter(int64 changeTime)
+	{
+		return changeTime % 10000000 == 0 ? kCoarseMargin : kMargin;
+	}
+	bool Trusted() const { return ctime + MarginAfter(ctime) < taken; }
 	// Whether the file, as `st` shows it now, may be skipped on the strength of this stamp.
 	bool Spares(const struct stat& st) const { return Trusted() && Same(st); }
 	bool Spares(const FileStamp& look) const { return Trusted() && Same(look); }

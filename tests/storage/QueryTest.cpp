@@ -246,7 +246,7 @@ void WaitUntilStampsHold(const std::vector<std::string>& paths)
 		struct stat st;
 		ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
 		bekit::FileStamp stamp = bekit::FileStamp::Of(st, 0);
-		while (bekit::FileStamp::Now() <= stamp.ctime + bekit::FileStamp::kMargin)
+		while (bekit::FileStamp::Now() <= stamp.ctime + bekit::FileStamp::MarginAfter(stamp.ctime))
 			usleep(5000);
 	}
 }
