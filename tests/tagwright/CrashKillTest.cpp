@@ -122,6 +122,10 @@ class CrashKill : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
+		// The index keeper would start with the first kit program and reindex the tree
+		// beside the tools under test, its own intent open while the check reads: what is
+		// checked here is what the next kit program repairs, without it.
+		setenv("BEKIT_INDEXD", "off", 1);
 		fRoot = fHome.MakeDir("lib");
 		fHome.WriteFile("home/.config/bekit/volumes", fRoot + "\n");
 		auto table = bekit::VolumeTable::Current();
@@ -129,6 +133,8 @@ protected:
 		ASSERT_NE(volume, nullptr);
 		fDatabase = volume->database;
 	}
+
+	void TearDown() override { unsetenv("BEKIT_INDEXD"); }
 
 	// A fresh library of count MP3 files in folders of 25, over what was there.
 	void Library(int count, int generation)
