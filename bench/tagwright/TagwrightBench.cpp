@@ -1,7 +1,13 @@
 // Files per second of a tagwright run over a library of small MP3 files, against TagLib
-// reading the same files (tags and stream properties) without writing anything.
+// reading the same files (tags and stream properties) without writing anything; and the
+// unchanged re-run against a bare lstat walk of the same tree (after a sync, taking turns,
+// the fastest of five each).
 //
 //   bench_tagwright [FILES] [REPETITIONS] [--floor]   (default 10000 files, 5 repetitions)
+//
+// When mpd and mpc are installed, a music daemon with a tag database is measured on the
+// first tree as a peer: its update from scratch and its unchanged update (a throwaway
+// configuration, the null audio output, a port and directories of its own).
 //
 // --floor adds, on trees of their own, what the kernel alone costs: TagLib reading plus the
 // same 9 values and 4 type records set with bare fsetxattr (no bekit, no index), on one
@@ -21,7 +27,15 @@
 
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
 
@@ -160,6 +174,143 @@ BareWrites(const std::vector<std::string>& paths, unsigned threads)
 	return paths.size() / Seconds(start);
 }
 
+// opendir/readdir/lstat over the tree, names sorted per directory as tagwright's walk has
+// them: what an unchanged re-run cannot do without.
+double
+LstatWalk(const std::string& root, size_t* files)
+{
+	auto start = std::chrono::steady_clock::now();
+	std::vector<std::string> directories{root};
+	*files = 0;
+	while (!directories.empty()) {
+		std::string dir = directories.back();
+		directories.pop_back();
+		DIR* stream = opendir(dir.c_str());
+		if (!stream)
+			continue;
+		std::vector<std::string> names;
+		while (dirent* entry = readdir(stream)) {
+			if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+				names.emplace_back(entry->d_name);
+		}
+		closedir(stream);
+		std::sort(names.begin(), names.end());
+		for (const std::string& name : names) {
+			std::string path = dir + "/" + name;
+			struct stat st;
+			if (lstat(path.c_str(), &st) != 0)
+				continue;
+			if (S_ISDIR(st.st_mode))
+				directories.push_back(path);
+			else if (S_ISREG(st.st_mode))
+				++*files;
+		}
+	}
+	return Seconds(start);
+}
+
+// Runs argv with its output thrown away; answers the exit status (-1 when it did not run).
+int
+Quietly(const std::vector<std::string>& argv)
+{
+	pid_t child = fork();
+	if (child == 0) {
+		int null = open("/dev/null", O_RDWR);
+		dup2(null, 1);
+		dup2(null, 2);
+		std::vector<char*> args;
+		for (const std::string& arg : argv)
+			args.push_back(const_cast<char*>(arg.c_str()));
+		args.push_back(nullptr);
+		execvp(args[0], args.data());
+		_exit(127);
+	}
+	int status = 0;
+	if (child < 0 || waitpid(child, &status, 0) != child)
+		return -1;
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool
+OnPath(const char* program)
+{
+	std::string path = getenv("PATH") ? getenv("PATH") : "";
+	for (size_t start = 0; start <= path.size();) {
+		size_t end = path.find(':', start);
+		std::string dir = path.substr(start, end == std::string::npos ? std::string::npos
+			: end - start);
+		if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
+			return true;
+		if (end == std::string::npos)
+			break;
+		start = end + 1;
+	}
+	return false;
+}
+
+// The peer: mpd over root, its database built from scratch, then updated unchanged (each
+// through `mpc --wait update`, one process start included). Answers false when it could
+// not be had.
+bool
+MpdPeer(const std::string& base, const std::string& root, double* scratch, double* unchanged)
+{
+	if (!OnPath("mpd") || !OnPath("mpc"))
+		return false;
+	std::string dir = base + "/mpd";
+	fs::create_directories(dir + "/playlists");
+	// A port of its own: one the kernel just handed out and took back.
+	int probe = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof address;
+	if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+		|| getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+		if (probe >= 0)
+			close(probe);
+		return false;
+	}
+	std::string port = std::to_string(ntohs(address.sin_port));
+	close(probe);
+	std::ofstream(dir + "/mpd.conf")
+		<< "music_directory \"" << root << "\"\n"
+		<< "playlist_directory \"" << dir << "/playlists\"\n"
+		<< "db_file \"" << dir << "/database\"\n"
+		<< "log_file \"" << dir << "/log\"\n"
+		<< "pid_file \"" << dir << "/pid\"\n"
+		<< "bind_to_address \"127.0.0.1\"\nport \"" << port << "\"\n"
+		<< "auto_update \"no\"\nzeroconf_enabled \"no\"\n"
+		<< "audio_output {\n type \"null\"\n name \"bench\"\n}\n";
+	pid_t daemon = fork();
+	if (daemon == 0) {
+		int null = open("/dev/null", O_RDWR);
+		dup2(null, 1);
+		dup2(null, 2);
+		std::string conf = dir + "/mpd.conf";
+		execlp("mpd", "mpd", "--no-daemon", conf.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	if (daemon < 0)
+		return false;
+	bool ok = false;
+	for (int tries = 0; tries < 500 && !ok; tries++) {
+		ok = Quietly({"mpc", "-q", "-p", port, "status"}) == 0;
+		if (!ok)
+			usleep(20000);
+	}
+	if (ok) {
+		auto start = std::chrono::steady_clock::now();
+		ok = Quietly({"mpc", "-q", "-p", port, "--wait", "update"}) == 0;
+		*scratch = Seconds(start);
+		start = std::chrono::steady_clock::now();
+		ok = ok && Quietly({"mpc", "-q", "-p", port, "--wait", "update"}) == 0;
+		*unchanged = Seconds(start);
+	}
+	kill(daemon, SIGTERM);
+	waitpid(daemon, nullptr, 0);
+	return ok;
+}
+
 }  // namespace
 
 int
@@ -215,6 +366,9 @@ main(int argc, char** argv)
 	sync();
 
 	std::vector<double> baseline, first, again, firstRatio, againRatio;
+	std::vector<double> walk, againWalk, againFirst;
+	bool peer = false;
+	double peerScratch = 0, peerUnchanged = 0, peerAgain = 0, peerFirst = 0;
 	std::vector<double> bare[2], bareRatio[2];
 	const unsigned kBareThreads[2] = {1, 4};
 	int failed = 0;
@@ -235,13 +389,38 @@ main(int argc, char** argv)
 			fprintf(stderr, "baseline read %zu genres of %zu files\n", genres, trees[r].size());
 
 		first.push_back(Tag(roots[r], files, &failed));
-		again.push_back(Tag(roots[r], files, &failed));
+		// The re-run and the walk start from a disk that has written back the first run,
+		// and take turns five times: each one's fastest is its figure, the others having
+		// met the other programs on this machine.
+		sync();
+		size_t walked = 0;
+		double fastestWalk = 1e9, fastestAgain = 0;
+		for (int turn = 0; turn < 5; turn++) {
+			fastestWalk = std::min(fastestWalk, LstatWalk(roots[r], &walked));
+			fastestAgain = std::max(fastestAgain, Tag(roots[r], files, &failed));
+		}
+		walk.push_back(fastestWalk);
+		again.push_back(fastestAgain);
+		if (walked != size_t(files))
+			fprintf(stderr, "the lstat walk met %zu files of %d\n", walked, files);
 		// The machine's load drifts; a ratio within one repetition is the steadier figure.
 		firstRatio.push_back(baseline.back() / first.back());
 		againRatio.push_back(baseline.back() / again.back());
+		againWalk.push_back(files / again.back() / walk.back());
+		againFirst.push_back(first.back() / again.back());
 		fprintf(stderr, "repetition %d: baseline %.0f, first run %.0f (%.2fx), re-run %.0f (%.2fx)"
-			" files/s\n", r + 1, baseline.back(), first.back(), firstRatio.back(), again.back(),
-			againRatio.back());
+			" files/s; re-run %.1f ms, %.2fx the lstat walk's %.1f ms, %.3f of the first run\n",
+			r + 1, baseline.back(), first.back(), firstRatio.back(), again.back(),
+			againRatio.back(), 1000.0 * files / again.back(), againWalk.back(),
+			1000.0 * walk.back(), againFirst.back());
+		if (r == 0)
+			peer = MpdPeer(base, roots[r], &peerScratch, &peerUnchanged);
+		if (r == 0 && peer) {
+			fprintf(stderr, "  mpd: update from scratch %.1f ms, unchanged update %.1f ms\n",
+				1000 * peerScratch, 1000 * peerUnchanged);
+			peerAgain = files / again.back();  // seconds
+			peerFirst = files / first.back();
+		}
 		for (int k = 0; floor && k < 2; k++) {
 			bare[k].push_back(BareWrites(floorTrees[k][r], kBareThreads[k]));
 			bareRatio[k].push_back(baseline.back() / bare[k].back());
@@ -262,6 +441,17 @@ main(int argc, char** argv)
 			kBareThreads[k] == 1 ? " " : "s", Median(bare[k]), Median(bareRatio[k]));
 	printf("target: first run at most 1.50x the baseline's time: %s\n",
 		fr <= 1.5 ? "met" : "NOT met");
+	double aw = Median(againWalk), af = Median(againFirst);
+	printf("unchanged re-run: %.1f ms; bare lstat walk (baseline): %.1f ms; re-run %.2fx the"
+		" walk, %.3f of the first run\n", 1000.0 * files / a, 1000 * Median(walk), aw, af);
+	printf("target: re-run at most 1.2x the walk and 1/5 of the first run: %s\n",
+		aw <= 1.2 && af <= 0.2 ? "met" : "NOT met");
+	if (peer)
+		printf("peer mpd (first tree): from scratch %.1f ms (tagwright %.1f ms), unchanged"
+			" update %.1f ms (tagwright %.1f ms)\n", 1000 * peerScratch, 1000 * peerFirst,
+			1000 * peerUnchanged, 1000 * peerAgain);
+	else
+		printf("peer mpd: not installed or not started; no peer row\n");
 
 	std::error_code ignored;
 	fs::remove_all(base, ignored);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <map>
@@ -13,6 +14,8 @@
 #include <HostPaths.h>
 #include <IndexDirectory.h>
 #include <KeeperLauncher.h>
+#include <KillPoint.h>
+#include <Reindex.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -47,7 +50,12 @@ const char kSchema[] =
 	" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
 	" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
 	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path, inode, type);"
-	"PRAGMA user_version = 2;";
+	"CREATE TABLE IF NOT EXISTS intents(id INTEGER PRIMARY KEY, owner BLOB NOT NULL,"
+	" path BLOB NOT NULL, tree INTEGER NOT NULL);"
+	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL,"
+	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
+	" taken INTEGER NOT NULL) WITHOUT ROWID;"
+	"PRAGMA user_version = 3;";
 
 // Version 1 had entries_by_value without inode and type, so each candidate cost a second
 // lookup in the table.
@@ -55,6 +63,15 @@ const char kUpgradeFrom1[] =
 	"DROP INDEX IF EXISTS entries_by_value;"
 	"CREATE INDEX entries_by_value ON entries(attr, value, path, inode, type);"
 	"PRAGMA user_version = 2;";
+
+// Version 2 had neither intents nor stamps.
+const char kUpgradeFrom2[] =
+	"CREATE TABLE IF NOT EXISTS intents(id INTEGER PRIMARY KEY, owner BLOB NOT NULL,"
+	" path BLOB NOT NULL, tree INTEGER NOT NULL);"
+	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL,"
+	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
+	" taken INTEGER NOT NULL) WITHOUT ROWID;"
+	"PRAGMA user_version = 3;";
 
 void BindBlob(sqlite3_stmt* statement, int column, const std::string& bytes)
 {
@@ -228,6 +245,18 @@ status_t AttrIndex::Check(int code) const
 
 status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index)
 {
+	bool fresh = false;
+	status_t status = OpenCached(volume, create, index, &fresh);
+	// A new connection first finishes what a killed writer left (one look at an empty
+	// table when there is nothing to do). A repair's own opening of the index is cached.
+	if (status == B_OK && fresh)
+		(*index)->RepairIntents();
+	return status;
+}
+
+status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
+	std::shared_ptr<AttrIndex>* index, bool* fresh)
+{
 	const std::string& path = volume.database;
 	{
 		// Inside a transaction of this process the connection is where its writes belong,
@@ -280,6 +309,7 @@ status_t AttrIndex::Open(const VolumeInfo& volume, bool create, std::shared_ptr<
 	sCache[path] = CachedIndex{fd, held.st_dev, held.st_ino, opened};
 	*index = opened;
 	KeeperLauncher::Ensure(ParentPath(path));
+	*fresh = true;
 	return B_OK;
 }
 
@@ -327,16 +357,19 @@ status_t AttrIndex::Init(const std::string& path, bool create)
 	}
 	if (version == 0) {
 		// The schema just made is the current one.
-	} else if (version == 1) {
-		// A read-only database keeps its old index; it answers the same, only slower.
+	} else if (version == 1 || version == 2) {
+		// A read-only database stays as it is: it answers the same (version 1 only slower),
+		// and keeps no intents or stamps, which need writing anyway.
 		code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-		if (code == SQLITE_OK)
+		if (code == SQLITE_OK && version == 1)
 			code = sqlite3_exec(fDatabase, kUpgradeFrom1, nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(fDatabase, kUpgradeFrom2, nullptr, nullptr, nullptr);
 		if (code == SQLITE_OK)
 			code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 		if (code != SQLITE_OK)
 			sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-	} else if (version != 2)
+	} else if (version != 3)
 		return B_BAD_DATA;
 	return B_OK;
 }
@@ -614,6 +647,12 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 		return status;
 	// Another process may create the same index between the look and the insert: its
 	// index then stands, judged as one found by the look.
+	// A stamp vouches for a file's rows in the indexes there were: without stamps, the
+	// next run reads every file again and fills the new index. Cleared first, so that no
+	// moment has the index without the stamps gone.
+	status = ClearStamps();
+	if (status != B_OK)
+		return status;
 	sqlite3_stmt* statement;
 	status = Prepare("INSERT INTO indexes(name, type, flags, created, modified)"
 		" VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(name) DO NOTHING", &statement);
@@ -651,6 +690,8 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 		fTypes.erase(name);
 	}
 	status = Flush();
+	if (status == B_OK)
+		status = ClearStamps();
 	sqlite3_stmt* statement = nullptr;
 	if (status == B_OK)
 		status = Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
@@ -722,7 +763,8 @@ status_t AttrIndex::DropPath(const std::string& path)
 	if (status != B_OK)
 		return status;
 	BindBlob(statement, 1, Key(path));
-	return Run(statement);
+	status = Run(statement);
+	return status == B_OK ? DropStamp(path) : status;
 }
 
 status_t AttrIndex::DropTree(const std::string& path)
@@ -733,6 +775,18 @@ status_t AttrIndex::DropTree(const std::string& path)
 	sqlite3_stmt* statement;
 	status_t status = Prepare(
 		"DELETE FROM entries WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
+	if (status != B_OK)
+		return status;
+	BindTree(statement, 1, Key(path));
+	status = Run(statement);
+	return status == B_OK ? DropStampTree(path) : status;
+}
+
+status_t AttrIndex::DropStampTree(const std::string& path)
+{
+	sqlite3_stmt* statement;
+	status_t status = Prepare(
+		"DELETE FROM stamps WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
 	if (status != B_OK)
 		return status;
 	BindTree(statement, 1, Key(path));
@@ -755,7 +809,11 @@ status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 	BindTree(statement, 1, fromKey);
 	BindBlob(statement, 4, Key(to));
 	sqlite3_bind_int64(statement, 5, int64(fromKey.size()) + 1);
-	return Run(statement);
+	status = Run(statement);
+	// A renamed node's change time moves: stamps of either tree would not match anyway.
+	if (status == B_OK)
+		status = DropStampTree(from);
+	return status == B_OK ? DropStampTree(to) : status;
 }
 
 status_t AttrIndex::RowsUnder(const std::string& path,
@@ -975,6 +1033,261 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	for (IndexRow& row : *rows)
 		row.path = Absolute(row.path);
 	return status;
+}
+
+
+status_t AttrIndex::ClearStamps()
+{
+	sqlite3_stmt* statement;
+	status_t status = Prepare("DELETE FROM stamps", &statement);
+	return status == B_OK ? Run(statement) : status;
+}
+
+status_t AttrIndex::DropStamp(const std::string& path)
+{
+	sqlite3_stmt* statement;
+	status_t status = Prepare("DELETE FROM stamps WHERE path = ?1", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, Key(path));
+	return Run(statement);
+}
+
+status_t AttrIndex::PutStamp(const std::string& path, const FileStamp& stamp)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
+	sqlite3_stmt* statement;
+	status_t status = Prepare("INSERT OR REPLACE INTO stamps(path, inode, size, mtime, ctime,"
+		" taken) VALUES (?1, ?2, ?3, ?4, ?5, ?6)", &statement);
+	if (status != B_OK)
+		return status;
+	BindBlob(statement, 1, Key(path));
+	sqlite3_bind_int64(statement, 2, stamp.inode);
+	sqlite3_bind_int64(statement, 3, stamp.size);
+	sqlite3_bind_int64(statement, 4, stamp.mtime);
+	sqlite3_bind_int64(statement, 5, stamp.ctime);
+	sqlite3_bind_int64(statement, 6, stamp.taken);
+	return Run(statement);
+}
+
+status_t AttrIndex::ForgetStamp(const std::string& path)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
+	return DropStamp(path);
+}
+
+status_t AttrIndex::StampsUnder(const std::string& path,
+	const std::function<void(const std::string& path, const FileStamp& stamp)>& visit)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	// One range (a re-run reads them all, and the two-part condition of the other calls
+	// costs twice the time here); the siblings it also holds ("key-a", "key.b") are
+	// passed over below.
+	status_t status = Prepare("SELECT path, inode, size, mtime, ctime, taken FROM stamps"
+		" WHERE path >= ?1 AND path < ?3", &statement);
+	if (status != B_OK)
+		return status;
+	std::string key = Key(path);
+	BindTree(statement, 1, key);
+	if (key == ".")
+		BindBlob(statement, 1, std::string());
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+		size_t size = size_t(sqlite3_column_bytes(statement, 0));
+		if (key != "." && !(size == key.size() || (size > key.size() && bytes[key.size()] == '/')))
+			continue;
+		FileStamp stamp;
+		stamp.inode = sqlite3_column_int64(statement, 1);
+		stamp.size = sqlite3_column_int64(statement, 2);
+		stamp.mtime = sqlite3_column_int64(statement, 3);
+		stamp.ctime = sqlite3_column_int64(statement, 4);
+		stamp.taken = sqlite3_column_int64(statement, 5);
+		visit(Absolute(ColumnBlob(statement, 0)), stamp);
+	}
+	status = Check(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+namespace {
+
+std::string ReadSmallFile(const char* path)
+{
+	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::string();
+	char buffer[1024];
+	ssize_t got = read(fd, buffer, sizeof buffer - 1);
+	close(fd);
+	return got > 0 ? std::string(buffer, size_t(got)) : std::string();
+}
+
+// A process's start time (clock ticks after boot), which tells it from a later one that
+// got the same id; empty when there is no such process.
+std::string StartTimeOf(const std::string& pid)
+{
+	std::string stat = ReadSmallFile(("/proc/" + pid + "/stat").c_str());
+	size_t field = stat.rfind(')');
+	if (field == std::string::npos)
+		return std::string();
+	// After the command's closing parenthesis: state is field 3, starttime field 22. A
+	// zombie has ended already.
+	if (field + 2 < stat.size() && (stat[field + 2] == 'Z' || stat[field + 2] == 'X'))
+		return std::string();
+	for (int skip = 0; skip < 20 && field != std::string::npos; skip++)
+		field = stat.find(' ', field + 1);
+	if (field == std::string::npos)
+		return std::string();
+	size_t stop = stat.find(' ', field + 1);
+	return stat.substr(field + 1, stop == std::string::npos ? std::string::npos : stop - field - 1);
+}
+
+std::string BootId()
+{
+	std::string id = ReadSmallFile("/proc/sys/kernel/random/boot_id");
+	while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+		id.pop_back();
+	return id;
+}
+
+}  // namespace
+
+// "BOOT PID STARTTIME": this process, told apart from any other that ever runs.
+const std::string& AttrIndex::Owner()
+{
+	static const std::string owner = [] {
+		std::string pid = std::to_string(getpid());
+		return BootId() + " " + pid + " " + StartTimeOf(pid);
+	}();
+	return owner;
+}
+
+bool AttrIndex::OwnerAlive(const std::string& owner)
+{
+	size_t first = owner.find(' ');
+	size_t second = first == std::string::npos ? first : owner.find(' ', first + 1);
+	if (second == std::string::npos)
+		return false;
+	if (owner.compare(0, first, BootId()) != 0)
+		return false;
+	std::string pid = owner.substr(first + 1, second - first - 1);
+	std::string started = StartTimeOf(pid);
+	return !started.empty() && started == owner.substr(second + 1);
+}
+
+status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64>* ids)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	ids->assign(intents.size(), 0);
+	// Inside a transaction, whoever opened it holds the intent for what it carries.
+	if (fDepth.load() > 0 || intents.empty())
+		return B_OK;
+	// Synced to disk before the change it announces, as far as a power cut goes.
+	sqlite3_exec(fDatabase, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+	int code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+	status_t status = Check(code);
+	sqlite3_stmt* statement = nullptr;
+	if (status == B_OK)
+		status = Prepare("INSERT INTO intents(owner, path, tree) VALUES (?1, ?2, ?3)",
+			&statement);
+	for (size_t i = 0; status == B_OK && i < intents.size(); i++) {
+		sqlite3_reset(statement);
+		BindBlob(statement, 1, Owner());
+		BindBlob(statement, 2, Key(intents[i].path));
+		sqlite3_bind_int(statement, 3, intents[i].tree ? 1 : 0);
+		status = Run(statement);
+		(*ids)[i] = sqlite3_last_insert_rowid(fDatabase);
+	}
+	if (status == B_OK)
+		status = Check(sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr));
+	if (status != B_OK) {
+		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+		ids->assign(intents.size(), 0);
+	}
+	sqlite3_exec(fDatabase, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+	if (status == B_OK)
+		KillPoint("intent");
+	return status;
+}
+
+status_t AttrIndex::Intend(const std::string& path, bool tree, int64* id)
+{
+	std::vector<int64> ids;
+	status_t status = Intend({Intent{path, tree}}, &ids);
+	*id = ids.empty() ? 0 : ids[0];
+	return status;
+}
+
+status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
+{
+	std::lock_guard<std::recursive_mutex> guard(fMutex);
+	sqlite3_stmt* statement;
+	status_t status = Prepare("DELETE FROM intents WHERE id = ?1", &statement);
+	for (int64 id : ids) {
+		if (status != B_OK)
+			break;
+		if (id == 0)
+			continue;
+		sqlite3_reset(statement);
+		sqlite3_bind_int64(statement, 1, id);
+		status = Run(statement);
+	}
+	return status;
+}
+
+status_t AttrIndex::Fulfil(int64 id)
+{
+	return Fulfil(std::vector<int64>{id});
+}
+
+void AttrIndex::RepairIntents()
+{
+	// A repair opens indexes itself (other volumes' too): those do not repair in turn.
+	thread_local bool repairing = false;
+	if (repairing || sqlite3_db_readonly(fDatabase, "main") == 1)
+		return;
+	struct Left {
+		int64 id;
+		std::string path;
+		bool tree;
+	};
+	std::vector<Left> left;
+	{
+		std::lock_guard<std::recursive_mutex> guard(fMutex);
+		sqlite3_stmt* statement;
+		if (Prepare("SELECT id, owner, path, tree FROM intents", &statement) != B_OK)
+			return;
+		while (sqlite3_step(statement) == SQLITE_ROW) {
+			if (OwnerAlive(ColumnBlob(statement, 1)))
+				continue;  // its writer is still at work, or will be
+			left.push_back(Left{sqlite3_column_int64(statement, 0),
+				Absolute(ColumnBlob(statement, 2)), sqlite3_column_int(statement, 3) != 0});
+		}
+		sqlite3_reset(statement);
+	}
+	if (left.empty())
+		return;
+	repairing = true;
+	for (const Left& intent : left) {
+		// The files themselves say what is true: their attributes go into the index as a
+		// reindex of the announced path puts them.
+		status_t status = Reindex(intent.path.c_str(), intent.tree);
+		if (status == B_ENTRY_NOT_FOUND)
+			status = B_OK;  // gone, and its rows with it
+		if (status == B_OK)
+			status = Fulfil(intent.id);
+		if (status != B_OK)
+			fprintf(stderr, "bekit: index of %s: changes interrupted under %s not repaired"
+				" yet: %s\n", fRoot.c_str(), intent.path.c_str(),
+				bekit_status_description(status));
+	}
+	repairing = false;
 }
 
 }  // namespace bekit

@@ -1,6 +1,6 @@
 // The attribute index of one volume: an SQLite database, one connection per process.
 //
-// Schema (PRAGMA user_version 2; a version 1 database gets the covering index on opening):
+// Schema (PRAGMA user_version 3; older databases are brought up to it on opening):
 //   indexes(name BLOB PRIMARY KEY, type INTEGER, flags INTEGER,
 //           created INTEGER, modified INTEGER)            -- one row per index (seconds)
 //   entries(attr BLOB, path BLOB, inode INTEGER, type INTEGER, value BLOB,
@@ -11,11 +11,43 @@
 //   entries_by_value ON entries(attr, value, path, inode, type)
 //                                                          -- query candidates, in order,
 //                                                          -- read from the index alone
+//   intents(id INTEGER PRIMARY KEY, owner BLOB, path BLOB, tree INTEGER)
+//                                                          -- changes under way (below)
+//   stamps(path BLOB PRIMARY KEY, inode INTEGER, size INTEGER, mtime INTEGER,
+//          ctime INTEGER, taken INTEGER)                   -- per file, what the last reader
+//                                                          -- saw with its rows right
+//                                                          -- (FileStamp.h; nanoseconds)
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type
 // (see TypeFits).
 // The database file is mode 0600, in WAL mode, with a busy timeout.
+//
+// Crash consistency. A file's attributes and the index are two stores; no transaction spans
+// both. So every bekit writer (IndexSync: attribute writes and removals, entry removals and
+// renames; tagwright's batches; reindex) first commits an *intent*: the paths it is about
+// to change and its owner (boot id, pid and the process's start time), synced to disk.
+// Only then does it change files, and it deletes the intent in the same transaction that
+// commits the rows of the change. The first connection a process opens to an index looks
+// at the intents (one read of a table that is empty when nothing is to do); for each whose
+// owner no longer runs, it reindexes the announced paths from the files themselves (a
+// file, a directory and its entries, or a tree), which makes rows equal attributes there,
+// then deletes it. Killed at each step, a writer leaves:
+//   - before its intent commits: nothing changed, nothing to repair;
+//   - after the intent, before or amid its file changes ("intent", "attr"): some files
+//     changed, their rows not; the intent names them, and the repair reads them;
+//   - with rows in its open transaction ("row"): SQLite drops the transaction, the intent
+//     is still committed, the repair reads the files;
+//   - after the commit ("commit"): rows and the intent's removal went in together;
+//   - tagwright writing its stamps ("stamp"): its rows are committed, its intents go with
+//     the stamps' commit; left over, they cost one reindex of its paths, read only where a
+//     file's stamp no longer matches.
+// A live owner's intent is left alone: its writer holds the database's write lock while it
+// changes files, and finishes or leaves the intent to whoever opens the index after it. A
+// power cut keeps the intent (its commit is synced before any file changes); the file
+// system may lose the attribute writes after it, which the repair then reads as they are.
+// Inside a transaction of this connection, Intend commits nothing: whoever opened it holds
+// an intent covering what it carries.
 #pragma once
 
 #include <atomic>
@@ -26,6 +58,7 @@
 #include <string>
 #include <vector>
 
+#include <FileStamp.h>
 #include <SupportDefs.h>
 
 struct sqlite3;
@@ -97,6 +130,28 @@ public:
 	status_t CreateIndex(const std::string& name, type_code type, uint32 flags);
 	status_t RemoveIndex(const std::string& name);
 
+	// Intents (see the top of this file). Commits, synced, one row per path that is about
+	// to change, before anything changes; answers their ids. Inside an open transaction
+	// answers ids of 0 and commits nothing: who opened it holds the intent for what it
+	// carries. `tree`: the path and everything below it; else a file, or a directory and
+	// its entries.
+	struct Intent {
+		std::string path;
+		bool tree = false;
+	};
+	status_t Intend(const std::vector<Intent>& intents, std::vector<int64>* ids);
+	status_t Intend(const std::string& path, bool tree, int64* id);
+	// Removes the intents, inside the transaction that carries their change (or on its
+	// own when the change was undone); ids of 0 are passed over.
+	status_t Fulfil(const std::vector<int64>& ids);
+	status_t Fulfil(int64 id);
+
+	// Stamps: per file, what the last reader or writer saw when its rows were right.
+	status_t StampsUnder(const std::string& path,
+		const std::function<void(const std::string& path, const FileStamp& stamp)>& visit);
+	status_t PutStamp(const std::string& path, const FileStamp& stamp);
+	status_t ForgetStamp(const std::string& path);
+
 	status_t Put(const std::string& attr, const IndexRow& row);
 	status_t Drop(const std::string& attr, const std::string& path);
 	status_t DropPath(const std::string& path);
@@ -145,6 +200,16 @@ public:
 
 private:
 	AttrIndex();
+	static status_t OpenCached(const VolumeInfo& volume, bool create,
+		std::shared_ptr<AttrIndex>* index, bool* fresh);
+	// Intents whose writer is gone: each announced path is reindexed, then the intent
+	// removed. Failures are said on standard error; the intent stays for the next opening.
+	void RepairIntents();
+	static const std::string& Owner();
+	static bool OwnerAlive(const std::string& owner);
+	status_t ClearStamps();
+	status_t DropStamp(const std::string& path);
+	status_t DropStampTree(const std::string& path);
 	status_t Init(const std::string& path, bool create);
 	status_t Prepare(const char* sql, sqlite3_stmt** statement);
 	status_t Run(sqlite3_stmt* statement);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <AttrStore.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <KillPoint.h>
 #include <Reindex.h>
 #include <VolumeTable.h>
 
@@ -128,6 +130,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		if (status != B_OK)
 			return status;
 		status = store.Set(name, type, value, typeRecordMayExist);
+		KillPoint("attr");
 		if (status == B_OK)
 			status = fits ? index->PutLater(name, row) : index->DropLater(name, path);
 		if (status == B_OK)
@@ -145,22 +148,33 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 	}
 
 	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
-	status = index->Begin();
+	int64 intent = 0;
+	status = index->Intend(path, false, &intent);
+	if (status == B_OK)
+		status = index->Begin();
 	if (status != B_OK) {
 		if (written)
 			store.Restore(name, before);
+		index->Fulfil(intent);
 		return status;
 	}
 	if (!written)
 		status = store.Set(name, type, value, typeRecordMayExist);
+	KillPoint("attr");
 	if (status == B_OK)
 		status = fits ? index->Put(name, row) : index->Drop(name, path);
+	if (status == B_OK)
+		status = index->Fulfil(intent);
+	KillPoint("row");
 	if (status == B_OK)
 		status = index->Commit();
 	if (status != B_OK) {
 		index->Rollback();
 		store.Restore(name, before);
+		index->Fulfil(intent);
+		return status;
 	}
+	KillPoint("commit");
 	return status;
 }
 
@@ -189,18 +203,30 @@ status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name
 	if (!before.exists)
 		return B_ENTRY_NOT_FOUND;
 	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
-	status = index->Begin();
-	if (status != B_OK)
+	int64 intent = 0;
+	status = index->Intend(path, false, &intent);
+	if (status == B_OK)
+		status = index->Begin();
+	if (status != B_OK) {
+		index->Fulfil(intent);
 		return status;
+	}
 	status = store.Remove(name);
+	KillPoint("attr");
 	if (status == B_OK)
 		status = index->Drop(name, path);
+	if (status == B_OK)
+		status = index->Fulfil(intent);
+	KillPoint("row");
 	if (status == B_OK)
 		status = index->Commit();
 	if (status != B_OK) {
 		index->Rollback();
 		store.Restore(name, before);
+		index->Fulfil(intent);
+		return status;
 	}
+	KillPoint("commit");
 	return status;
 }
 
@@ -223,19 +249,27 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 	if (!index)
 		return removeNode();
 	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
-	status = index->Begin();
+	int64 intent = 0;
+	status = index->Intend(path, true, &intent);
+	if (status == B_OK)
+		status = index->Begin();
 	if (status == B_OK)
 		status = isDirectory ? index->DropTree(path) : index->DropPath(path);
 	if (status != B_OK) {
 		index->Rollback();
+		index->Fulfil(intent);
 		return status;
 	}
 	status = removeNode();
 	if (status != B_OK) {
 		index->Rollback();
+		index->Fulfil(intent);
 		return status;
 	}
-	// The node is gone; should the commit fail, queries drop the stale entries themselves.
+	KillPoint("attr");
+	index->Fulfil(intent);
+	// The node is gone; should the commit fail, queries drop the stale entries themselves
+	// and the intent has the next opening of the index drop them for good.
 	index->Commit();
 	return B_OK;
 }
@@ -269,37 +303,67 @@ status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, 
 		if (!fromIndex)
 			return doRename();
 		std::lock_guard<std::recursive_mutex> guard(fromIndex->Mutex());
-		status = fromIndex->Begin();
+		std::vector<int64> intents;
+		status = fromIndex->Intend({{from, true}, {to, true}}, &intents);
+		if (status == B_OK)
+			status = fromIndex->Begin();
 		if (status == B_OK && targetExists)
 			status = fromIndex->DropTree(to);
 		if (status == B_OK)
 			status = fromIndex->MoveTree(from, to);
 		if (status == B_OK)
 			status = doRename();
+		if (status == B_OK) {
+			KillPoint("attr");
+			status = fromIndex->Fulfil(intents);
+			if (status != B_OK)
+				rename(to.c_str(), from.c_str());
+		}
 		if (status != B_OK) {
 			fromIndex->Rollback();
+			fromIndex->Fulfil(intents);
 			return status;
 		}
 		status = fromIndex->Commit();
 		if (status != B_OK) {
 			rename(to.c_str(), from.c_str());
+			fromIndex->Fulfil(intents);
 			return status;
 		}
 		return B_OK;
 	}
 
 	// Between volumes: the old volume forgets the tree, the new one reads it from disk.
+	std::shared_ptr<AttrIndex> toIndex;
+	if (IndexFor(to, &toIndex) != B_OK)
+		toIndex.reset();
+	int64 fromIntent = 0, toIntent = 0;
+	if (fromIndex)
+		fromIndex->Intend(from, true, &fromIntent);
+	if (toIndex)
+		toIndex->Intend(to, true, &toIntent);
 	status = doRename();
-	if (status != B_OK)
+	if (status != B_OK) {
+		if (fromIndex)
+			fromIndex->Fulfil(fromIntent);
+		if (toIndex)
+			toIndex->Fulfil(toIntent);
 		return status;
+	}
+	KillPoint("attr");
 	if (fromIndex) {
 		std::lock_guard<std::recursive_mutex> guard(fromIndex->Mutex());
-		fromIndex->DropTree(from);
+		if (fromIndex->Begin() == B_OK) {
+			fromIndex->DropTree(from);
+			fromIndex->Fulfil(fromIntent);
+			fromIndex->Commit();
+		}
 	}
-	std::shared_ptr<AttrIndex> toIndex;
-	if (IndexFor(to, &toIndex) == B_OK && toIndex) {
+	if (toIndex) {
 		status = Reindex(to.c_str(), true);
-		if (status != B_OK)
+		if (status == B_OK)
+			toIndex->Fulfil(toIntent);
+		else
 			fprintf(stderr, "bekit: index of %s not brought up to date: %s\n", to.c_str(),
 				bekit_status_description(status));
 	}

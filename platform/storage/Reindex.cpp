@@ -11,7 +11,7 @@
 namespace bekit {
 
 status_t Reindex(const char* path, bool recursive, ReindexStats* stats,
-	const std::function<void(const char* path, status_t status)>& onError)
+	const std::function<void(const char* path, status_t status)>& onError, bool force)
 {
 	if (!path || !path[0])
 		return B_BAD_VALUE;
@@ -21,7 +21,7 @@ status_t Reindex(const char* path, bool recursive, ReindexStats* stats,
 		: CanonicalEntryPath(host);
 	struct stat st;
 	bool exists = lstat(top.c_str(), &st) == 0;
-	ReindexWalker walker(top, recursive, stats, onError);
+	ReindexWalker walker(top, recursive, force, stats, onError);
 	return walker.Run(exists, exists && S_ISDIR(st.st_mode));
 }
 

@@ -15,6 +15,7 @@
 #include <DirectoryCursor.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <KillPoint.h>
 
 namespace bekit {
 
@@ -49,8 +50,15 @@ ReindexWalker::VolumeWork* ReindexWalker::WorkFor(const std::string& path)
 		status = work.index->ListIndexes(&work.indexes);
 	std::string scope = PathIsWithin(fTop, volume->root) ? fTop : volume->root;
 	if (status == B_OK)
+		status = work.index->Intend(scope, fRecursive || scope != fTop, &work.intent);
+	if (status == B_OK)
 		status = work.index->RowsUnder(scope, [&](const std::string& attr, const IndexRow& row) {
 			work.existing[row.path].emplace_back(attr, row);
+		});
+	// Without stamps (an index that cannot keep them) every file is read.
+	if (status == B_OK && !fForce)
+		work.index->StampsUnder(scope, [&](const std::string& key, const FileStamp& stamp) {
+			work.stamps.emplace(key, stamp);
 		});
 	if (status != B_OK) {
 		work.index.reset();
@@ -123,6 +131,7 @@ void ReindexWalker::Apply(FileJob* job)
 		}
 		work->open = true;
 	}
+	bool failed = false;
 	for (size_t i = 0; i < work->indexes.size(); i++) {
 		const IndexDescription& index = work->indexes[i];
 		const Found& found = job->found[i];
@@ -132,6 +141,7 @@ void ReindexWalker::Apply(FileJob* job)
 				old = &entry.second;
 		if (!found.present && found.status != B_OK && found.status != B_ENTRY_NOT_FOUND) {
 			Fail(path, found.status, false);
+			failed = true;
 			continue;
 		}
 		IndexRow row;
@@ -152,13 +162,24 @@ void ReindexWalker::Apply(FileJob* job)
 				fStats->dropped++;
 		} else
 			continue;
+		if (status != B_OK) {
+			Fail(path, status, true);
+			failed = true;
+		}
+	}
+	if (!failed) {
+		// The rows now are what the file held when the stamp was taken, or later.
+		status = work->index->PutStamp(path, job->stamp);
 		if (status != B_OK)
 			Fail(path, status, true);
 	}
 	if (++work->pending >= kFilesPerTransaction) {
+		KillPoint("row");
 		status = work->index->Commit();
 		if (status != B_OK)
 			Fail(path, status, true);
+		else
+			KillPoint("commit");
 		work->open = false;
 		work->pending = 0;
 	}
@@ -179,6 +200,18 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory
 	if (!work)
 		return;
 	FileJob job;
+	int64 taken = FileStamp::Now();
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return;  // gone meanwhile: its rows are dropped at the end
+	auto stamp = work->stamps.find(path);
+	if (stamp != work->stamps.end() && stamp->second.Spares(st)) {
+		work->existing.erase(path);
+		if (fStats)
+			fStats->skipped++;
+		return;
+	}
+	job.stamp = FileStamp::Of(st, taken);
 	job.path = path;
 	job.inode = inode;
 	job.work = work;
@@ -316,10 +349,8 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 		if (!work.index)
 			continue;
 		std::lock_guard<std::recursive_mutex> guard(work.index->Mutex());
-		if (!work.open && !work.existing.empty()) {
-			if (work.index->Begin() == B_OK)
-				work.open = true;
-		}
+		if (!work.open && work.index->Begin() == B_OK)
+			work.open = true;
 		for (const auto& [path, rows] : work.existing) {
 			if (!InScope(path))
 				continue;
@@ -329,10 +360,18 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 			if (work.index->DropPath(path) == B_OK && fStats)
 				fStats->dropped += int64(rows.size());
 		}
+		// The walk is done: its intent goes with the last commit.
 		if (work.open) {
-			status_t status = work.index->Commit();
+			status_t status = work.index->Fulfil(work.intent);
+			KillPoint("row");
+			if (status == B_OK)
+				status = work.index->Commit();
+			else
+				work.index->Rollback();
 			if (status != B_OK)
 				Fail(volume->database, status, true);
+			else
+				KillPoint("commit");
 			work.open = false;
 		}
 	}

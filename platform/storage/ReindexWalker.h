@@ -21,9 +21,10 @@ class DirectoryCursor;
 
 class ReindexWalker {
 public:
-	ReindexWalker(const std::string& top, bool recursive, ReindexStats* stats,
+	// `force`: every file is read, whatever its stamp says.
+	ReindexWalker(const std::string& top, bool recursive, bool force, ReindexStats* stats,
 		const std::function<void(const char*, status_t)>& onError)
-		: fTop(top), fRecursive(recursive), fStats(stats), fOnError(onError),
+		: fTop(top), fRecursive(recursive), fForce(force), fStats(stats), fOnError(onError),
 		  fTable(VolumeTable::Current()), fStatus(B_OK)
 	{
 	}
@@ -41,6 +42,9 @@ private:
 		// What the index held under the reindexed path, by path; entries are erased as
 		// their files are seen, so what is left at the end belongs to files that are gone.
 		std::unordered_map<std::string, std::vector<std::pair<std::string, IndexRow>>> existing;
+		// The stamps under the reindexed path, by path.
+		std::unordered_map<std::string, FileStamp> stamps;
+		int64 intent = 0;  // announces the walk until its last commit
 		int pending = 0;
 		bool open = false;
 	};
@@ -53,6 +57,7 @@ private:
 	struct FileJob {
 		std::string path;
 		ino_t inode = 0;
+		FileStamp stamp;  // taken before its attributes are read
 		VolumeWork* work = nullptr;
 		status_t status = B_OK;
 		std::vector<Found> found;  // one per index of the volume
@@ -72,6 +77,7 @@ private:
 
 	std::string fTop;
 	bool fRecursive;
+	bool fForce;
 	bool fTopIsDirectory = false;
 	ReindexStats* fStats;
 	const std::function<void(const char*, status_t)>& fOnError;

@@ -3,7 +3,9 @@
 #include <Application.h>
 #include <InterfaceDefs.h>
 #include <ListView.h>
+#include <Entry.h>
 #include <Node.h>
+#include <OS.h>
 
 #include <algorithm>
 #include <chrono>
@@ -194,6 +196,47 @@ TEST_F(QueryWindowTest, AClickOnAColumnTitleSortsByItAndAgainTheOtherWay)
 	auto runs = Opened(1);
 	ASSERT_EQ(1u, runs.size());
 	EXPECT_EQ(paths[1], runs[0][0]);
+}
+
+TEST_F(QueryWindowTest, RowsAndCountsFollowTheQueryLive)
+{
+	std::string a = Track(1, "a.mp3", "Rock");
+	std::string b = Track(2, "b.mp3", "Rock");
+	Track(1, "jazz.mp3", "Jazz");
+	Open(SavedQueryFile("Live.Query", "('Audio:Genre'='Rock')"));
+	EXPECT_STREQ("Live.Query: 2 files", fWindow->Title());
+	auto sorted = [](std::vector<std::string> rows) {
+		std::sort(rows.begin(), rows.end());
+		return rows;
+	};
+	// Until the window shows `rows` (in any order) and counts them in its title and status.
+	auto shows = [&](std::vector<std::string> rows) {
+		std::string count = std::to_string(rows.size()) + (rows.size() == 1 ? " file" : " files");
+		auto done = [&] {
+			fWindow->Lock();
+			std::string title = fWindow->Title();
+			fWindow->Unlock();
+			return sorted(Rows()) == sorted(rows) && title == "Live.Query: " + count
+				&& Status() == "Genre: Rock (" + count + ")";
+		};
+		for (bigtime_t deadline = system_time() + 20000000; !done() && system_time() < deadline;)
+			snooze(10000);
+		return done();
+	};
+	// A new match, on either volume; a retagged file; a rename (removed, then created);
+	// a removal; a change of value that still matches gives nothing.
+	std::string c = Track(2, "c.mp3", "Rock");
+	EXPECT_TRUE(shows({a, b, c})) << ::testing::PrintToString(Rows());
+	BNode(b.c_str()).WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Jazz", 5);
+	EXPECT_TRUE(shows({a, c})) << ::testing::PrintToString(Rows());
+	std::string renamed = fRoots[1] + "/renamed.mp3";
+	ASSERT_EQ(B_OK, BEntry(c.c_str()).Rename(renamed.c_str()));
+	EXPECT_TRUE(shows({a, renamed})) << ::testing::PrintToString(Rows());
+	ASSERT_EQ(B_OK, BEntry(a.c_str()).Remove());
+	EXPECT_TRUE(shows({renamed})) << ::testing::PrintToString(Rows());
+	BNode(renamed.c_str()).WriteAttr("Audio:Title", B_STRING_TYPE, 0, "New", 4);
+	Track(1, "jazz2.mp3", "Jazz");
+	EXPECT_TRUE(shows({renamed}));
 }
 
 TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)

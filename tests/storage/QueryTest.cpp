@@ -19,6 +19,7 @@
 #include <Errors.h>
 #include <File.h>
 #include <Node.h>
+#include <FileStamp.h>
 #include <Query.h>
 #include <Reindex.h>
 #include <Volume.h>
@@ -298,6 +299,53 @@ TEST_F(RefusedReads, AHitThatCannotBeReadIsReturnedAsIndexedAndOnlyWrongOnesAreD
 	});
 }
 
+// Until the kernel's coarse clock has moved past the file's change time, a stamp of it is
+// not trusted (see FileStamp.h).
+void WaitUntilStampsHold(const std::vector<std::string>& paths)
+{
+	for (const std::string& path : paths) {
+		struct stat st;
+		ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+		bekit::FileStamp stamp = bekit::FileStamp::Of(st, 0);
+		while (bekit::FileStamp::Now() <= stamp.ctime + bekit::FileStamp::MarginAfter(stamp.ctime))
+			usleep(5000);
+	}
+}
+
+TEST_F(Queries, ReindexSkipsWhatItSawAndRereadsEveryChange)
+{
+	std::string changed = File(0, "lib/changed"), rewritten = File(0, "lib/rewritten");
+	std::string replaced = File(0, "lib/replaced"), kept = File(0, "lib/keep/kept");
+	std::string incoming = File(0, "incoming");
+	for (const std::string& path : {changed, rewritten, replaced, kept, incoming})
+		ASSERT_EQ(setxattr(path.c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	ASSERT_EQ(setxattr(incoming.c_str(), "user.Audio:Genre", "Ska", 3, 0), 0);
+	std::string lib = Root(0) + "/lib";
+	WaitUntilStampsHold({lib, lib + "/keep", changed, rewritten, replaced, kept});
+	bekit::ReindexStats first;
+	ASSERT_EQ(bekit::Reindex(lib.c_str(), true, &first), B_OK);
+	EXPECT_EQ(first.skipped, 0);
+	bekit::ReindexStats second;
+	ASSERT_EQ(bekit::Reindex(lib.c_str(), true, &second), B_OK);
+	EXPECT_EQ(second.skipped, second.files);
+	EXPECT_EQ(second.entries, 0);
+
+	// An attribute, the content, and a file renamed over another, by other programs.
+	ASSERT_EQ(setxattr(changed.c_str(), "user.Audio:Genre", "Soul", 4, 0), 0);
+	std::ofstream(rewritten, std::ios::app) << "more";
+	ASSERT_EQ(rename(incoming.c_str(), replaced.c_str()), 0);
+	bekit::ReindexStats third;
+	ASSERT_EQ(bekit::Reindex(lib.c_str(), true, &third), B_OK);
+	EXPECT_EQ(third.skipped, 2);  // lib/keep and its file
+	EXPECT_EQ(Paths(0, GenreTerm("Soul")), (std::vector<std::string>{changed}));
+	EXPECT_EQ(Paths(0, GenreTerm("Ska")), (std::vector<std::string>{replaced}));
+	EXPECT_EQ(Paths(0, GenreTerm("Jazz")), (std::vector<std::string>{kept, rewritten}));
+
+	bekit::ReindexStats forced;
+	ASSERT_EQ(bekit::Reindex(lib.c_str(), true, &forced, {}, true), B_OK);
+	EXPECT_EQ(forced.skipped, 0);
+}
+
 TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)
 {
 	std::string a = File(0, "dir/a"), b = File(0, "dir/b"), c = File(0, "c");
@@ -473,8 +521,9 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 		sqlite3_finalize(statement);
 		return answer;
 	};
-	EXPECT_EQ(single("PRAGMA user_version"), 2);
+	EXPECT_EQ(single("PRAGMA user_version"), 3);
 	EXPECT_EQ(single("SELECT count(*) FROM pragma_index_info('entries_by_value')"), 5);
+	EXPECT_EQ(single("SELECT count(*) FROM sqlite_master WHERE name IN ('intents', 'stamps')"), 2);
 	sqlite3_close(db);
 }
 

@@ -301,6 +301,38 @@ TEST_F(TagwrightRun, UnchangedRerunRewritesNothing)
 	EXPECT_TRUE(Query("('Audio:Genre'='Blues')").empty());
 }
 
+TEST_F(TagwrightRun, AReRunSparesWhatItSawAndReadsWhatOthersChanged)
+{
+	for (const char* name : {"one.mp3", "two.mp3", "three.mp3", "four.mp3"})
+		F::WriteMp3(Path(name), F::Id3v2(4, {{"TCON", {"Blues"}}}));
+	std::string elsewhere = fHome.MakeDir("home/elsewhere") + "/ska.mp3";
+	F::WriteMp3(elsewhere, F::Id3v2(4, {{"TCON", {"Ska"}}}));
+	ASSERT_EQ(RunTagwright({fMusic}).totals.tagged, 4);
+	ASSERT_EQ(RunTagwright({elsewhere}).totals.tagged, 1);
+	Output spared = RunTagwright({fMusic});
+	EXPECT_EQ(spared.totals.unchanged, 4);
+	EXPECT_EQ(spared.totals.spared, 4);
+
+	// Other programs: new content, an attribute set beside tagwright, and a file tagged
+	// elsewhere moved over one of these (its attributes right, its rows at the old path).
+	F::WriteMp3(Path("one.mp3"), F::Id3v2(4, {{"TCON", {"Soul"}}}));
+	ASSERT_EQ(setxattr(Path("two.mp3").c_str(), "user.Audio:Genre", "Wrong", 6, 0), 0);
+	ASSERT_EQ(rename(elsewhere.c_str(), Path("three.mp3").c_str()), 0);
+	Output again = RunTagwright({fMusic});
+	EXPECT_EQ(again.totals.tagged, 3) << again.err;
+	EXPECT_EQ(again.totals.spared, 1);
+	EXPECT_EQ(Query("('Audio:Genre'='Soul')"), std::set<std::string>{Path("one.mp3")});
+	EXPECT_EQ(Query("('Audio:Genre'='Blues')"),
+		(std::set<std::string>{Path("four.mp3"), Path("two.mp3")}));
+	EXPECT_EQ(Query("('Audio:Genre'='Ska')"), std::set<std::string>{Path("three.mp3")});
+	EXPECT_TRUE(Query("('Audio:Genre'='Wrong')").empty());
+
+	// -f reads every file again.
+	Output forced = RunTagwright({"-f", fMusic});
+	EXPECT_EQ(forced.totals.unchanged, 4);
+	EXPECT_EQ(forced.totals.spared, 0);
+}
+
 TEST_F(TagwrightRun, ValuesWrittenBeforeTheIndexExistedAreIndexed)
 {
 	// Equal values already on the file (put there by another program), but no index yet:
@@ -603,7 +635,7 @@ TEST_F(TagwrightRun, CommandLine)
 	};
 	std::string out;
 	EXPECT_EQ(run({}, out), 2);
-	EXPECT_NE(out.find("usage: tagwright [-r] [-n] [-q] PATH..."), std::string::npos) << out;
+	EXPECT_NE(out.find("usage: tagwright [-r] [-n] [-q] [-f] PATH..."), std::string::npos) << out;
 	EXPECT_EQ(run({"-x", fMusic}, out), 2);
 	EXPECT_EQ(run({"-q", fMusic}, out), 0);
 	EXPECT_EQ(out, "");

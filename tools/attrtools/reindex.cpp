@@ -1,4 +1,4 @@
-// reindex [-r] PATH...: brings attributes written by other programs into the indexes.
+// reindex [-r] [-f] PATH...: brings attributes written by other programs into the indexes.
 #include <cstring>
 #include <string>
 
@@ -13,13 +13,25 @@ int main(int argc, char** argv)
 	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
 		return answered;
 	bool recursive = false;
+	bool force = false;
 	int i = 1;
-	if (i < argc && strcmp(argv[i], "-r") == 0) {
-		recursive = true;
-		i++;
+	bool bad = false;
+	for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; i++) {
+		if (strcmp(argv[i], "--") == 0) {
+			i++;
+			break;
+		}
+		for (const char* flag = argv[i] + 1; *flag; flag++) {
+			if (*flag == 'r')
+				recursive = true;
+			else if (*flag == 'f')
+				force = true;  // read every file, whatever its stamp says
+			else
+				bad = true;
+		}
 	}
-	if (i >= argc) {
-		attrtools::Complain("reindex", "usage: reindex [-r] PATH...");
+	if (bad || i >= argc) {
+		attrtools::Complain("reindex", "usage: reindex [-r] [-f] PATH...");
 		return 2;
 	}
 	bool ok = true;
@@ -29,7 +41,7 @@ int main(int argc, char** argv)
 			[&reported](const char* path, status_t error) {
 				attrtools::Complain("reindex", std::string(path) + ": " + attrtools::Describe(error));
 				reported = true;
-			});
+			}, force);
 		if (status != B_OK && !reported)
 			attrtools::Complain("reindex", std::string(argv[i]) + ": " + attrtools::Describe(status));
 		// A file named on the way fails the run too, though the walk went on past it.

@@ -1,13 +1,14 @@
 #include "MatchRow.h"
 
 #include <cmath>
+#include <utility>
 
 #include <View.h>
 
 #include "MatchColumns.h"
 
-MatchRow::MatchRow(const SavedQuery::Match& match)
-	: fMatch(match)
+MatchRow::MatchRow(SavedQuery::Match match)
+	: fMatch(std::move(match))
 {
 }
 

@@ -7,13 +7,12 @@
 
 class MatchRow : public BListItem {
 public:
-	// `match` must outlive the row (the window's query holds it).
-	explicit MatchRow(const SavedQuery::Match& match);
+	explicit MatchRow(SavedQuery::Match match);
 
 	const SavedQuery::Match& Match() const { return fMatch; }
 
 	void DrawItem(BView* owner, BRect frame, bool complete = false) override;
 
 private:
-	const SavedQuery::Match& fMatch;
+	SavedQuery::Match fMatch;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <AppDefs.h>
 #include <Application.h>
 #include <ListView.h>
 #include <Message.h>
@@ -45,6 +46,7 @@ QueryWindow::QueryWindow(BRect frame, const char* path)
 	  fSortColumn(match_columns::kCount),
 	  fDescending(false)
 {
+	fQuery.SetLiveTarget(BMessenger(this));
 	bool failed = fQuery.Run(path) != B_OK;
 	SetTitle((Leaf(fQuery.Path()) + ": " + (failed ? "cannot run" : Count(fQuery.Matches().size()))).c_str());
 
@@ -75,10 +77,7 @@ QueryWindow::QueryWindow(BRect frame, const char* path)
 		fprintf(stderr, "bekit-query-viewer: %s\n", fQuery.Error().c_str());
 		ShowStatus(fQuery.Error());
 	} else {
-		std::string text = DescribeQuery(fQuery.Predicate()) + " (" + Count(fQuery.Matches().size()) + ")";
-		for (const std::string& warning : fQuery.Warnings())
-			text += ". " + warning;
-		ShowStatus(text);
+		ShowCount();
 		if (fList->CountItems() > 0)
 			fList->Select(0);
 		fList->MakeFocus(true);
@@ -104,6 +103,58 @@ void QueryWindow::ShowStatus(const std::string& text)
 {
 	fStatus->SetText(text);
 	LayOut();
+}
+
+void QueryWindow::ShowCount()
+{
+	size_t count = size_t(fList->CountItems());
+	SetTitle((Leaf(fQuery.Path()) + ": " + Count(count)).c_str());
+	std::string text = DescribeQuery(fQuery.Predicate()) + " (" + Count(count) + ")";
+	for (const std::string& warning : fQuery.Warnings())
+		text += ". " + warning;
+	ShowStatus(text);
+}
+
+void QueryWindow::Update(const BMessage& update)
+{
+	SavedQuery::Match match;
+	bool created = false;
+	if (!SavedQuery::MatchFromUpdate(update, &match, &created))
+		return;
+	int32 at = -1;
+	for (int32 i = 0; i < fList->CountItems() && at < 0; i++) {
+		if (static_cast<MatchRow*>(fList->ItemAt(i))->Match().path == match.path)
+			at = i;
+	}
+	if (created) {
+		if (at >= 0)
+			return;
+		// In its place under the chosen order, else at the end as a query lists it.
+		int32 place = fList->CountItems();
+		if (fSortColumn != match_columns::kCount) {
+			for (int32 i = 0; i < fList->CountItems(); i++) {
+				const SavedQuery::Match& row = static_cast<MatchRow*>(fList->ItemAt(i))->Match();
+				bool before = fDescending ? match_columns::Before(row, match, fSortColumn)
+										  : match_columns::Before(match, row, fSortColumn);
+				if (before) {
+					place = i;
+					break;
+				}
+			}
+		}
+		fList->AddItem(new MatchRow(std::move(match)), place);
+		if (fList->CurrentSelection() < 0)
+			fList->Select(0);
+	} else {
+		if (at < 0)
+			return;
+		bool selected = fList->ItemAt(at)->IsSelected();
+		delete fList->RemoveItem(at);
+		if (selected && fList->CountItems() > 0)
+			fList->Select(std::min(at, fList->CountItems() - 1));
+	}
+	fList->Invalidate();
+	ShowCount();
 }
 
 void QueryWindow::LayOut()
@@ -161,6 +212,9 @@ void QueryWindow::MessageReceived(BMessage* message)
 				SortBy(match_columns::Column(column));
 			break;
 		}
+		case B_QUERY_UPDATE:
+			Update(*message);
+			break;
 		case kOpenSelection: {
 			auto* row = dynamic_cast<MatchRow*>(fList->ItemAt(fList->CurrentSelection()));
 			if (row == nullptr)

@@ -2,8 +2,9 @@
 // and folder of every match (the tags read from the files' Audio:* attributes), under a
 // header whose titles sort the list when clicked (again: the other way). Below the list a
 // status line says what the query asks for (its genres) and how many files matched, or in
-// full what went wrong; the title carries the count too. Double-click or Enter on a row
-// opens that file with its preferred application.
+// full what went wrong; the title carries the count too. The query stays live: rows come
+// and go as files start or stop matching, whoever changed them, and the counts follow.
+// Double-click or Enter on a row opens that file with its preferred application.
 #pragma once
 
 #include <Window.h>
@@ -36,6 +37,10 @@ private:
 	// Gives the status line the height its text needs and the list the rest.
 	void LayOut();
 	void SortBy(match_columns::Column column);
+	// A file that started or stopped matching.
+	void Update(const BMessage& update);
+	// The title's and the status line's count, from the rows shown.
+	void ShowCount();
 
 	SavedQuery fQuery;
 	ColumnHeader* fHeader;

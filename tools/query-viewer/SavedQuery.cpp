@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include <AppDefs.h>
 #include <Entry.h>
 #include <Errors.h>
+#include <Message.h>
 #include <Node.h>
+#include <NodeMonitor.h>
 #include <Path.h>
 #include <Query.h>
 #include <Volume.h>
@@ -54,6 +57,29 @@ std::string VolumeName(BVolume& volume)
 }
 }  // namespace
 
+SavedQuery::SavedQuery() = default;
+SavedQuery::~SavedQuery() = default;
+
+bool SavedQuery::MatchFromUpdate(const BMessage& update, Match* match, bool* created)
+{
+	int32 opcode = 0, device = 0;
+	int64 directory = 0;
+	const char* name = nullptr;
+	const char* path = nullptr;
+	if (update.what != B_QUERY_UPDATE || update.FindInt32("opcode", &opcode) != B_OK
+		|| (opcode != B_ENTRY_CREATED && opcode != B_ENTRY_REMOVED)
+		|| update.FindInt32("device", &device) != B_OK || update.FindInt64("directory", &directory) != B_OK
+		|| update.FindString("name", &name) != B_OK || update.FindString("be:path", &path) != B_OK)
+		return false;
+	*match = Match();
+	match->ref = entry_ref(device, ino_t(directory), name);
+	match->path = path;
+	*created = opcode == B_ENTRY_CREATED;
+	if (*created)
+		ReadTags(*match);
+	return true;
+}
+
 status_t SavedQuery::Fail(status_t status, const std::string& text)
 {
 	fError = text + ": " + strerror(status);
@@ -91,6 +117,7 @@ status_t SavedQuery::Run(const char* path)
 	fMatches.clear();
 	fError.clear();
 	fWarnings.clear();
+	fLive.clear();
 	status_t status = ReadPredicate();
 	if (status != B_OK)
 		return status;
@@ -100,13 +127,17 @@ status_t SavedQuery::Run(const char* path)
 	while (roster.GetNextVolume(&volume) == B_OK) {
 		if (!volume.KnowsQuery())
 			continue;
-		BQuery query;
+		auto owned = std::make_unique<BQuery>();
+		BQuery& query = *owned;
 		query.SetVolume(&volume);
 		status = query.SetPredicate(fPredicate.c_str());
+		if (status == B_OK && fTarget.IsValid())
+			status = query.SetTarget(fTarget);
 		if (status == B_OK)
 			status = query.Fetch();
 		if (status == B_BAD_VALUE) {
 			fMatches.clear();
+			fLive.clear();
 			fError = "The query in \"" + fPath + "\" is not valid: " + fPredicate;
 			return status;
 		}
@@ -126,6 +157,8 @@ status_t SavedQuery::Run(const char* path)
 			ReadTags(match);
 			fMatches.push_back(std::move(match));
 		}
+		if (fTarget.IsValid())
+			fLive.push_back(std::move(owned));
 	}
 	return B_OK;
 }

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <set>
+#include <unordered_set>
 #include <sys/stat.h>
 
 #include <DirectoryCursor.h>
@@ -12,7 +12,26 @@
 namespace {
 
 // A file reached twice (named twice, or through a link) is looked at once.
-using Seen = std::set<std::pair<dev_t, ino_t>>;
+struct PairHash {
+	size_t operator()(const std::pair<dev_t, ino_t>& key) const
+	{
+		return std::hash<uint64_t>()(uint64_t(key.first) * 0x9E3779B97F4A7C15ull ^ key.second);
+	}
+};
+using Visited = std::unordered_set<std::pair<dev_t, ino_t>, PairHash>;
+
+struct Listing {
+	std::vector<std::string>& files;
+	std::vector<FileCollector::Seen>* seen;
+	size_t argument;
+
+	void Add(std::string path, const struct stat& st, bool direct)
+	{
+		files.push_back(std::move(path));
+		if (seen)
+			seen->push_back(FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument});
+	}
+};
 
 // Files whose paths the kit cannot take: the walk reaches them, they are counted and named.
 std::string
@@ -21,11 +40,12 @@ TooDeep()
 	return "path longer than the system's limit of " + std::to_string(PATH_MAX) + " bytes";
 }
 
-// Walks relative to the open directory, so that no depth stops it. Answers false when the
-// walk lost its place (a directory moved meanwhile, said in problems) and must stop.
+// Walks relative to the open directory, so that no depth stops it, and looks at each entry
+// there (a re-run is little more than this walk). Answers false when the walk lost its
+// place (a directory moved meanwhile, said in problems) and must stop.
 bool
 Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursive,
-	std::vector<std::string>& files, std::vector<FileCollector::Problem>& problems, Seen& seen)
+	Listing& files, std::vector<FileCollector::Problem>& problems, Visited& seen)
 {
 	std::vector<bekit::DirectoryCursor::Entry> entries;
 	status_t status = cursor.List(&entries);
@@ -58,11 +78,13 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 			}
 			continue;
 		}
-		struct stat target;
-		if (cursor.Stat(entry.name, &target, true) == B_OK && S_ISREG(target.st_mode)
+		// Only a link needs a second look, at what it points to.
+		bool direct = !S_ISLNK(link.st_mode);
+		struct stat target = link;
+		if ((direct || cursor.Stat(entry.name, &target, true) == B_OK) && S_ISREG(target.st_mode)
 			&& seen.insert({target.st_dev, target.st_ino}).second) {
 			if (bekit::DirectoryCursor::PathFits(path))
-				files.push_back(path);
+				files.Add(std::move(path), target, direct);
 			else
 				problems.push_back({path, TooDeep()});
 		}
@@ -76,9 +98,18 @@ std::vector<std::string>
 FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 	std::vector<Problem>& problems)
 {
+	return Collect(paths, recursive, problems, nullptr);
+}
+
+std::vector<std::string>
+FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
+	std::vector<Problem>& problems, std::vector<Seen>* seenFiles)
+{
 	std::vector<std::string> files;
-	Seen seen;
-	for (const std::string& path : paths) {
+	Visited seen;
+	for (size_t i = 0; i < paths.size(); i++) {
+		const std::string& path = paths[i];
+		Listing listing{files, seenFiles, i};
 		struct stat st;
 		if (stat(path.c_str(), &st) != 0) {
 			problems.push_back({path, strerror(errno)});
@@ -88,13 +119,15 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 			bekit::DirectoryCursor cursor;
 			status_t status = cursor.Open(path);
 			if (status == B_OK)
-				Walk(cursor, path, recursive, files, problems, seen);
+				Walk(cursor, path, recursive, listing, problems, seen);
 			else
 				problems.push_back({path, strerror(status)});
 		}
 		else if (S_ISREG(st.st_mode)) {
+			struct stat link;
+			bool direct = lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode);
 			if (seen.insert({st.st_dev, st.st_ino}).second)
-				files.push_back(path);
+				listing.Add(path, st, direct);
 		}
 		else
 			problems.push_back({path, "not a regular file"});

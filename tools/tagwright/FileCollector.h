@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <FileStamp.h>
+
 class FileCollector {
 public:
 	struct Problem {
@@ -20,4 +22,13 @@ public:
 	// directories, so it reaches them, but the kit's calls that follow take paths.
 	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
 		bool recursive, std::vector<Problem>& problems);
+
+	// What the walk saw of each file it lists, in the same order.
+	struct Seen {
+		bekit::FileStamp look;  // the file itself (a link's target), taken 0
+		bool direct = false;  // not reached through a symbolic link
+		size_t argument = 0;  // the index in paths it came from
+	};
+	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
+		bool recursive, std::vector<Problem>& problems, std::vector<Seen>* seen);
 };

@@ -2,7 +2,10 @@
 
 #include <AttrIndex.h>
 #include <Errors.h>
+#include <KillPoint.h>
 #include <VolumeTable.h>
+
+#include "RunIntents.h"
 
 namespace {
 
@@ -42,7 +45,9 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 	if (volume == nullptr || !bekit::AttrIndex::Exists(*volume))
 		return;
 	std::shared_ptr<bekit::AttrIndex> index;
-	if (bekit::AttrIndex::Open(*volume, false, &index) != B_OK || index->Begin() != B_OK)
+	// Without the intents committed, the writes go one by one, each announcing itself.
+	if (bekit::AttrIndex::Open(*volume, false, &index) != B_OK
+		|| (fIntents && !fIntents->Cover(*volume, index)) || index->Begin() != B_OK)
 		return;
 	fIndex = index;
 	fOpen = true;
@@ -59,7 +64,7 @@ IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 	if (failed) {
 		// Whether the failure rolled the transaction back or came before it touched the
 		// index, ending it here and writing the batch again leaves no entry missing.
-		fIndex->Commit();
+		CommitOpen();
 		fOpen = false;
 		fEntered = false;
 		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
@@ -81,7 +86,17 @@ IndexBatch::Commit(std::vector<File>& replay)
 	if (!fOpen)
 		return;
 	fOpen = false;
-	if (fIndex->Commit() != B_OK)
+	if (CommitOpen() != B_OK)
 		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
 	fFiles.clear();
+}
+
+status_t
+IndexBatch::CommitOpen()
+{
+	bekit::KillPoint("row");
+	status_t status = fIndex->Commit();
+	if (status == B_OK)
+		bekit::KillPoint("commit");
+	return status;
 }

@@ -23,6 +23,8 @@ public:
 		std::vector<AttributeValue> values;
 	};
 
+	// intents, when given, are held on each index before its first transaction opens.
+	explicit IndexBatch(class RunIntents* intents = nullptr) : fIntents(intents) {}
 	~IndexBatch();
 
 	// Whether the next file on device goes into the current batch: the same volume, and the
@@ -49,6 +51,9 @@ public:
 	void Commit(std::vector<File>& replay);
 
 private:
+	status_t CommitOpen();
+
+	class RunIntents* fIntents;
 	std::shared_ptr<bekit::AttrIndex> fIndex;
 	bool fOpen = false;
 	bool fEntered = false;  // Enter was called for fDevice (with or without a transaction)

@@ -1,5 +1,8 @@
 #include "Tagwright.h"
 
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AttributeWriter.h"
@@ -7,6 +10,9 @@
 #include "IndexBatch.h"
 #include "IndexKeeper.h"
 #include "ProgressLine.h"
+#include "RowCheck.h"
+#include "RunIntents.h"
+#include "StampKeeper.h"
 #include "TagReader.h"
 #include "TrackAttributes.h"
 #include "WriterPool.h"
@@ -25,7 +31,7 @@ Tagwright::Tagwright(const Options& options, FILE* out, FILE* err)
 const char*
 Tagwright::Usage()
 {
-	return "usage: tagwright [-r] [-n] [-q] PATH...\n"
+	return "usage: tagwright [-r] [-n] [-q] [-f] PATH...\n"
 		"       tagwright --watch DIR... | --unwatch DIR...";
 }
 
@@ -46,6 +52,7 @@ Tagwright::ParseArguments(int argc, char** argv, Options& options, std::string& 
 					case 'r': options.recursive = true; break;
 					case 'n': options.dryRun = true; break;
 					case 'q': options.quiet = true; break;
+					case 'f': options.force = true; break;
 					default:
 						error = std::string("unknown option -") + arg[k];
 						return false;
@@ -80,6 +87,8 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 		AttributeWriter::Result result = AttributeWriter::Apply(file.path, nullptr, file.values,
 			false, true, changed, error);
 		// The file whose failure caused the replay has been reported and counted already.
+		if (result == AttributeWriter::kFailed && fStamps)
+			fStamps->Forget(file.path);
 		if (result == AttributeWriter::kFailed && file.path != failedPath) {
 			fTotals.tagged--;
 			fTotals.failed++;
@@ -92,6 +101,8 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 // every file before it has been.
 struct Tagwright::Pending {
 	std::string path;
+	std::string key;     // its canonical path, empty when reached through a link
+	bekit::FileStamp seen;  // as the walk saw it, before it was read
 	ReadAhead::Item read;
 	std::vector<AttributeValue> values;
 	std::vector<std::string> warnings;  // lines for err, said before the file's result
@@ -129,16 +140,33 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 		file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
 			file.changed, file.error);
 	}
+	if (file.result == AttributeWriter::kUnchanged && fStamps) {
+		// Right attributes are not enough: their rows must be in the index too.
+		std::string key = file.key;
+		if (key.empty()) {
+			char resolved[PATH_MAX];
+			key = realpath(file.path.c_str(), resolved) ? resolved : file.path;
+		}
+		if (!RowCheck::Agrees(key, file.values))
+			file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
+				file.changed, file.error);
+	}
 	switch (file.result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
 			Say(line, fErr, "tagwright: " + file.path + ": " + file.error);
+			if (fStamps)
+				fStamps->Forget(file.path);
 			break;
 		case AttributeWriter::kUnchanged:
 			fTotals.unchanged++;
+			if (fStamps)
+				fStamps->Read(file.path, file.key, file.seen);
 			return;
 		case AttributeWriter::kWritten:
 			fTotals.tagged++;
+			if (fStamps)
+				fStamps->Written(file.path, file.key);
 			break;
 	}
 	bool failed = file.result == AttributeWriter::kFailed;
@@ -188,25 +216,46 @@ Tagwright::Run()
 {
 	fTotals = Totals();
 	std::vector<FileCollector::Problem> problems;
-	std::vector<std::string> files = FileCollector::Collect(fOptions.paths,
-		fOptions.recursive, problems);
+	StampKeeper stamps(fOptions.paths, !fOptions.force && !fOptions.dryRun, !fOptions.dryRun);
+	std::vector<FileCollector::Seen> seen;
+	std::vector<std::string> listed = FileCollector::Collect(fOptions.paths,
+		fOptions.recursive, problems, &seen);
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
 		fprintf(fErr, "tagwright: %s: %s\n", problem.path.c_str(), problem.reason.c_str());
 	}
+	// A file whose stamp still matches is unchanged, attributes and rows: it is not opened.
+	std::vector<std::string> files;
+	std::vector<std::string> keys;
+	std::vector<bekit::FileStamp> looks;
+	std::string key;
+	for (size_t i = 0; i < listed.size(); i++) {
+		stamps.KeyOf(listed[i], seen[i], &key);
+		if (stamps.Spares(key, seen[i])) {
+			fTotals.unchanged++;
+			fTotals.spared++;
+			continue;
+		}
+		files.push_back(listed[i]);
+		keys.push_back(key);
+		looks.push_back(seen[i].look);
+	}
+	fStamps = fOptions.dryRun ? nullptr : &stamps;
+	RunIntents intents(fOptions.paths, fOptions.recursive);
 
-	ProgressLine line(fErr, fOptions.progress && !fOptions.quiet, files.size());
+	ProgressLine line(fErr, fOptions.progress && !fOptions.quiet, listed.size());
 	// Warnings about a volume belong to the file that met it, said in that file's turn.
 	std::vector<std::string>* warningsOfFile = nullptr;
 	IndexKeeper indexes([&](const std::string& text) {
 		warningsOfFile->push_back("tagwright: warning: " + text);
 	});
 	{
-		IndexBatch batch;
+		IndexBatch batch(fOptions.dryRun ? nullptr : &intents);
 		ReadAhead reader(files, ReadAhead::DefaultThreads());
-		WriterPool writers(WriterPool::DefaultThreads());
+		WriterPool writers(files.empty() ? 0 : WriterPool::DefaultThreads());
 		PendingFiles pending;  // between reading and reporting, oldest first
-		size_t reported = 0;
+		size_t reported = listed.size() - files.size();
+		line.Update(reported);
 		auto reportOldest = [&] {
 			std::unique_ptr<Pending> file = std::move(pending.front());
 			if (file->write)
@@ -222,6 +271,8 @@ Tagwright::Run()
 		for (size_t i = 0; i < files.size(); i++) {
 			auto file = std::make_unique<Pending>();
 			file->path = files[i];
+			file->key = keys[i];
+			file->seen = looks[i];
 			file->read = reader.Take(i);
 			if (file->read.result == TagReader::kAudio) {
 				std::vector<std::string> warnings;
@@ -268,6 +319,9 @@ Tagwright::Run()
 		batch.Commit(replay);
 		Replay(replay, std::string(), line);
 	}
+	if (fStamps)
+		stamps.Commit(intents);
+	fStamps = nullptr;
 	line.Clear();
 
 	if (!fOptions.quiet) {

@@ -20,12 +20,14 @@ public:
 		bool quiet = false;
 		bool progress = false;  // draw the progress line on err
 		enum class Watch { None, Add, Remove } watch = Watch::None;  // --watch, --unwatch
+		bool force = false;     // read every file, whatever its stamp says
 		std::vector<std::string> paths;
 	};
 
 	struct Totals {
 		int tagged = 0;     // attributes written (or, dry, to be written)
 		int unchanged = 0;  // attributes already right
+		int spared = 0;     // of those, not opened: their stamp still matched
 		int notAudio = 0;   // skipped, not touched
 		int failed = 0;     // named on err with the reason
 	};
@@ -58,4 +60,5 @@ private:
 	FILE* fErr;
 	Totals fTotals;
 	DirectoryRefs fRefs;
+	class StampKeeper* fStamps = nullptr;  // during Run, outside a dry run
 };
