@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -88,15 +89,27 @@ TextRenderer& TextRenderer::Get()
 	return *sRenderer;
 }
 
+namespace {
+std::once_flag sPrepareOnce;
+std::shared_future<void> sPrepared;
+}  // namespace
+
 void TextRenderer::Prepare()
 {
-	static std::once_flag sOnce;
-	std::call_once(sOnce, [] {
-		std::thread([] {
+	std::call_once(sPrepareOnce, [] {
+		std::packaged_task<void()> task([] {
 			std::lock_guard<std::mutex> guard(sTextLock);
 			Get().Lock().Initialise();
-		}).detach();
+		});
+		sPrepared = task.get_future().share();
+		std::thread(std::move(task)).detach();
 	});
+}
+
+void TextRenderer::AwaitPrepared()
+{
+	Prepare();
+	sPrepared.wait();
 }
 
 TextRenderer::Impl& TextRenderer::Lock()

@@ -24,6 +24,10 @@ public:
 	// first frame does not wait for fontconfig to read its configuration and cache.
 	// Called when the first window is made; drawing meanwhile waits for it on the lock.
 	static void Prepare();
+	// Until the font is found. A window waits for it before it is first shown, so that
+	// once a window is on the screen no thread of the kit reads the environment behind
+	// the program's back (fontconfig does, and setenv elsewhere would race with it).
+	static void AwaitPrepared();
 
 	// Width in pixels of `text` (UTF-8) at `size`; an estimate when no font could be opened.
 	float StringWidth(const char* text, float size);

@@ -430,6 +430,7 @@ void BWindow::Update()
 	}
 	if (fShowPending) {
 		fShowPending = false;
+		bekit::TextRenderer::AwaitPrepared();
 		if (!fHidden)
 			display.ShowHost(fHost, true);
 	}
