@@ -298,7 +298,8 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 
 	// After a killed run, the next run says what it did and leaves nothing missing.
 	Library(files, ++generation);
-	ASSERT_TRUE(RunTool("tagwright", {"-q", "-r", Tree()}, "attr:" + std::to_string(files / 2)).killed);
+	Ending killed = RunTool("tagwright", {"-q", "-r", Tree()}, "attr:" + std::to_string(files / 2));
+	ASSERT_TRUE(killed.killed) << "ended with status " << killed.status;
 	Ending again = RunTool("tagwright", {"-q", "-r", Tree()});
 	EXPECT_EQ(again.status, 0);
 	EXPECT_TRUE(Disagreements().empty());
