@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +66,59 @@ int WatchXEvents(void*, SDL_Event* event)
 		sDeadXWindows.insert(msg->msg.x11.event.xdestroywindow.window);
 	}
 	return 0;
+}
+
+// A host's X window and its connection; false when the host is not on X.
+bool XWindowOf(SDL_Window* window, Display** display, Window* xwindow)
+{
+	if (window == nullptr)
+		return false;
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return false;
+	*display = info.info.x11.display;
+	*xwindow = info.info.x11.window;
+	return true;
+}
+
+// A kit window's position is its content area's. Under a reparenting window manager that
+// holds only with static gravity: with the default the frame's corner lands on the position
+// and the content sits a title bar lower, so a saved frame crept on every start. SDL rewrites
+// the size hints as it changes limits, so this is said again after each such change.
+void KeepStaticGravity(SDL_Window* window)
+{
+	Display* display = nullptr;
+	Window xwindow = 0;
+	if (!XWindowOf(window, &display, &xwindow))
+		return;
+	XSizeHints* hints = XAllocSizeHints();
+	if (hints == nullptr)
+		return;
+	long supplied = 0;
+	if (!XGetWMNormalHints(display, xwindow, hints, &supplied))
+		hints->flags = 0;
+	if ((hints->flags & PWinGravity) == 0 || hints->win_gravity != StaticGravity) {
+		hints->flags |= PWinGravity | PPosition | USPosition;
+		hints->win_gravity = StaticGravity;
+		XSetWMNormalHints(display, xwindow, hints);
+		XFlush(display);
+	}
+	XFree(hints);
+}
+
+// Places the content area at x, y. SDL's own move subtracts the frame's extents, which with
+// static gravity would put the content that far off.
+void MoveXWindow(SDL_Window* window, int32 x, int32 y)
+{
+	Display* display = nullptr;
+	Window xwindow = 0;
+	if (!XWindowOf(window, &display, &xwindow)) {
+		SDL_SetWindowPosition(window, x, y);
+		return;
+	}
+	XMoveWindow(display, xwindow, x, y);
+	XFlush(display);
 }
 
 // The bell has its own connection: it may ring from any thread.
@@ -661,6 +715,10 @@ struct DisplayServer::Impl {
 	{
 		threadId = std::this_thread::get_id();
 		SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+		// SDL drops a click that comes within a few milliseconds of the focus arriving: on a
+		// busy machine the focus and the first click are read together, and the click was lost.
+		// A kit window acts on the click that activates it.
+		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 		SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -832,6 +890,8 @@ int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& ta
 		}
 		if (!options.popup)
 			SetHostIcon(window);
+		if (fImpl->x11 && !options.popup)
+			KeepStaticGravity(window);
 		// SDL may put a new X window in place of the first when the surface is first asked for
 		// (an accelerated one needs a window made for it): done while hidden, the window the
 		// desktop sees once shown is the one kept.
@@ -923,7 +983,11 @@ void DisplayServer::MoveHost(int32 id, int32 x, int32 y)
 	fImpl->Run([&]() {
 		std::lock_guard<std::mutex> guard(fImpl->lock);
 		auto it = fImpl->hosts.find(id);
-		if (it != fImpl->hosts.end() && !it->second.dead)
+		if (it == fImpl->hosts.end() || it->second.dead)
+			return;
+		if (fImpl->x11 && !it->second.popup)
+			MoveXWindow(it->second.window, x, y);
+		else
 			SDL_SetWindowPosition(it->second.window, x, y);
 	});
 }
@@ -937,6 +1001,8 @@ void DisplayServer::ResizeHost(int32 id, int32 width, int32 height)
 			return;
 		it->second.SetSize(width, height);
 		SDL_SetWindowSize(it->second.window, std::max<int32>(1, width), std::max<int32>(1, height));
+		if (fImpl->x11 && !it->second.popup)
+			KeepStaticGravity(it->second.window);
 	});
 }
 
@@ -961,6 +1027,8 @@ void DisplayServer::SetSizeLimits(int32 id, int32 minWidth, int32 maxWidth, int3
 		note();
 		SDL_SetWindowMaximumSize(it->second.window, std::max(minW, maxWidth), std::max(minH, maxHeight));
 		note();
+		if (fImpl->x11 && !it->second.popup)
+			KeepStaticGravity(it->second.window);
 	});
 }
 
