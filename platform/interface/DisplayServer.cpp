@@ -11,10 +11,12 @@
 #include "IconColorMap.h"
 #include "Window.h"
 #include "registry/AppIdentity.h"
+#include "launch/ProgramLauncher.h"
 #include "registry/AppRegistry.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace bekit {
 
@@ -56,11 +59,32 @@ int IgnoreXError(Display*, XErrorEvent* event)
 
 // A host destroyed from outside: SDL says nothing, X does. The X event is only valid while
 // SDL hands it over, so it is looked at here and never queued.
+// The X time of the user's last click or key: what a program started now is told, so that
+// its window counts as the answer to that input.
+std::atomic<unsigned long> sLastUserTime{0};
+std::atomic<uint32> sStartupCount{0};
+
+std::string StartupId()
+{
+	unsigned long time = sLastUserTime.load();
+	if (time == 0)
+		return "";
+	return "bekit-" + std::to_string(getpid()) + "-" + std::to_string(++sStartupCount) + "_TIME"
+		+ std::to_string(time);
+}
+
 int WatchXEvents(void*, SDL_Event* event)
 {
 	if (event->type != SDL_SYSWMEVENT)
 		return 1;
 	const SDL_SysWMmsg* msg = event->syswm.msg;
+	if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11) {
+		const XEvent& x = msg->msg.x11.event;
+		if (x.type == ButtonPress)
+			sLastUserTime.store(x.xbutton.time);
+		else if (x.type == KeyPress)
+			sLastUserTime.store(x.xkey.time);
+	}
 	if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify) {
 		std::lock_guard<std::mutex> guard(sXErrorLock);
 		sDeadXWindows.insert(msg->msg.x11.event.xdestroywindow.window);
@@ -105,6 +129,39 @@ void KeepStaticGravity(SDL_Window* window)
 		XFlush(display);
 	}
 	XFree(hints);
+}
+
+// The startup notification this process was started with names the user's input that
+// started it: the first window carries it, so the window manager lets it take the focus
+// and stand in front (_NET_WM_USER_TIME is what it compares). Used once; programs this one
+// starts get their own.
+void TakeStartupId(SDL_Window* window)
+{
+	static bool taken = false;
+	if (taken)
+		return;
+	taken = true;
+	const char* value = std::getenv("DESKTOP_STARTUP_ID");
+	if (value == nullptr || *value == '\0')
+		return;
+	std::string id = value;
+	unsetenv("DESKTOP_STARTUP_ID");
+	Display* display = nullptr;
+	Window xwindow = 0;
+	if (!XWindowOf(window, &display, &xwindow))
+		return;
+	XChangeProperty(display, xwindow, XInternAtom(display, "_NET_STARTUP_ID", False),
+		XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+		reinterpret_cast<const unsigned char*>(id.c_str()), int(id.size()));
+	size_t mark = id.rfind("_TIME");
+	if (mark != std::string::npos) {
+		long time = std::strtol(id.c_str() + mark + 5, nullptr, 10);
+		if (time > 0) {
+			XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL,
+				32, PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
+		}
+	}
+	XFlush(display);
 }
 
 // Places the content area at x, y. SDL's own move subtracts the frame's extents, which with
@@ -868,6 +925,8 @@ DisplayServer::DisplayServer()
 	fHeadless = headless;
 	fDriver = driver;
 	AppRegistry::SetActivateHandler(ActivateFirstWindow);
+	if (driver == "x11")
+		ProgramLauncher::SetStartupIdSource(StartupId);
 }
 
 int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& target)
@@ -890,8 +949,10 @@ int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& ta
 		}
 		if (!options.popup)
 			SetHostIcon(window);
-		if (fImpl->x11 && !options.popup)
+		if (fImpl->x11 && !options.popup) {
 			KeepStaticGravity(window);
+			TakeStartupId(window);
+		}
 		// SDL may put a new X window in place of the first when the surface is first asked for
 		// (an accelerated one needs a window made for it): done while hidden, the window the
 		// desktop sees once shown is the one kept.
@@ -1201,6 +1262,31 @@ void DisplayServer::Sync()
 		fImpl->wakeCondition.notify_one();
 	}
 	future.wait();
+}
+
+bool DisplayServer::FrontHostFrame(BRect* frame)
+{
+	if (fDriver.empty())
+		return false;
+	bool found = false;
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		std::vector<int32> order = fImpl->activation;
+		if (fImpl->activeHost != 0)
+			order.push_back(fImpl->activeHost);
+		for (auto it = order.rbegin(); it != order.rend() && !found; ++it) {
+			auto h = fImpl->hosts.find(*it);
+			if (h == fImpl->hosts.end() || !h->second.shown || h->second.popup || h->second.dead
+				|| h->second.window == nullptr)
+				continue;
+			int x = 0, y = 0;
+			SDL_GetWindowPosition(h->second.window, &x, &y);
+			*frame = BRect(float(x), float(y), float(x + h->second.knownWidth - 1),
+				float(y + h->second.knownHeight - 1));
+			found = true;
+		}
+	});
+	return found;
 }
 
 int32 DisplayServer::ActiveHost()

@@ -1,7 +1,8 @@
 // Velorin itself on a real X server: indexed files on two volumes, boxes ticked and Play,
 // Playlist and Query clicked with real X events; the console trace, the playlist, the saved
 // query file, what the player was started with and the platform trace checked; the window
-// closed by its close button, and the next start restoring what it saved.
+// closed by its close button, and the next start restoring what it saved. Every test runs on
+// a bare X server and under a reparenting window manager.
 #include <ChildProcess.h>
 #include <XvfbSession.h>
 
@@ -11,8 +12,10 @@
 
 #include <OS.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/xattr.h>
 #include <vector>
@@ -23,20 +26,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool WaitFor(const std::function<bool()>& done, bigtime_t timeout = 15000000)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!done()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(20000);
-	}
-	return true;
-}
-
 bool WaitForOutput(ChildProcess& process, const std::string& text)
 {
-	return WaitFor([&] { return process.Stdout().find(text) != std::string::npos; });
+	return WaitUntil([&] { return process.Stdout().find(text) != std::string::npos; });
 }
 
 std::string Attribute(const std::string& path, const std::string& name)
@@ -82,7 +74,7 @@ int Hey(const TempHome& home, const Strings& args)
 	ChildProcess hey;
 	if (!hey.Start(BEKIT_BIN_DIR "/hey", args, {}, home.Root() + "/hey"))
 		return -1;
-	return hey.Wait(10000000);
+	return hey.Wait(Scaled(10000000));
 }
 
 class Velorin {
@@ -100,12 +92,18 @@ public:
 	std::string fTrace;
 };
 
+class VelorinE2e : public ::testing::TestWithParam<Desktop> {
+protected:
+	TempHome home;
+	Library library{home};
+};
+
+BEKIT_ON_EVERY_DESKTOP(VelorinE2e);
+
 }  // namespace
 
-TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
+TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 {
-	TempHome home;
-	Library library(home);
 	std::string one = library.AddVolume("one");
 	std::string two = library.AddVolume("two");
 	std::string blues1 = library.AddTrack(one, "blues1.mp3", "Blues");
@@ -122,8 +120,8 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" TEST_PLAYER " %f\n"
 		"MimeType=application/x-vnd.Be-query;\n");
 
-	XvfbSession x(home.Root());
-	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
 	std::string settings = home.Config() + "/Orvanta.Velorin";
 
 	{
@@ -133,7 +131,7 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		ASSERT_NE(0u, window) << p.Stderr();
 		ScreenRect r;
 		ASSERT_TRUE(x.WindowGeometry(window, &r));
-		// No window manager: where it was built, held to its size limits (three genres).
+		// Its content where it was built, framed or not, held to its size limits (three genres).
 		EXPECT_EQ(100, r.x);
 		EXPECT_EQ(100, r.y);
 		// The desktop shows Velorin's own 32 x 32 icon, taken from its resources.
@@ -142,34 +140,36 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		EXPECT_NE(std::string::npos, icon.find("Icon (32 x 32)")) << icon;
 		ASSERT_TRUE(WaitForOutput(p, "genre: Rock\n"));
 		EXPECT_EQ("genre: Blues\ngenre: Jazz\ngenre: Rock\n", p.Stdout());
-		snooze(300000);
 
 		// The strip stands at the window's bottom: its buttons 25 to 45 below its top.
 		int strip = r.y + r.height - 59;
 		auto row = [&](int k) { return r.y + 2 + 20 * k + 10; };
+		// The buttons are disabled while an action runs: it is over once they look as before.
+		ScreenRect buttons{r.x, strip + 25, r.width, 21};
+		std::vector<uint32> idle = x.Grab(buttons);
+		auto actionOver = [&] { return WaitUntil([&] { return x.Grab(buttons) == idle; }); };
 		ASSERT_TRUE(x.ClickAt(r.x + 40, row(2)));  // Rock
 		ASSERT_TRUE(x.ClickAt(r.x + 40, row(0)));  // Blues
-		snooze(200000);
 		ASSERT_TRUE(x.ClickAt(r.x + 160, strip + 35));  // Play
 		ASSERT_TRUE(WaitForOutput(p, "launch SoundPlay: B_OK \n")) << p.Stdout();
-		ASSERT_TRUE(WaitFor([&] { return Starts(records).size() == 1; }));
+		ASSERT_TRUE(WaitUntil([&] { return Starts(records).size() == 1; }));
 		EXPECT_EQ((Strings{blues1, rock1, rock2}), Starts(records)[0]);
 		std::string console = p.Stdout();
 		EXPECT_NE(std::string::npos, console.find("GetPlayer()\n"));
 		EXPECT_NE(std::string::npos, console.find("GetFiles()Found genre in MESSAGE: Blues\n"
 			"Found ref: blues1.mp3\n"));
-		snooze(300000);
+		ASSERT_TRUE(actionOver());
 
 		ASSERT_TRUE(x.ClickAt(r.x + 93, strip + 35));  // Playlist
 		std::string playlist = home.Desktop() + "/SoundPlay playlist";
-		ASSERT_TRUE(WaitFor([&] { return Attribute(playlist, "BEOS:TYPE") != "<none>"; }));
+		ASSERT_TRUE(WaitUntil([&] { return Attribute(playlist, "BEOS:TYPE") != "<none>"; }));
 		EXPECT_EQ(blues1 + "\n" + rock1 + "\n" + rock2 + "\n", ReadWholeFile(playlist));
 		EXPECT_EQ(std::string("text/x-soundplay-playlist\0", 26), Attribute(playlist, "BEOS:TYPE"));
-		snooze(300000);
+		ASSERT_TRUE(actionOver());
 
 		ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
 		std::string query = home.Config() + "/Orvanta.Velorin.Query";
-		ASSERT_TRUE(WaitFor([&] { return Starts(records).size() == 2; })) << p.Stdout();
+		ASSERT_TRUE(WaitUntil([&] { return Starts(records).size() == 2; })) << p.Stdout();
 		EXPECT_EQ((Strings{query}), Starts(records)[1]);
 		EXPECT_EQ(std::string("('Audio:Genre'='Blues')||('Audio:Genre'='Rock')") + '\0',
 			Attribute(query, "_trk/qrystr"));
@@ -177,10 +177,12 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 
 		// 'abou' from another program reaches the window: the About alert, answered by Enter.
 		ASSERT_EQ(0, Hey(home, {"--window", "0", "application/x-Orvanta.Velorin", "abou"}));
-		ASSERT_NE(0u, x.FindWindow("Alert")) << p.Stderr();
-		snooze(300000);
+		unsigned long alert = x.FindWindow("Alert");
+		ASSERT_NE(0u, alert) << p.Stderr();
+		// Keys go where the focus is: the alert, once it has it.
+		ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == alert; }));
 		ASSERT_TRUE(x.Key("Return"));
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(WaitUntil([&] {
 			return Count(ReadTraceLines(velorin.fTrace), R"("event":"alert")") == 1;
 		}));
 		std::string about;
@@ -191,11 +193,15 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		EXPECT_NE(std::string::npos, about.find(R"("text":"Velorin v1.0\n\n)")) << about;
 		EXPECT_NE(std::string::npos, about.find(R"("answer":0)")) << about;
 
-		// Live on, for the next start; then the close box.
+		// Live on, for the next start, once the alert no longer holds the window's input; then
+		// the close box.
+		ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
+		ScreenRect live{r.x + 140, strip + 2, 51, 16};
+		std::vector<uint32> off = x.Grab(live);
 		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
-		snooze(300000);
+		ASSERT_TRUE(WaitUntil([&] { return x.Grab(live) != off; }));
 		ASSERT_TRUE(x.SendDeleteWindow(window));
-		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+		EXPECT_EQ(0, p.Wait(Scaled(15000000))) << p.Stderr();
 
 		Strings trace = ReadTraceLines(velorin.fTrace);
 		EXPECT_EQ(1u, Count(trace, R"("signature":"application/x-vnd.marcone-soundplay")"));
@@ -222,7 +228,7 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// This time 'quit' from another program ends it, saving the settings on the way.
 		std::filesystem::remove(settings);
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
-		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+		EXPECT_EQ(0, p.Wait(Scaled(15000000))) << p.Stderr();
 		EXPECT_TRUE(std::filesystem::exists(settings));
 	}
 	unsetenv("VELORIN_PLAYER_DIR");

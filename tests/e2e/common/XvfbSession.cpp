@@ -81,6 +81,13 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& display, co
 	return result == 0 ? pid : -1;
 }
 
+// A window the test asks about may be gone already; Xlib's default handler would end the
+// test for it. The failing call answers zero and the helper says so.
+int IgnoreXErrors(::Display*, XErrorEvent*)
+{
+	return 0;
+}
+
 // The window manager says it manages the screen by naming its check window on the root.
 bool WindowManagerRunning(::Display* display)
 {
@@ -138,6 +145,7 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 	:
 	fScratch(scratch)
 {
+	XSetErrorHandler(IgnoreXErrors);
 	int fds[2];
 	if (pipe(fds) != 0)
 		return;
@@ -245,6 +253,64 @@ bool XvfbSession::WindowGeometry(unsigned long window, ScreenRect* rect)
 		*rect = ScreenRect{x, y, attributes.width, attributes.height};
 	XCloseDisplay(display);
 	return ok;
+}
+
+std::vector<unsigned long> XvfbSession::VisibleWindows()
+{
+	std::vector<unsigned long> windows;
+	std::string out;
+	if (RunTool({"xdotool", "search", "--onlyvisible", "--name", "."}, &out) != 0)
+		return windows;
+	std::istringstream in(out);
+	for (unsigned long id; in >> id;)
+		windows.push_back(id);
+	return windows;
+}
+
+unsigned long XvfbSession::NewWindow(const std::vector<unsigned long>& known, bigtime_t timeout)
+{
+	unsigned long found = 0;
+	WaitUntil([&] {
+		for (unsigned long id : VisibleWindows()) {
+			if (std::find(known.begin(), known.end(), id) == known.end())
+				found = id;
+		}
+		return found != 0;
+	}, timeout);
+	return found;
+}
+
+bool XvfbSession::IsMapped(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	XWindowAttributes attributes;
+	bool mapped = XGetWindowAttributes(display, Window(window), &attributes) != 0
+		&& attributes.map_state == IsViewable;
+	XCloseDisplay(display);
+	return mapped;
+}
+
+bool XvfbSession::Maximize(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	XEvent event{};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = 1;  // add
+	event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+	event.xclient.data.l[2] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+	event.xclient.data.l[3] = 2;  // as a pager or the user would
+	Status ok = XSendEvent(display, DefaultRootWindow(display), False,
+		SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XFlush(display);
+	XCloseDisplay(display);
+	return ok != 0;
 }
 
 unsigned long XvfbSession::FocusedWindow()
