@@ -233,3 +233,180 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 	}
 	unsetenv("VELORIN_PLAYER_DIR");
 }
+
+namespace {
+
+// Genres of the standard table, in their sorted order.
+const char* const kGenres[] = {"Acid", "Alternative", "Ambient", "Bass", "Blues", "Classical", "Country",
+	"Dance", "Disco", "Funk", "Gospel", "Grunge", "House", "Jazz", "Metal", "Noise", "Oldies", "Pop",
+	"Punk", "Rap", "Reggae", "Rock", "Soul", "Techno"};
+
+// Waits until the window's content shows one picture twice in a row: drawn, not in between.
+std::vector<uint32> SettledPicture(XvfbSession& x, unsigned long window)
+{
+	std::vector<uint32> last;
+	std::vector<uint32> now;
+	WaitUntil([&] {
+		ScreenRect r;
+		if (!x.WindowGeometry(window, &r))
+			return false;
+		last = std::move(now);
+		now = x.Grab(r);
+		return !now.empty() && now == last;
+	});
+	return now;
+}
+
+}  // namespace
+
+TEST_P(VelorinE2e, FiveRestartsLeaveTheWindowWhereItWas)
+{
+	std::string one = library.AddVolume("one");
+	library.AddTrack(one, "a.mp3", "Blues");
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	for (int start = 0; start < 6; start++) {
+		Velorin velorin(x, home, "start" + std::to_string(start));
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ScreenRect r;
+		ASSERT_TRUE(x.WindowGeometry(window, &r));
+		EXPECT_EQ(100, r.x) << "start " << start;
+		EXPECT_EQ(100, r.y) << "start " << start;
+		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Blues\n"));
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+}
+
+// A size change from outside the program leaves the window as a fresh start at that size draws it.
+TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
+{
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 24; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	// Asked of X by another program, as a window manager or a resize tool does.
+	auto grow = [&](unsigned long window) {
+		return x.RunTool({"xdotool", "windowsize", std::to_string(window), "196", "600"}) == 0;
+	};
+	ScreenRect small;
+	ScreenRect grown;
+	{
+		Velorin velorin(x, home, "first");
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Techno\n"));
+		ASSERT_TRUE(x.WindowGeometry(window, &small));
+		ASSERT_TRUE(grow(window));
+		ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &grown) && grown.height > small.height; }));
+		// Without a window manager the kit itself holds the window to its limits.
+		SettledPicture(x, window);
+		ASSERT_TRUE(x.WindowGeometry(window, &grown));
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+	// Restored at the grown size: the picture a fresh start draws; then made small again from
+	// outside and grown once more, it must come back to exactly that picture.
+	Velorin velorin(x, home, "second");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ScreenRect r;
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.height == grown.height; }));
+	std::vector<uint32> fresh = SettledPicture(x, window);
+	ASSERT_FALSE(fresh.empty());
+	ASSERT_EQ(0, x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
+					 std::to_string(small.height)}));
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.height == small.height; }));
+	SettledPicture(x, window);
+	ASSERT_TRUE(grow(window));
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.height == grown.height; }));
+	bool same = WaitUntil([&] { return x.Grab(r) == fresh; });
+	if (!same) {
+		x.Screenshot(home.Root() + "/after-zoom.png");
+		ADD_FAILURE() << "the window after the size change is not what a fresh start draws";
+	}
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
+// The "more than nine genres" warning, opened by the application rather than the window,
+// stands centred over the window all the same.
+TEST_P(VelorinE2e, TheApplicationsAlertOpensOverItsWindow)
+{
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 10; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	Velorin velorin(x, home, "first");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Funk\n")) << velorin.fProcess.Stdout() << velorin.fProcess.Stderr();
+	ScreenRect r;
+	ASSERT_TRUE(x.WindowGeometry(window, &r));
+	// Moved away from where it was built first, so the alert has to follow it.
+	ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "500", "200"}));
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.x == 500 && r.y == 200; }));
+	int strip = r.y + r.height - 59;
+	ASSERT_TRUE(x.ClickAt(r.x + 20, strip + 9));  // "*": every box ticked
+	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
+	unsigned long alert = x.FindWindow("Alert");
+	ASSERT_NE(0u, alert) << velorin.fProcess.Stdout();
+	ScreenRect a;
+	ASSERT_TRUE(x.WindowGeometry(alert, &a));
+	EXPECT_NEAR(r.x + r.width / 2, a.x + a.width / 2, 1);
+	EXPECT_NEAR(r.y + r.height / 2, a.y + a.height / 2, 1);
+	ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == alert; }));
+	ASSERT_TRUE(x.Key("Return"));
+	ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
+// Query opens the saved query in the viewer, a kit program of its own: each new viewer comes
+// to the front with the focus, and a click brings an older one forward again.
+TEST_P(VelorinE2e, AWindowStartedByAClickComesToTheFrontAndAClickRaisesAnother)
+{
+	std::string one = library.AddVolume("one");
+	library.AddTrack(one, "a.mp3", "Blues");
+	home.WriteFile("home/.local/share/applications/queries.desktop",
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"MimeType=application/x-vnd.Be-query;\n");
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	Velorin velorin(x, home, "first");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Blues\n"));
+	// Beside where the viewers open, so that each stays within reach of a click.
+	ScreenRect r;
+	ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "760", "100"}));
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.x == 760; }));
+	int strip = r.y + r.height - 59;
+	ASSERT_TRUE(x.ClickAt(r.x + 40, r.y + 12));  // Blues
+
+	std::vector<unsigned long> known = x.VisibleWindows();
+	auto inFront = [&](unsigned long w, unsigned long behind) {
+		return WaitUntil([&] { return x.FocusedWindow() == w && x.IsAbove(w, behind); });
+	};
+	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
+	unsigned long first = x.NewWindow(known);
+	ASSERT_NE(0u, first) << velorin.fProcess.Stderr();
+	EXPECT_TRUE(inFront(first, window)) << "the first viewer is not in front with the focus";
+
+	known.push_back(first);
+	ASSERT_TRUE(x.ClickAt(r.x + 150, r.y + 12));
+	ASSERT_TRUE(inFront(window, first)) << "a click did not bring Velorin forward";
+	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query again
+	unsigned long second = x.NewWindow(known);
+	ASSERT_NE(0u, second) << velorin.fProcess.Stderr();
+	EXPECT_TRUE(inFront(second, window)) << "the second viewer is not in front with the focus";
+	EXPECT_TRUE(x.IsAbove(second, first));
+
+	for (unsigned long viewer : {first, second})
+		x.SendDeleteWindow(viewer);
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}

@@ -292,27 +292,6 @@ bool XvfbSession::IsMapped(unsigned long window)
 	return mapped;
 }
 
-bool XvfbSession::Maximize(unsigned long window)
-{
-	::Display* display = XOpenDisplay(fDisplay.c_str());
-	if (display == nullptr)
-		return false;
-	XEvent event{};
-	event.xclient.type = ClientMessage;
-	event.xclient.window = window;
-	event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-	event.xclient.format = 32;
-	event.xclient.data.l[0] = 1;  // add
-	event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-	event.xclient.data.l[2] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-	event.xclient.data.l[3] = 2;  // as a pager or the user would
-	Status ok = XSendEvent(display, DefaultRootWindow(display), False,
-		SubstructureRedirectMask | SubstructureNotifyMask, &event);
-	XFlush(display);
-	XCloseDisplay(display);
-	return ok != 0;
-}
-
 unsigned long XvfbSession::FocusedWindow()
 {
 	::Display* display = XOpenDisplay(fDisplay.c_str());

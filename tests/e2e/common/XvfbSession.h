@@ -69,8 +69,6 @@ public:
 	unsigned long NewWindow(const std::vector<unsigned long>& known, bigtime_t timeout = 30000000);
 	// Whether the window is still mapped.
 	bool IsMapped(unsigned long window);
-	// Asks the window manager to maximize the window, as its title bar's button does.
-	bool Maximize(unsigned long window);
 	// The window that has the input focus (the client window, not its frame), 0 if none.
 	unsigned long FocusedWindow();
 	// Whether `above` is stacked above `below` (their top-level frames compared).
