@@ -172,6 +172,9 @@ int32 BAlert::Go()
 		if (!answer->answered)
 			bekit::AlertTracker::Opened(id, text);
 	}
+	// Outside watchers (end-to-end tests) wait for this rather than for a guessed time.
+	if (bekit::TraceEnabled())
+		bekit::TraceEvent("{\"event\":\"alert-shown\",\"text\":" + bekit::JsonString(text) + "}");
 	if (caller != nullptr) {
 		caller->bekit_ModalWait([&answer]() {
 			std::lock_guard<std::mutex> guard(answer->lock);
