@@ -441,7 +441,10 @@ struct DisplayServer::Impl {
 		return it == hosts.end() || !it->second.modal;
 	}
 
-	void SetActive(int32 id)
+	// `raise`: also stack it above the others. A window just shown is not raised: it comes
+	// up on top or where the window manager puts it, and a raise that comes late (on a busy
+	// machine) would take it back over a window the user clicked since.
+	void SetActive(int32 id, bool raise = true)
 	{
 		if (id == activeHost)
 			return;
@@ -461,7 +464,7 @@ struct DisplayServer::Impl {
 			m.AddInt64("when", system_time());
 			m.AddBool("active", true);
 			now->second.target.SendMessage(&m);
-			if (!x11 || now->second.window == nullptr)
+			if (!x11 || now->second.window == nullptr || !raise)
 				return;
 			SDL_RaiseWindow(now->second.window);
 		}
@@ -593,9 +596,15 @@ struct DisplayServer::Impl {
 			lastClickX = x;
 			lastClickY = y;
 			if (!host.popup) {
+				// A click raises the window even when this process still takes it for the
+				// active one (the desktop's news of another window's focus may not be in yet).
+				bool wasActive = id == activeHost;
 				SetActive(id);
-				if (x11 && host.window != nullptr)
+				if (x11 && host.window != nullptr) {
+					if (wasActive)
+						SDL_RaiseWindow(host.window);
 					SDL_SetWindowInputFocus(host.window);
+				}
 			}
 		} else {
 			if ((buttons & bit) == 0)
@@ -1015,7 +1024,7 @@ void DisplayServer::ShowHost(int32 id, bool show)
 			SDL_ShowWindow(host.window);
 			fImpl->Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
 			if (!host.popup) {
-				fImpl->SetActive(id);
+				fImpl->SetActive(id, false);
 			} else if (fImpl->x11) {
 				auto owner = fImpl->hosts.find(previous);
 				if (owner != fImpl->hosts.end() && owner->second.window != nullptr)

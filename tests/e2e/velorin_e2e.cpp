@@ -144,12 +144,21 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// The strip stands at the window's bottom: its buttons 25 to 45 below its top.
 		int strip = r.y + r.height - 59;
 		auto row = [&](int k) { return r.y + 2 + 20 * k + 10; };
-		// The buttons are disabled while an action runs: it is over once they look as before.
-		ScreenRect buttons{r.x, strip + 25, r.width, 21};
-		std::vector<uint32> idle = x.Grab(buttons);
-		auto actionOver = [&] { return WaitUntil([&] { return x.Grab(buttons) == idle; }); };
+		ScreenRect blues{r.x + 10, row(0) - 8, 16, 16};
+		std::vector<uint32> unticked = x.Grab(blues);
 		ASSERT_TRUE(x.ClickAt(r.x + 40, row(2)));  // Rock
 		ASSERT_TRUE(x.ClickAt(r.x + 40, row(0)));  // Blues
+		// Playlist is disabled while an action runs: the action is over once it looks as it
+		// did before, once the window had handled the clicks on the boxes.
+		ASSERT_TRUE(WaitUntil([&] { return x.Grab(blues) != unticked; }));
+		ScreenRect button{r.x + 63, strip + 25, 61, 21};
+		std::vector<uint32> idle;
+		ASSERT_TRUE(WaitUntil([&] {
+			std::vector<uint32> before = idle;
+			idle = x.Grab(button);
+			return idle == before;
+		}));
+		auto actionOver = [&] { return WaitUntil([&] { return x.Grab(button) == idle; }); };
 		ASSERT_TRUE(x.ClickAt(r.x + 160, strip + 35));  // Play
 		ASSERT_TRUE(WaitForOutput(p, "launch SoundPlay: B_OK \n")) << p.Stdout();
 		ASSERT_TRUE(WaitUntil([&] { return Starts(records).size() == 1; }));
@@ -287,23 +296,31 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
 	XvfbSession x(home.Root(), 1024, 768, GetParam());
 	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
-	// Asked of X by another program, as a window manager or a resize tool does.
-	auto grow = [&](unsigned long window) {
-		return x.RunTool({"xdotool", "windowsize", std::to_string(window), "196", "600"}) == 0;
-	};
 	ScreenRect small;
+	// Asked of X by another program, as a window manager or a resize tool does; within the
+	// window's limits, so that nothing holds it back.
+	auto grow = [&](unsigned long window) {
+		return x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
+				   std::to_string(small.height + 40)}) == 0;
+	};
 	ScreenRect grown;
+	// The strip of controls at the window's bottom: once it stands at the new bottom, the
+	// window has taken the new size and drawn itself at it.
+	std::vector<uint32> strip;
+	auto stripAt = [&](const ScreenRect& r) { return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59}); };
+	auto laidOut = [&](unsigned long window, ScreenRect* r, const std::function<bool(const ScreenRect&)>& size) {
+		return WaitUntil([&] { return x.WindowGeometry(window, r) && size(*r) && stripAt(*r) == strip; });
+	};
 	{
 		Velorin velorin(x, home, "first");
 		unsigned long window = x.FindWindow("Velorin");
 		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Techno\n"));
 		ASSERT_TRUE(x.WindowGeometry(window, &small));
-		ASSERT_TRUE(grow(window));
-		ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &grown) && grown.height > small.height; }));
-		// Without a window manager the kit itself holds the window to its limits.
 		SettledPicture(x, window);
-		ASSERT_TRUE(x.WindowGeometry(window, &grown));
+		strip = stripAt(small);
+		ASSERT_TRUE(grow(window));
+		ASSERT_TRUE(laidOut(window, &grown, [&](const ScreenRect& r) { return r.height == small.height + 40; }));
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
 	}
@@ -313,15 +330,15 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 	unsigned long window = x.FindWindow("Velorin");
 	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 	ScreenRect r;
-	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.height == grown.height; }));
+	auto sized = [](int height) { return [height](const ScreenRect& g) { return g.height == height; }; };
+	ASSERT_TRUE(laidOut(window, &r, sized(grown.height))) << "not restored at " << grown.height << " but " << r.height;
 	std::vector<uint32> fresh = SettledPicture(x, window);
 	ASSERT_FALSE(fresh.empty());
 	ASSERT_EQ(0, x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
 					 std::to_string(small.height)}));
-	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.height == small.height; }));
-	SettledPicture(x, window);
+	ASSERT_TRUE(laidOut(window, &r, sized(small.height)));
 	ASSERT_TRUE(grow(window));
-	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.height == grown.height; }));
+	ASSERT_TRUE(laidOut(window, &r, sized(grown.height)));
 	bool same = WaitUntil([&] { return x.Grab(r) == fresh; });
 	if (!same) {
 		x.Screenshot(home.Root() + "/after-zoom.png");
