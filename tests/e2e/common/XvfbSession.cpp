@@ -53,15 +53,21 @@ bool WaitUntil(const std::function<bool()>& done, bigtime_t timeout)
 
 namespace {
 
-// Spawns `argv` on `display` with its output in `log`; its pid or -1.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& display, const std::string& log)
+// Spawns the window manager on `display` with its output in `log`; its pid or -1. It gets
+// the system's configuration and themes: the test's home hides them, and without them
+// openbox gives up at once.
+pid_t SpawnWindowManager(const std::vector<std::string>& args, const std::string& display,
+	const std::string& log)
 {
 	std::vector<std::string> env;
 	for (char** e = environ; *e != nullptr; e++) {
-		if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+		if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "XDG_CONFIG_DIRS=", 16) != 0
+			&& std::strncmp(*e, "XDG_DATA_DIRS=", 14) != 0)
 			env.push_back(*e);
 	}
 	env.push_back("DISPLAY=" + display);
+	env.push_back("XDG_CONFIG_DIRS=/etc/xdg");
+	env.push_back("XDG_DATA_DIRS=/usr/local/share:/usr/share");
 	std::vector<char*> envp;
 	for (std::string& e : env)
 		envp.push_back(e.data());
@@ -189,13 +195,14 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 	if (fDisplay.empty() || desktop != Desktop::kOpenbox)
 		return;
 	fManaged = false;
-	fWindowManager = Spawn({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
+	fWindowManager = SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
 	if (fWindowManager <= 0)
 		return;
 	::Display* display = XOpenDisplay(fDisplay.c_str());
 	if (display == nullptr)
 		return;
-	fManaged = WaitUntil([&] { return WindowManagerRunning(display); }, 20000000);
+	fManaged = WaitUntil([&] { return WindowManagerRunning(display); }, 20000000)
+		&& waitpid(fWindowManager, nullptr, WNOHANG) == 0;
 	XCloseDisplay(display);
 }
 
@@ -290,6 +297,16 @@ bool XvfbSession::IsMapped(unsigned long window)
 		&& attributes.map_state == IsViewable;
 	XCloseDisplay(display);
 	return mapped;
+}
+
+bool XvfbSession::FrameGeometry(unsigned long window, ScreenRect* rect)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Window frame = TopLevel(display, Window(window));
+	XCloseDisplay(display);
+	return WindowGeometry(frame, rect);
 }
 
 unsigned long XvfbSession::FocusedWindow()

@@ -69,6 +69,8 @@ public:
 	unsigned long NewWindow(const std::vector<unsigned long>& known, bigtime_t timeout = 30000000);
 	// Whether the window is still mapped.
 	bool IsMapped(unsigned long window);
+	// The window with the frame the window manager put around it, in screen coordinates.
+	bool FrameGeometry(unsigned long window, ScreenRect* rect);
 	// The window that has the input focus (the client window, not its frame), 0 if none.
 	unsigned long FocusedWindow();
 	// Whether `above` is stacked above `below` (their top-level frames compared).
