@@ -205,10 +205,10 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// Live on, for the next start, once the alert no longer holds the window's input; then
 		// the close box.
 		ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
-		ScreenRect live{r.x + 140, strip + 2, 51, 16};
-		std::vector<uint32> off = x.Grab(live);
+		// The box reports its message once it is toggled (its look changes already when pressed,
+		// and a window manager may hold the release back while the close overtakes it).
 		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
-		ASSERT_TRUE(WaitUntil([&] { return x.Grab(live) != off; }));
+		ASSERT_TRUE(WaitForOutput(p, "BMessage('live')")) << p.Stdout();
 		ASSERT_TRUE(x.SendDeleteWindow(window));
 		EXPECT_EQ(0, p.Wait(Scaled(15000000))) << p.Stderr();
 
