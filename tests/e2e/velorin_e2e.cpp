@@ -208,7 +208,7 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// The box reports its message once it is toggled (its look changes already when pressed,
 		// and a window manager may hold the release back while the close overtakes it).
 		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
-		ASSERT_TRUE(WaitForOutput(p, "BMessage('live')")) << p.Stdout();
+		ASSERT_TRUE(WaitForOutput(p, "BMessage('live')")) << ReadWholeFile(velorin.fTrace);
 		ASSERT_TRUE(x.SendDeleteWindow(window));
 		EXPECT_EQ(0, p.Wait(Scaled(15000000))) << p.Stderr();
 
