@@ -152,7 +152,13 @@ int32 BAlert::Go()
 	BWindow* caller = looper != nullptr && looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
 	BRect screen = display.ScreenFrame();
-	BRect over = caller != nullptr && !caller->IsHidden() ? caller->Frame() : screen;
+	// Over the window it belongs to: the caller, or for an alert the application itself opens,
+	// its frontmost window; the screen's middle only when it shows none.
+	BRect over = screen;
+	if (caller != nullptr && !caller->IsHidden())
+		over = caller->Frame();
+	else if (caller == nullptr)
+		display.FrontHostFrame(&over);
 	BRect frame = Frame();
 	float left = std::floor((over.left + over.right - frame.Width()) / 2);
 	float top = std::floor((over.top + over.bottom - frame.Height()) / 2);
@@ -175,6 +181,9 @@ int32 BAlert::Go()
 		if (!answer->answered)
 			bekit::AlertTracker::Opened(id, text);
 	}
+	// Outside watchers (end-to-end tests) wait for this rather than for a guessed time.
+	if (bekit::TraceEnabled())
+		bekit::TraceEvent("{\"event\":\"alert-shown\",\"text\":" + bekit::JsonString(text) + "}");
 	if (caller != nullptr) {
 		caller->bekit_ModalWait([&answer]() {
 			std::lock_guard<std::mutex> guard(answer->lock);

@@ -80,7 +80,9 @@ void BButton::Draw(BRect)
 		GetFontHeight(&fh);
 		float w = StringWidth(Label());
 		float x = std::floor((face.left + face.right - w) / 2 + 1);
-		float baseline = std::floor((face.top + face.bottom) / 2 + (fh.ascent - fh.descent) / 2 + 1);
+		// Centred on the face: the text between its ascent and descent, not a pixel lower, so
+		// that it stays clear of the bottom border.
+		float baseline = std::floor((face.top + face.bottom) / 2 + (fh.ascent - fh.descent) / 2);
 		SetHighColor(pressed ? make_color(255, 255, 255) : bekit_TextColor());
 		DrawString(Label(), BPoint(x, baseline));
 		if (IsFocus())

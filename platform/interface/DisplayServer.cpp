@@ -12,10 +12,13 @@
 #include "IconColorMap.h"
 #include "Window.h"
 #include "registry/AppIdentity.h"
+#include "launch/ProgramLauncher.h"
 #include "registry/AppRegistry.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +34,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace bekit {
 
@@ -56,16 +60,123 @@ int IgnoreXError(Display*, XErrorEvent* event)
 
 // A host destroyed from outside: SDL says nothing, X does. The X event is only valid while
 // SDL hands it over, so it is looked at here and never queued.
+// The X time of the user's last click or key: what a program started now is told, so that
+// its window counts as the answer to that input.
+std::atomic<unsigned long> sLastUserTime{0};
+std::atomic<uint32> sStartupCount{0};
+
+std::string StartupId()
+{
+	unsigned long time = sLastUserTime.load();
+	if (time == 0)
+		return "";
+	return "bekit-" + std::to_string(getpid()) + "-" + std::to_string(++sStartupCount) + "_TIME"
+		+ std::to_string(time);
+}
+
 int WatchXEvents(void*, SDL_Event* event)
 {
 	if (event->type != SDL_SYSWMEVENT)
 		return 1;
 	const SDL_SysWMmsg* msg = event->syswm.msg;
+	if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11) {
+		const XEvent& x = msg->msg.x11.event;
+		if (x.type == ButtonPress)
+			sLastUserTime.store(x.xbutton.time);
+		else if (x.type == KeyPress)
+			sLastUserTime.store(x.xkey.time);
+	}
 	if (msg != nullptr && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify) {
 		std::lock_guard<std::mutex> guard(sXErrorLock);
 		sDeadXWindows.insert(msg->msg.x11.event.xdestroywindow.window);
 	}
 	return 0;
+}
+
+// A host's X window and its connection; false when the host is not on X.
+bool XWindowOf(SDL_Window* window, Display** display, Window* xwindow)
+{
+	if (window == nullptr)
+		return false;
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return false;
+	*display = info.info.x11.display;
+	*xwindow = info.info.x11.window;
+	return true;
+}
+
+// A kit window's position is its content area's. Under a reparenting window manager that
+// holds only with static gravity: with the default the frame's corner lands on the position
+// and the content sits a title bar lower, so a saved frame crept on every start. SDL rewrites
+// the size hints as it changes limits, so this is said again after each such change.
+void KeepStaticGravity(SDL_Window* window)
+{
+	Display* display = nullptr;
+	Window xwindow = 0;
+	if (!XWindowOf(window, &display, &xwindow))
+		return;
+	XSizeHints* hints = XAllocSizeHints();
+	if (hints == nullptr)
+		return;
+	long supplied = 0;
+	if (!XGetWMNormalHints(display, xwindow, hints, &supplied))
+		hints->flags = 0;
+	if ((hints->flags & PWinGravity) == 0 || hints->win_gravity != StaticGravity) {
+		hints->flags |= PWinGravity | PPosition | USPosition;
+		hints->win_gravity = StaticGravity;
+		XSetWMNormalHints(display, xwindow, hints);
+		XFlush(display);
+	}
+	XFree(hints);
+}
+
+// The startup notification this process was started with names the user's input that
+// started it: the first window carries it, so the window manager lets it take the focus
+// and stand in front (_NET_WM_USER_TIME is what it compares). Used once; programs this one
+// starts get their own.
+void TakeStartupId(SDL_Window* window)
+{
+	static bool taken = false;
+	if (taken)
+		return;
+	taken = true;
+	const char* value = std::getenv("DESKTOP_STARTUP_ID");
+	if (value == nullptr || *value == '\0')
+		return;
+	std::string id = value;
+	unsetenv("DESKTOP_STARTUP_ID");
+	Display* display = nullptr;
+	Window xwindow = 0;
+	if (!XWindowOf(window, &display, &xwindow))
+		return;
+	XChangeProperty(display, xwindow, XInternAtom(display, "_NET_STARTUP_ID", False),
+		XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+		reinterpret_cast<const unsigned char*>(id.c_str()), int(id.size()));
+	size_t mark = id.rfind("_TIME");
+	if (mark != std::string::npos) {
+		long time = std::strtol(id.c_str() + mark + 5, nullptr, 10);
+		if (time > 0) {
+			XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL,
+				32, PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
+		}
+	}
+	XFlush(display);
+}
+
+// Places the content area at x, y. SDL's own move subtracts the frame's extents, which with
+// static gravity would put the content that far off.
+void MoveXWindow(SDL_Window* window, int32 x, int32 y)
+{
+	Display* display = nullptr;
+	Window xwindow = 0;
+	if (!XWindowOf(window, &display, &xwindow)) {
+		SDL_SetWindowPosition(window, x, y);
+		return;
+	}
+	XMoveWindow(display, xwindow, x, y);
+	XFlush(display);
 }
 
 // The bell has its own connection: it may ring from any thread.
@@ -334,7 +445,10 @@ struct DisplayServer::Impl {
 		return it == hosts.end() || !it->second.modal;
 	}
 
-	void SetActive(int32 id)
+	// `raise`: also stack it above the others. A window just shown is not raised: it comes
+	// up on top or where the window manager puts it, and a raise that comes late (on a busy
+	// machine) would take it back over a window the user clicked since.
+	void SetActive(int32 id, bool raise = true)
 	{
 		if (id == activeHost)
 			return;
@@ -354,7 +468,7 @@ struct DisplayServer::Impl {
 			m.AddInt64("when", system_time());
 			m.AddBool("active", true);
 			now->second.target.SendMessage(&m);
-			if (!x11 || now->second.window == nullptr)
+			if (!x11 || now->second.window == nullptr || !raise)
 				return;
 			SDL_RaiseWindow(now->second.window);
 		}
@@ -495,9 +609,15 @@ struct DisplayServer::Impl {
 			lastClickX = x;
 			lastClickY = y;
 			if (!host.popup) {
+				// A click raises the window even when this process still takes it for the
+				// active one (the desktop's news of another window's focus may not be in yet).
+				bool wasActive = id == activeHost;
 				SetActive(id);
-				if (x11 && host.window != nullptr)
+				if (x11 && host.window != nullptr) {
+					if (wasActive)
+						SDL_RaiseWindow(host.window);
 					SDL_SetWindowInputFocus(host.window);
+				}
 			}
 		} else {
 			if ((buttons & bit) == 0)
@@ -674,6 +794,10 @@ struct DisplayServer::Impl {
 	{
 		threadId = std::this_thread::get_id();
 		SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+		// SDL drops a click that comes within a few milliseconds of the focus arriving: on a
+		// busy machine the focus and the first click are read together, and the click was lost.
+		// A kit window acts on the click that activates it.
+		SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 		SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 		SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 		SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -828,6 +952,8 @@ DisplayServer::DisplayServer()
 	fHeadless = headless;
 	fDriver = driver;
 	AppRegistry::SetActivateHandler(ActivateFirstWindow);
+	if (driver == "x11")
+		ProgramLauncher::SetStartupIdSource(StartupId);
 }
 
 int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& target)
@@ -850,6 +976,10 @@ int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& ta
 		}
 		if (!options.popup)
 			SetHostIcon(window);
+		if (fImpl->x11 && !options.popup) {
+			KeepStaticGravity(window);
+			TakeStartupId(window);
+		}
 		// SDL may put a new X window in place of the first when the surface is first asked for
 		// (an accelerated one needs a window made for it): done while hidden, the window the
 		// desktop sees once shown is the one kept.
@@ -914,7 +1044,7 @@ void DisplayServer::ShowHost(int32 id, bool show)
 			SDL_ShowWindow(host.window);
 			fImpl->Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
 			if (!host.popup) {
-				fImpl->SetActive(id);
+				fImpl->SetActive(id, false);
 			} else if (fImpl->x11) {
 				auto owner = fImpl->hosts.find(previous);
 				if (owner != fImpl->hosts.end() && owner->second.window != nullptr)
@@ -945,7 +1075,11 @@ void DisplayServer::MoveHost(int32 id, int32 x, int32 y)
 	fImpl->Run([&]() {
 		std::lock_guard<std::mutex> guard(fImpl->lock);
 		auto it = fImpl->hosts.find(id);
-		if (it != fImpl->hosts.end() && !it->second.dead)
+		if (it == fImpl->hosts.end() || it->second.dead)
+			return;
+		if (fImpl->x11 && !it->second.popup)
+			MoveXWindow(it->second.window, x, y);
+		else
 			SDL_SetWindowPosition(it->second.window, x, y);
 	});
 }
@@ -959,6 +1093,8 @@ void DisplayServer::ResizeHost(int32 id, int32 width, int32 height)
 			return;
 		it->second.SetSize(width, height);
 		SDL_SetWindowSize(it->second.window, std::max<int32>(1, width), std::max<int32>(1, height));
+		if (fImpl->x11 && !it->second.popup)
+			KeepStaticGravity(it->second.window);
 	});
 }
 
@@ -983,6 +1119,8 @@ void DisplayServer::SetSizeLimits(int32 id, int32 minWidth, int32 maxWidth, int3
 		note();
 		SDL_SetWindowMaximumSize(it->second.window, std::max(minW, maxWidth), std::max(minH, maxHeight));
 		note();
+		if (fImpl->x11 && !it->second.popup)
+			KeepStaticGravity(it->second.window);
 	});
 }
 
@@ -1155,6 +1293,31 @@ void DisplayServer::Sync()
 		fImpl->wakeCondition.notify_one();
 	}
 	future.wait();
+}
+
+bool DisplayServer::FrontHostFrame(BRect* frame)
+{
+	if (fDriver.empty())
+		return false;
+	bool found = false;
+	fImpl->Run([&]() {
+		std::lock_guard<std::mutex> guard(fImpl->lock);
+		std::vector<int32> order = fImpl->activation;
+		if (fImpl->activeHost != 0)
+			order.push_back(fImpl->activeHost);
+		for (auto it = order.rbegin(); it != order.rend() && !found; ++it) {
+			auto h = fImpl->hosts.find(*it);
+			if (h == fImpl->hosts.end() || !h->second.shown || h->second.popup || h->second.dead
+				|| h->second.window == nullptr)
+				continue;
+			int x = 0, y = 0;
+			SDL_GetWindowPosition(h->second.window, &x, &y);
+			*frame = BRect(float(x), float(y), float(x + h->second.knownWidth - 1),
+				float(y + h->second.knownHeight - 1));
+			found = true;
+		}
+	});
+	return found;
 }
 
 int32 DisplayServer::ActiveHost()

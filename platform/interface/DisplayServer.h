@@ -80,6 +80,9 @@ public:
 
 	// Hosts that are shown, in creation order (for tests looking for a window).
 	int32 ActiveHost();
+	// The content area of the process's frontmost shown window (the active one, else the one
+	// active last), in screen coordinates; false when no window is shown.
+	bool FrontHostFrame(BRect* frame);
 
 	DisplayServer(const DisplayServer&) = delete;
 	DisplayServer& operator=(const DisplayServer&) = delete;

@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include <cmath>
+#include <string>
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
 	uint32 resizingMode, uint32 flags)
@@ -71,6 +72,24 @@ BRect BMenuField::bekit_Box() const
 	return box;
 }
 
+std::string BMenuField::FittedLabel(const char* label, float width) const
+{
+	std::string fitted = label;
+	if (StringWidth(fitted.c_str()) <= width)
+		return fitted;
+	static const char kEllipsis[] = "\xe2\x80\xa6";
+	while (!fitted.empty()) {
+		// Whole characters only: continuation bytes go with the byte that leads them.
+		size_t end = fitted.size() - 1;
+		while (end > 0 && (static_cast<unsigned char>(fitted[end]) & 0xc0) == 0x80)
+			end--;
+		fitted.erase(end);
+		if (StringWidth((fitted + kEllipsis).c_str()) <= width)
+			break;
+	}
+	return fitted + kEllipsis;
+}
+
 void BMenuField::Draw(BRect)
 {
 	font_height fh;
@@ -100,12 +119,13 @@ void BMenuField::Draw(BRect)
 	float ax = face.right - 10, ay = std::floor((face.top + face.bottom) / 2) - 1;
 	SetHighColor(text);
 	FillTriangle(BPoint(ax, ay), BPoint(ax + 6, ay), BPoint(ax + 3, ay + 3));
-	const char* shown = bekit_ShownLabel();
+	// The label ends before the arrow: one too long loses its end to an ellipsis.
+	std::string shown = FittedLabel(bekit_ShownLabel(), ax - 3 - (face.left + 4));
 	SetHighColor(text);
-	DrawString(shown, BPoint(face.left + 4, baseline));
+	DrawString(shown.c_str(), BPoint(face.left + 4, baseline));
 	if (IsFocus() && Window() != nullptr && Window()->IsActive()) {
 		SetHighColor(0, 0, 229);
-		float w = StringWidth(shown);
+		float w = StringWidth(shown.c_str());
 		StrokeLine(BPoint(face.left + 4, baseline + 2), BPoint(face.left + 4 + std::max(w, 8.0f), baseline + 2));
 	}
 }

@@ -35,6 +35,8 @@ public:
 
 private:
 	void Open();
+	// `label` as it fits in `width` pixels, truncated at its end with an ellipsis.
+	std::string FittedLabel(const char* label, float width) const;
 
 	std::string fLabel;
 	BMenu* fMenu;

@@ -1,5 +1,6 @@
 // The interface kit on a real X server: a sample window clicked by real X events at
-// screen coordinates, its messages received in order, closed as a desktop closes it.
+// screen coordinates, its messages received in order, closed as a desktop closes it; on a
+// bare X server and under a reparenting window manager.
 #include <ChildProcess.h>
 #include <XvfbSession.h>
 
@@ -13,21 +14,19 @@
 
 namespace {
 
-bool WaitForOutput(ChildProcess& process, const std::string& text, bigtime_t timeout = 10000000)
+bool WaitForOutput(ChildProcess& process, const std::string& text)
 {
-	bigtime_t deadline = system_time() + timeout;
-	while (process.Stdout().find(text) == std::string::npos) {
-		if (system_time() > deadline)
-			return false;
-		snooze(20000);
-	}
-	return true;
+	return WaitUntil([&] { return process.Stdout().find(text) != std::string::npos; });
 }
 
-TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
+class InterfaceE2e : public ::testing::TestWithParam<Desktop> {};
+
+BEKIT_ON_EVERY_DESKTOP(InterfaceE2e);
+
+TEST_P(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 {
 	TempHome home;
-	XvfbSession x(home.Root());
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
 	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
 	std::string trace = home.Root() + "/trace.jsonl";
 	ChildProcess sample;
@@ -38,12 +37,11 @@ TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 	ASSERT_NE(window, 0u) << sample.Stderr();
 	ScreenRect r;
 	ASSERT_TRUE(x.WindowGeometry(window, &r));
-	// No window manager here: the window stands exactly where it was built.
+	// With or without a frame around it, the content stands exactly where it was built.
 	EXPECT_EQ(r.x, 100);
 	EXPECT_EQ(r.y, 100);
 	EXPECT_EQ(r.width, 240);
 	EXPECT_EQ(r.height, 120);
-	snooze(300000);
 
 	ASSERT_TRUE(x.ClickAt(r.x + 20, r.y + 20));  // the check box
 	ASSERT_TRUE(WaitForOutput(sample, "got 'tick' value=1\n"));
@@ -52,15 +50,18 @@ TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 	ASSERT_TRUE(x.Screenshot(home.Root() + "/clicked.png"));
 
 	// The menu field pops up below itself; its first item lies just under the field.
+	ScreenRect below{r.x + 60, r.y + 75, 60, 40};
+	std::vector<uint32> closed = x.Grab(below);
 	ASSERT_TRUE(x.ClickAt(r.x + 100, r.y + 61));
-	snooze(300000);
+	ASSERT_TRUE(WaitUntil([&] { return x.Grab(below) != closed; })) << "the menu did not open";
 	ASSERT_TRUE(x.Screenshot(home.Root() + "/menu-open.png"));
 	ASSERT_TRUE(x.ClickAt(r.x + 100, r.y + 84));
 	ASSERT_TRUE(WaitForOutput(sample, "got 'one '\n"));
+	ASSERT_TRUE(WaitUntil([&] { return x.Grab(below) == closed; })) << "the menu did not close";
 
 	// And by keyboard: open it, two down from the marked "One", Enter.
 	ASSERT_TRUE(x.ClickAt(r.x + 100, r.y + 61));
-	snooze(200000);
+	ASSERT_TRUE(WaitUntil([&] { return x.Grab(below) != closed; })) << "the menu did not open";
 	ASSERT_TRUE(x.Key("Down"));
 	ASSERT_TRUE(x.Key("Down"));
 	ASSERT_TRUE(x.Key("Return"));
@@ -72,7 +73,7 @@ TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 	ASSERT_TRUE(WaitForOutput(sample, "got 'thre'\ngot 'pres'\n"));
 
 	ASSERT_TRUE(x.SendDeleteWindow(window));
-	EXPECT_EQ(sample.Wait(10000000), 0) << sample.Stderr();
+	EXPECT_EQ(sample.Wait(Scaled(10000000)), 0) << sample.Stderr();
 	std::vector<std::string> lines = ReadTraceLines(trace);
 	ASSERT_GE(lines.size(), 2u);
 	EXPECT_EQ(lines.front(), R"({"event":"window","title":"Kit Sample","state":"shown"})");
@@ -83,14 +84,11 @@ TEST(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 	EXPECT_EQ(lines.back(), R"({"event":"window","title":"Kit Sample","state":"closed"})");
 }
 
-}  // namespace
 
-namespace {
-
-TEST(InterfaceE2e, AHostWindowDestroyedFromOutsideIsAClose)
+TEST_P(InterfaceE2e, AHostWindowDestroyedFromOutsideIsAClose)
 {
 	TempHome home;
-	XvfbSession x(home.Root());
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
 	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
 	std::string trace = home.Root() + "/trace.jsonl";
 	ChildProcess sample;
@@ -100,7 +98,7 @@ TEST(InterfaceE2e, AHostWindowDestroyedFromOutsideIsAClose)
 	ASSERT_NE(window, 0u) << sample.Stderr();
 	// Destroys the X window under the program's feet, which Xlib would end the process for.
 	ASSERT_EQ(x.RunTool({"xdotool", "windowclose", std::to_string(window)}), 0);
-	EXPECT_EQ(sample.Wait(10000000), 0) << sample.Stderr();
+	EXPECT_EQ(sample.Wait(Scaled(10000000)), 0) << sample.Stderr();
 	std::vector<std::string> lines = ReadTraceLines(trace);
 	ASSERT_FALSE(lines.empty());
 	EXPECT_EQ(lines.back(), R"({"event":"window","title":"Kit Sample","state":"closed"})");

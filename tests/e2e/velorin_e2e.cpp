@@ -1,7 +1,8 @@
 // Velorin itself on a real X server: indexed files on two volumes, boxes ticked and Play,
 // Playlist and Query clicked with real X events; the console trace, the playlist, the saved
 // query file, what the player was started with and the platform trace checked; the window
-// closed by its close button, and the next start restoring what it saved.
+// closed by its close button, and the next start restoring what it saved. Every test runs on
+// a bare X server and under a reparenting window manager.
 #include <ChildProcess.h>
 #include <XvfbSession.h>
 
@@ -11,8 +12,10 @@
 
 #include <OS.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/xattr.h>
 #include <vector>
@@ -23,20 +26,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool WaitFor(const std::function<bool()>& done, bigtime_t timeout = 15000000)
-{
-	bigtime_t deadline = system_time() + timeout;
-	while (!done()) {
-		if (system_time() > deadline)
-			return false;
-		snooze(20000);
-	}
-	return true;
-}
-
 bool WaitForOutput(ChildProcess& process, const std::string& text)
 {
-	return WaitFor([&] { return process.Stdout().find(text) != std::string::npos; });
+	return WaitUntil([&] { return process.Stdout().find(text) != std::string::npos; });
 }
 
 std::string Attribute(const std::string& path, const std::string& name)
@@ -82,7 +74,7 @@ int Hey(const TempHome& home, const Strings& args)
 	ChildProcess hey;
 	if (!hey.Start(BEKIT_BIN_DIR "/hey", args, {}, home.Root() + "/hey"))
 		return -1;
-	return hey.Wait(10000000);
+	return hey.Wait(Scaled(10000000));
 }
 
 class Velorin {
@@ -100,12 +92,18 @@ public:
 	std::string fTrace;
 };
 
+class VelorinE2e : public ::testing::TestWithParam<Desktop> {
+protected:
+	TempHome home;
+	Library library{home};
+};
+
+BEKIT_ON_EVERY_DESKTOP(VelorinE2e);
+
 }  // namespace
 
-TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
+TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 {
-	TempHome home;
-	Library library(home);
 	std::string one = library.AddVolume("one");
 	std::string two = library.AddVolume("two");
 	std::string blues1 = library.AddTrack(one, "blues1.mp3", "Blues");
@@ -122,8 +120,8 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" TEST_PLAYER " %f\n"
 		"MimeType=application/x-vnd.Be-query;\n");
 
-	XvfbSession x(home.Root());
-	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
 	std::string settings = home.Config() + "/Orvanta.Velorin";
 
 	{
@@ -133,7 +131,7 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		ASSERT_NE(0u, window) << p.Stderr();
 		ScreenRect r;
 		ASSERT_TRUE(x.WindowGeometry(window, &r));
-		// No window manager: where it was built, held to its size limits (three genres).
+		// Its content where it was built, framed or not, held to its size limits (three genres).
 		EXPECT_EQ(100, r.x);
 		EXPECT_EQ(100, r.y);
 		// The desktop shows Velorin's own 32 x 32 icon, taken from its resources.
@@ -142,34 +140,45 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		EXPECT_NE(std::string::npos, icon.find("Icon (32 x 32)")) << icon;
 		ASSERT_TRUE(WaitForOutput(p, "genre: Rock\n"));
 		EXPECT_EQ("genre: Blues\ngenre: Jazz\ngenre: Rock\n", p.Stdout());
-		snooze(300000);
 
 		// The strip stands at the window's bottom: its buttons 25 to 45 below its top.
 		int strip = r.y + r.height - 59;
 		auto row = [&](int k) { return r.y + 2 + 20 * k + 10; };
+		ScreenRect blues{r.x + 10, row(0) - 8, 16, 16};
+		std::vector<uint32> unticked = x.Grab(blues);
 		ASSERT_TRUE(x.ClickAt(r.x + 40, row(2)));  // Rock
 		ASSERT_TRUE(x.ClickAt(r.x + 40, row(0)));  // Blues
-		snooze(200000);
+		// Playlist is disabled while an action runs: the action is over once it looks as it
+		// did before, once the window had handled the clicks on the boxes.
+		ASSERT_TRUE(WaitUntil([&] { return x.Grab(blues) != unticked; }));
+		ScreenRect button{r.x + 63, strip + 25, 61, 21};
+		std::vector<uint32> idle;
+		ASSERT_TRUE(WaitUntil([&] {
+			std::vector<uint32> before = idle;
+			idle = x.Grab(button);
+			return idle == before;
+		}));
+		auto actionOver = [&] { return WaitUntil([&] { return x.Grab(button) == idle; }); };
 		ASSERT_TRUE(x.ClickAt(r.x + 160, strip + 35));  // Play
 		ASSERT_TRUE(WaitForOutput(p, "launch SoundPlay: B_OK \n")) << p.Stdout();
-		ASSERT_TRUE(WaitFor([&] { return Starts(records).size() == 1; }));
+		ASSERT_TRUE(WaitUntil([&] { return Starts(records).size() == 1; }));
 		EXPECT_EQ((Strings{blues1, rock1, rock2}), Starts(records)[0]);
 		std::string console = p.Stdout();
 		EXPECT_NE(std::string::npos, console.find("GetPlayer()\n"));
 		EXPECT_NE(std::string::npos, console.find("GetFiles()Found genre in MESSAGE: Blues\n"
 			"Found ref: blues1.mp3\n"));
-		snooze(300000);
+		ASSERT_TRUE(actionOver());
 
 		ASSERT_TRUE(x.ClickAt(r.x + 93, strip + 35));  // Playlist
 		std::string playlist = home.Desktop() + "/SoundPlay playlist";
-		ASSERT_TRUE(WaitFor([&] { return Attribute(playlist, "BEOS:TYPE") != "<none>"; }));
+		ASSERT_TRUE(WaitUntil([&] { return Attribute(playlist, "BEOS:TYPE") != "<none>"; }));
 		EXPECT_EQ(blues1 + "\n" + rock1 + "\n" + rock2 + "\n", ReadWholeFile(playlist));
 		EXPECT_EQ(std::string("text/x-soundplay-playlist\0", 26), Attribute(playlist, "BEOS:TYPE"));
-		snooze(300000);
+		ASSERT_TRUE(actionOver());
 
 		ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
 		std::string query = home.Config() + "/Orvanta.Velorin.Query";
-		ASSERT_TRUE(WaitFor([&] { return Starts(records).size() == 2; })) << p.Stdout();
+		ASSERT_TRUE(WaitUntil([&] { return Starts(records).size() == 2; })) << p.Stdout();
 		EXPECT_EQ((Strings{query}), Starts(records)[1]);
 		EXPECT_EQ(std::string("('Audio:Genre'='Blues')||('Audio:Genre'='Rock')") + '\0',
 			Attribute(query, "_trk/qrystr"));
@@ -177,10 +186,12 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 
 		// 'abou' from another program reaches the window: the About alert, answered by Enter.
 		ASSERT_EQ(0, Hey(home, {"--window", "0", "application/x-Orvanta.Velorin", "abou"}));
-		ASSERT_NE(0u, x.FindWindow("Alert")) << p.Stderr();
-		snooze(300000);
+		unsigned long alert = x.FindWindow("Alert");
+		ASSERT_NE(0u, alert) << p.Stderr();
+		// Keys go where the focus is: the alert, once it has it.
+		ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == alert; }));
 		ASSERT_TRUE(x.Key("Return"));
-		ASSERT_TRUE(WaitFor([&] {
+		ASSERT_TRUE(WaitUntil([&] {
 			return Count(ReadTraceLines(velorin.fTrace), R"("event":"alert")") == 1;
 		}));
 		std::string about;
@@ -191,11 +202,15 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		EXPECT_NE(std::string::npos, about.find(R"("text":"Velorin v1.0\n\n)")) << about;
 		EXPECT_NE(std::string::npos, about.find(R"("answer":0)")) << about;
 
-		// Live on, for the next start; then the close box.
+		// Live on, for the next start, once the alert no longer holds the window's input; then
+		// the close box.
+		ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
+		// The box reports its message once it is toggled (its look changes already when pressed,
+		// and a window manager may hold the release back while the close overtakes it).
 		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
-		snooze(300000);
+		ASSERT_TRUE(WaitForOutput(p, "BMessage('live')")) << ReadWholeFile(velorin.fTrace);
 		ASSERT_TRUE(x.SendDeleteWindow(window));
-		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+		EXPECT_EQ(0, p.Wait(Scaled(15000000))) << p.Stderr();
 
 		Strings trace = ReadTraceLines(velorin.fTrace);
 		EXPECT_EQ(1u, Count(trace, R"("signature":"application/x-vnd.marcone-soundplay")"));
@@ -222,8 +237,193 @@ TEST(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// This time 'quit' from another program ends it, saving the settings on the way.
 		std::filesystem::remove(settings);
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
-		EXPECT_EQ(0, p.Wait(15000000)) << p.Stderr();
+		EXPECT_EQ(0, p.Wait(Scaled(15000000))) << p.Stderr();
 		EXPECT_TRUE(std::filesystem::exists(settings));
 	}
 	unsetenv("VELORIN_PLAYER_DIR");
+}
+
+namespace {
+
+// Genres of the standard table, in their sorted order.
+const char* const kGenres[] = {"Acid", "Alternative", "Ambient", "Bass", "Blues", "Classical", "Country",
+	"Dance", "Disco", "Funk", "Gospel", "Grunge", "House", "Jazz", "Metal", "Noise", "Oldies", "Pop",
+	"Punk", "Rap", "Reggae", "Rock", "Soul", "Techno"};
+
+// Waits until the window's content shows one picture twice in a row: drawn, not in between.
+std::vector<uint32> SettledPicture(XvfbSession& x, unsigned long window)
+{
+	std::vector<uint32> last;
+	std::vector<uint32> now;
+	WaitUntil([&] {
+		ScreenRect r;
+		if (!x.WindowGeometry(window, &r))
+			return false;
+		last = std::move(now);
+		now = x.Grab(r);
+		return !now.empty() && now == last;
+	});
+	return now;
+}
+
+}  // namespace
+
+TEST_P(VelorinE2e, FiveRestartsLeaveTheWindowWhereItWas)
+{
+	std::string one = library.AddVolume("one");
+	library.AddTrack(one, "a.mp3", "Blues");
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	for (int start = 0; start < 6; start++) {
+		Velorin velorin(x, home, "start" + std::to_string(start));
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ScreenRect r;
+		ASSERT_TRUE(x.WindowGeometry(window, &r));
+		EXPECT_EQ(100, r.x) << "start " << start;
+		EXPECT_EQ(100, r.y) << "start " << start;
+		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Blues\n"));
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+}
+
+// A size change from outside the program leaves the window as a fresh start at that size draws it.
+TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
+{
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 24; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	ScreenRect small;
+	// Asked of X by another program, as a window manager or a resize tool does; within the
+	// window's limits, so that nothing holds it back.
+	auto grow = [&](unsigned long window) {
+		return x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
+				   std::to_string(small.height + 40)}) == 0;
+	};
+	ScreenRect grown;
+	// The strip of controls at the window's bottom: once it stands at the new bottom, the
+	// window has taken the new size and drawn itself at it.
+	std::vector<uint32> strip;
+	auto stripAt = [&](const ScreenRect& r) { return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59}); };
+	auto laidOut = [&](unsigned long window, ScreenRect* r, const std::function<bool(const ScreenRect&)>& size) {
+		return WaitUntil([&] { return x.WindowGeometry(window, r) && size(*r) && stripAt(*r) == strip; });
+	};
+	{
+		Velorin velorin(x, home, "first");
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Techno\n"));
+		ASSERT_TRUE(x.WindowGeometry(window, &small));
+		SettledPicture(x, window);
+		strip = stripAt(small);
+		ASSERT_TRUE(grow(window));
+		ASSERT_TRUE(laidOut(window, &grown, [&](const ScreenRect& r) { return r.height == small.height + 40; }));
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+	// Restored at the grown size: the picture a fresh start draws; then made small again from
+	// outside and grown once more, it must come back to exactly that picture.
+	Velorin velorin(x, home, "second");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ScreenRect r;
+	auto sized = [](int height) { return [height](const ScreenRect& g) { return g.height == height; }; };
+	ASSERT_TRUE(laidOut(window, &r, sized(grown.height))) << "not restored at " << grown.height << " but " << r.height;
+	std::vector<uint32> fresh = SettledPicture(x, window);
+	ASSERT_FALSE(fresh.empty());
+	ASSERT_EQ(0, x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
+					 std::to_string(small.height)}));
+	ASSERT_TRUE(laidOut(window, &r, sized(small.height)));
+	ASSERT_TRUE(grow(window));
+	ASSERT_TRUE(laidOut(window, &r, sized(grown.height)));
+	bool same = WaitUntil([&] { return x.Grab(r) == fresh; });
+	if (!same) {
+		x.Screenshot(home.Root() + "/after-zoom.png");
+		ADD_FAILURE() << "the window after the size change is not what a fresh start draws";
+	}
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
+// The "more than nine genres" warning, opened by the application rather than the window,
+// stands centred over the window all the same.
+TEST_P(VelorinE2e, TheApplicationsAlertOpensOverItsWindow)
+{
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 10; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	Velorin velorin(x, home, "first");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Funk\n")) << velorin.fProcess.Stdout() << velorin.fProcess.Stderr();
+	ScreenRect r;
+	ASSERT_TRUE(x.WindowGeometry(window, &r));
+	// Moved away from where it was built first, so the alert has to follow it.
+	ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "500", "200"}));
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.x == 500 && r.y == 200; }));
+	int strip = r.y + r.height - 59;
+	ASSERT_TRUE(x.ClickAt(r.x + 20, strip + 9));  // "*": every box ticked
+	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
+	unsigned long alert = x.FindWindow("Alert");
+	ASSERT_NE(0u, alert) << velorin.fProcess.Stdout();
+	ScreenRect a;
+	ASSERT_TRUE(x.WindowGeometry(alert, &a));
+	EXPECT_NEAR(r.x + r.width / 2, a.x + a.width / 2, 1);
+	EXPECT_NEAR(r.y + r.height / 2, a.y + a.height / 2, 1);
+	ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == alert; }));
+	ASSERT_TRUE(x.Key("Return"));
+	ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
+// Query opens the saved query in the viewer, a kit program of its own: each new viewer comes
+// to the front with the focus, and a click brings an older one forward again.
+TEST_P(VelorinE2e, AWindowStartedByAClickComesToTheFrontAndAClickRaisesAnother)
+{
+	std::string one = library.AddVolume("one");
+	library.AddTrack(one, "a.mp3", "Blues");
+	home.WriteFile("home/.local/share/applications/queries.desktop",
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"MimeType=application/x-vnd.Be-query;\n");
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	Velorin velorin(x, home, "first");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Blues\n"));
+	// Beside where the viewers open, so that each stays within reach of a click.
+	ScreenRect r;
+	ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "760", "100"}));
+	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.x == 760; }));
+	int strip = r.y + r.height - 59;
+	ASSERT_TRUE(x.ClickAt(r.x + 40, r.y + 12));  // Blues
+
+	std::vector<unsigned long> known = x.VisibleWindows();
+	auto inFront = [&](unsigned long w, unsigned long behind) {
+		return WaitUntil([&] { return x.FocusedWindow() == w && x.IsAbove(w, behind); });
+	};
+	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
+	unsigned long first = x.NewWindow(known);
+	ASSERT_NE(0u, first) << velorin.fProcess.Stderr();
+	EXPECT_TRUE(inFront(first, window)) << "the first viewer is not in front with the focus";
+
+	known.push_back(first);
+	ASSERT_TRUE(x.ClickAt(r.x + 150, r.y + 12));
+	ASSERT_TRUE(inFront(window, first)) << "a click did not bring Velorin forward";
+	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query again
+	unsigned long second = x.NewWindow(known);
+	ASSERT_NE(0u, second) << velorin.fProcess.Stderr();
+	EXPECT_TRUE(inFront(second, window)) << "the second viewer is not in front with the focus";
+	EXPECT_TRUE(x.IsAbove(second, first));
+
+	for (unsigned long viewer : {first, second})
+		x.SendDeleteWindow(viewer);
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
 }

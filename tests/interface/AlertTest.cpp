@@ -52,6 +52,7 @@ TEST_F(AlertTest, GoOnAnApplicationThreadAnswersTheClickedButtonAndTracesIt)
 	EXPECT_EQ(answer, 1);
 	EXPECT_EQ(text, "Line one\nLine \"two\"");
 	EXPECT_EQ(ReadWholeFile(trace),
+		"{\"event\":\"alert-shown\",\"text\":\"Line one\\nLine \\\"two\\\"\"}\n"
 		"{\"event\":\"alert\",\"type\":3,\"text\":\"Line one\\nLine \\\"two\\\"\","
 		"\"buttons\":[\"Cancel\",\"Save\",\"Discard\"],\"answer\":1}\n");
 }

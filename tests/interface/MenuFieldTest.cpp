@@ -5,6 +5,7 @@
 #include <MenuField.h>
 #include <MenuItem.h>
 
+#include <DisplayServer.h>
 #include <UiTest.h>
 
 #include <string>
@@ -132,3 +133,39 @@ TEST_F(MenuFieldTest, WithNothingMarkedTheFieldIsBlankAndAMouseChoiceWorks)
 }
 
 }  // namespace
+
+namespace {
+
+// The window's pixels in a rectangle of window coordinates, row by row.
+std::vector<uint32> Pixels(BWindow* window, BRect area)
+{
+	std::vector<uint32> pixels;
+	std::vector<uint32> part;
+	int32 w = 0, h = 0;
+	window->Lock();
+	window->bekit_RedrawAll();
+	int32 host = window->bekit_Host();
+	window->Unlock();
+	bekit::DisplayServer::Get().Sync();
+	if (!bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h))
+		return part;
+	for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
+		for (int32 x = int32(area.left); x <= int32(area.right); x++)
+			part.push_back(pixels[size_t(y) * size_t(w) + size_t(x)]);
+	}
+	return part;
+}
+
+}  // namespace
+
+TEST_F(MenuFieldTest, EveryLabelEndsBeforeTheArrow)
+{
+	// From just before the arrow to the face's right edge: the same with any label as with none.
+	BRect arrow(113, 4, 126, 18);
+	std::vector<uint32> blank = Pixels(fWindow, arrow);
+	ASSERT_FALSE(blank.empty());
+	for (int32 index = 0; index < 4; index++) {
+		Mark(index);
+		EXPECT_EQ(blank, Pixels(fWindow, arrow)) << "label " << index << " runs under the arrow";
+	}
+}

@@ -141,8 +141,7 @@ TEST_F(QueryWindowTest, ListsEveryMatchAndOpensTheChosenOne)
 	BRect row = list->ConvertToWindow(list->ItemFrame(2));
 	fWindow->Unlock();
 	BPoint centre((row.left + row.right) / 2, (row.top + row.bottom) / 2);
-	ASSERT_TRUE(ClickAt(fWindow, centre));
-	ASSERT_TRUE(ClickAt(fWindow, centre));
+	ASSERT_TRUE(DoubleClickAt(fWindow, centre));
 	ASSERT_TRUE(WaitIdle(fWindow));
 	runs = Opened(2);
 	ASSERT_EQ(2u, runs.size());

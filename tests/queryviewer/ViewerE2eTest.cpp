@@ -1,5 +1,6 @@
 // The viewer as a user meets it: its own process on a real X server, a double-click and the
-// keyboard on its rows open files with their preferred player, the close button ends it.
+// keyboard on its rows open files with their preferred player, the close button ends it; on
+// a bare X server and under a reparenting window manager.
 #include <ChildProcess.h>
 #include <XvfbSession.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-class ViewerE2eTest : public QueryLibrary {
+class ViewerE2eTest : public QueryLibrary, public ::testing::WithParamInterface<Desktop> {
 protected:
 	std::string TypedTrack(int volume, const std::string& name)
 	{
@@ -27,7 +28,7 @@ protected:
 	std::vector<std::string> Opened(const std::string& records, size_t count)
 	{
 		std::vector<std::string> opened;
-		bigtime_t deadline = system_time() + 10000000;
+		bigtime_t deadline = system_time() + Scaled(15000000);
 		while (system_time() < deadline) {
 			opened.clear();
 			if (DIR* d = opendir(records.c_str())) {
@@ -48,7 +49,9 @@ protected:
 	}
 };
 
-TEST_F(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
+BEKIT_ON_EVERY_DESKTOP(ViewerE2eTest);
+
+TEST_P(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 {
 	std::string a = TypedTrack(1, "a.mp3");
 	std::string b = TypedTrack(2, "b.mp3");
@@ -58,8 +61,8 @@ TEST_F(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 		std::string("[Desktop Entry]\nType=Application\nName=Player\nExec=") + RECORDER
 			+ " %F\nMimeType=audio/x-test;\nX-Bekit-Signature=application/x-vnd.test-player\n");
 
-	XvfbSession x(fHome.Root());
-	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
+	XvfbSession x(fHome.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
 	std::string trace = fHome.Root() + "/trace.jsonl";
 	ChildProcess viewer;
 	ASSERT_TRUE(viewer.Start(BEKIT_BIN_DIR "/bekit-query-viewer", {query},
@@ -69,7 +72,6 @@ TEST_F(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 	ASSERT_NE(window, 0u) << viewer.Stderr();
 	ScreenRect r;
 	ASSERT_TRUE(x.WindowGeometry(window, &r));
-	snooze(300000);
 
 	// The list starts just below the status line; its first row is a few pixels down.
 	int rowX = r.x + 60, rowY = r.y + 30;
@@ -85,14 +87,23 @@ TEST_F(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 	EXPECT_EQ((std::vector<std::string>{a, b}), opened);
 
 	ASSERT_TRUE(x.SendDeleteWindow(window));
-	EXPECT_EQ(0, viewer.Wait(10000000)) << viewer.Stderr();
+	EXPECT_EQ(0, viewer.Wait(Scaled(10000000))) << viewer.Stderr();
+	// The window closes once, after both launches; the players' exits may be noted at any
+	// time, before or after it.
 	std::vector<std::string> lines = ReadTraceLines(trace);
 	int launches = 0;
-	for (const std::string& line : lines)
-		launches += line.find("\"event\":\"launch\"") != std::string::npos && line.find("\"status\":0") != std::string::npos;
+	int closed = 0;
+	for (const std::string& line : lines) {
+		bool launch = line.find("\"event\":\"launch\"") != std::string::npos;
+		launches += launch && line.find("\"status\":0") != std::string::npos;
+		if (line == R"({"event":"window","title":"E2e.Query: 2 files","state":"closed"})") {
+			closed++;
+		} else if (launch) {
+			EXPECT_EQ(0, closed) << "a launch noted after the window closed: " << line;
+		}
+	}
 	EXPECT_EQ(2, launches);
-	ASSERT_FALSE(lines.empty());
-	EXPECT_EQ(R"({"event":"window","title":"E2e.Query: 2 files","state":"closed"})", lines.back());
+	EXPECT_EQ(1, closed);
 }
 
 }  // namespace

@@ -91,8 +91,10 @@ bool Inject(BWindow* window, BPoint where, int kind)
 		case 2: display.InjectMouseButton(host, x, y, false); break;
 		default:
 			display.InjectMouseMove(host, x, y);
-			display.InjectMouseButton(host, x, y, true);
-			display.InjectMouseButton(host, x, y, false);
+			for (int click = 0; click < kind - 2; click++) {
+				display.InjectMouseButton(host, x, y, true);
+				display.InjectMouseButton(host, x, y, false);
+			}
 			break;
 	}
 	display.Sync();
@@ -110,6 +112,12 @@ bool ClickAt(BWindow* window, BPoint windowPoint)
 {
 	WaitIdle(window);
 	return Inject(window, windowPoint, 3);
+}
+
+bool DoubleClickAt(BWindow* window, BPoint windowPoint)
+{
+	WaitIdle(window);
+	return Inject(window, windowPoint, 4);
 }
 
 bool Click(BWindow* window, const char* viewName)

@@ -26,6 +26,8 @@ void UseHeadlessDisplay();
 // handles them afterwards: WaitIdle). False when the window or view is not found.
 bool Click(BWindow* window, const char* viewName);
 bool ClickAt(BWindow* window, BPoint windowPoint);
+// Two clicks pushed together, so that however slow the machine they count as a double-click.
+bool DoubleClickAt(BWindow* window, BPoint windowPoint);
 bool MouseDown(BWindow* window, BPoint windowPoint);
 bool MouseMove(BWindow* window, BPoint windowPoint);
 bool MouseUp(BWindow* window, BPoint windowPoint);

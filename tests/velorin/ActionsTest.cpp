@@ -19,6 +19,8 @@
 #include <List.h>
 #include <Message.h>
 
+#include <launch/ProgramLauncher.h>
+
 #include "AppFixture.h"
 #include "ConsoleCapture.h"
 
@@ -240,11 +242,14 @@ TEST_F(ActionsTest, PlayOfAPlayerThatIsNotInstalledIsOnlyReported)
 	EXPECT_TRUE(Trace("\"alert\"").empty());
 }
 
-TEST_F(ActionsTest, PlayOfAHundredThousandFilesIsOneLaunchWithEveryFile)
+TEST_F(ActionsTest, PlayOfMoreFilesThanACommandLineHoldsIsOneLaunchWithEveryFile)
 {
 	BindPlayer("soundplay", std::string("X-Bekit-Signature=") + kSoundPlay);
 	std::string dir = fHome.MakeDir("many");
-	const int kCount = 100000;
+	// Just over what one command line holds, even were every path as short as the shortest:
+	// enough to need the playlist, few enough for a small machine.
+	size_t shortest = dir.size() + std::string("/track 0.mp3").size() + 1 + sizeof(char*);
+	const int kCount = int(bekit::ProgramLauncher::ArgumentSpace() / shortest) + 1;
 	for (int i = 0; i < kCount; i++) {
 		std::string path = dir + "/track " + std::to_string(i) + ".mp3";
 		std::ofstream(path).put('x');
@@ -260,7 +265,8 @@ TEST_F(ActionsTest, PlayOfAHundredThousandFilesIsOneLaunchWithEveryFile)
 	ASSERT_EQ(1u, starts.size());
 	// Too many for one command line: handed over as one playlist of every path.
 	Strings files = starts[0];
-	if (files.size() == 1) {
+	ASSERT_EQ(1u, files.size()) << "not handed over as one playlist";
+	{
 		std::ifstream list(files[0]);
 		files.clear();
 		for (std::string line; std::getline(list, line);) {
@@ -270,7 +276,7 @@ TEST_F(ActionsTest, PlayOfAHundredThousandFilesIsOneLaunchWithEveryFile)
 	}
 	ASSERT_EQ(size_t(kCount), files.size());
 	EXPECT_EQ(dir + "/track 0.mp3", files.front());
-	EXPECT_EQ(dir + "/track 99999.mp3", files.back());
+	EXPECT_EQ(dir + "/track " + std::to_string(kCount - 1) + ".mp3", files.back());
 	EXPECT_EQ(1u, Trace("\"launch\"").size());
 }
 

@@ -131,7 +131,7 @@ TEST(Startup, WithoutASettingsDirectoryItStartsSilentlyAndEndsInOrder)
 	ASSERT_TRUE(velorin.WaitForTrace("\"state\":\"shown\"")) << velorin.TraceText();
 	// Nothing found anywhere: the no-genres notice opens at the first activation; 'quit'
 	// still ends the program in order, and the notice goes with the window.
-	usleep(300000);
+	ASSERT_TRUE(velorin.WaitForTrace("\"event\":\"alert-shown\"")) << velorin.TraceText();
 	EXPECT_EQ(0, velorin.Hey("quit"));
 	EXPECT_EQ(0, velorin.Wait());
 	EXPECT_EQ("", velorin.Console());

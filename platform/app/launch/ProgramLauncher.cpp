@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
@@ -64,6 +65,17 @@ size_t ProgramLauncher::ArgumentSpace()
 	return limit > used ? limit - used : 0;
 }
 
+namespace {
+
+std::atomic<ProgramLauncher::StartupIdSource> sStartupIdSource{nullptr};
+
+}  // namespace
+
+void ProgramLauncher::SetStartupIdSource(StartupIdSource source)
+{
+	sStartupIdSource.store(source);
+}
+
 status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::string>& files, Outcome* outcome)
 {
 	outcome->program = ProgramOf(info);
@@ -106,12 +118,22 @@ status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::s
 	// A copy above 2 is passed: GLib loses a source descriptor that is itself one of 0-2.
 	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
 	int err = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+	GAppLaunchContext* context = nullptr;
+	if (StartupIdSource source = sStartupIdSource.load()) {
+		std::string id = source();
+		if (!id.empty()) {
+			context = g_app_launch_context_new();
+			g_app_launch_context_setenv(context, "DESKTOP_STARTUP_ID", id.c_str());
+		}
+	}
 	std::vector<pid_t> pids;
 	GError* error = nullptr;
-	gboolean ok = g_desktop_app_info_launch_uris_as_manager_with_fds(info, list, nullptr,
+	gboolean ok = g_desktop_app_info_launch_uris_as_manager_with_fds(info, list, context,
 		static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
 		CollectPid, &pids, in, err, err, &error);
 	g_list_free(list);
+	if (context != nullptr)
+		g_object_unref(context);
 	if (in >= 0)
 		close(in);
 	if (err >= 0)

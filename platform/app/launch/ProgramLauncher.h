@@ -32,6 +32,12 @@ public:
 
 	// Bytes available for arguments on a command line started from this process.
 	static size_t ArgumentSpace();
+
+	// Startup notification: `source` answers the DESKTOP_STARTUP_ID a program started now
+	// gets ("" for none). The display sets it, naming the time of the user's last click or
+	// key, so the window manager brings the new program's window to the front with focus.
+	using StartupIdSource = std::string (*)();
+	static void SetStartupIdSource(StartupIdSource source);
 };
 
 }  // namespace bekit

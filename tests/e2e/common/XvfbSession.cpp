@@ -9,7 +9,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
@@ -21,10 +23,135 @@
 
 extern char** environ;
 
-XvfbSession::XvfbSession(const std::string& scratch, int width, int height)
+std::string DesktopName(Desktop desktop)
+{
+	return desktop == Desktop::kOpenbox ? "Openbox" : "Bare";
+}
+
+bigtime_t Scaled(bigtime_t base)
+{
+	double factor = 1;
+	double load = 0;
+	long cores = sysconf(_SC_NPROCESSORS_ONLN);
+	if (getloadavg(&load, 1) == 1 && cores > 0)
+		factor = std::max(1.0, load / double(cores));
+	if (const char* scale = std::getenv("BEKIT_TEST_TIME_SCALE"))
+		factor *= std::max(1.0, std::atof(scale));
+	return bigtime_t(double(base) * factor);
+}
+
+bool WaitUntil(const std::function<bool()>& done, bigtime_t timeout)
+{
+	bigtime_t deadline = system_time() + Scaled(timeout);
+	while (!done()) {
+		if (system_time() > deadline)
+			return false;
+		snooze(20000);
+	}
+	return true;
+}
+
+namespace {
+
+// Spawns the window manager on `display` with its output in `log`; its pid or -1. It gets
+// the system's configuration and themes: the test's home hides them, and without them
+// openbox gives up at once.
+pid_t SpawnWindowManager(const std::vector<std::string>& args, const std::string& display,
+	const std::string& log)
+{
+	std::vector<std::string> env;
+	for (char** e = environ; *e != nullptr; e++) {
+		if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "XDG_CONFIG_DIRS=", 16) != 0
+			&& std::strncmp(*e, "XDG_DATA_DIRS=", 14) != 0)
+			env.push_back(*e);
+	}
+	env.push_back("DISPLAY=" + display);
+	env.push_back("XDG_CONFIG_DIRS=/etc/xdg");
+	env.push_back("XDG_DATA_DIRS=/usr/local/share:/usr/share");
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
+	std::vector<std::string> copy = args;
+	std::vector<char*> argv;
+	for (std::string& a : copy)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	pid_t pid = -1;
+	int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+	posix_spawn_file_actions_destroy(&actions);
+	return result == 0 ? pid : -1;
+}
+
+// A window the test asks about may be gone already; Xlib's default handler would end the
+// test for it. The failing call answers zero and the helper says so.
+int IgnoreXErrors(::Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+// The window manager says it manages the screen by naming its check window on the root.
+bool WindowManagerRunning(::Display* display)
+{
+	Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+					 &type, &format, &count, &after, &data) == Success
+		&& count == 1;
+	if (data != nullptr)
+		XFree(data);
+	return found;
+}
+
+void Stop(pid_t pid)
+{
+	if (pid <= 0)
+		return;
+	kill(pid, SIGTERM);
+	int status = 0;
+	bigtime_t deadline = system_time() + 3000000;
+	while (waitpid(pid, &status, WNOHANG) == 0) {
+		if (system_time() > deadline) {
+			kill(pid, SIGKILL);
+			waitpid(pid, &status, 0);
+			break;
+		}
+		snooze(10000);
+	}
+}
+
+// The child of the root that holds `window` (its frame under a window manager).
+Window TopLevel(::Display* display, Window window)
+{
+	Window root = DefaultRootWindow(display);
+	for (;;) {
+		Window rootReturn, parent;
+		Window* children = nullptr;
+		unsigned int count = 0;
+		if (!XQueryTree(display, window, &rootReturn, &parent, &children, &count))
+			return window;
+		if (children != nullptr)
+			XFree(children);
+		if (parent == root || parent == 0)
+			return window;
+		window = parent;
+	}
+}
+
+}  // namespace
+
+XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desktop desktop)
 	:
 	fScratch(scratch)
 {
+	XSetErrorHandler(IgnoreXErrors);
 	int fds[2];
 	if (pipe(fds) != 0)
 		return;
@@ -65,23 +192,24 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height)
 	close(fds[0]);
 	if (!number.empty())
 		fDisplay = ":" + number;
+	if (fDisplay.empty() || desktop != Desktop::kOpenbox)
+		return;
+	fManaged = false;
+	fWindowManager = SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
+	if (fWindowManager <= 0)
+		return;
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return;
+	fManaged = WaitUntil([&] { return WindowManagerRunning(display); }, 20000000)
+		&& waitpid(fWindowManager, nullptr, WNOHANG) == 0;
+	XCloseDisplay(display);
 }
 
 XvfbSession::~XvfbSession()
 {
-	if (fServer > 0) {
-		kill(fServer, SIGTERM);
-		int status = 0;
-		bigtime_t deadline = system_time() + 3000000;
-		while (waitpid(fServer, &status, WNOHANG) == 0) {
-			if (system_time() > deadline) {
-				kill(fServer, SIGKILL);
-				waitpid(fServer, &status, 0);
-				break;
-			}
-			snooze(10000);
-		}
-	}
+	Stop(fWindowManager);
+	Stop(fServer);
 }
 
 int XvfbSession::RunTool(const std::vector<std::string>& argv, std::string* output)
@@ -107,41 +235,135 @@ unsigned long XvfbSession::FindWindow(const std::string& title, bigtime_t timeou
 		pattern += c;
 	}
 	pattern += "$";
-	bigtime_t deadline = system_time() + timeout;
-	do {
+	unsigned long id = 0;
+	WaitUntil([&] {
 		std::string out;
-		if (RunTool({"xdotool", "search", "--onlyvisible", "--name", pattern}, &out) == 0) {
-			unsigned long id = std::strtoul(out.c_str(), nullptr, 10);
-			if (id != 0)
-				return id;
-		}
-		snooze(50000);
-	} while (system_time() < deadline);
-	return 0;
+		if (RunTool({"xdotool", "search", "--onlyvisible", "--name", pattern}, &out) == 0)
+			id = std::strtoul(out.c_str(), nullptr, 10);
+		return id != 0;
+	}, timeout);
+	return id;
 }
 
 bool XvfbSession::WindowGeometry(unsigned long window, ScreenRect* rect)
 {
-	std::string out;
-	if (RunTool({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out) != 0)
+	// xdotool's geometry adds a reparenting frame's offset twice; ask X directly.
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
 		return false;
+	XWindowAttributes attributes;
+	Window child;
+	int x = 0, y = 0;
+	bool ok = XGetWindowAttributes(display, Window(window), &attributes) != 0
+		&& XTranslateCoordinates(display, Window(window), DefaultRootWindow(display), 0, 0, &x, &y, &child);
+	if (ok)
+		*rect = ScreenRect{x, y, attributes.width, attributes.height};
+	XCloseDisplay(display);
+	return ok;
+}
+
+std::vector<unsigned long> XvfbSession::VisibleWindows()
+{
+	std::vector<unsigned long> windows;
+	std::string out;
+	if (RunTool({"xdotool", "search", "--onlyvisible", "--name", "."}, &out) != 0)
+		return windows;
 	std::istringstream in(out);
-	for (std::string line; std::getline(in, line);) {
-		size_t eq = line.find('=');
-		if (eq == std::string::npos)
-			continue;
-		std::string key = line.substr(0, eq);
-		int value = std::atoi(line.c_str() + eq + 1);
-		if (key == "X")
-			rect->x = value;
-		else if (key == "Y")
-			rect->y = value;
-		else if (key == "WIDTH")
-			rect->width = value;
-		else if (key == "HEIGHT")
-			rect->height = value;
+	for (unsigned long id; in >> id;)
+		windows.push_back(id);
+	return windows;
+}
+
+unsigned long XvfbSession::NewWindow(const std::vector<unsigned long>& known, bigtime_t timeout)
+{
+	unsigned long found = 0;
+	WaitUntil([&] {
+		for (unsigned long id : VisibleWindows()) {
+			if (std::find(known.begin(), known.end(), id) == known.end())
+				found = id;
+		}
+		return found != 0;
+	}, timeout);
+	return found;
+}
+
+bool XvfbSession::IsMapped(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	XWindowAttributes attributes;
+	bool mapped = XGetWindowAttributes(display, Window(window), &attributes) != 0
+		&& attributes.map_state == IsViewable;
+	XCloseDisplay(display);
+	return mapped;
+}
+
+bool XvfbSession::FrameGeometry(unsigned long window, ScreenRect* rect)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Window frame = TopLevel(display, Window(window));
+	XCloseDisplay(display);
+	return WindowGeometry(frame, rect);
+}
+
+unsigned long XvfbSession::FocusedWindow()
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return 0;
+	Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	XCloseDisplay(display);
+	return focus <= PointerRoot ? 0 : focus;
+}
+
+bool XvfbSession::IsAbove(unsigned long above, unsigned long below)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Window a = TopLevel(display, Window(above)), b = TopLevel(display, Window(below));
+	Window rootReturn, parent;
+	Window* children = nullptr;
+	unsigned int count = 0;
+	int indexA = -1, indexB = -1;
+	// Children come bottom to top.
+	if (XQueryTree(display, DefaultRootWindow(display), &rootReturn, &parent, &children, &count)) {
+		for (unsigned int i = 0; i < count; i++) {
+			if (children[i] == a)
+				indexA = int(i);
+			if (children[i] == b)
+				indexB = int(i);
+		}
+		if (children != nullptr)
+			XFree(children);
 	}
-	return true;
+	XCloseDisplay(display);
+	return indexA >= 0 && indexB >= 0 && indexA > indexB;
+}
+
+std::vector<uint32> XvfbSession::Grab(const ScreenRect& rect)
+{
+	std::vector<uint32> pixels;
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return pixels;
+	XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, unsigned(rect.width),
+		unsigned(rect.height), AllPlanes, ZPixmap);
+	if (image != nullptr) {
+		pixels.resize(size_t(rect.width) * size_t(rect.height));
+		for (int y = 0; y < rect.height; y++) {
+			for (int x = 0; x < rect.width; x++)
+				pixels[size_t(y) * size_t(rect.width) + size_t(x)] = uint32(XGetPixel(image, x, y)) | 0xff000000u;
+		}
+		XDestroyImage(image);
+	}
+	XCloseDisplay(display);
+	return pixels;
 }
 
 bool XvfbSession::ClickAt(int x, int y)
