@@ -205,6 +205,11 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// Live on, for the next start, once the alert no longer holds the window's input; then
 		// the close box.
 		ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
+		// A window manager hands the focus back once the alert is gone; a click that comes
+		// while it does so can be taken by it (seen on a loaded machine under openbox).
+		if (x.HasWindowManager()) {
+			ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == window; }));
+		}
 		// The box reports its message once it is toggled (its look changes already when pressed,
 		// and a window manager may hold the release back while the close overtakes it).
 		ASSERT_TRUE(x.ClickAt(r.x + 150, strip + 9));
