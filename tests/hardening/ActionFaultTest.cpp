@@ -22,7 +22,7 @@
 #include "ConsoleCapture.h"
 #include "SettingsFile.h"
 #include "SmallDisk.h"
-#include "Unprivileged.h"
+#include "UnprivilegedBody.h"
 
 using Strings = std::vector<std::string>;
 
@@ -94,22 +94,7 @@ protected:
 
 	// Runs body as a user for whom permissions hold: this process, or, when it runs as
 	// root, a throwaway user in a forked child that owns the test's home and works in it.
-	void AsUnprivileged(const std::function<void()>& body)
-	{
-		if (!Unprivileged::Needed()) {
-			body();
-			return;
-		}
-		Unprivileged user(fHome.Root());
-		int status = user.Call([&] {
-			alarm(120);  // a fork keeps no pending alarm
-			body();
-			return HasFailure() ? 1 : 0;
-		});
-		ASSERT_NE(status, Unprivileged::kCannotStart)
-			<< "uid " << user.Id() << " cannot work in " << fHome.Root();
-		EXPECT_EQ(status, 0) << "failed as uid " << user.Id();
-	}
+	void AsUnprivileged(const std::function<void()>& body) { RunUnprivileged(fHome.Root(), body); }
 };
 
 #define REQUIRE_MOUNT(disk) \

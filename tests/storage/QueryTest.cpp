@@ -28,7 +28,7 @@
 #include <fs_index.h>
 
 #include "StorageFixture.h"
-#include "Unprivileged.h"
+#include "UnprivilegedBody.h"
 
 namespace {
 
@@ -66,22 +66,7 @@ class RefusedReads : public Queries {
 protected:
 	RefusedReads() : Queries(Unprivileged::HomeBase()) {}
 
-	void AsUnprivileged(const std::function<void()>& body)
-	{
-		if (!Unprivileged::Needed()) {
-			body();
-			return;
-		}
-		Unprivileged user(fHome.Root());
-		int status = user.Call([&] {
-			alarm(120);  // a fork keeps no pending alarm
-			body();
-			return HasFailure() ? 1 : 0;
-		});
-		ASSERT_NE(status, Unprivileged::kCannotStart)
-			<< "uid " << user.Id() << " cannot work in " << fHome.Root();
-		EXPECT_EQ(status, 0) << "failed as uid " << user.Id();
-	}
+	void AsUnprivileged(const std::function<void()>& body) { RunUnprivileged(fHome.Root(), body); }
 };
 
 TEST_F(Queries, GenreTermMatchesExactlyTheFilesWithThatValue)
