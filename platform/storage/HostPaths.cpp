@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 #include <Errors.h>
@@ -257,6 +258,14 @@ status_t RefForPath(const std::string& hostPath, entry_ref* ref)
 	ref->directory = st.st_ino;
 	ref->bekit_set_directory_path(dir.c_str());
 	return ref->set_name(leaf.c_str());
+}
+
+std::string RuntimeDirectory()
+{
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != nullptr && runtime[0] == '/')
+		return std::string(runtime) + "/bekit";
+	return "/tmp/bekit-" + std::to_string(geteuid());
 }
 
 }  // namespace bekit

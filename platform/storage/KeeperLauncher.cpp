@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <HostPaths.h>
+#include <NameHash.h>
 #include <SupportDefs.h>
 
 extern char** environ;
@@ -27,21 +29,13 @@ bool KeeperLauncher::Disabled()
 
 std::string KeeperLauncher::RuntimeDirectory()
 {
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime && runtime[0] == '/')
-		return std::string(runtime) + "/bekit";
-	return "/tmp/bekit-" + std::to_string(geteuid());
+	return bekit::RuntimeDirectory();
 }
 
 std::string KeeperLauncher::LockName(const std::string& dataDir)
 {
-	uint64 hash = 0xcbf29ce484222325ull;
-	for (char c : dataDir) {
-		hash ^= uint8(c);
-		hash *= 0x100000001b3ull;
-	}
 	char name[40];
-	snprintf(name, sizeof name, "indexd-%016llx.lock", static_cast<unsigned long long>(hash));
+	snprintf(name, sizeof name, "indexd-%016llx.lock", static_cast<unsigned long long>(NameHash(dataDir)));
 	return name;
 }
 

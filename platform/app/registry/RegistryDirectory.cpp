@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <HostPaths.h>
+#include <NameHash.h>
+
 namespace bekit {
 
 RegistryDirectory::~RegistryDirectory()
@@ -17,10 +20,7 @@ RegistryDirectory::~RegistryDirectory()
 
 std::string RegistryDirectory::BasePath()
 {
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != nullptr && runtime[0] == '/')
-		return std::string(runtime) + "/bekit";
-	return "/tmp/bekit-" + std::to_string(geteuid());
+	return bekit::RuntimeDirectory();
 }
 
 std::string RegistryDirectory::SocketName(const char* signature)
@@ -41,13 +41,8 @@ std::string RegistryDirectory::SocketName(const char* signature)
 	// "." and ".." are directory entries, not names; no signature reduces to them anyway
 	// since a valid one holds '/', but a hostile caller's could.
 	if (name.empty() || name == "." || name == ".." || name.size() > kMaxPlainName) {
-		uint64 hash = 0xcbf29ce484222325ull;
-		for (char c : name) {
-			hash ^= uint8(c);
-			hash *= 0x100000001b3ull;
-		}
 		char suffix[24];
-		snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(hash));
+		snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(bekit::NameHash(name)));
 		size_t keep = name.size() > kMaxPlainName - 17 ? kMaxPlainName - 17 : name.size();
 		// Never cut an escape in half.
 		if (keep >= 1 && name[keep - 1] == '%')
