@@ -1,38 +1,24 @@
 #include "ProgramRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "TempHome.h"
-
-extern char** environ;
+#include "ProcessRunner.h"
 
 ProgramRun
 ProgramRun::Of(std::vector<std::string> argv, const std::string& scratch)
 {
-	std::vector<char*> args;
-	for (std::string& arg : argv)
-		args.push_back(arg.data());
-	args.push_back(nullptr);
-	std::string out = scratch + "/.run-out", err = scratch + "/.run-err";
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	std::string base = scratch + "/.run";
 	ProgramRun run;
-	pid_t pid;
-	if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-		int status = 0;
-		if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-			run.status = WEXITSTATUS(status);
+	{
+		ProcessRunner runner(argv, base);
+		// To its end: a day stands for no limit; ctest's own timeout ends a hung run.
+		int status = runner.Wait(86400);
+		run.status = status >= 0 ? status : -1;
+		run.out = runner.Output();
+		run.err = runner.Errors();
 	}
-	posix_spawn_file_actions_destroy(&actions);
-	run.out = ReadWholeFile(out);
-	run.err = ReadWholeFile(err);
-	unlink(out.c_str());
-	unlink(err.c_str());
+	unlink((base + ".out").c_str());
+	unlink((base + ".err").c_str());
 	return run;
 }
 
