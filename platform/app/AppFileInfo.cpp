@@ -2,6 +2,8 @@
 
 #include <Message.h>
 
+#include "ResourceArchive.h"
+
 #include <cstring>
 
 namespace {

@@ -2,14 +2,18 @@
 
 #include <cstring>
 
+#include "ResourceArchive.h"
+
 BResources::BResources()
 	:
+	fArchive(std::make_unique<bekit::ResourceArchive>()),
 	fStatus(B_NO_INIT)
 {
 }
 
 BResources::BResources(const char* path)
 	:
+	fArchive(std::make_unique<bekit::ResourceArchive>()),
 	fStatus(B_NO_INIT)
 {
 	SetTo(path);
@@ -20,14 +24,14 @@ BResources::~BResources() = default;
 status_t BResources::SetTo(const char* path)
 {
 	fError.clear();
-	fStatus = fArchive.ReadFile(path, &fError);
+	fStatus = fArchive->ReadFile(path, &fError);
 	return fStatus;
 }
 
 status_t BResources::SetTo(const void* archive, size_t size)
 {
 	fError.clear();
-	fStatus = fArchive.Parse(archive, size, &fError);
+	fStatus = fArchive->Parse(archive, size, &fError);
 	return fStatus;
 }
 
@@ -39,14 +43,14 @@ status_t BResources::SetToImage()
 
 void BResources::Unset()
 {
-	fArchive.MakeEmpty();
+	fArchive->MakeEmpty();
 	fStatus = B_NO_INIT;
 	fError.clear();
 }
 
 const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize) const
 {
-	const bekit::ResourceEntry* entry = fArchive.Find(type, id);
+	const bekit::ResourceEntry* entry = fArchive->Find(type, id);
 	if (entry == nullptr)
 		return nullptr;
 	if (outSize != nullptr)
@@ -58,24 +62,24 @@ const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize) 
 
 const void* BResources::LoadResource(type_code type, const char* name, size_t* outSize) const
 {
-	const bekit::ResourceEntry* entry = fArchive.Find(type, name);
+	const bekit::ResourceEntry* entry = fArchive->Find(type, name);
 	return entry != nullptr ? LoadResource(type, entry->id, outSize) : nullptr;
 }
 
 bool BResources::HasResource(type_code type, int32 id) const
 {
-	return fArchive.Find(type, id) != nullptr;
+	return fArchive->Find(type, id) != nullptr;
 }
 
 bool BResources::HasResource(type_code type, const char* name) const
 {
-	return fArchive.Find(type, name) != nullptr;
+	return fArchive->Find(type, name) != nullptr;
 }
 
 bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound, const char** nameFound,
 	size_t* lengthFound) const
 {
-	const bekit::ResourceEntry* entry = fArchive.EntryAt(byIndex);
+	const bekit::ResourceEntry* entry = fArchive->EntryAt(byIndex);
 	if (entry == nullptr)
 		return false;
 	if (typeFound != nullptr)
@@ -95,8 +99,8 @@ bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFoun
 	if (andIndex < 0)
 		return false;
 	int32 seen = 0;
-	for (int32 i = 0; i < fArchive.CountEntries(); i++) {
-		const bekit::ResourceEntry* entry = fArchive.EntryAt(i);
+	for (int32 i = 0; i < fArchive->CountEntries(); i++) {
+		const bekit::ResourceEntry* entry = fArchive->EntryAt(i);
 		if (entry->type != byType)
 			continue;
 		if (seen++ == andIndex)
@@ -107,7 +111,7 @@ bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFoun
 
 bool BResources::GetResourceInfo(type_code byType, int32 andID, const char** nameFound, size_t* lengthFound) const
 {
-	const bekit::ResourceEntry* entry = fArchive.Find(byType, andID);
+	const bekit::ResourceEntry* entry = fArchive->Find(byType, andID);
 	if (entry == nullptr)
 		return false;
 	if (nameFound != nullptr)
@@ -119,7 +123,7 @@ bool BResources::GetResourceInfo(type_code byType, int32 andID, const char** nam
 
 bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* idFound, size_t* lengthFound) const
 {
-	const bekit::ResourceEntry* entry = fArchive.Find(byType, andName);
+	const bekit::ResourceEntry* entry = fArchive->Find(byType, andName);
 	if (entry == nullptr)
 		return false;
 	if (idFound != nullptr)
@@ -131,7 +135,7 @@ bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* i
 
 status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length) const
 {
-	const bekit::ResourceEntry* entry = fArchive.Find(type, id);
+	const bekit::ResourceEntry* entry = fArchive->Find(type, id);
 	if (entry == nullptr)
 		return B_ENTRY_NOT_FOUND;
 	if (offset < 0 || uint64(offset) > entry->data.size() || length > entry->data.size() - size_t(offset))

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <AttrStore.h>
+#include <ConfirmedEntry.h>
 #include <Directory.h>
 #include <DirectoryHandles.h>
 #include <Entry.h>

@@ -57,7 +57,7 @@ TEST(ErrorsTest, EveryStatusHasAReadableDescription)
 TEST(ErrorsTest, TheTableAboveCoversEveryCodeInTheHeader)
 {
 	// A code added to Errors.h without a description would slip past the test above.
-	std::ifstream header(BEKIT_SOURCE_DIR "/platform/support/Errors.h");
+	std::ifstream header(BEKIT_SOURCE_DIR "/platform/support/include/Errors.h");
 	ASSERT_TRUE(header.good());
 	std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
 	std::set<std::string> tabled;

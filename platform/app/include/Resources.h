@@ -5,9 +5,12 @@
 #include <Errors.h>
 #include <SupportDefs.h>
 
+#include <memory>
 #include <string>
 
-#include "ResourceArchive.h"
+namespace bekit {
+class ResourceArchive;
+}
 
 class BResources {
 public:
@@ -46,13 +49,14 @@ public:
 	// missing resource, B_BAD_VALUE for a range outside it.
 	status_t ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length) const;
 
-	const bekit::ResourceArchive& Archive() const { return fArchive; }
+	// The parsed archive, for the kit and its tools (ResourceArchive.h).
+	const bekit::ResourceArchive& Archive() const { return *fArchive; }
 
 	BResources(const BResources&) = delete;
 	BResources& operator=(const BResources&) = delete;
 
 private:
-	bekit::ResourceArchive fArchive;
+	std::unique_ptr<bekit::ResourceArchive> fArchive;
 	status_t fStatus;
 	std::string fError;
 };

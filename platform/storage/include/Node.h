@@ -14,7 +14,6 @@
 
 #include <sys/stat.h>
 
-#include <ConfirmedEntry.h>
 #include <EntryRef.h>
 #include <StorageDefs.h>
 #include <SupportDefs.h>
@@ -23,6 +22,10 @@
 class BDirectory;
 class BEntry;
 class BString;
+
+namespace bekit {
+struct ConfirmedAttribute;
+}
 
 class BNode {
 public:

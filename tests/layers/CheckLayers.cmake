@@ -1,0 +1,80 @@
+# cmake -DCOMPILE_COMMANDS=… -DSOURCE_DIR=… -DPROBE_DIR=… -P CheckLayers.cmake
+#
+# Takes the compile command of app/main.cpp and uses it, unchanged but for its input and
+# output, to compile small probes:
+#   - every public header of every kit, alone: it must compile (a public header stands on
+#     public headers only);
+#   - an include of each kit's private headers: it must fail with "No such file", and for that
+#     reason only.
+file(READ ${COMPILE_COMMANDS} commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+set(command "")
+foreach(i RANGE ${last})
+  string(JSON file GET "${commands}" ${i} file)
+  if(file STREQUAL "${SOURCE_DIR}/app/main.cpp")
+    string(JSON command GET "${commands}" ${i} command)
+    string(JSON directory GET "${commands}" ${i} directory)
+    break()
+  endif()
+endforeach()
+if(command STREQUAL "")
+  message(FATAL_ERROR "app/main.cpp is not in ${COMPILE_COMMANDS}")
+endif()
+separate_arguments(arguments UNIX_COMMAND "${command}")
+# Drop "-o OBJECT" and "-c SOURCE"; the probe goes in their place.
+set(flags "")
+set(skip FALSE)
+foreach(a ${arguments})
+  if(skip)
+    set(skip FALSE)
+  elseif(a STREQUAL "-o" OR a STREQUAL "-c")
+    set(skip TRUE)
+  else()
+    list(APPEND flags "${a}")
+  endif()
+endforeach()
+
+file(MAKE_DIRECTORY ${PROBE_DIR})
+set(failures "")
+
+function(compile_probe name text result_var output_var)
+  set(probe ${PROBE_DIR}/${name}.cpp)
+  file(WRITE ${probe} "${text}")
+  execute_process(COMMAND ${flags} -fsyntax-only ${probe}
+    WORKING_DIRECTORY ${directory}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${result_var} ${result} PARENT_SCOPE)
+  set(${output_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB public_headers ${SOURCE_DIR}/platform/*/include/*.h)
+list(LENGTH public_headers public_count)
+if(public_count LESS 40)
+  message(FATAL_ERROR "only ${public_count} public headers found under platform/*/include")
+endif()
+foreach(header ${public_headers})
+  get_filename_component(name ${header} NAME)
+  string(MAKE_C_IDENTIFIER "public_${name}" probe)
+  compile_probe(${probe} "#include <${name}>\n" result out)
+  if(NOT result EQUAL 0)
+    string(APPEND failures "public header ${name} does not compile on its own:\n${out}\n")
+  endif()
+endforeach()
+
+# One private header of each kit, and the ones most tempting to reach for.
+foreach(name PlatformTrace.h KillPoint.h AttrIndex.h ConfirmedEntry.h VolumeTable.h
+    LooperPort.h ResourceArchive.h registry/AppRegistry.h DisplayServer.h TextRenderer.h)
+  string(MAKE_C_IDENTIFIER "private_${name}" probe)
+  compile_probe(${probe} "#include <${name}>\n" result out)
+  if(result EQUAL 0)
+    string(APPEND failures "app/ can include the private header ${name}\n")
+  elseif(NOT out MATCHES "${name}: No such file")
+    string(APPEND failures "including ${name} from app/ failed for another reason:\n${out}\n")
+  endif()
+endforeach()
+
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "${public_count} public headers stand alone; private headers unreachable from app/")
