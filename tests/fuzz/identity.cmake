@@ -3,7 +3,7 @@
 # tests/fuzz/CMakeLists.txt (clang, BEKIT_FUZZ=ON), e.g.:
 #   build-fuzz/fuzz/registry_fuzz tests/fuzz/corpus/registry -max_total_time=300
 # The identity sources are compiled into each target with the fuzzer's instrumentation; the
-# rest of the app kit comes from bekit_app as it is.
+# rest of the app kit comes from bekit_app_internal as it is.
 if(NOT DEFINED fuzz_flags)
   set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
@@ -20,6 +20,6 @@ foreach(name registry resource)
   add_executable(${name}_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/${name}_fuzz.cpp ${identity_sources})
   target_compile_options(${name}_fuzz PRIVATE ${fuzz_flags})
   target_link_options(${name}_fuzz PRIVATE ${fuzz_flags})
-  target_link_libraries(${name}_fuzz PRIVATE bekit_app bekit_warnings)
+  target_link_libraries(${name}_fuzz PRIVATE bekit_app_internal bekit_warnings)
   set_target_properties(${name}_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endforeach()

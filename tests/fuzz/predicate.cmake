@@ -2,7 +2,7 @@
 # tests/fuzz/CMakeLists.txt (clang, BEKIT_FUZZ=ON):
 #   build-fuzz/fuzz/predicate_fuzz tests/fuzz/corpus/predicate -max_total_time=300
 # The parser is compiled into the target with the fuzzer's instrumentation; the rest of the
-# storage kit comes from bekit_storage as it is.
+# storage kit comes from bekit_storage_internal as it is.
 if(NOT DEFINED fuzz_flags)
   set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
@@ -10,5 +10,5 @@ add_executable(predicate_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/predicate_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/platform/storage/Predicate.cpp)
 target_compile_options(predicate_fuzz PRIVATE ${fuzz_flags})
 target_link_options(predicate_fuzz PRIVATE ${fuzz_flags})
-target_link_libraries(predicate_fuzz PRIVATE bekit_storage bekit_warnings)
+target_link_libraries(predicate_fuzz PRIVATE bekit_storage_internal bekit_warnings)
 set_target_properties(predicate_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -2,7 +2,7 @@
 # tests/fuzz/CMakeLists.txt (clang, BEKIT_FUZZ=ON):
 #   build-fuzz/fuzz/query_fuzz tests/fuzz/corpus/query -dict=tests/fuzz/query.dict
 # The query planner, the predicate and the index are compiled into the target with the
-# fuzzer's instrumentation; the rest of the storage kit comes from bekit_storage as it is.
+# fuzzer's instrumentation; the rest of the storage kit comes from bekit_storage_internal as it is.
 # The volume lives below tmp-homes/ of the working directory (user extended attributes).
 if(NOT DEFINED fuzz_flags)
   set(fuzz_flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -15,5 +15,5 @@ add_executable(query_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/query_fuzz.cpp
 target_include_directories(query_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
 target_compile_options(query_fuzz PRIVATE ${fuzz_flags})
 target_link_options(query_fuzz PRIVATE ${fuzz_flags})
-target_link_libraries(query_fuzz PRIVATE bekit_storage bekit_warnings)
+target_link_libraries(query_fuzz PRIVATE bekit_storage_internal bekit_warnings)
 set_target_properties(query_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
