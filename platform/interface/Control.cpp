@@ -9,14 +9,13 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 	uint32 resizingMode, uint32 flags)
 	:
 	BView(frame, name, resizingMode, flags),
+	BInvoker(message),
 	fLabel(label != nullptr ? label : ""),
 	fHasLabel(label != nullptr),
 	fValue(0),
 	fEnabled(true),
 	fTracking(false),
-	fPressedInside(false),
-	fMessage(message),
-	fHasTarget(false)
+	fPressedInside(false)
 {
 	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 	SetLowColor(B_PANEL_BACKGROUND_COLOR_VALUE);
@@ -24,7 +23,6 @@ BControl::BControl(BRect frame, const char* name, const char* label, BMessage* m
 
 BControl::~BControl()
 {
-	delete fMessage;
 }
 
 void BControl::SetValue(int32 value)
@@ -52,57 +50,18 @@ void BControl::SetLabel(const char* label)
 	Invalidate();
 }
 
-void BControl::SetMessage(BMessage* message)
-{
-	if (message == fMessage)
-		return;
-	delete fMessage;
-	fMessage = message;
-}
-
-uint32 BControl::Command() const
-{
-	return fMessage != nullptr ? fMessage->what : 0;
-}
-
 status_t BControl::SetTarget(const BHandler* handler, const BLooper* looper)
 {
 	if (handler == nullptr && looper == nullptr) {
-		fHasTarget = false;
-		fTarget = BMessenger();
+		ClearTarget();
 		return B_OK;
 	}
-	status_t result = B_OK;
-	fTarget = BMessenger(handler, looper, &result);
-	fHasTarget = result == B_OK;
-	return result;
+	return BInvoker::SetTarget(handler, looper);
 }
 
-status_t BControl::SetTarget(BMessenger messenger)
+BMessenger BControl::DefaultTarget() const
 {
-	fTarget = messenger;
-	fHasTarget = true;
-	return B_OK;
-}
-
-BMessenger BControl::Messenger() const
-{
-	if (fHasTarget)
-		return fTarget;
-	if (Window() != nullptr)
-		return BMessenger(Window());
-	return BMessenger();
-}
-
-status_t BControl::Invoke(BMessage* message)
-{
-	BMessage* send = message != nullptr ? message : fMessage;
-	if (send == nullptr)
-		return B_BAD_VALUE;
-	BMessenger target = Messenger();
-	if (!target.IsValid())
-		return B_BAD_PORT_ID;
-	return target.SendMessage(send);
+	return Window() != nullptr ? BMessenger(Window()) : BMessenger();
 }
 
 void BControl::AttachedToWindow()

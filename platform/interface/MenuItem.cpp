@@ -7,20 +7,18 @@
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
 	:
+	BInvoker(message),
 	fLabel(label != nullptr ? label : ""),
-	fMessage(message),
 	fShortcut(shortcut),
 	fModifiers(modifiers),
 	fMarked(false),
 	fEnabled(true),
-	fMenu(nullptr),
-	fHasTarget(false)
+	fMenu(nullptr)
 {
 }
 
 BMenuItem::~BMenuItem()
 {
-	delete fMessage;
 }
 
 void BMenuItem::SetLabel(const char* label)
@@ -58,38 +56,8 @@ char BMenuItem::Shortcut(uint32* modifiers) const
 	return fShortcut;
 }
 
-void BMenuItem::SetMessage(BMessage* message)
+BMessenger BMenuItem::DefaultTarget() const
 {
-	if (message == fMessage)
-		return;
-	delete fMessage;
-	fMessage = message;
-}
-
-uint32 BMenuItem::Command() const
-{
-	return fMessage != nullptr ? fMessage->what : 0;
-}
-
-status_t BMenuItem::SetTarget(const BHandler* handler, const BLooper* looper)
-{
-	status_t result = B_OK;
-	fTarget = BMessenger(handler, looper, &result);
-	fHasTarget = result == B_OK;
-	return result;
-}
-
-status_t BMenuItem::SetTarget(BMessenger messenger)
-{
-	fTarget = messenger;
-	fHasTarget = true;
-	return B_OK;
-}
-
-BMessenger BMenuItem::Messenger() const
-{
-	if (fHasTarget)
-		return fTarget;
 	if (fMenu != nullptr) {
 		if (BMessenger target = fMenu->bekit_ItemTarget(); target.IsValid())
 			return target;
@@ -97,15 +65,4 @@ BMessenger BMenuItem::Messenger() const
 			return BMessenger(window);
 	}
 	return BMessenger();
-}
-
-status_t BMenuItem::Invoke(BMessage* message)
-{
-	BMessage* send = message != nullptr ? message : fMessage;
-	if (send == nullptr)
-		return B_BAD_VALUE;
-	BMessenger target = Messenger();
-	if (!target.IsValid())
-		return B_BAD_PORT_ID;
-	return target.SendMessage(send);
 }

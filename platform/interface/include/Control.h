@@ -1,7 +1,7 @@
 // BControl: a view with a label, a value and a message it sends when the user acts on it.
 #pragma once
 
-#include <Messenger.h>
+#include <Invoker.h>
 #include <View.h>
 
 #include <string>
@@ -13,7 +13,7 @@ enum {
 	B_CONTROL_ON = 1,
 };
 
-class BControl : public BView {
+class BControl : public BView, public BInvoker {
 public:
 	BControl(BRect frame, const char* name, const char* label, BMessage* message,
 		uint32 resizingMode, uint32 flags);
@@ -27,16 +27,10 @@ public:
 	virtual void SetLabel(const char* label);
 	const char* Label() const { return fHasLabel ? fLabel.c_str() : nullptr; }
 
-	// Takes ownership of `message`.
-	void SetMessage(BMessage* message);
-	BMessage* Message() const { return fMessage; }
-	uint32 Command() const;
-	// The target: a handler (its looper when `looper` is given alone). Default: the window.
+	// As the invoker's, except that no handler and no looper clears the target (B_OK).
+	// Default target: the window.
 	status_t SetTarget(const BHandler* handler, const BLooper* looper = nullptr);
-	status_t SetTarget(BMessenger messenger);
-	BMessenger Messenger() const;
-	// Posts a copy of `message` (default: the control's own) to the target, unchanged.
-	virtual status_t Invoke(BMessage* message = nullptr);
+	using BInvoker::SetTarget;
 
 	virtual void AttachedToWindow() override;
 	virtual void MakeFocus(bool focus = true) override;
@@ -56,6 +50,7 @@ protected:
 	bool bekit_PressedInside() const { return fTracking && fPressedInside; }
 	// What a completed click does; a control that only invokes keeps this.
 	virtual void bekit_Clicked() { Invoke(); }
+	virtual BMessenger DefaultTarget() const override;
 
 private:
 	std::string fLabel;
@@ -64,7 +59,4 @@ private:
 	bool fEnabled;
 	bool fTracking;
 	bool fPressedInside;
-	BMessage* fMessage;
-	BMessenger fTarget;
-	bool fHasTarget;
 };
