@@ -3,7 +3,6 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <OS.h>
-#include <PlatformTrace.h>
 
 #include "HostIcon.h"
 #include "StartupId.h"
@@ -185,46 +184,12 @@ void SdlDisplay::Forget(int32 id)
 		captureHost = 0;
 }
 
-void SdlDisplay::Blit(Host& host, const PixelRect& area)
-{
-	if (host.window == nullptr || host.dead || host.frame.empty())
-		return;
-	SDL_Surface* surface = SDL_GetWindowSurface(host.window);
-	if (surface == nullptr)
-		return;
-	PixelRect r = area.Intersect(PixelRect{0, 0, std::min(host.frameWidth, surface->w) - 1,
-		std::min(host.frameHeight, surface->h) - 1});
-	if (r.IsEmpty())
-		return;
-	int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
-	const uint32* src = host.frame.data() + size_t(r.top) * size_t(host.frameWidth) + size_t(r.left);
-	uint8* dst = static_cast<uint8*>(surface->pixels) + size_t(r.top) * size_t(surface->pitch)
-		+ size_t(r.left) * surface->format->BytesPerPixel;
-	if (SDL_MUSTLOCK(surface))
-		SDL_LockSurface(surface);
-	SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, host.frameWidth * 4,
-		surface->format->format, dst, surface->pitch);
-	if (SDL_MUSTLOCK(surface))
-		SDL_UnlockSurface(surface);
-	SDL_Rect rect{r.left, r.top, w, h};
-	SDL_UpdateWindowSurfaceRects(host.window, &rect, 1);
-	// The first time the whole frame reaches a shown window is what a person sees as the
-	// window appearing; on X11 the update above has been synced with the server.
-	if (!host.drawn && host.shown && r.left == 0 && r.top == 0 && w == host.frameWidth
-		&& h == host.frameHeight) {
-		host.drawn = true;
-		if (host.traced && TraceEnabled())
-			TraceEvent("{\"event\":\"window\",\"title\":" + JsonString(host.title)
-				+ ",\"state\":\"drawn\"}");
-	}
-}
-
 void SdlDisplay::PresentDirty()
 {
 	std::lock_guard<std::mutex> guard(lock);
 	for (auto& [id, host] : hosts) {
 		if (!host.dirty.IsEmpty() && host.shown) {
-			Blit(host, host.dirty);
+			host.Blit(host.dirty);
 			host.dirty = PixelRect();
 		}
 	}
@@ -310,7 +275,7 @@ void SdlDisplay::ShowHost(int32 id, bool show)
 		if (show) {
 			int32 previous = activeHost;
 			SDL_ShowWindow(host.window);
-			Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
+			host.BlitAll();
 			if (!host.popup) {
 				SetActive(id, false);
 			} else if (x11) {
@@ -408,24 +373,8 @@ void SdlDisplay::Present(int32 id, const Canvas& canvas, const PixelRect& damage
 		auto it = hosts.find(id);
 		if (it == hosts.end())
 			return;
-		Host& host = it->second;
-		int32 w = canvas.Width(), h = canvas.Height();
-		PixelRect area = damage.Intersect(PixelRect{0, 0, w - 1, h - 1});
-		if (host.frameWidth != w || host.frameHeight != h) {
-			host.frame.assign(size_t(w) * size_t(h), 0xffd8d8d8u);
-			host.frameWidth = w;
-			host.frameHeight = h;
-			area = PixelRect{0, 0, w - 1, h - 1};
-		}
-		if (area.IsEmpty())
+		if (!it->second.TakeFrame(canvas, damage))
 			return;
-		const uint32* src = canvas.Pixels();
-		for (int32 y = area.top; y <= area.bottom; y++) {
-			std::memcpy(host.frame.data() + size_t(y) * size_t(w) + size_t(area.left),
-				src + size_t(y) * size_t(w) + size_t(area.left),
-				size_t(area.right - area.left + 1) * 4);
-		}
-		host.dirty = host.dirty.Union(area);
 	}
 	Wake();
 }

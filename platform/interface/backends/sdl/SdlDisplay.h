@@ -76,7 +76,6 @@ private:
 	bool ModalBlocks(int32 id);
 	void SetActive(int32 id, bool raise = true);
 	void Forget(int32 id);
-	void Blit(Host& host, const PixelRect& area);
 	void PresentDirty();
 
 	// The display thread's handling of SDL's events (SdlEvents.cpp).

@@ -274,7 +274,7 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			break;
 		}
 		case SDL_WINDOWEVENT_EXPOSED:
-			Blit(host, PixelRect{0, 0, host.frameWidth - 1, host.frameHeight - 1});
+			host.BlitAll();
 			break;
 		default:
 			break;

@@ -1,5 +1,6 @@
 // One host window of the SDL backend: the SDL window, whom its input goes to, its last
-// presented frame and the sizes bekit set itself. Guarded by the backend's lock.
+// presented frame and how it reaches the window's surface, and the sizes bekit set itself.
+// Guarded by the backend's lock; Blit() on the display thread only.
 #pragma once
 
 #include <SupportDefs.h>
@@ -47,6 +48,14 @@ struct SdlHost {
 		if (expected.size() > 64)
 			expected.pop_front();
 	}
+
+	// Copies the damaged part of `canvas` into the frame, all of it when its size changed,
+	// and marks it dirty; false when nothing was copied.
+	bool TakeFrame(const Canvas& canvas, const PixelRect& damage);
+	// Copies `area` of the frame to the window's surface and has it shown. The first whole
+	// frame on a shown window writes its "drawn" trace line when the host is traced.
+	void Blit(const PixelRect& area);
+	void BlitAll() { Blit(PixelRect{0, 0, frameWidth - 1, frameHeight - 1}); }
 
 	// True for the echo of a size bekit set; it and every older one are forgotten.
 	bool IsEcho(int32 w, int32 h)
