@@ -9,7 +9,7 @@
 #include <OS.h>
 #include <PlatformTrace.h>
 
-#include "AlertTracker.h"
+#include "AlertObserver.h"
 #include "AlertView.h"
 #include "DisplayServer.h"
 
@@ -178,8 +178,9 @@ int32 BAlert::Go()
 		// Known as open only once its modal host exists, so whoever waits for it (tests) can
 		// rely on input to other windows being held back; never after it was answered.
 		std::lock_guard<std::mutex> guard(answer->lock);
-		if (!answer->answered)
-			bekit::AlertTracker::Opened(id, text);
+		bekit::AlertObserver* observer = bekit::AlertObserver::Installed();
+		if (!answer->answered && observer != nullptr)
+			observer->AlertOpened(id, text);
 	}
 	// Outside watchers (end-to-end tests) wait for this rather than for a guessed time.
 	if (bekit::TraceEnabled())
@@ -253,7 +254,8 @@ void BAlert::Answer(int32 index)
 		std::lock_guard<std::mutex> guard(fAnswer->lock);
 		if (fAnswer->answered)
 			return;
-		bekit::AlertTracker::Closed(bekit_Id());
+		if (bekit::AlertObserver* observer = bekit::AlertObserver::Installed())
+			observer->AlertClosed(bekit_Id());
 		fAnswer->answered = true;
 		fAnswer->index = index;
 		waiter = fAnswer->waiter;

@@ -12,9 +12,9 @@
 
 #include "Canvas.h"
 #include "DisplayServer.h"
-#include "IdleProbe.h"
 #include "PngWriter.h"
 #include "TextRenderer.h"
+#include "WindowProbe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -740,7 +740,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			case bekit::kMsgIdleProbe: {
 				void* pointer = nullptr;
 				if (message->FindPointer("probe", &pointer) == B_OK && pointer != nullptr) {
-					static_cast<bekit::IdleProbe*>(pointer)->Answer(CountMessages(),
+					static_cast<bekit::WindowProbe*>(pointer)->Answer(CountMessages(),
 						fDeferred.empty() || fModalDepth > 0);
 				}
 				return;

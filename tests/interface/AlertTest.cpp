@@ -25,7 +25,7 @@ class AlertTest : public KitTest {};
 // The open alert's window, waiting for it.
 BWindow* OpenAlert()
 {
-	int32 id = bekit::AlertTracker::WaitForOpen(kDefaultTimeout);
+	int32 id = bekit::uitest::AlertTracker::WaitForOpen(kDefaultTimeout);
 	if (id < 0)
 		return nullptr;
 	BLooper* looper = BLooper::bekit_LockLooper(id);
@@ -83,7 +83,7 @@ TEST_F(AlertTest, TheKeyboardAnswersEnterForTheLastButtonTabAndSpaceForAnother)
 		user.join();
 		EXPECT_EQ(answer, c.expected);
 		// The tracker forgets an answered alert.
-		EXPECT_LT(bekit::AlertTracker::WaitForOpen(0), 0);
+		EXPECT_LT(bekit::uitest::AlertTracker::WaitForOpen(0), 0);
 	}
 }
 
@@ -143,7 +143,7 @@ TEST_F(AlertTest, AWindowQuitFromAnotherThreadWhileItWaitsInGoTakesItsAlertAlong
 	window->Quit();
 	EXPECT_EQ(RecordingWindow::sDeleted.load(), before + 1);
 	EXPECT_EQ(answer.load(), -1);
-	EXPECT_TRUE(WaitFor([] { return bekit::AlertTracker::WaitForOpen(0) < 0; }));
+	EXPECT_TRUE(WaitFor([] { return bekit::uitest::AlertTracker::WaitForOpen(0) < 0; }));
 }
 
 TEST_F(AlertTest, WhileAnAlertIsUpOtherWindowsTakeNoInput)

@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include <DisplayServer.h>
+#include <TestInput.h>
 #include <UiTest.h>
 
 #include <atomic>
@@ -75,7 +76,7 @@ TEST_F(WindowTest, ResizingByTheDesktopIsClampedAndTheChildrenFollow)
 	int32 host = window->bekit_Host();
 	window->Unlock();
 	Idle();
-	bekit::DisplayServer::Get().InjectResize(host, 251, 1000);
+	InjectResize(host, 251, 1000);
 	Idle();
 	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(window->Bounds(), BRect(0, 0, 250, 300));

@@ -15,6 +15,7 @@
 #include "AlertTracker.h"
 #include "DisplayServer.h"
 #include "IdleProbe.h"
+#include "TestInput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -86,14 +87,14 @@ bool Inject(BWindow* window, BPoint where, int kind)
 	DisplayServer& display = DisplayServer::Get();
 	int32 x = int32(where.x), y = int32(where.y);
 	switch (kind) {
-		case 0: display.InjectMouseButton(host, x, y, true); break;
-		case 1: display.InjectMouseMove(host, x, y); break;
-		case 2: display.InjectMouseButton(host, x, y, false); break;
+		case 0: InjectMouseButton(host, x, y, true); break;
+		case 1: InjectMouseMove(host, x, y); break;
+		case 2: InjectMouseButton(host, x, y, false); break;
 		default:
-			display.InjectMouseMove(host, x, y);
+			InjectMouseMove(host, x, y);
 			for (int click = 0; click < kind - 2; click++) {
-				display.InjectMouseButton(host, x, y, true);
-				display.InjectMouseButton(host, x, y, false);
+				InjectMouseButton(host, x, y, true);
+				InjectMouseButton(host, x, y, false);
 			}
 			break;
 	}
@@ -158,7 +159,7 @@ bool PressKey(BWindow* window, int32 key, uint32 modifiers)
 	int32 host = 0;
 	if (!HostOf(window, &host, kDefaultTimeout))
 		return false;
-	DisplayServer::Get().InjectKey(host, key, modifiers);
+	InjectKey(host, key, modifiers);
 	DisplayServer::Get().Sync();
 	return true;
 }
@@ -169,7 +170,7 @@ bool PressFunctionKey(BWindow* window, int32 rawKey, uint32 modifiers)
 	int32 host = 0;
 	if (!HostOf(window, &host, kDefaultTimeout))
 		return false;
-	DisplayServer::Get().InjectFunctionKey(host, rawKey, modifiers);
+	InjectFunctionKey(host, rawKey, modifiers);
 	DisplayServer::Get().Sync();
 	return true;
 }
@@ -197,7 +198,7 @@ bool WaitIdle(BLooper* looper, bigtime_t timeout)
 		BMessage message(isWindow ? bekit::kMsgIdleProbe : uint32(0x5f49444c));
 		status_t status;
 		if (isWindow) {
-			message.AddPointer("probe", probe);
+			message.AddPointer("probe", static_cast<WindowProbe*>(probe));
 			status = looper->PostMessage(&message);
 		} else {
 			locked = BLooper::bekit_LockLooper(id);

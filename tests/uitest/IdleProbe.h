@@ -1,18 +1,20 @@
-// A probe that test support posts to a window: the window answers it when it gets to it,
-// reporting how many messages were still queued behind it.
+// The probe test support posts to a window to learn whether it has settled: the window
+// answers it when it gets to it, reporting how many messages were still queued behind it.
 #pragma once
 
 #include <SupportDefs.h>
+
+#include "WindowProbe.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
-namespace bekit {
+namespace bekit::uitest {
 
-class IdleProbe {
+class IdleProbe : public WindowProbe {
 public:
-	void Answer(int32 queued, bool settled)
+	void Answer(int32 queued, bool settled) override
 	{
 		std::lock_guard<std::mutex> guard(fLock);
 		fQueued = queued;
@@ -39,4 +41,4 @@ private:
 	bool fSettled = true;
 };
 
-}  // namespace bekit
+}  // namespace bekit::uitest

@@ -1,0 +1,86 @@
+// What the display server needs of a windowing system: the contract every backend fulfils.
+// The window side never sees a backend; it calls DisplayServer, which picks one backend at
+// start-up and hands every call through.
+//
+// Threads: a backend owns one thread of its own, the display thread, which runs Run() for the
+// rest of the process. Every other member may be called from any thread; a backend that
+// needs its own thread for a call (SDL does for all window calls) hands the call over and
+// waits for it. Input goes back to the windows as BMessages posted to their loopers from the
+// display thread, never while a caller waits on it.
+//
+// Lifetime: created on the display thread by DisplayServer and never destroyed: the thread
+// keeps running while exit() runs static destructors.
+//
+// Hosts are a backend's windows, numbered from 1; 0 answers "no host" and every member
+// taking a host ignores one that is gone.
+#pragma once
+
+#include <SupportDefs.h>
+
+#include <Messenger.h>
+#include <Rect.h>
+
+#include <string>
+#include <vector>
+
+namespace bekit {
+
+class Canvas;
+struct PixelRect;
+
+struct HostOptions {
+	std::string title;
+	int32 x = 0;
+	int32 y = 0;
+	int32 width = 1;
+	int32 height = 1;
+	bool resizable = true;
+	// A pop-up menu: no border, no focus of its own; its input goes to `target` marked
+	// with the bool field "be:popup".
+	bool popup = false;
+	// While a modal host is shown, input to every other host of the process is dropped.
+	bool modal = false;
+	// Writes the window's "drawn" line to the platform trace once its first whole frame is
+	// on the screen.
+	bool traced = false;
+};
+
+class DisplayBackend {
+public:
+	// The display thread's loop: input, handed-over calls, presenting. Never returns.
+	virtual void Run() = 0;
+
+	// Creates a hidden host; answers its id (> 0) or 0 on failure.
+	virtual int32 CreateHost(const HostOptions& options, const BMessenger& target) = 0;
+	// After it returns no further message is sent for that host.
+	virtual void DestroyHost(int32 host) = 0;
+	virtual void ShowHost(int32 host, bool show) = 0;
+	virtual void SetTitle(int32 host, const std::string& title) = 0;
+	// The content area's top left corner, in screen pixels.
+	virtual void MoveHost(int32 host, int32 x, int32 y) = 0;
+	// Pixel sizes; the window has already clamped them to its limits.
+	virtual void ResizeHost(int32 host, int32 width, int32 height) = 0;
+	virtual void SetSizeLimits(int32 host, int32 minWidth, int32 maxWidth, int32 minHeight,
+		int32 maxHeight) = 0;
+	virtual void Activate(int32 host) = 0;
+	// Copies the damaged part of `canvas` into the host's frame and has it shown. Does not
+	// wait for the display thread.
+	virtual void Present(int32 host, const Canvas& canvas, const PixelRect& damage) = 0;
+	// The last presented frame of a host.
+	virtual bool Snapshot(int32 host, std::vector<uint32>* pixels, int32* width,
+		int32* height) = 0;
+
+	// The screen and its part not taken by panels, in screen coordinates (BRect convention).
+	virtual BRect ScreenFrame() = 0;
+	virtual BRect UsableFrame() = 0;
+	// The content area of the process's frontmost shown window (the active one, else the one
+	// active last), in screen coordinates; false when no window is shown.
+	virtual bool FrontHostFrame(BRect* frame) = 0;
+	// Returns once the display thread has handled every input event queued before the call
+	// and presented what was drawn.
+	virtual void Sync() = 0;
+
+	virtual ~DisplayBackend() = default;
+};
+
+}  // namespace bekit

@@ -1,0 +1,38 @@
+# cmake -DNM=… -DBINARIES="a;b" -P CheckNoTestHooks.cmake
+#
+# Test support's hooks into the interface kit (input injection, idle probes, alert tracking)
+# live in tests/uitest; the programs built for users must not carry any of them. Reads each
+# binary's symbols with nm and fails on one that names them. A binary without the kit's own
+# symbols (stripped, or not what it seems) fails too, since it would prove nothing.
+set(forbidden "Inject" "IdleProbe" "AlertTracker")
+set(failures "")
+foreach(binary ${BINARIES})
+  if(NOT EXISTS "${binary}")
+    string(APPEND failures "  ${binary}: not built\n")
+    continue()
+  endif()
+  execute_process(COMMAND ${NM} -C "${binary}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE symbols ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    string(APPEND failures "  ${binary}: nm failed: ${error}\n")
+    continue()
+  endif()
+  if(NOT symbols MATCHES "BWindow::")
+    string(APPEND failures "  ${binary}: no interface kit symbols to look at\n")
+    continue()
+  endif()
+  string(REPLACE "\n" ";" lines "${symbols}")
+  foreach(line ${lines})
+    foreach(word ${forbidden})
+      string(FIND "${line}" "${word}" at)
+      if(NOT at EQUAL -1)
+        string(APPEND failures "  ${binary}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "test hooks in the programs:\n${failures}")
+endif()
+list(LENGTH BINARIES count)
+message(STATUS "${count} programs carry no test hooks")
