@@ -313,6 +313,8 @@ struct DisplayServer::Impl {
 				expected.pop_front();
 		}
 
+		// A size from outside (the window manager's maximize, a resize tool) supersedes every
+		// size still pending: a later report that happens to equal one of them is no echo.
 		bool IsEcho(int32 w, int32 h)
 		{
 			for (auto it = expected.begin(); it != expected.end(); ++it) {
@@ -321,6 +323,7 @@ struct DisplayServer::Impl {
 					return true;
 				}
 			}
+			expected.clear();
 			return false;
 		}
 	};
@@ -747,9 +750,10 @@ struct DisplayServer::Impl {
 				break;
 			}
 			case SDL_WINDOWEVENT_MAXIMIZED: {
-				// The zoom control: the window decides its new frame itself.
-				if (host.window != nullptr)
-					SDL_RestoreWindow(host.window);
+				// The zoom control. The window manager's maximized frame stands (its size comes
+				// as a size change like any other, and so does the frame an un-maximize gives
+				// back); the window's zoom hook then asks for what it wants within it. Undoing
+				// the maximize here raced that hook's own resize with the restore.
 				BMessage m(B_ZOOM);
 				host.target.SendMessage(&m);
 				break;
