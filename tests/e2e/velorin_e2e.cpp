@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <OS.h>
+#include <PngWriter.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -271,6 +272,13 @@ std::vector<uint32> SettledPicture(XvfbSession& x, unsigned long window)
 	return now;
 }
 
+// Keeps a grabbed picture for whoever looks into a failure.
+void WritePicture(const std::string& path, const std::vector<uint32>& pixels, const ScreenRect& r)
+{
+	if (pixels.size() == size_t(r.width) * size_t(r.height))
+		bekit::PngWriter::Write(path.c_str(), pixels.data(), r.width, r.height);
+}
+
 }  // namespace
 
 TEST_P(VelorinE2e, FiveRestartsLeaveTheWindowWhereItWas)
@@ -349,6 +357,80 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 		x.Screenshot(home.Root() + "/after-zoom.png");
 		ADD_FAILURE() << "the window after the size change is not what a fresh start draws";
 	}
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
+// The title bar's maximize button, as the window manager hands it on (_NET_WM_STATE): the
+// window's zoom, after which it is exactly what a fresh start at the zoomed size draws; undone,
+// it is again what it was.
+TEST_P(VelorinE2e, AMaximizeFromTheWindowManagerDrawsWhatAFreshStartDraws)
+{
+	if (GetParam() != Desktop::kOpenbox)
+		GTEST_SKIP() << "maximizing is the window manager's";
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 24; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+
+	// The strip of controls as a start draws it: once it stands at the window's bottom, the
+	// window has taken its size and laid itself out at it.
+	std::vector<uint32> strip;
+	auto stripAt = [&](const ScreenRect& r) { return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59}); };
+	auto laidOutAt = [&](unsigned long window, ScreenRect* r, int height) {
+		return WaitUntil([&] { return x.WindowGeometry(window, r) && r->height == height && stripAt(*r) == strip; });
+	};
+	auto expectSame = [&](const std::vector<uint32>& after, const std::vector<uint32>& fresh, const ScreenRect& r,
+						  const std::string& what) {
+		if (after == fresh)
+			return;
+		WritePicture(home.Root() + "/after-" + what + ".png", after, r);
+		WritePicture(home.Root() + "/fresh-" + what + ".png", fresh, r);
+		ADD_FAILURE() << "after the " << what << " the window is not what a fresh start draws at " << r.width
+					  << " x " << r.height;
+	};
+	// 24 genres and the strip: 541 rows, within the screen and the window's limit.
+	const int zoomedHeight = 24 * 20 + 61;
+
+	ScreenRect zoomed;
+	std::vector<uint32> afterZoom;
+	{
+		Velorin velorin(x, home, "first");
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Techno\n"));
+		ScreenRect built;
+		ASSERT_TRUE(x.WindowGeometry(window, &built));
+		std::vector<uint32> fresh = SettledPicture(x, window);
+		strip = stripAt(built);
+
+		ASSERT_TRUE(x.SetMaximized(window, true));
+		ASSERT_TRUE(laidOutAt(window, &zoomed, zoomedHeight))
+			<< "not zoomed to " << zoomedHeight << " rows: " << zoomed.width << " x " << zoomed.height;
+		EXPECT_EQ(built.width, zoomed.width);
+		afterZoom = SettledPicture(x, window);
+
+		// Undone, the window manager gives the frame back: the window is what it was at the start.
+		ASSERT_TRUE(x.SetMaximized(window, false));
+		ScreenRect undone;
+		ASSERT_TRUE(laidOutAt(window, &undone, built.height))
+			<< "not back to " << built.height << " rows: " << undone.width << " x " << undone.height;
+		expectSame(SettledPicture(x, window), fresh, undone, "unmaximize");
+
+		// Zoomed once more and left so: the next start opens at the zoomed size.
+		ASSERT_TRUE(x.SetMaximized(window, true));
+		ASSERT_TRUE(laidOutAt(window, &zoomed, zoomedHeight));
+		expectSame(SettledPicture(x, window), afterZoom, zoomed, "second maximize");
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+	Velorin velorin(x, home, "second");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ScreenRect r;
+	ASSERT_TRUE(laidOutAt(window, &r, zoomedHeight)) << "not restored at " << zoomedHeight << " but " << r.height;
+	expectSame(afterZoom, SettledPicture(x, window), r, "maximize");
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
 }

@@ -395,6 +395,51 @@ bool XvfbSession::SendDeleteWindow(unsigned long window)
 	return ok != 0;
 }
 
+bool XvfbSession::SetMaximized(unsigned long window, bool maximized)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	XEvent event{};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD, _REMOVE
+	event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+	event.xclient.data.l[2] = long(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+	event.xclient.data.l[3] = 2;  // from a pager or the user's own tool, not the program
+	Status ok = XSendEvent(display, DefaultRootWindow(display), False,
+		SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XFlush(display);
+	XCloseDisplay(display);
+	return ok != 0;
+}
+
+bool XvfbSession::IsMaximized(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Atom type;
+	int format;
+	unsigned long count = 0, after;
+	unsigned char* data = nullptr;
+	bool maximized = false;
+	if (XGetWindowProperty(display, Window(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False,
+			XA_ATOM, &type, &format, &count, &after, &data) == Success && data != nullptr) {
+		Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+		Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+		const Atom* atoms = reinterpret_cast<const Atom*>(data);
+		for (unsigned long i = 0; i < count; i++)
+			maximized = maximized || atoms[i] == vert || atoms[i] == horz;
+	}
+	if (data != nullptr)
+		XFree(data);
+	XCloseDisplay(display);
+	return maximized;
+}
+
 bool XvfbSession::Screenshot(const std::string& pngPath)
 {
 	::Display* display = XOpenDisplay(fDisplay.c_str());

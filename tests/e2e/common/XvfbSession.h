@@ -83,6 +83,11 @@ public:
 	bool Key(const std::string& keys);
 	// Asks the window to close as a desktop does.
 	bool SendDeleteWindow(unsigned long window);
+	// Asks the window manager to maximize the window (or to undo it) as its title bar's
+	// button does: a _NET_WM_STATE client message to the root window.
+	bool SetMaximized(unsigned long window, bool maximized);
+	// Whether the window manager lists the window as maximized in its _NET_WM_STATE.
+	bool IsMaximized(unsigned long window);
 	// Writes the whole screen as a PNG.
 	bool Screenshot(const std::string& pngPath);
 	// Runs an X tool to completion; its exit status (-1: could not run or timed out).

@@ -238,9 +238,10 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			break;
 		}
 		case SDL_WINDOWEVENT_MAXIMIZED: {
-			// The zoom control: the window decides its new frame itself.
-			if (host.window != nullptr)
-				SDL_RestoreWindow(host.window);
+			// The zoom control. The window manager's maximized frame stands (its size comes
+			// as a size change like any other, and so does the frame an un-maximize gives
+			// back); the window's zoom hook then asks for what it wants within it. Undoing
+			// the maximize here raced that hook's own resize with the restore.
 			BMessage m(B_ZOOM);
 			host.target.SendMessage(&m);
 			break;

@@ -57,7 +57,9 @@ struct SdlHost {
 	void Blit(const PixelRect& area);
 	void BlitAll() { Blit(PixelRect{0, 0, frameWidth - 1, frameHeight - 1}); }
 
-	// True for the echo of a size bekit set; it and every older one are forgotten.
+	// True for the echo of a size bekit set; it and every older one are forgotten. A size
+	// from outside (the window manager's maximize, a resize tool) supersedes every size
+	// still pending: a later report that happens to equal one of them is no echo.
 	bool IsEcho(int32 w, int32 h)
 	{
 		for (auto it = expected.begin(); it != expected.end(); ++it) {
@@ -66,6 +68,7 @@ struct SdlHost {
 				return true;
 			}
 		}
+		expected.clear();
 		return false;
 	}
 };
