@@ -10,5 +10,5 @@ add_executable(predicate_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/predicate_fuzz.cpp
   ${CMAKE_SOURCE_DIR}/platform/storage/Predicate.cpp)
 target_compile_options(predicate_fuzz PRIVATE ${fuzz_flags})
 target_link_options(predicate_fuzz PRIVATE ${fuzz_flags})
-target_link_libraries(predicate_fuzz PRIVATE bekit_storage bekit_warnings)
+target_link_libraries(predicate_fuzz PRIVATE bekit_storage_internal bekit_warnings)
 set_target_properties(predicate_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

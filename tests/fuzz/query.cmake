@@ -15,5 +15,5 @@ add_executable(query_fuzz ${CMAKE_SOURCE_DIR}/tests/fuzz/query_fuzz.cpp
 target_include_directories(query_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
 target_compile_options(query_fuzz PRIVATE ${fuzz_flags})
 target_link_options(query_fuzz PRIVATE ${fuzz_flags})
-target_link_libraries(query_fuzz PRIVATE bekit_storage bekit_warnings)
+target_link_libraries(query_fuzz PRIVATE bekit_storage_internal bekit_warnings)
 set_target_properties(query_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
