@@ -15,9 +15,10 @@ bool HasDeadline(bigtime_t timeout)
 	return timeout < bigtime_t(1) << 50;
 }
 
-std::chrono::steady_clock::time_point DeadlineFor(bigtime_t timeout)
+// A wait of `timeout` microseconds on the monotonic clock system_time() reads.
+std::chrono::microseconds WaitOf(bigtime_t timeout)
 {
-	return std::chrono::steady_clock::now() + std::chrono::microseconds(timeout < 0 ? 0 : timeout);
+	return std::chrono::microseconds(timeout < 0 ? 0 : timeout);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ bool LooperPort::Next(bigtime_t timeout, bool lockHeld, BMessage** message, int3
 	if (!HasDeadline(timeout))
 		fQueueChanged.wait(guard, ready);
 	else
-		fQueueChanged.wait_until(guard, DeadlineFor(timeout), ready);
+		fQueueChanged.wait_for(guard, WaitOf(timeout), ready);
 
 	bool got = false;
 	if (!fQuitting && fAlive && !fQueue.empty()) {
@@ -110,7 +111,7 @@ bool LooperPort::WaitForLock(std::unique_lock<std::mutex>& guard, thread_id self
 	};
 	if (!HasDeadline(timeout)) {
 		fLockFreed.wait(guard, acquirable);
-	} else if (!fLockFreed.wait_until(guard, DeadlineFor(timeout), acquirable)) {
+	} else if (!fLockFreed.wait_for(guard, WaitOf(timeout), acquirable)) {
 		return false;
 	}
 	if (!fAlive || (fQuitting && self != fQuitter))

@@ -16,6 +16,7 @@
 #include <KeeperLauncher.h>
 #include <KillPoint.h>
 #include <Reindex.h>
+#include <TypeTable.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -531,36 +532,19 @@ status_t AttrIndex::Flush()
 
 bool AttrIndex::IsIndexableType(type_code type)
 {
-	switch (type) {
-		case B_STRING_TYPE:
-		case B_MIME_STRING_TYPE:
-		case B_INT32_TYPE:
-		case B_UINT32_TYPE:
-		case B_INT64_TYPE:
-		case B_UINT64_TYPE:
-		case B_FLOAT_TYPE:
-		case B_DOUBLE_TYPE:
-			return true;
-		default:
-			return false;
-	}
-}
-
-static bool IsStringType(type_code type)
-{
-	return type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE;
+	return IsIndexedType(type);
 }
 
 bool AttrIndex::TypeFits(type_code indexType, type_code attrType)
 {
-	if (IsStringType(indexType))
-		return IsStringType(attrType);
+	if (IsTextType(indexType))
+		return IsTextType(attrType);
 	return indexType == attrType;
 }
 
 std::string AttrIndex::Normalize(type_code type, const std::string& value)
 {
-	if (IsStringType(type) && !value.empty() && value.back() == '\0')
+	if (IsTextType(type) && !value.empty() && value.back() == '\0')
 		return value.substr(0, value.size() - 1);
 	return value;
 }

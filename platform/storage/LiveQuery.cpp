@@ -1,7 +1,6 @@
 #include "LiveQuery.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,6 +12,8 @@
 #include <Errors.h>
 #include <HostPaths.h>
 #include <NodeMonitor.h>
+#include <OS.h>
+#include <PollTimeout.h>
 #include <Query.h>
 #include <Volume.h>
 
@@ -20,18 +21,10 @@ namespace bekit {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Writes of one commit arrive as several events: a run waits this long for quiet.
-const auto kSettle = std::chrono::milliseconds(5);
-// How often a target that was not ready is looked at again.
-const auto kRetry = std::chrono::milliseconds(20);
-
-int MillisecondsUntil(Clock::time_point when)
-{
-	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
-	return left.count() < 0 ? 0 : int(left.count()) + 1;
-}
+constexpr bigtime_t kSettle = 5000;
+// How often, in milliseconds, a target that was not ready is looked at again.
+constexpr int kRetryMilliseconds = 20;
 
 }  // namespace
 
@@ -156,14 +149,14 @@ void LiveQuery::Loop()
 {
 	bool changed = false;
 	bool undelivered = false;
-	Clock::time_point quietUntil, nextRun = Clock::now();
+	bigtime_t quietUntil = 0, nextRun = system_time();
 	char buffer[4096] __attribute__((aligned(alignof(struct inotify_event))));
 	while (!fTargetGone) {
 		int timeout = -1;
 		if (changed)
-			timeout = MillisecondsUntil(std::max(quietUntil, nextRun));
+			timeout = PollTimeoutUntil(std::max(quietUntil, nextRun));
 		else if (undelivered)
-			timeout = int(kRetry.count());
+			timeout = kRetryMilliseconds;
 		struct pollfd fds[2] = {{fStop, POLLIN, 0}, {fNotify, POLLIN, 0}};
 		if (poll(fds, 2, timeout) < 0 && errno != EINTR)
 			return;
@@ -176,22 +169,22 @@ void LiveQuery::Loop()
 					auto* event = reinterpret_cast<struct inotify_event*>(p);
 					if ((event->mask & IN_Q_OVERFLOW) || (event->len && IsOwnFile(event->name))) {
 						changed = true;
-						quietUntil = Clock::now() + kSettle;
+						quietUntil = system_time() + kSettle;
 					}
 					p += sizeof(struct inotify_event) + event->len;
 				}
 			}
 		}
-		if (changed && Clock::now() >= std::max(quietUntil, nextRun)) {
+		if (changed && system_time() >= std::max(quietUntil, nextRun)) {
 			changed = false;
-			auto started = Clock::now();
+			bigtime_t started = system_time();
 			Matches now;
 			// A run that fails (the database busy for long) leaves the matches as they
 			// were; the next change tries again.
 			if (Collect(&now) == B_OK)
 				fNow = std::move(now);
-			auto took = Clock::now() - started;
-			nextRun = Clock::now() + std::max<Clock::duration>(took, kSettle);
+			bigtime_t took = system_time() - started;
+			nextRun = system_time() + std::max(took, kSettle);
 			undelivered = true;
 		}
 		if (undelivered)

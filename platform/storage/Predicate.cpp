@@ -1,14 +1,11 @@
 #include "Predicate.h"
 
-#include <cerrno>
-#include <cinttypes>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include <AttrIndex.h>
 #include <Errors.h>
+#include <TypeTable.h>
 
 namespace bekit {
 
@@ -244,69 +241,12 @@ private:
 	int fComparisons;
 };
 
-bool IsStringType(type_code type)
+// The attribute as a number, for the numeric types the index keeps; any other type
+// compares as bytes.
+bool AsNumber(const Predicate::Attribute& attribute, TypedNumber* number)
 {
-	return type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE;
-}
-
-template <typename T>
-bool ReadNumber(const std::string& bytes, T* value)
-{
-	if (bytes.size() != sizeof(T))
-		return false;
-	memcpy(value, bytes.data(), sizeof(T));
-	return true;
-}
-
-// The attribute as a number (integers exactly, floats as double); false for other types.
-bool AsNumber(const Predicate::Attribute& attribute, bool* isFloat, int64* integer,
-	uint64* unsignedValue, bool* isUnsigned, double* real)
-{
-	*isFloat = false;
-	*isUnsigned = false;
-	switch (attribute.type) {
-		case B_INT32_TYPE: {
-			int32 v;
-			if (!ReadNumber(attribute.value, &v)) return false;
-			*integer = v;
-			return true;
-		}
-		case B_UINT32_TYPE: {
-			uint32 v;
-			if (!ReadNumber(attribute.value, &v)) return false;
-			*integer = v;
-			return true;
-		}
-		case B_INT64_TYPE: {
-			int64 v;
-			if (!ReadNumber(attribute.value, &v)) return false;
-			*integer = v;
-			return true;
-		}
-		case B_UINT64_TYPE: {
-			uint64 v;
-			if (!ReadNumber(attribute.value, &v)) return false;
-			*unsignedValue = v;
-			*isUnsigned = true;
-			return true;
-		}
-		case B_FLOAT_TYPE: {
-			float v;
-			if (!ReadNumber(attribute.value, &v)) return false;
-			*real = v;
-			*isFloat = true;
-			return true;
-		}
-		case B_DOUBLE_TYPE: {
-			double v;
-			if (!ReadNumber(attribute.value, &v)) return false;
-			*real = v;
-			*isFloat = true;
-			return true;
-		}
-		default:
-			return false;
-	}
+	return IsIndexedType(attribute.type)
+		&& ReadNumber(attribute.type, attribute.value.data(), attribute.value.size(), number);
 }
 
 bool Holds(CompareOp op, int order)
@@ -320,12 +260,6 @@ bool Holds(CompareOp op, int order)
 		case CompareOp::GreaterEqual: return order >= 0;
 	}
 	return false;
-}
-
-template <typename T>
-int Order(T a, T b)
-{
-	return a < b ? -1 : a > b ? 1 : 0;
 }
 
 }  // namespace
@@ -417,7 +351,7 @@ bool Predicate::Compare(const PredicateNode* node, const Attribute& attribute)
 {
 	if (!attribute.present)
 		return false;
-	if (IsStringType(attribute.type)) {
+	if (IsTextType(attribute.type)) {
 		std::string subject = AttrIndex::Normalize(attribute.type, attribute.value);
 		if (node->pattern) {
 			bool matched = Match(node->value, node->literal, subject);
@@ -426,43 +360,22 @@ bool Predicate::Compare(const PredicateNode* node, const Attribute& attribute)
 		int order = subject.compare(node->value);
 		return Holds(node->op, order < 0 ? -1 : order > 0 ? 1 : 0);
 	}
-	bool isFloat, isUnsigned;
-	int64 integer = 0;
-	uint64 unsignedValue = 0;
-	double real = 0;
-	if (AsNumber(attribute, &isFloat, &integer, &unsignedValue, &isUnsigned, &real)) {
+	TypedNumber number;
+	if (AsNumber(attribute, &number)) {
 		if (node->pattern) {
-			char text[64];
-			if (isFloat)
-				snprintf(text, sizeof text, "%g", real);
-			else if (isUnsigned)
-				snprintf(text, sizeof text, "%" PRIu64, unsignedValue);
-			else
-				snprintf(text, sizeof text, "%" PRId64, integer);
+			std::string text = FormatNumber(number, attribute.type == B_DOUBLE_TYPE, Digits::kShort);
 			bool matched = Match(node->value, node->literal, text);
 			return node->op == CompareOp::Equal ? matched : !matched;
 		}
-		const char* start = node->value.c_str();
-		char* end = nullptr;
-		errno = 0;
-		if (isFloat) {
-			double wanted = strtod(start, &end);
-			if (end == start || *end || std::isnan(real))
-				return false;
-			return Holds(node->op, Order(real, wanted));
-		}
-		if (isUnsigned) {
-			if (node->value[0] == '-')
-				return Holds(node->op, 1);
-			uint64 wanted = strtoull(start, &end, 0);
-			if (end == start || *end || errno)
-				return false;
-			return Holds(node->op, Order(unsignedValue, wanted));
-		}
-		int64 wanted = strtoll(start, &end, 0);
-		if (end == start || *end || errno)
+		if (number.domain == NumberDomain::kReal && std::isnan(number.real))
 			return false;
-		return Holds(node->op, Order(integer, wanted));
+		// No uint64 is below a negative literal.
+		if (number.domain == NumberDomain::kUnsigned && node->value[0] == '-')
+			return Holds(node->op, 1);
+		TypedNumber wanted;
+		if (!ParseNumber(number.domain, node->value.c_str(), &wanted))
+			return false;
+		return Holds(node->op, CompareNumbers(number, wanted));
 	}
 	// Any other type compares as raw bytes.
 	if (node->pattern) {

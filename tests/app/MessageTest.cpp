@@ -246,3 +246,33 @@ TEST(MessageTest, PrintToStreamFormat)
 		"BMessage(0x00000007) {\n"
 		"}\n");
 }
+
+TEST(MessageTest, PrintToStreamShowsEachNumberTypeInItsOwnWay)
+{
+	BMessage m('nums');
+	m.AddInt8("i8", -3);
+	uint16 u16 = 65000;
+	m.AddData("u16", B_UINT16_TYPE, &u16, sizeof u16);
+	uint32 u32 = 4000000000u;
+	m.AddData("u32", B_UINT32_TYPE, &u32, sizeof u32);
+	m.AddInt64("i64", -5000000000LL);
+	m.AddDouble("d", 1.0 / 3);
+	m.AddPointer("p", nullptr);
+	// Only B_STRING_TYPE prints as text; other text types are bytes to a message.
+	m.AddData("mime", B_MIME_STRING_TYPE, "a/b", 4);
+	m.AddData("c", B_CHAR_TYPE, "A", 1);
+
+	testing::internal::CaptureStdout();
+	m.PrintToStream();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+		"BMessage('nums') {\n"
+		"        i8 (BYTE)[0] = -3\n"
+		"        u16 (USHT)[0] = 65000\n"
+		"        u32 (ULNG)[0] = 4000000000\n"
+		"        i64 (LLNG)[0] = -5000000000\n"
+		"        d (DBLE)[0] = 0.333333333333333\n"
+		"        p (PNTR)[0] = 0x0\n"
+		"        mime (MIMS)[0] = (4 bytes) 61 2f 62 00\n"
+		"        c (CHAR)[0] = (1 bytes) 41\n"
+		"}\n");
+}

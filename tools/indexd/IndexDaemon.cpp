@@ -16,20 +16,15 @@
 #include <HostPaths.h>
 #include <KeeperLauncher.h>
 #include <PathMapping.h>
+#include <OS.h>
 #include <PlatformTrace.h>
+#include <PollTimeout.h>
 #include <VolumeTable.h>
 
 #include "Tagwright.h"
 #include "WatchList.h"
 
 namespace {
-
-int MillisecondsUntil(IndexDaemon::Clock::time_point when)
-{
-	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		when - IndexDaemon::Clock::now());
-	return left.count() < 0 ? 0 : int(left.count()) + 1;
-}
 
 bool IsDirectory(const std::string& path)
 {
@@ -76,13 +71,13 @@ void IndexDaemon::Watch(Tree& tree, const std::string& dir)
 	if (tree.watch->AddTree(dir))
 		return;
 	tree.degraded = true;
-	fNextRecheck = Clock::now() + kDegradedRecheck;
+	fNextRecheck = system_time() + kDegradedRecheck;
 	if (!tree.limitWarned) {
 		tree.limitWarned = true;
 		Warn("the watch limit (fs.inotify.max_user_watches) is reached under "
 			+ tree.watch->Top() + " with " + std::to_string(tree.watch->Count())
 			+ " directories watched; the rest is caught up every "
-			+ std::to_string(kDegradedRecheck.count()) + " seconds");
+			+ std::to_string(kDegradedRecheck / 1000000) + " seconds");
 		fChanges.Add(tree.watch->Top(), true);
 	}
 	// What could not be watched is read now; the recheck reads it again later.
@@ -162,7 +157,7 @@ void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
 
 void IndexDaemon::Flush()
 {
-	auto started = Clock::now();
+	bigtime_t started = system_time();
 	fChanges.Apply({});
 	if (!fToTag.Empty()) {
 		std::set<std::string> trees, passes;
@@ -186,20 +181,21 @@ void IndexDaemon::Flush()
 	}
 	// Idle, the keeper holds no database open.
 	bekit::AttrIndex::CloseUnused();
-	fNextFlush = Clock::now() + (Clock::now() - started);
+	bigtime_t now = system_time();
+	fNextFlush = now + (now - started);
 }
 
 int IndexDaemon::Timeout() const
 {
 	int timeout = -1;
 	if (!fChanges.Empty() || !fToTag.Empty())
-		timeout = MillisecondsUntil(std::max(
+		timeout = bekit::PollTimeoutUntil(std::max(
 			std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay), fNextFlush));
 	bool degraded = false;
 	for (const auto& [top, tree] : fTrees)
 		degraded = degraded || tree.degraded;
 	if (degraded) {
-		int recheck = MillisecondsUntil(fNextRecheck);
+		int recheck = bekit::PollTimeoutUntil(fNextRecheck);
 		timeout = timeout < 0 ? recheck : std::min(timeout, recheck);
 	}
 	return timeout;
@@ -259,7 +255,7 @@ int IndexDaemon::Run()
 	}
 	if (!Refresh())
 		return 0;
-	fFirstChange = fLastChange = Clock::now();
+	fFirstChange = fLastChange = system_time();
 	for (;;) {
 		std::vector<struct pollfd> fds;
 		fds.push_back({fSignals, POLLIN, 0});
@@ -297,7 +293,7 @@ int IndexDaemon::Run()
 			if (fChanges.Size() > ChangeSet::kMaxPending)
 				fChanges.Collapse(tree.watch->Top());
 		}
-		auto now = Clock::now();
+		bigtime_t now = system_time();
 		if (changed) {
 			if (wasEmpty)
 				fFirstChange = now;

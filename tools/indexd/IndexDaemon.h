@@ -25,21 +25,22 @@
 // limit): 0 % CPU. Memory: TreeWatch.h and ChangeSet.h state theirs.
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SupportDefs.h>
 
 #include "ChangeSet.h"
 #include "TreeWatch.h"
 
 class IndexDaemon {
 public:
-	using Clock = std::chrono::steady_clock;
-	static constexpr auto kQuiet = std::chrono::milliseconds(10);
-	static constexpr auto kMaxDelay = std::chrono::milliseconds(50);
-	static constexpr auto kDegradedRecheck = std::chrono::seconds(60);
+	// Microseconds, as system_time() counts them.
+	static constexpr bigtime_t kQuiet = 10000;
+	static constexpr bigtime_t kMaxDelay = 50000;
+	static constexpr bigtime_t kDegradedRecheck = 60000000;
 
 	IndexDaemon();
 	~IndexDaemon();
@@ -79,5 +80,5 @@ private:
 	int fDataWatch = -1;
 	int fConfigWatch = -1;
 	int fSettingsWatch = -1;
-	Clock::time_point fFirstChange, fLastChange, fNextFlush, fNextRecheck;
+	bigtime_t fFirstChange = 0, fLastChange = 0, fNextFlush = 0, fNextRecheck = 0;  // system_time()s
 };

@@ -1,15 +1,14 @@
 #include "KeeperLock.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include <KeeperLauncher.h>
+#include <OS.h>
 #include <registry/RegistryDirectory.h>
 
 KeeperLock::~KeeperLock()
@@ -54,16 +53,15 @@ bool KeeperLock::Stop(const std::string& dataDir)
 		+ bekit::KeeperLauncher::LockName(dataDir);
 	pid_t holder = bekit::KeeperLauncher::Holder(path);
 	for (int tries = 0; holder < 0 && tries < 200; tries++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		snooze(5000);
 		holder = bekit::KeeperLauncher::Holder(path);
 	}
 	if (holder <= 0)
 		return false;
 	kill(holder, SIGTERM);
 	// The keeper finishes the change it is applying; then the lock goes with it.
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (bekit::KeeperLauncher::Holder(path) == holder
-		&& std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	bigtime_t deadline = system_time() + 30000000;
+	while (bekit::KeeperLauncher::Holder(path) == holder && system_time() < deadline)
+		snooze(5000);
 	return true;
 }

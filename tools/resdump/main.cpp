@@ -3,13 +3,12 @@
 //                                         value where the type is known, and a hex dump
 //   resdump --png TYPE ID OUTPUT FILE     writes the icon resource TYPE ('ICON', 'MICN') ID
 //                                         of FILE as a PNG image
-#include "PngWriter.h"
 
 #include <AppFileInfo.h>
 #include <IconColorMap.h>
+#include <PngWriter.h>
 #include <ResourceArchive.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -144,17 +143,15 @@ int WritePng(const char* typeText, const char* idText, const char* output, const
 	}
 	std::vector<uint8> rgba(entry->data.size() * 4);
 	bekit::IconColorMap::ToRGBA(entry->data.data(), entry->data.size(), rgba.data());
-	std::vector<uint8> png = PngWriter::Encode(rgba.data(), uint32(side), uint32(side));
-	std::string temporary = std::string(output) + ".tmp" + std::to_string(getpid());
-	FILE* out = fopen(temporary.c_str(), "wb");
-	bool ok = out != nullptr && fwrite(png.data(), 1, png.size(), out) == png.size();
-	if (out != nullptr)
-		ok = fclose(out) == 0 && ok;
-	if (ok && rename(temporary.c_str(), output) != 0)
-		ok = false;
-	if (!ok) {
-		fprintf(stderr, "resdump: cannot write %s: %s\n", output, strerror(errno));
-		unlink(temporary.c_str());
+	std::vector<uint32> pixels(entry->data.size());
+	for (size_t i = 0; i < pixels.size(); i++) {
+		const uint8* p = &rgba[i * 4];
+		pixels[i] = uint32(p[3]) << 24 | uint32(p[0]) << 16 | uint32(p[1]) << 8 | uint32(p[2]);
+	}
+	status_t status = bekit::PngWriter::Write(output, pixels.data(), int32(side), int32(side),
+		bekit::PngWriter::Format::kRGBA);
+	if (status != B_OK) {
+		fprintf(stderr, "resdump: cannot write %s: %s\n", output, bekit_status_description(status));
 		return 1;
 	}
 	return 0;

@@ -3,6 +3,7 @@
 #include <AttrIndex.h>
 #include <Errors.h>
 #include <KillPoint.h>
+#include <OS.h>
 #include <VolumeTable.h>
 
 #include "RunIntents.h"
@@ -11,7 +12,7 @@ namespace {
 
 // Small enough that other writers to the volume's index wait briefly at most.
 const size_t kMaxFiles = 256;
-const auto kMaxDuration = std::chrono::milliseconds(200);
+constexpr bigtime_t kMaxDuration = 200000;
 
 }  // namespace
 
@@ -27,7 +28,7 @@ IndexBatch::Joins(dev_t device) const
 	if (!fEntered || device != fDevice)
 		return false;
 	return !fOpen
-		|| (fCount < kMaxFiles && std::chrono::steady_clock::now() - fStarted <= kMaxDuration);
+		|| (fCount < kMaxFiles && system_time() - fStarted <= kMaxDuration);
 }
 
 void
@@ -52,7 +53,7 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 	fIndex = index;
 	fOpen = true;
 	fCount = 1;
-	fStarted = std::chrono::steady_clock::now();
+	fStarted = system_time();
 }
 
 void

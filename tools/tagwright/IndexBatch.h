@@ -3,7 +3,6 @@
 // the commits, not the attribute writes, would then be most of a run's time.
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,5 +59,5 @@ private:
 	dev_t fDevice = 0;
 	size_t fCount = 0;      // files entered into the open transaction
 	std::vector<File> fFiles;
-	std::chrono::steady_clock::time_point fStarted;
+	bigtime_t fStarted = 0;  // system_time() of the batch's first file
 };

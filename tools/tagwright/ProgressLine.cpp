@@ -1,12 +1,20 @@
 #include "ProgressLine.h"
 
+#include <OS.h>
+
+namespace {
+
+constexpr bigtime_t kSecond = 1000000;
+
+}  // namespace
+
 ProgressLine::ProgressLine(FILE* stream, bool enabled, size_t total)
 	:
 	fStream(stream),
 	fEnabled(enabled),
 	fTotal(total),
-	fStart(std::chrono::steady_clock::now()),
-	fLastDraw(fStart - std::chrono::seconds(1))
+	fStart(system_time()),
+	fLastDraw(fStart - kSecond)
 {
 }
 
@@ -22,11 +30,11 @@ ProgressLine::Update(size_t done)
 	fDone = done;
 	if (!fEnabled)
 		return;
-	auto now = std::chrono::steady_clock::now();
-	if (now - fLastDraw < std::chrono::milliseconds(100) && done != fTotal)
+	bigtime_t now = system_time();
+	if (now - fLastDraw < kSecond / 10 && done != fTotal)
 		return;
 	fLastDraw = now;
-	double seconds = std::chrono::duration<double>(now - fStart).count();
+	double seconds = double(now - fStart) / kSecond;
 	char line[96];
 	Format(line, sizeof(line), done, fTotal, seconds > 0 ? done / seconds : 0.0);
 	fprintf(fStream, "\r\033[K%s", line);
@@ -42,5 +50,5 @@ ProgressLine::Clear()
 	fprintf(fStream, "\r\033[K");
 	fflush(fStream);
 	fShown = false;
-	fLastDraw = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+	fLastDraw = system_time() - kSecond;
 }

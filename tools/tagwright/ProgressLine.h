@@ -1,8 +1,9 @@
 // The one-line progress display on a terminal: files done of total and files per second.
 #pragma once
 
-#include <chrono>
 #include <cstdio>
+
+#include <SupportDefs.h>
 
 class ProgressLine {
 public:
@@ -23,6 +24,6 @@ private:
 	bool fShown = false;
 	size_t fTotal;
 	size_t fDone = 0;
-	std::chrono::steady_clock::time_point fStart;
-	std::chrono::steady_clock::time_point fLastDraw;
+	bigtime_t fStart;  // system_time()s
+	bigtime_t fLastDraw;
 };

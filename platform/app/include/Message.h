@@ -224,6 +224,14 @@ private:
 	status_t AddValue(const char* name, type_code type, const void* data, size_t size);
 	status_t ReplaceValue(const char* name, type_code type, int32 index, const void* data,
 		size_t size);
+	// The typed accessors' one implementation per family; a codec says how its values are
+	// stored (MessageAccessors.cpp).
+	template <typename Codec>
+	status_t AddAs(const char* name, typename Codec::In value);
+	template <typename Codec>
+	status_t FindAs(const char* name, int32 index, typename Codec::Out* value) const;
+	template <typename Codec>
+	status_t ReplaceAs(const char* name, int32 index, typename Codec::In value);
 	static status_t ParseFrom(const char* data, size_t size, int depth, BMessage* into);
 	static bool ValidValue(type_code type, const char* data, size_t size, int depth);
 	void Print(int depth) const;

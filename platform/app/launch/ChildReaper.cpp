@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include <OS.h>
 #include <PlatformTrace.h>
 
 namespace bekit {
@@ -21,7 +22,7 @@ void ChildReaper::Watch(pid_t pid, const std::string& program)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	fChildren.push_back({pid, program});
-	fLastWatch = std::chrono::steady_clock::now();
+	fLastWatch = system_time();
 	if (!fThreadStarted) {
 		fThreadStarted = true;
 		std::thread([this] { Loop(); }).detach();
@@ -60,9 +61,8 @@ void ChildReaper::Loop()
 		if (fChildren.empty())
 			continue;
 		// Quick while a start is fresh (a player that fails does so at once), then at ease.
-		auto quiet = std::chrono::steady_clock::now() - fLastWatch;
-		auto pause = quiet < std::chrono::seconds(5) ? std::chrono::milliseconds(20) : std::chrono::milliseconds(250);
-		fWake.wait_for(lock, pause);
+		bigtime_t quiet = system_time() - fLastWatch;
+		fWake.wait_for(lock, std::chrono::milliseconds(quiet < 5000000 ? 20 : 250));
 	}
 }
 

@@ -3,12 +3,13 @@
 // launch for the caller, but the trace shows it.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include <SupportDefs.h>
 
 namespace bekit {
 
@@ -32,7 +33,7 @@ private:
 	std::condition_variable fWake;
 	std::vector<Child> fChildren;
 	bool fThreadStarted = false;
-	std::chrono::steady_clock::time_point fLastWatch;
+	bigtime_t fLastWatch = 0;  // system_time() of the latest Watch
 };
 
 }  // namespace bekit

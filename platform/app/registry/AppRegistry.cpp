@@ -10,10 +10,11 @@
 #include <Looper.h>
 #include <Message.h>
 #include <Messenger.h>
+#include <OS.h>
+#include <PollTimeout.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -39,7 +40,7 @@ constexpr int kPeerTimeoutSeconds = 3;
 // The listener's bounds: peers served at once (the oldest gives way to a newcomer), and the
 // time each has for its whole frame.
 constexpr size_t kMaxConnections = 32;
-constexpr auto kFrameTime = std::chrono::seconds(5);
+constexpr bigtime_t kFrameTime = 5000000;
 constexpr int kHandoverAttempts = 50;  // 100 ms apart: a starting instance gets 5 s to listen
 
 void Warn(const std::string& text)
@@ -261,22 +262,19 @@ void RegistryState::Finish(RegistryConnection& connection, RegistryConnection::P
 
 void RegistryState::Loop()
 {
-	using Clock = RegistryConnection::Clock;
 	std::vector<std::unique_ptr<RegistryConnection>> connections;  // oldest first
 	bool warnedFull = false;
 	std::vector<pollfd> fds;
 	while (true) {
 		fds.assign({{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}});
-		Clock::time_point next = Clock::time_point::max();
+		bigtime_t next = B_INFINITE_TIMEOUT;
 		for (const auto& connection : connections) {
 			fds.push_back({connection->Fd(), POLLIN, 0});
 			next = std::min(next, connection->Deadline());
 		}
 		int timeout = -1;
-		if (next != Clock::time_point::max()) {
-			auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
-			timeout = int(std::max<int64_t>(0, left.count()));
-		}
+		if (next != B_INFINITE_TIMEOUT)
+			timeout = PollTimeoutUntil(next);
 		if (poll(fds.data(), nfds_t(fds.size()), timeout) < 0) {
 			if (errno == EINTR)
 				continue;
@@ -286,7 +284,7 @@ void RegistryState::Loop()
 		if (fds[1].revents != 0)
 			return;
 
-		Clock::time_point now = Clock::now();
+		bigtime_t now = system_time();
 		std::vector<std::unique_ptr<RegistryConnection>> open;
 		for (size_t i = 0; i < connections.size(); i++) {
 			RegistryConnection& connection = *connections[i];
@@ -339,7 +337,7 @@ void RegistryState::Loop()
 				connections.front()->Answer(B_BUSY);
 				connections.erase(connections.begin());
 			}
-			connections.push_back(std::make_unique<RegistryConnection>(fd, Clock::now() + kFrameTime));
+			connections.push_back(std::make_unique<RegistryConnection>(fd, system_time() + kFrameTime));
 		}
 	}
 }

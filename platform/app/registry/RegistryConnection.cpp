@@ -17,7 +17,7 @@ constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
-RegistryConnection::RegistryConnection(int fd, Clock::time_point deadline)
+RegistryConnection::RegistryConnection(int fd, bigtime_t deadline)
 	:
 	fFd(fd),
 	fDeadline(deadline)

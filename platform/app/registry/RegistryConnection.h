@@ -19,7 +19,6 @@
 #include <Errors.h>
 #include <SupportDefs.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,17 +28,16 @@ class RegistryFrame;
 
 class RegistryConnection {
 public:
-	using Clock = std::chrono::steady_clock;
-
 	enum Progress { kPending, kFrame, kQuiet, kRefused };
 
-	RegistryConnection(int fd, Clock::time_point deadline);
+	// `deadline` is a system_time() by which the whole frame must have arrived.
+	RegistryConnection(int fd, bigtime_t deadline);
 	~RegistryConnection();
 	RegistryConnection(const RegistryConnection&) = delete;
 	RegistryConnection& operator=(const RegistryConnection&) = delete;
 
 	int Fd() const { return fFd; }
-	Clock::time_point Deadline() const { return fDeadline; }
+	bigtime_t Deadline() const { return fDeadline; }
 
 	// Takes what has arrived, without waiting, at most one chunk per call so that one
 	// busy peer does not starve the others.
@@ -53,7 +51,7 @@ private:
 	Progress Refuse(status_t code, const std::string& reason, status_t* status, std::string* why);
 
 	int fFd;
-	Clock::time_point fDeadline;
+	bigtime_t fDeadline;
 	uint8 fPrefix[8];
 	size_t fPrefixBytes = 0;
 	uint32 fBodyLength = 0;
