@@ -21,7 +21,17 @@
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type
 // (see TypeFits).
-// The database file is mode 0600, in WAL mode, with a busy timeout.
+// The database file is mode 0600, in WAL mode, with a busy timeout (index/BusyWait.h).
+//
+// Locking. One connection per process and database (index/ConnectionCache.h), used by
+// every thread under the connection's lock. Code that needs the lock across calls holds
+// an IndexLock; a change that commits as one is an IndexTransaction, which holds the lock
+// for its life; a SharedTransaction stays open across calls without it, and attribute
+// writers on other threads join it (their rows wait in index/DeferredRows.h until the
+// lock's holder writes them). What needs the lock asserts it (BEKIT_ASSERT).
+// The rest of the inside: index/IndexSchema.h (making and upgrading the tables),
+// index/StatementCache.h, index/StoredPaths.h (stored paths), index/RowScans.h (reads of
+// entries), index/StampTable.h, index/IntentOwner.h (who wrote an intent).
 //
 // Crash consistency. A file's attributes and the index are two stores; no transaction spans
 // both. So every bekit writer (IndexSync: attribute writes and removals, entry removals and
@@ -59,21 +69,19 @@
 #include <vector>
 
 #include <FileStamp.h>
+#include <OwnedMutex.h>
 #include <SupportDefs.h>
 
+#include "index/DeferredRows.h"
+#include "index/IndexRow.h"
+#include "index/StoredPaths.h"
+
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace bekit {
 
 struct VolumeInfo;
-
-struct IndexRow {
-	std::string path;
-	int64 inode = 0;
-	type_code type = 0;
-	std::string value;
-};
+class StatementCache;
 
 struct IndexDescription {
 	std::string name;
@@ -103,14 +111,14 @@ public:
 	// The value as the index keeps it (strings lose one terminating NUL).
 	static std::string Normalize(type_code type, const std::string& value);
 
-	// Held across Begin..Commit and across a multi-call read.
-	std::recursive_mutex& Mutex() { return fMutex; }
-
-	status_t Begin();
-	status_t Commit();
-	void Rollback();
-	// Whether a transaction of this connection is open (Begin not yet balanced).
+	// The connection's lock is taken through an IndexLock (a multi-call read) or an
+	// IndexTransaction (a change that commits as one); a SharedTransaction keeps a
+	// transaction open across calls for writers on several threads. Every call below
+	// takes the lock itself for its own length.
+	// Whether a transaction of this connection is open.
 	bool InTransaction() const { return fDepth.load() > 0; }
+	// Whether the calling thread holds the connection's lock.
+	bool LockHeld() const { return fMutex.HeldByCurrentThread(); }
 
 	// Inside an open transaction: Put or Drop, done when the transaction commits (or any
 	// other call of this index needs the rows first), so that threads writing attributes
@@ -171,7 +179,7 @@ public:
 		const char* key, size_t keySize, int64 inode)>;
 	status_t VisitValueRows(const std::string& attr, const ValueRowVisitor& visit);
 	// The host path of a stored path.
-	std::string HostPathOf(const std::string& key) const { return Absolute(key); }
+	std::string HostPathOf(const std::string& key) const { return fPaths.Absolute(key); }
 
 	// Directories whose rows of `attr` were last confirmed against their listing, by stored
 	// path (IndexValues.h). Kept in a table of their own, listed_directories(attr, path,
@@ -199,45 +207,38 @@ public:
 		bool upperInclusive, int limit, std::vector<IndexRow>* rows);
 
 private:
+	friend class IndexLock;
+	friend class IndexTransaction;
+	friend class SharedTransaction;
+
 	AttrIndex();
 	static status_t OpenCached(const VolumeInfo& volume, bool create,
 		std::shared_ptr<AttrIndex>* index, bool* fresh);
+	status_t Init(const std::string& path);
+	// Nest: only the outermost Begin begins and only its Commit commits; Rollback ends
+	// the transaction whatever the depth.
+	status_t Begin();
+	status_t Commit();
+	void Rollback();
 	// Intents whose writer is gone: each announced path is reindexed, then the intent
 	// removed. Failures are said on standard error; the intent stays for the next opening.
 	void RepairIntents();
-	static const std::string& Owner();
-	static bool OwnerAlive(const std::string& owner);
-	status_t ClearStamps();
-	status_t DropStamp(const std::string& path);
-	status_t DropStampTree(const std::string& path);
-	status_t Init(const std::string& path, bool create);
-	status_t Prepare(const char* sql, sqlite3_stmt** statement);
-	status_t Run(sqlite3_stmt* statement);
-	status_t Check(int code) const;
-	// Under fMutex: writes the rows put off so far.
+	// The connection's statements; the lock must be held.
+	StatementCache& Statements();
+	// Writes the rows put off so far; the lock must be held.
 	status_t Flush();
 	status_t PutNow(const std::string& attr, const IndexRow& row);
 	status_t DropNow(const std::string& attr, const std::string& path);
-	std::string Key(const std::string& path) const;
-	std::string Absolute(const std::string& key) const;
+	std::string Key(const std::string& path) const { return fPaths.Key(path); }
 
-	std::recursive_mutex fMutex;
-	std::string fRoot;
+	OwnedMutex fMutex;
+	StoredPaths fPaths;
 	sqlite3* fDatabase;
-	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
-	// Written under fMutex; read without it by Open.
+	std::unique_ptr<StatementCache> fStatements;
+	// Written under fMutex (by Begin, Commit, Rollback); read without it.
 	std::atomic<int> fDepth;
-	// Guards the rows put off and their state; held only for moments, never across
-	// SQLite calls.
-	std::mutex fLaterLock;
-	struct LaterRow {
-		std::string attr;
-		bool put;
-		IndexRow row;
-	};
-	std::vector<LaterRow> fLater;
-	bool fTakesLater = false;       // a transaction is open and takes rows
-	status_t fLaterStatus = B_OK;   // the first row of the transaction that failed
+	// Rows of the open transaction, handed in by writers without the lock.
+	DeferredRows fDeferred;
 	// Index types looked up inside the open transaction (false: no such index). Its write
 	// lock keeps every other connection from changing them until it ends.
 	std::mutex fTypesLock;

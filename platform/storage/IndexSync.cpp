@@ -13,6 +13,8 @@
 #include <AttrStore.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexLock.h>
+#include <IndexTransaction.h>
 #include <KillPoint.h>
 #include <Reindex.h>
 #include <VolumeTable.h>
@@ -147,11 +149,16 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 			return status;
 	}
 
-	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	IndexLock lock(*index);
 	int64 intent = 0;
 	status = index->Intend(path, false, &intent);
-	if (status == B_OK)
-		status = index->Begin();
+	if (status != B_OK) {
+		if (written)
+			store.Restore(name, before);
+		return status;
+	}
+	IndexTransaction transaction(lock);
+	status = transaction.Status();
 	if (status != B_OK) {
 		if (written)
 			store.Restore(name, before);
@@ -167,9 +174,9 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		status = index->Fulfil(intent);
 	KillPoint("row");
 	if (status == B_OK)
-		status = index->Commit();
+		status = transaction.Commit();
 	if (status != B_OK) {
-		index->Rollback();
+		transaction.Rollback();
 		store.Restore(name, before);
 		index->Fulfil(intent);
 		return status;
@@ -202,11 +209,13 @@ status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name
 		return status;
 	if (!before.exists)
 		return B_ENTRY_NOT_FOUND;
-	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	IndexLock lock(*index);
 	int64 intent = 0;
 	status = index->Intend(path, false, &intent);
-	if (status == B_OK)
-		status = index->Begin();
+	if (status != B_OK)
+		return status;
+	IndexTransaction transaction(lock);
+	status = transaction.Status();
 	if (status != B_OK) {
 		index->Fulfil(intent);
 		return status;
@@ -219,9 +228,9 @@ status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name
 		status = index->Fulfil(intent);
 	KillPoint("row");
 	if (status == B_OK)
-		status = index->Commit();
+		status = transaction.Commit();
 	if (status != B_OK) {
-		index->Rollback();
+		transaction.Rollback();
 		store.Restore(name, before);
 		index->Fulfil(intent);
 		return status;
@@ -248,21 +257,19 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 	};
 	if (!index)
 		return removeNode();
-	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	IndexLock lock(*index);
 	int64 intent = 0;
 	status = index->Intend(path, true, &intent);
-	if (status == B_OK)
-		status = index->Begin();
+	if (status != B_OK)
+		return status;
+	IndexTransaction transaction(lock);
+	status = transaction.Status();
 	if (status == B_OK)
 		status = isDirectory ? index->DropTree(path) : index->DropPath(path);
+	if (status == B_OK)
+		status = removeNode();
 	if (status != B_OK) {
-		index->Rollback();
-		index->Fulfil(intent);
-		return status;
-	}
-	status = removeNode();
-	if (status != B_OK) {
-		index->Rollback();
+		transaction.Rollback();
 		index->Fulfil(intent);
 		return status;
 	}
@@ -270,7 +277,7 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 	index->Fulfil(intent);
 	// The node is gone; should the commit fail, queries drop the stale entries themselves
 	// and the intent has the next opening of the index drop them for good.
-	index->Commit();
+	transaction.Commit();
 	return B_OK;
 }
 
@@ -302,11 +309,13 @@ status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, 
 	if (fromVolume == toVolume) {
 		if (!fromIndex)
 			return doRename();
-		std::lock_guard<std::recursive_mutex> guard(fromIndex->Mutex());
+		IndexLock lock(*fromIndex);
 		std::vector<int64> intents;
 		status = fromIndex->Intend({{from, true}, {to, true}}, &intents);
-		if (status == B_OK)
-			status = fromIndex->Begin();
+		if (status != B_OK)
+			return status;
+		IndexTransaction transaction(lock);
+		status = transaction.Status();
 		if (status == B_OK && targetExists)
 			status = fromIndex->DropTree(to);
 		if (status == B_OK)
@@ -320,11 +329,11 @@ status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, 
 				rename(to.c_str(), from.c_str());
 		}
 		if (status != B_OK) {
-			fromIndex->Rollback();
+			transaction.Rollback();
 			fromIndex->Fulfil(intents);
 			return status;
 		}
-		status = fromIndex->Commit();
+		status = transaction.Commit();
 		if (status != B_OK) {
 			rename(to.c_str(), from.c_str());
 			fromIndex->Fulfil(intents);
@@ -352,11 +361,11 @@ status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, 
 	}
 	KillPoint("attr");
 	if (fromIndex) {
-		std::lock_guard<std::recursive_mutex> guard(fromIndex->Mutex());
-		if (fromIndex->Begin() == B_OK) {
+		IndexTransaction transaction(*fromIndex);
+		if (transaction.Status() == B_OK) {
 			fromIndex->DropTree(from);
 			fromIndex->Fulfil(fromIntent);
-			fromIndex->Commit();
+			transaction.Commit();
 		}
 	}
 	if (toIndex) {

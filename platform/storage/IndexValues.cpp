@@ -17,6 +17,8 @@
 #include <AttrStore.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexLock.h>
+#include <IndexTransaction.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -140,7 +142,7 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	status_t status = AttrIndex::Open(volume, false, &index);
 	if (status != B_OK)
 		return status;
-	std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+	IndexLock lock(*index);
 	status = index->IndexType(name, type);
 	if (status != B_OK)
 		return status;
@@ -251,7 +253,8 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 
 	if (!repaired.empty() || !dropped.empty()) {
 		// Best effort: a read-only index still answers true counts.
-		if (index->Begin() == B_OK) {
+		IndexTransaction transaction(lock);
+		if (transaction.Status() == B_OK) {
 			status_t written = B_OK;
 			for (const std::string& path : dropped)
 				if (written == B_OK)
@@ -260,9 +263,9 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 				if (written == B_OK)
 					written = index->Put(name, row);
 			if (written == B_OK)
-				index->Commit();
+				transaction.Commit();
 			else
-				index->Rollback();
+				transaction.Rollback();
 		}
 	}
 

@@ -16,6 +16,7 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexLock.h>
 #include <LiveQuery.h>
 #include <PathSet.h>
 #include <Predicate.h>
@@ -300,7 +301,7 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = lookup(scan.attribute);
 	{
-		std::lock_guard<std::recursive_mutex> guard(index->Mutex());
+		bekit::IndexLock lock(*index);
 		// Only what the file shows is repaired; a file that cannot be read stays indexed.
 		bool absent = !own.present && ownStatus == B_ENTRY_NOT_FOUND;
 		if (gone)

@@ -15,7 +15,9 @@
 #include <DirectoryCursor.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexLock.h>
 #include <KillPoint.h>
+#include <KitAssert.h>
 
 namespace bekit {
 
@@ -122,14 +124,15 @@ void ReindexWalker::Apply(FileJob* job)
 		before = std::move(previous->second);
 		work->existing.erase(previous);
 	}
+	BEKIT_ASSERT(work->index->LockHeld());
 	status_t status;
-	if (!work->open) {
-		status = work->index->Begin();
+	if (!work->transaction) {
+		status = work->transaction.emplace(work->index).Status();
 		if (status != B_OK) {
+			work->transaction.reset();
 			Fail(path, status, true);
 			return;
 		}
-		work->open = true;
 	}
 	bool failed = false;
 	for (size_t i = 0; i < work->indexes.size(); i++) {
@@ -175,12 +178,12 @@ void ReindexWalker::Apply(FileJob* job)
 	}
 	if (++work->pending >= kFilesPerTransaction) {
 		KillPoint("row");
-		status = work->index->Commit();
+		status = work->transaction->Commit();
 		if (status != B_OK)
 			Fail(path, status, true);
 		else
 			KillPoint("commit");
-		work->open = false;
+		work->transaction.reset();
 		work->pending = 0;
 	}
 }
@@ -279,7 +282,7 @@ void ReindexWalker::Drain(bool last)
 void ReindexWalker::ApplyAll(std::vector<FileJob>* jobs)
 {
 	for (FileJob& job : *jobs) {
-		std::lock_guard<std::recursive_mutex> guard(job.work->index->Mutex());
+		IndexLock lock(*job.work->index);
 		Apply(&job);
 	}
 	jobs->clear();
@@ -348,9 +351,9 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 	for (auto& [volume, work] : fWork) {
 		if (!work.index)
 			continue;
-		std::lock_guard<std::recursive_mutex> guard(work.index->Mutex());
-		if (!work.open && work.index->Begin() == B_OK)
-			work.open = true;
+		IndexLock lock(*work.index);
+		if (!work.transaction && work.transaction.emplace(work.index).Status() != B_OK)
+			work.transaction.reset();
 		for (const auto& [path, rows] : work.existing) {
 			if (!InScope(path))
 				continue;
@@ -361,18 +364,18 @@ status_t ReindexWalker::Run(bool exists, bool isDirectory)
 				fStats->dropped += int64(rows.size());
 		}
 		// The walk is done: its intent goes with the last commit.
-		if (work.open) {
+		if (work.transaction) {
 			status_t status = work.index->Fulfil(work.intent);
 			KillPoint("row");
 			if (status == B_OK)
-				status = work.index->Commit();
+				status = work.transaction->Commit();
 			else
-				work.index->Rollback();
+				work.transaction->Rollback();
 			if (status != B_OK)
 				Fail(volume->database, status, true);
 			else
 				KillPoint("commit");
-			work.open = false;
+			work.transaction.reset();
 		}
 	}
 	if (!exists && fStatus == B_OK)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 
 #include <AttrIndex.h>
 #include <Reindex.h>
+#include <SharedTransaction.h>
 #include <SupportDefs.h>
 #include <VolumeTable.h>
 
@@ -46,7 +48,7 @@ private:
 		std::unordered_map<std::string, FileStamp> stamps;
 		int64 intent = 0;  // announces the walk until its last commit
 		int pending = 0;
-		bool open = false;
+		std::optional<SharedTransaction> transaction;  // open across files
 	};
 	struct Found {
 		bool present = false;

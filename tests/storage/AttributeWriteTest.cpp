@@ -12,6 +12,7 @@
 #include <AttrIndex.h>
 #include <Errors.h>
 #include <Node.h>
+#include <SharedTransaction.h>
 #include <VolumeTable.h>
 #include <fs_index.h>
 
@@ -126,7 +127,8 @@ TEST_F(AttributeWrites, AnIndexMadeInsideATransactionTakesTheNextWrites)
 	ASSERT_NE(volume, nullptr);
 	std::shared_ptr<bekit::AttrIndex> index;
 	ASSERT_EQ(bekit::AttrIndex::Open(*volume, false, &index), B_OK);
-	ASSERT_EQ(index->Begin(), B_OK);
+	bekit::SharedTransaction transaction(index);
+	ASSERT_EQ(transaction.Status(), B_OK);
 	std::string before = File(0, "before"), after = File(0, "after");
 	BNode first(before.c_str());
 	WriteText(first, "Audio:Mood", "calm");  // no index of that name yet
@@ -136,7 +138,7 @@ TEST_F(AttributeWrites, AnIndexMadeInsideATransactionTakesTheNextWrites)
 	// Removing an index inside the transaction is seen by the next write too.
 	ASSERT_EQ(fs_remove_index(Device(0), "Audio:Genre"), B_OK);
 	WriteText(second, "Audio:Genre", "Rock");
-	ASSERT_EQ(index->Commit(), B_OK);
+	ASSERT_EQ(transaction.Commit(), B_OK);
 	EXPECT_EQ(Paths(0, "Audio:Mood=='calm'"), (std::vector<std::string>{after}));
 	type_code type;
 	EXPECT_EQ(index->IndexType("Audio:Genre", &type), B_ENTRY_NOT_FOUND);
@@ -149,7 +151,8 @@ TEST_F(AttributeWrites, ThreadsWritingInsideATransactionLeaveEveryRow)
 	auto table = bekit::VolumeTable::Current();
 	std::shared_ptr<bekit::AttrIndex> index;
 	ASSERT_EQ(bekit::AttrIndex::Open(*table->ByDevice(Device(0)), false, &index), B_OK);
-	ASSERT_EQ(index->Begin(), B_OK);
+	bekit::SharedTransaction transaction(index);
+	ASSERT_EQ(transaction.Status(), B_OK);
 	std::vector<std::string> paths;
 	for (int i = 0; i < 80; i++)
 		paths.push_back(File(0, "many/" + std::to_string(100 + i)));
@@ -169,7 +172,7 @@ TEST_F(AttributeWrites, ThreadsWritingInsideATransactionLeaveEveryRow)
 		thread.join();
 	EXPECT_EQ(Paths(0, "Audio:Genre=='Rock'").size(), paths.size());
 	writeSome(0, 2, "Jazz");
-	ASSERT_EQ(index->Commit(), B_OK);
+	ASSERT_EQ(transaction.Commit(), B_OK);
 	EXPECT_EQ(Paths(0, "Audio:Genre=='Rock'").size(), paths.size() / 2);
 	EXPECT_EQ(Paths(0, "Audio:Genre=='Jazz'").size(), paths.size() / 2);
 	EXPECT_EQ(Paths(0, "Audio:Track>=1").size(), paths.size());

@@ -4,6 +4,7 @@
 #include <Errors.h>
 #include <KillPoint.h>
 #include <OS.h>
+#include <SharedTransaction.h>
 #include <VolumeTable.h>
 
 #include "RunIntents.h"
@@ -16,6 +17,8 @@ constexpr bigtime_t kMaxDuration = 200000;
 
 }  // namespace
 
+IndexBatch::IndexBatch(RunIntents* intents) : fIntents(intents) {}
+
 IndexBatch::~IndexBatch()
 {
 	std::vector<File> ignored;
@@ -27,7 +30,7 @@ IndexBatch::Joins(dev_t device) const
 {
 	if (!fEntered || device != fDevice)
 		return false;
-	return !fOpen
+	return !fTransaction
 		|| (fCount < kMaxFiles && system_time() - fStarted <= kMaxDuration);
 }
 
@@ -48,10 +51,12 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 	std::shared_ptr<bekit::AttrIndex> index;
 	// Without the intents committed, the writes go one by one, each announcing itself.
 	if (bekit::AttrIndex::Open(*volume, false, &index) != B_OK
-		|| (fIntents && !fIntents->Cover(*volume, index)) || index->Begin() != B_OK)
+		|| (fIntents && !fIntents->Cover(*volume, index)))
 		return;
-	fIndex = index;
-	fOpen = true;
+	auto transaction = std::make_unique<bekit::SharedTransaction>(index);
+	if (transaction->Status() != B_OK)
+		return;
+	fTransaction = std::move(transaction);
 	fCount = 1;
 	fStarted = system_time();
 }
@@ -59,14 +64,13 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 void
 IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 {
-	if (!fOpen)
+	if (!fTransaction)
 		return;
 	fFiles.push_back(std::move(file));
 	if (failed) {
 		// Whether the failure rolled the transaction back or came before it touched the
 		// index, ending it here and writing the batch again leaves no entry missing.
 		CommitOpen();
-		fOpen = false;
 		fEntered = false;
 		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
 		fFiles.clear();
@@ -76,17 +80,16 @@ IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 void
 IndexBatch::Flush()
 {
-	if (fOpen)
-		fIndex->FlushLater();  // a failed row fails the commit, which hands the files back
+	if (fTransaction)
+		fTransaction->Index().FlushLater();  // a failed row fails the commit, which hands the files back
 }
 
 void
 IndexBatch::Commit(std::vector<File>& replay)
 {
 	fEntered = false;
-	if (!fOpen)
+	if (!fTransaction)
 		return;
-	fOpen = false;
 	if (CommitOpen() != B_OK)
 		replay.insert(replay.end(), fFiles.begin(), fFiles.end());
 	fFiles.clear();
@@ -96,7 +99,8 @@ status_t
 IndexBatch::CommitOpen()
 {
 	bekit::KillPoint("row");
-	status_t status = fIndex->Commit();
+	status_t status = fTransaction->Commit();
+	fTransaction.reset();
 	if (status == B_OK)
 		bekit::KillPoint("commit");
 	return status;

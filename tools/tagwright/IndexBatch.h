@@ -12,7 +12,7 @@
 #include "AttributeValue.h"
 
 namespace bekit {
-class AttrIndex;
+class SharedTransaction;
 }
 
 class IndexBatch {
@@ -23,7 +23,7 @@ public:
 	};
 
 	// intents, when given, are held on each index before its first transaction opens.
-	explicit IndexBatch(class RunIntents* intents = nullptr) : fIntents(intents) {}
+	explicit IndexBatch(class RunIntents* intents = nullptr);
 	~IndexBatch();
 
 	// Whether the next file on device goes into the current batch: the same volume, and the
@@ -53,8 +53,7 @@ private:
 	status_t CommitOpen();
 
 	class RunIntents* fIntents;
-	std::shared_ptr<bekit::AttrIndex> fIndex;
-	bool fOpen = false;
+	std::unique_ptr<bekit::SharedTransaction> fTransaction;  // the batch, while one is open
 	bool fEntered = false;  // Enter was called for fDevice (with or without a transaction)
 	dev_t fDevice = 0;
 	size_t fCount = 0;      // files entered into the open transaction

@@ -10,6 +10,7 @@
 
 #include <AttrIndex.h>
 #include <Errors.h>
+#include <IndexTransaction.h>
 #include <KillPoint.h>
 #include <VolumeTable.h>
 
@@ -197,8 +198,8 @@ StampKeeper::Commit(RunIntents& intents)
 	}
 	for (auto& [raw, entry] : byIndex) {
 		bekit::AttrIndex& index = *entry.first;
-		std::lock_guard<std::recursive_mutex> guard(index.Mutex());
-		if (index.Begin() != B_OK)
+		bekit::IndexTransaction transaction(index);
+		if (transaction.Status() != B_OK)
 			continue;  // the intents stay: the next opening reads the run's files again
 		status_t status = B_OK;
 		for (const auto& [key, stamp] : entry.second) {
@@ -209,9 +210,7 @@ StampKeeper::Commit(RunIntents& intents)
 			status = intents.Fulfil(raw);
 		bekit::KillPoint("stamp");
 		if (status == B_OK)
-			status = index.Commit();
-		if (status != B_OK)
-			index.Rollback();
+			transaction.Commit();
 	}
 	fFresh.clear();
 }

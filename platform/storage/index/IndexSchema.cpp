@@ -1,0 +1,110 @@
+#include "IndexSchema.h"
+
+#include <sqlite3.h>
+
+#include <Errors.h>
+
+#include "StatementCache.h"
+
+namespace bekit {
+
+namespace {
+
+// The tables version 3 brought, the same in a new file and in an upgraded one.
+#define BEKIT_INDEX_TABLES_OF_3 \
+	"CREATE TABLE IF NOT EXISTS intents(id INTEGER PRIMARY KEY, owner BLOB NOT NULL," \
+	" path BLOB NOT NULL, tree INTEGER NOT NULL);" \
+	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL," \
+	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL," \
+	" taken INTEGER NOT NULL) WITHOUT ROWID;"
+
+const char kSchema[] =
+	"CREATE TABLE IF NOT EXISTS indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
+	" flags INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL) WITHOUT ROWID;"
+	"CREATE TABLE IF NOT EXISTS entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
+	" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
+	" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
+	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path, inode, type);"
+	BEKIT_INDEX_TABLES_OF_3
+	"PRAGMA user_version = 3;";
+
+// Version 1 had entries_by_value without inode and type, so each candidate cost a second
+// lookup in the table.
+const char kUpgradeFrom1[] =
+	"DROP INDEX IF EXISTS entries_by_value;"
+	"CREATE INDEX entries_by_value ON entries(attr, value, path, inode, type);"
+	"PRAGMA user_version = 2;";
+
+// Version 2 had neither intents nor stamps.
+const char kUpgradeFrom2[] =
+	BEKIT_INDEX_TABLES_OF_3
+	"PRAGMA user_version = 3;";
+
+#undef BEKIT_INDEX_TABLES_OF_3
+
+}  // namespace
+
+int IndexSchema::ReadState(sqlite3* database, int* version, int* objects)
+{
+	*version = -1;
+	*objects = -1;
+	sqlite3_stmt* statement = nullptr;
+	int code = sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		*version = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	if (*version < 0)
+		return code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code;
+	code = sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		*objects = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	return *objects < 0 ? (code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code) : SQLITE_OK;
+}
+
+status_t IndexSchema::Ensure(sqlite3* database)
+{
+	int version = -1;
+	int objects = -1;
+	int code = ReadState(database, &version, &objects);
+	if (code == SQLITE_OK && version == 0 && objects != 0)
+		code = ReadState(database, &version, &objects);  // made between the two reads?
+	if (version < 0 || objects < 0) {
+		status_t status = StatementCache::Status(code);
+		return status == B_OK ? B_BAD_DATA : status;
+	}
+	if (version == 0) {
+		// A new (empty) file gets the schema; anything else unknown is not ours.
+		if (objects != 0)
+			return B_BAD_DATA;
+		code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		// Another process may have given the same new file its schema meanwhile.
+		if (code == SQLITE_OK)
+			code = ReadState(database, &version, &objects);
+		if (code == SQLITE_OK && version == 0)
+			code = objects == 0 ? sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr) : SQLITE_NOTADB;
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+		if (code != SQLITE_OK) {
+			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+			return StatementCache::Status(code);
+		}
+	}
+	if (version == 0) {
+		// The schema just made is the current one.
+	} else if (version == 1 || version == 2) {
+		code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK && version == 1)
+			code = sqlite3_exec(database, kUpgradeFrom1, nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(database, kUpgradeFrom2, nullptr, nullptr, nullptr);
+		if (code == SQLITE_OK)
+			code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+		if (code != SQLITE_OK)
+			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+	} else if (version != 3)
+		return B_BAD_DATA;
+	return B_OK;
+}
+
+}  // namespace bekit
