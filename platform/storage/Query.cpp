@@ -11,7 +11,6 @@
 
 #include <AttrIndex.h>
 #include <AttrStore.h>
-#include <ConfirmedEntry.h>
 #include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
@@ -19,6 +18,7 @@
 #include <LiveQuery.h>
 #include <PathSet.h>
 #include <Predicate.h>
+#include <ReadCache.h>
 #include <Volume.h>
 #include <VolumeTable.h>
 
@@ -107,7 +107,7 @@ public:
 	std::shared_ptr<bekit::QueryUpdateSink> sink;
 	std::unique_ptr<bekit::LiveQuery> live;
 
-	~Private() { bekit::ConfirmedEntry::DropFrom(this); }
+	~Private() { bekit::ReadCache::DropHitOf(this); }
 
 	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
 	status_t NextBatch();
@@ -218,7 +218,7 @@ status_t BQuery::Private::NextBatch()
 bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
 {
 	// Read through one descriptor, which then goes with the hit to the node that opens it
-	// next (ConfirmedEntry.h). What does not open so (a link, an unreadable or vanished
+	// next (ReadCache.h). What does not open so (a link, an unreadable or vanished
 	// file) is read by path, as the index knows it, with the same decisions.
 	std::string dir = bekit::ParentPath(row.path);
 	std::string leaf = bekit::LeafName(row.path);
@@ -242,9 +242,9 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 			? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
 	}
 
-	bekit::ConfirmedRead read;
+	bekit::ReadCache::Hit read;
 	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-	if (ref && !bekit::ConfirmedEntry::WantsDescriptor()) {
+	if (ref && !bekit::ReadCache::WantsDescriptor()) {
 		// Read by path: nobody opened the last hits.
 	} else if (lastHandle) {
 		read.fd = openat(lastHandle->FD(), leaf.c_str(), flags);
@@ -262,7 +262,7 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 				close(*fd);
 		}
 	} closer{&read.fd};
-	read.generation = bekit::AttrStore::WriteGeneration();
+	read.stamp = bekit::ReadCache::Stamp::Now();
 	bekit::AttrStore store(read.fd, row.path);
 	// Reused from candidate to candidate: the attributes read for this one.
 	auto& cache = attributes;
@@ -354,13 +354,12 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		ref->bekit_set_directory_path(dir.c_str());
 		if (ref->set_name(leaf.c_str()) != B_OK)
 			return false;
-		read.confirmedAt = bekit::ConfirmedEntry::Now();
 		if (read.fd >= 0) {
 			for (const auto& entry : cache)
 				if (entry.second.present)
 					read.attributes.push_back({entry.first, entry.second.type, entry.second.value});
 		}
-		bekit::ConfirmedEntry::Offer(this, ref->device, ref->directory, dir, leaf,
+		bekit::ReadCache::OfferHit(this, ref->device, ref->directory, dir, leaf,
 			std::move(read));
 		read.fd = -1;
 	}
