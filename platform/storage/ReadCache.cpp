@@ -39,8 +39,11 @@ struct NodeValue {
 };
 
 struct ThreadCache {
+	~ThreadCache();
+
 	HitEntry hit;
 	bool wantsDescriptor = true;
+	// The node whose values are kept.
 	uint64 node = 0;
 	std::vector<NodeValue> values;
 	std::shared_ptr<const VolumeTable> volumes;
@@ -67,6 +70,13 @@ struct ThreadCache {
 };
 
 thread_local ThreadCache tCache;
+// Set once the thread's cache is gone: nodes and queries destroyed after it (static objects
+// at exit) find nothing kept and keep nothing.
+thread_local bool tCacheGone = false;
+
+ThreadCache::~ThreadCache() { tCacheGone = true; }
+
+ThreadCache* Local() { return tCacheGone ? nullptr : &tCache; }
 
 }  // namespace
 
@@ -89,18 +99,27 @@ ReadCache::WriteMark::~WriteMark() { sGeneration.fetch_add(1); }
 
 bool ReadCache::WantsDescriptor()
 {
+	ThreadCache* cache = Local();
+	if (!cache)
+		return false;
 	// The last descriptor is still here: it went unused.
-	if (tCache.hit.hit.fd >= 0)
-		tCache.wantsDescriptor = false;
-	return tCache.wantsDescriptor;
+	if (cache->hit.hit.fd >= 0)
+		cache->wantsDescriptor = false;
+	return cache->wantsDescriptor;
 }
 
 void ReadCache::OfferHit(const void* owner, dev_t device, ino_t directory,
 	const std::string& directoryPath, const std::string& leaf, Hit hit)
 {
-	HitEntry& entry = tCache.hit;
+	ThreadCache* cache = Local();
+	if (!cache) {
+		if (hit.fd >= 0)
+			close(hit.fd);
+		return;
+	}
+	HitEntry& entry = cache->hit;
 	if (entry.hit.fd >= 0)
-		tCache.wantsDescriptor = false;
+		cache->wantsDescriptor = false;
 	entry.Clear();
 	entry.owner = owner;
 	entry.device = device;
@@ -112,16 +131,17 @@ void ReadCache::OfferHit(const void* owner, dev_t device, ino_t directory,
 
 int ReadCache::TakeHit(const entry_ref* ref, uint64 node)
 {
-	HitEntry& entry = tCache.hit;
-	if (!entry.owner || !ref || !ref->name)
+	ThreadCache* cache = Local();
+	if (!cache || !cache->hit.owner || !ref || !ref->name)
 		return -1;
+	HitEntry& entry = cache->hit;
 	if (ref->device != entry.device || ref->directory != entry.directory
 		|| entry.leaf != ref->name || entry.directoryPath != ref->bekit_directory_path()) {
 		return -1;
 	}
 	if (entry.hit.fd < 0) {
 		// Confirmed by path and opened straight after: the next ones get a descriptor.
-		tCache.wantsDescriptor = true;
+		cache->wantsDescriptor = true;
 		entry.Clear();
 		return -1;
 	}
@@ -131,18 +151,19 @@ int ReadCache::TakeHit(const entry_ref* ref, uint64 node)
 	}
 	int fd = entry.hit.fd;
 	entry.hit.fd = -1;
-	tCache.ForNode(node);
-	tCache.values.clear();
+	cache->ForNode(node);
+	cache->values.clear();
 	for (Attribute& attribute : entry.hit.attributes)
-		tCache.values.push_back(NodeValue{std::move(attribute), entry.hit.stamp, false});
+		cache->values.push_back(NodeValue{std::move(attribute), entry.hit.stamp, false});
 	entry.Clear();
 	return fd;
 }
 
 void ReadCache::DropHitOf(const void* owner)
 {
-	if (owner && tCache.hit.owner == owner)
-		tCache.hit.Clear();
+	ThreadCache* cache = Local();
+	if (cache && owner && cache->hit.owner == owner)
+		cache->hit.Clear();
 }
 
 uint64 ReadCache::NodeHandle() { return sNextNode.fetch_add(1); }
@@ -150,47 +171,48 @@ uint64 ReadCache::NodeHandle() { return sNextNode.fetch_add(1); }
 void ReadCache::KeepReported(uint64 node, const std::string& name, type_code type,
 	std::string value, Stamp stamp)
 {
-	tCache.ForNode(node);
-	std::vector<NodeValue>& values = tCache.values;
-	for (size_t i = values.size(); i-- > 0;)
-		if (values[i].reported || values[i].attribute.name == name)
-			values.erase(values.begin() + i);
-	values.push_back(NodeValue{Attribute{name, type, std::move(value)}, stamp, true});
+	ThreadCache* cache = Local();
+	if (!cache)
+		return;
+	cache->ForNode(node);
+	// One reported value per node: the one its ReadAttr comes for next.
+	std::erase_if(cache->values, [&](const NodeValue& kept) {
+		return kept.reported || kept.attribute.name == name;
+	});
+	cache->values.push_back(NodeValue{Attribute{name, type, std::move(value)}, stamp, true});
 }
 
 bool ReadCache::ReportValue(uint64 node, const char* name, type_code* type, size_t* size)
 {
-	NodeValue* value = tCache.Find(node, name, false);
+	ThreadCache* cache = Local();
+	NodeValue* value = cache ? cache->Find(node, name, false) : nullptr;
 	if (!value)
 		return false;
-	if (!value->stamp.Holds()) {
-		tCache.Erase(value);
+	NodeValue kept = std::move(*value);
+	cache->Erase(value);
+	if (!kept.stamp.Holds())
 		return false;
-	}
-	*type = value->attribute.type;
-	*size = value->attribute.value.size();
-	// Only one reported value per node: the one ReadAttr comes for next.
-	for (size_t i = tCache.values.size(); i-- > 0;)
-		if (tCache.values[i].reported)
-			tCache.values.erase(tCache.values.begin() + i);
-	value = tCache.Find(node, name, false);
-	value->reported = true;
+	*type = kept.attribute.type;
+	*size = kept.attribute.value.size();
+	KeepReported(node, kept.attribute.name, kept.attribute.type,
+		std::move(kept.attribute.value), kept.stamp);
 	return true;
 }
 
 bool ReadCache::TakeReported(uint64 node, const char* name, std::string* value)
 {
-	if (tCache.node != node)
+	ThreadCache* cache = Local();
+	if (!cache || cache->node != node)
 		return false;
 	// A read of any name ends what GetAttrInfo reported.
-	for (size_t i = 0; i < tCache.values.size(); i++) {
-		NodeValue& kept = tCache.values[i];
+	for (size_t i = 0; i < cache->values.size(); i++) {
+		NodeValue& kept = cache->values[i];
 		if (!kept.reported)
 			continue;
 		bool usable = kept.attribute.name == name && kept.stamp.Holds();
 		if (usable)
 			value->swap(kept.attribute.value);
-		tCache.values.erase(tCache.values.begin() + i);
+		cache->values.erase(cache->values.begin() + i);
 		return usable;
 	}
 	return false;
@@ -198,29 +220,34 @@ bool ReadCache::TakeReported(uint64 node, const char* name, std::string* value)
 
 void ReadCache::ForgetNode(uint64 node)
 {
-	if (node != 0 && tCache.node == node) {
-		tCache.values.clear();
-		tCache.node = 0;
+	ThreadCache* cache = Local();
+	if (cache && node != 0 && cache->node == node) {
+		cache->values.clear();
+		cache->node = 0;
 	}
 }
 
 std::shared_ptr<const VolumeTable> ReadCache::Volumes(const std::string& environment)
 {
-	if (!tCache.volumes)
+	ThreadCache* cache = Local();
+	if (!cache || !cache->volumes)
 		return nullptr;
-	if (tCache.volumesEnvironment != environment || !tCache.volumesStamp.Holds()) {
-		tCache.volumes.reset();
+	if (cache->volumesEnvironment != environment || !cache->volumesStamp.Holds()) {
+		cache->volumes.reset();
 		return nullptr;
 	}
-	return tCache.volumes;
+	return cache->volumes;
 }
 
 void ReadCache::KeepVolumes(std::shared_ptr<const VolumeTable> table,
 	const std::string& environment, Stamp stamp)
 {
-	tCache.volumes = std::move(table);
-	tCache.volumesEnvironment = environment;
-	tCache.volumesStamp = stamp;
+	ThreadCache* cache = Local();
+	if (!cache)
+		return;
+	cache->volumes = std::move(table);
+	cache->volumesEnvironment = environment;
+	cache->volumesStamp = stamp;
 }
 
 }  // namespace bekit

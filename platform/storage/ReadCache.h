@@ -1,27 +1,29 @@
 // The storage kit's read cache: what was read lately, kept for the call that would read it
 // again straight after.
 //
+// Threads and lifetime: every entry belongs to the thread that stored it and is seen by no
+// other (no locks); a thread's entries, and the descriptor of its hit, go when it ends.
+//
 // One validity rule for every entry: an entry is used only while the process's write
 // generation is still the one it was stored under and at most kMaxAge has passed since it
 // was stored (system_time()). The generation moves on before and after every attribute
-// write, rename and removal made through this kit in this process (WriteMark), so none of
-// those can be missed; what another program changes can go unseen for at most kMaxAge, as
-// it can between any check and use. An entry that no longer holds is dropped where it is
-// found, and the caller reads afresh.
+// write, rename and removal made through this kit in this process, on any thread
+// (WriteMark), so none of those can be missed; what another program changes can go unseen
+// for at most kMaxAge, as it can between any check and use. An entry that no longer holds
+// is dropped where it is found, and the caller reads afresh.
 //
-// What is kept, per thread (no locks; a thread only ever sees its own entries):
+// | entry         | stored by                          | used by                                   | given out |
+// |---------------|------------------------------------|-------------------------------------------|-----------|
+// | confirmed hit | a query, per hit: its descriptor   | the read-only node set to that very ref   | once      |
+// |               | and the attribute values read      | next (volume, directory inode and path,   |           |
+// |               | through it                         | leaf)                                     |           |
+// | node values   | that node (the hit's values);      | GetAttrInfo; then ReadAttr of the same    | once each |
+// |               | GetAttrInfo (the value it read)    | node and name. One node's at a time.      |           |
+// | volume table  | VolumeTable::Recent()              | per-ref and per-write volume lookups      | -         |
 //
-// | entry            | stored by                           | used by                          | given out |
-// |------------------|-------------------------------------|----------------------------------|-----------|
-// | confirmed hit    | a query, for each hit it confirmed  | the read-only node set to that   | once      |
-// |                  | (descriptor and attribute values)   | ref next (volume, directory      |           |
-// |                  |                                     | inode and path, leaf)            |           |
-// | node values      | the hit a node took; GetAttrInfo    | GetAttrInfo, then ReadAttr of    | once each |
-// |                  |                                     | the same node and name           |           |
-// | volume table     | VolumeTable::Recent()               | per-ref and per-write lookups    | -         |
-//
-// Besides, process-wide and bounded in descriptors, the directory handles
-// (DirectoryHandles.h) follow the same rule for their entries.
+// The directory handles (DirectoryHandles.h), process-wide and bounded in descriptors,
+// stamp their entries by the same rule; past it a handle is given out again only after a
+// check that its directory was not removed.
 // A caller that only collects refs would pay an open and a close per hit for nothing: when
 // a hit's descriptor goes unused, the thread's next hits are confirmed by path, without one,
 // until a hit confirmed so is opened straight after again.
