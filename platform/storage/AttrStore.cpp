@@ -1,12 +1,12 @@
 #include "AttrStore.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/xattr.h>
 
 #include <Errors.h>
 #include <HostPaths.h>
+#include <ReadCache.h>
 
 namespace bekit {
 
@@ -87,23 +87,11 @@ status_t AttrStore::GetType(const char* name, type_code* type) const
 	return B_OK;
 }
 
-namespace {
-
-std::atomic<uint64> sWriteGeneration{0};
-
-struct WriteMark {
-	WriteMark() { sWriteGeneration.fetch_add(1); }
-	~WriteMark() { sWriteGeneration.fetch_add(1); }
-};
-
-}  // namespace
-
-uint64 AttrStore::WriteGeneration() { return sWriteGeneration.load(); }
 
 status_t AttrStore::Set(const char* name, type_code type, const std::string& value,
 	bool typeRecordMayExist) const
 {
-	WriteMark mark;
+	ReadCache::WriteMark mark;
 	std::string key = ValueKey(name);
 	int result = fFd >= 0 ? fsetxattr(fFd, key.c_str(), value.data(), value.size(), 0)
 		: lsetxattr(fPath.c_str(), key.c_str(), value.data(), value.size(), 0);
@@ -129,7 +117,7 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 
 status_t AttrStore::Remove(const char* name) const
 {
-	WriteMark mark;
+	ReadCache::WriteMark mark;
 	std::string key = ValueKey(name);
 	int result = fFd >= 0 ? fremovexattr(fFd, key.c_str()) : lremovexattr(fPath.c_str(), key.c_str());
 	if (result != 0)

@@ -21,6 +21,7 @@ public:
 	status_t GetType(const char* name, type_code* type) const;
 	// `typeRecordMayExist` false skips clearing the type record for a string (the caller
 	// knows there is none).
+	// Set and Remove move the read cache's generation on (ReadCache::WriteMark).
 	status_t Set(const char* name, type_code type, const std::string& value,
 		bool typeRecordMayExist = true) const;
 	status_t Remove(const char* name) const;
@@ -38,10 +39,6 @@ public:
 	static status_t CheckName(const char* name, type_code type);
 	static std::string ValueKey(const char* name) { return std::string("user.") + name; }
 	static std::string TypeKey(const char* name) { return std::string("user.bekit.type.") + name; }
-
-	// Moves on before and after every Set and Remove in this process: a value read while
-	// it stood still is what the file held, as far as this process's own writes go.
-	static uint64 WriteGeneration();
 
 	// What an attribute was, to put it back after a failed update.
 	struct Snapshot {

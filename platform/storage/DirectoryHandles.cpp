@@ -59,12 +59,24 @@ std::shared_ptr<const DirectoryHandle> DirectoryHandles::Find(dev_t device, ino_
 	auto found = fIndex.find(Key{device, inode, path});
 	if (found == fIndex.end())
 		return nullptr;
+	Entry& entry = *found->second;
+	if (!entry.stamp.Holds()) {
+		// Past the read cache's rule: kept again only while its directory is not removed.
+		ReadCache::Stamp stamp = ReadCache::Stamp::Now();
+		if (entry.handle->IsRemoved()) {
+			fEntries.erase(found->second);
+			fIndex.erase(found);
+			return nullptr;
+		}
+		entry.stamp = stamp;
+	}
 	fEntries.splice(fEntries.begin(), fEntries, found->second);
-	return found->second->handle;
+	return entry.handle;
 }
 
 std::shared_ptr<const DirectoryHandle> DirectoryHandles::Open(dev_t device, const std::string& path)
 {
+	ReadCache::Stamp stamp = ReadCache::Stamp::Now();
 	int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
 		return nullptr;
@@ -76,11 +88,12 @@ std::shared_ptr<const DirectoryHandle> DirectoryHandles::Open(dev_t device, cons
 		return nullptr;
 	}
 	auto handle = std::make_shared<const DirectoryHandle>(fd, st.st_ino);
-	Insert(Key{device, st.st_ino, path}, handle);
+	Insert(Key{device, st.st_ino, path}, handle, stamp);
 	return handle;
 }
 
-void DirectoryHandles::Insert(Key key, std::shared_ptr<const DirectoryHandle> handle)
+void DirectoryHandles::Insert(Key key, std::shared_ptr<const DirectoryHandle> handle,
+	ReadCache::Stamp stamp)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	if (fCapacity == 0)
@@ -88,6 +101,7 @@ void DirectoryHandles::Insert(Key key, std::shared_ptr<const DirectoryHandle> ha
 	auto found = fIndex.find(key);
 	if (found != fIndex.end()) {
 		found->second->handle = std::move(handle);
+		found->second->stamp = stamp;
 		fEntries.splice(fEntries.begin(), fEntries, found->second);
 		return;
 	}
@@ -95,7 +109,7 @@ void DirectoryHandles::Insert(Key key, std::shared_ptr<const DirectoryHandle> ha
 		fIndex.erase(fEntries.back().key);
 		fEntries.pop_back();
 	}
-	fEntries.push_front(Entry{key, std::move(handle)});
+	fEntries.push_front(Entry{key, std::move(handle), stamp});
 	fIndex.emplace(std::move(key), fEntries.begin());
 }
 

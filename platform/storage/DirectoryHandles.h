@@ -6,7 +6,9 @@
 // the path: a cached handle still reaches the directory after a rename, and a directory
 // that was removed stays empty behind it (a lookup through it fails with ENOENT and the
 // handle reports IsRemoved(); its inode number may meanwhile name a new directory). Callers
-// decide from that when to go back to the path.
+// decide from that when to go back to the path. An entry is given out as the read cache's
+// rule has it (ReadCache.h); past that, only after a check that its directory was not
+// removed.
 // Bounded (least recently used handles are closed first) and well below the process's
 // descriptor limit; every descriptor is close-on-exec; thread-safe, and a forked child finds
 // the shared cache unlocked. Handles in use stay open until their last user lets go.
@@ -20,6 +22,7 @@
 #include <unordered_map>
 
 #include <DirectoryHandle.h>
+#include <ReadCache.h>
 #include <SupportDefs.h>
 
 namespace bekit {
@@ -65,9 +68,10 @@ private:
 	struct Entry {
 		Key key;
 		std::shared_ptr<const DirectoryHandle> handle;
+		ReadCache::Stamp stamp;
 	};
 
-	void Insert(Key key, std::shared_ptr<const DirectoryHandle> handle);
+	void Insert(Key key, std::shared_ptr<const DirectoryHandle> handle, ReadCache::Stamp stamp);
 
 	size_t fCapacity;
 	mutable std::mutex fLock;

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <unistd.h>
 
-#include <ConfirmedEntry.h>
 #include <Directory.h>
 #include <Errors.h>
 #include <HostPaths.h>
 #include <IndexSync.h>
 #include <Path.h>
+#include <ReadCache.h>
 
 BEntry::BEntry() : fStatus(B_NO_INIT) {}
 
@@ -226,8 +226,8 @@ status_t BEntry::Rename(const char* path, bool clobber)
 		return fStatus;
 	if (!path || !path[0])
 		return B_BAD_VALUE;
-	// A hit confirmed before the rename no longer names what it did.
-	bekit::ConfirmedEntry::Drop();
+	// What was read before or during the rename no longer names what it did.
+	bekit::ReadCache::WriteMark mark;
 	std::string target;
 	if (path[0] == '/')
 		target = bekit::CanonicalEntryPath(bekit::HostPathFor(path, true));
@@ -256,7 +256,7 @@ status_t BEntry::Remove()
 {
 	if (fStatus != B_OK)
 		return fStatus;
-	bekit::ConfirmedEntry::Drop();
+	bekit::ReadCache::WriteMark mark;
 	// The entry stays set, now naming nothing (Exists() is false).
 	return bekit::IndexSync::RemoveEntry(fPath);
 }

@@ -8,17 +8,17 @@
 #include <unistd.h>
 
 #include <AttrStore.h>
-#include <ConfirmedEntry.h>
 #include <Directory.h>
 #include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <HostPaths.h>
 #include <IndexSync.h>
+#include <ReadCache.h>
 #include <String.h>
 
 BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false),
-	  fInfoGeneration(0), fConfirmedGeneration(0), fConfirmedAt(0), fInode(0) {}
+	  fReads(0), fInode(0) {}
 
 BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
 
@@ -63,12 +63,9 @@ void BNode::CloseNode()
 	fAttrCursor = 0;
 	fAttrsListed = false;
 	fInode = 0;
-	{
-		std::lock_guard<std::mutex> guard(fInfoLock);
-		fInfoName.clear();
-		fInfoValue.clear();
-		fConfirmed.clear();
-	}
+	// A new handle for each opening: what was kept for the last one is not this one's.
+	bekit::ReadCache::ForgetNode(fReads);
+	fReads = bekit::ReadCache::NodeHandle();
 	fCStatus = B_NO_INIT;
 }
 
@@ -96,18 +93,14 @@ status_t BNode::OpenHostPath(const std::string& hostPath, int flags, mode_t mode
 
 bool BNode::AdoptConfirmedEntry(const entry_ref* ref)
 {
-	bekit::ConfirmedRead read;
-	if (!bekit::ConfirmedEntry::Take(ref, &read))
+	uint64 reads = bekit::ReadCache::NodeHandle();
+	int fd = bekit::ReadCache::TakeHit(ref, reads);
+	if (fd < 0)
 		return false;
 	CloseNode();
-	fFd = read.fd;
+	fFd = fd;
+	fReads = reads;
 	fPath = bekit::JoinPath(ref->bekit_directory_path(), ref->name);
-	{
-		std::lock_guard<std::mutex> guard(fInfoLock);
-		fConfirmed = std::move(read.attributes);
-		fConfirmedGeneration = read.generation;
-		fConfirmedAt = read.confirmedAt;
-	}
 	fCStatus = B_OK;
 	return true;
 }
@@ -265,16 +258,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void
 	if (!name || !name[0] || offset < 0 || (!buffer && length > 0))
 		return B_BAD_VALUE;
 	std::string value;
-	bool remembered = false;
-	{
-		std::lock_guard<std::mutex> guard(fInfoLock);
-		remembered = !fInfoName.empty() && fInfoName == name
-			&& fInfoGeneration == bekit::AttrStore::WriteGeneration();
-		if (remembered)
-			value.swap(fInfoValue);
-		fInfoName.clear();
-	}
-	if (!remembered) {
+	if (!bekit::ReadCache::TakeReported(fReads, name, &value)) {
 		bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
 		status_t status = store.Get(name, &value);
 		if (status != B_OK)
@@ -324,28 +308,13 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return fCStatus;
 	if (!name || !name[0] || !info)
 		return B_BAD_VALUE;
-	{
-		std::lock_guard<std::mutex> guard(fInfoLock);
-		for (auto it = fConfirmed.begin(); it != fConfirmed.end(); ++it) {
-			if (it->name != name)
-				continue;
-			bool usable = fConfirmedGeneration == bekit::AttrStore::WriteGeneration()
-				&& bekit::ConfirmedEntry::IsRecent(fConfirmedAt);
-			if (usable) {
-				info->type = it->type;
-				info->size = off_t(it->value.size());
-				fInfoName = name;
-				fInfoValue.swap(it->value);
-				fInfoGeneration = fConfirmedGeneration;
-			}
-			fConfirmed.erase(it);
-			if (usable)
-				return B_OK;
-			break;
-		}
+	size_t size;
+	if (bekit::ReadCache::ReportValue(fReads, name, &info->type, &size)) {
+		info->size = off_t(size);
+		return B_OK;
 	}
 	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
-	uint64 generation = bekit::AttrStore::WriteGeneration();
+	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
 	std::string value;
 	status_t status = store.Get(name, &value);
 	if (status != B_OK)
@@ -356,10 +325,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		return status;
 	info->type = type;
 	info->size = off_t(value.size());
-	std::lock_guard<std::mutex> guard(fInfoLock);
-	fInfoName = name;
-	fInfoValue.swap(value);
-	fInfoGeneration = generation;
+	bekit::ReadCache::KeepReported(fReads, name, type, std::move(value), stamp);
 	return B_OK;
 }
 

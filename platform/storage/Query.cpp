@@ -11,7 +11,6 @@
 
 #include <AttrIndex.h>
 #include <AttrStore.h>
-#include <ConfirmedEntry.h>
 #include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
@@ -20,6 +19,7 @@
 #include <LiveQuery.h>
 #include <PathSet.h>
 #include <Predicate.h>
+#include <ReadCache.h>
 #include <Volume.h>
 #include <VolumeTable.h>
 
@@ -78,6 +78,41 @@ bool ParsesAsNumber(type_code type, const std::string& text)
 	return end != start && *end == '\0' && errno == 0;
 }
 
+// One index row being confirmed on its file.
+struct Candidate {
+	Candidate(const Scan& scanned, const bekit::IndexRow& indexed, int fd)
+		: scan(scanned), row(indexed), store(fd, indexed.path)
+	{
+		hit.fd = fd;
+		hit.stamp = bekit::ReadCache::Stamp::Now();
+	}
+	~Candidate()
+	{
+		if (hit.fd >= 0)
+			close(hit.fd);
+	}
+	Candidate(const Candidate&) = delete;
+	Candidate& operator=(const Candidate&) = delete;
+
+	const Scan& scan;
+	const bekit::IndexRow& row;
+	// The descriptor the file was opened by (-1: read by path), and when.
+	bekit::ReadCache::Hit hit;
+	bekit::AttrStore store;
+	// Set when the file is no longer there.
+	bool gone = false;
+	// Set when the file will not show its attributes: they are then the index's.
+	bool fromIndex = false;
+	// What reading the scanned attribute answered.
+	status_t ownStatus = B_OK;
+
+	// The scanned attribute is not there (as opposed to not readable).
+	bool OwnAbsent(const bekit::Predicate::Attribute& own) const
+	{
+		return !own.present && ownStatus == B_ENTRY_NOT_FOUND;
+	}
+};
+
 }  // namespace
 
 class BQuery::Private {
@@ -108,12 +143,25 @@ public:
 	std::shared_ptr<bekit::QueryUpdateSink> sink;
 	std::unique_ptr<bekit::LiveQuery> live;
 
-	~Private() { bekit::ConfirmedEntry::DropFrom(this); }
+	~Private() { bekit::ReadCache::DropHitOf(this); }
 
 	status_t Plan(const bekit::PredicateNode* node, std::optional<std::vector<Scan>>* out);
 	status_t NextBatch();
 	status_t Next(std::string* path, entry_ref* ref);
+	// Whether the row still holds on its file and the file matches; the ref of a hit.
 	bool Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref);
+
+private:
+	std::optional<ino_t> ReachDirectory(const std::string& dir);
+	int OpenCandidate(const std::string& dir, const std::string& leaf, const std::string& path,
+		bool forRef);
+	const bekit::Predicate::Attribute& ReadAttribute(Candidate* candidate,
+		const std::string& name);
+	void RepairIndexEntry(const Candidate& candidate, const bekit::Predicate::Attribute& own);
+	bool TakeIndexedAttributes(Candidate* candidate);
+	bool MatchesPredicate(Candidate* candidate);
+	bool HandOver(Candidate* candidate, ino_t directory, const std::string& dir,
+		const std::string& leaf, entry_ref* ref);
 };
 
 status_t BQuery::Private::Plan(const bekit::PredicateNode* node,
@@ -216,13 +264,10 @@ status_t BQuery::Private::NextBatch()
 	return status;
 }
 
-bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
+// The inode of the candidate's directory (none when it cannot be opened), and its handle as
+// lastHandle.
+std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir)
 {
-	// Read through one descriptor, which then goes with the hit to the node that opens it
-	// next (ConfirmedEntry.h). What does not open so (a link, an unreadable or vanished
-	// file) is read by path, as the index knows it, with the same decisions.
-	std::string dir = bekit::ParentPath(row.path);
-	std::string leaf = bekit::LeafName(row.path);
 	auto known = directories.find(dir);
 	if (known == directories.end()) {
 		// Bounded: a query over a huge tree forgets and starts over.
@@ -234,138 +279,161 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		std::optional<ino_t> inode;
 		if (handle)
 			inode = handle->Inode();
-		known = directories.emplace(dir, inode).first;
+		directories.emplace(dir, inode);
 		lastDirectory = dir;
 		lastHandle = handle;
-	} else if (lastDirectory != dir) {
+		return inode;
+	}
+	if (lastDirectory != dir) {
 		lastDirectory = dir;
 		lastHandle = known->second
 			? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
 	}
+	return known->second;
+}
 
-	bekit::ConfirmedRead read;
+// A descriptor to read the candidate through, which then goes with the hit to the node that
+// opens it next (ReadCache.h); -1 to read it by path, as the index knows it: for what does not
+// open so (a link, an unreadable or vanished file), and while nobody opens the hits.
+int BQuery::Private::OpenCandidate(const std::string& dir, const std::string& leaf,
+	const std::string& path, bool forRef)
+{
 	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-	if (ref && !bekit::ConfirmedEntry::WantsDescriptor()) {
-		// Read by path: nobody opened the last hits.
-	} else if (lastHandle) {
-		read.fd = openat(lastHandle->FD(), leaf.c_str(), flags);
-		if (read.fd < 0 && errno == ENOENT && lastHandle->IsRemoved()) {
-			bekit::DirectoryHandles::Default().Forget(volume.device, dir, lastHandle.get());
-			lastHandle.reset();
-		}
-	} else
-		read.fd = open(row.path.c_str(), flags);
-	struct Closer {
-		int* fd;
-		~Closer()
-		{
-			if (*fd >= 0)
-				close(*fd);
-		}
-	} closer{&read.fd};
-	read.generation = bekit::AttrStore::WriteGeneration();
-	bekit::AttrStore store(read.fd, row.path);
-	// Reused from candidate to candidate: the attributes read for this one.
-	auto& cache = attributes;
-	cache.clear();
-	bool gone = false;
-	// Set when the file will not show its attributes: they are then the index's.
-	bool fromIndex = false;
-	status_t ownStatus = B_OK;
-	auto lookup = [&](const std::string& name) -> const bekit::Predicate::Attribute& {
-		for (auto& entry : cache)
-			if (entry.first == name)
-				return entry.second;
-		cache.emplace_back(name, bekit::Predicate::Attribute());
-		bekit::Predicate::Attribute& attribute = cache.back().second;
-		if (!gone && !fromIndex) {
-			status_t status = store.Get(name.c_str(), &attribute.value);
-			if (status == B_OK && name == scan.attribute && row.type == B_STRING_TYPE
-				&& bekit::AttrIndex::Normalize(B_STRING_TYPE, attribute.value) == row.value) {
-				// Unchanged since it was indexed: the kit writes a type record and the index
-				// row together, so only the value, which host tools change, needs reading.
-				attribute.type = B_STRING_TYPE;
-			} else if (status == B_OK)
-				status = store.GetType(name.c_str(), &attribute.type);
-			attribute.present = status == B_OK;
-			if (name == scan.attribute)
-				ownStatus = status;
-			if (status == B_ENTRY_NOT_FOUND) {
-				struct stat st;
-				gone = lstat(row.path.c_str(), &st) != 0;
-			} else if (status != B_OK)
-				gone = errno == ENOENT || errno == ENOTDIR;
-		}
-		return attribute;
-	};
-	// The scanned attribute first: it says whether the index entry still holds.
-	const bekit::Predicate::Attribute& own = lookup(scan.attribute);
-	{
-		bekit::IndexLock lock(*index);
-		// Only what the file shows is repaired; a file that cannot be read stays indexed.
-		bool absent = !own.present && ownStatus == B_ENTRY_NOT_FOUND;
-		if (gone)
-			index->DropPath(row.path);
-		else if (absent || (own.present && !bekit::AttrIndex::TypeFits(scan.indexType, own.type)))
-			index->Drop(scan.attribute, row.path);
-		else if (!own.present) {
-			// Unreadable now: neither answered nor forgotten.
-		}
-		else {
-			std::string value = bekit::AttrIndex::Normalize(own.type, own.value);
-			if (value != row.value || own.type != row.type) {
-				bekit::IndexRow repaired = row;
-				repaired.value = value;
-				repaired.type = own.type;
-				index->Put(scan.attribute, repaired);
-			}
-		}
+	if (forRef && !bekit::ReadCache::WantsDescriptor())
+		return -1;
+	if (!lastHandle)
+		return open(path.c_str(), flags);
+	int fd = openat(lastHandle->FD(), leaf.c_str(), flags);
+	if (fd < 0 && errno == ENOENT && lastHandle->IsRemoved()) {
+		bekit::DirectoryHandles::Default().Forget(volume.device, dir, lastHandle.get());
+		lastHandle.reset();
 	}
-	if (gone || (!own.present && ownStatus == B_ENTRY_NOT_FOUND))
-		return false;
-	if (!own.present) {
-		// The file is there but cannot be read: the hit stands as the index has it, and
-		// the caller's own open reports why it cannot be read.
-		std::vector<std::pair<std::string, bekit::IndexRow>> indexed;
-		if (index->RowsAt(row.path, &indexed) != B_OK)
-			return false;
-		fromIndex = true;
-		cache.clear();
-		for (const auto& [name, entry] : indexed) {
-			bekit::Predicate::Attribute attribute;
-			attribute.present = true;
-			attribute.type = entry.type;
-			attribute.value = entry.value;
-			cache.emplace_back(name, std::move(attribute));
-		}
-	}
-	if (!bekit::Predicate::Evaluate(predicate.Root(),
-			[&](const std::string& name) -> const bekit::Predicate::Attribute& {
-				return lookup(name);
-			}))
-		return false;
-	if (gone)
-		return false;
+	return fd;
+}
 
-	if (!known->second)
-		return false;
-	if (ref) {
-		ref->device = volume.device;
-		ref->directory = *known->second;
-		ref->bekit_set_directory_path(dir.c_str());
-		if (ref->set_name(leaf.c_str()) != B_OK)
-			return false;
-		read.confirmedAt = bekit::ConfirmedEntry::Now();
-		if (read.fd >= 0) {
-			for (const auto& entry : cache)
-				if (entry.second.present)
-					read.attributes.push_back({entry.first, entry.second.type, entry.second.value});
+// The attribute as the candidate shows it, read once per candidate; noting on the way whether
+// the file is gone.
+const bekit::Predicate::Attribute& BQuery::Private::ReadAttribute(Candidate* candidate,
+	const std::string& name)
+{
+	for (auto& entry : attributes)
+		if (entry.first == name)
+			return entry.second;
+	attributes.emplace_back(name, bekit::Predicate::Attribute());
+	bekit::Predicate::Attribute& attribute = attributes.back().second;
+	if (candidate->gone || candidate->fromIndex)
+		return attribute;
+	const bekit::IndexRow& row = candidate->row;
+	bool own = name == candidate->scan.attribute;
+	status_t status = candidate->store.Get(name.c_str(), &attribute.value);
+	if (status == B_OK && own && row.type == B_STRING_TYPE
+		&& bekit::AttrIndex::Normalize(B_STRING_TYPE, attribute.value) == row.value) {
+		// Unchanged since it was indexed: the kit writes a type record and the index row
+		// together, so only the value, which host tools change, needs reading.
+		attribute.type = B_STRING_TYPE;
+	} else if (status == B_OK)
+		status = candidate->store.GetType(name.c_str(), &attribute.type);
+	attribute.present = status == B_OK;
+	if (own)
+		candidate->ownStatus = status;
+	if (status == B_ENTRY_NOT_FOUND) {
+		struct stat st;
+		candidate->gone = lstat(row.path.c_str(), &st) != 0;
+	} else if (status != B_OK)
+		candidate->gone = errno == ENOENT || errno == ENOTDIR;
+	return attribute;
+}
+
+// Brings the index entry in line with what the file shows of the scanned attribute; a file
+// that cannot be read stays indexed as it is.
+void BQuery::Private::RepairIndexEntry(const Candidate& candidate,
+	const bekit::Predicate::Attribute& own)
+{
+	const Scan& scan = candidate.scan;
+	const bekit::IndexRow& row = candidate.row;
+	bekit::IndexLock lock(*index);
+	if (candidate.gone)
+		index->DropPath(row.path);
+	else if (candidate.OwnAbsent(own)
+		|| (own.present && !bekit::AttrIndex::TypeFits(scan.indexType, own.type)))
+		index->Drop(scan.attribute, row.path);
+	else if (own.present) {
+		std::string value = bekit::AttrIndex::Normalize(own.type, own.value);
+		if (value != row.value || own.type != row.type) {
+			bekit::IndexRow repaired = row;
+			repaired.value = value;
+			repaired.type = own.type;
+			index->Put(scan.attribute, repaired);
 		}
-		bekit::ConfirmedEntry::Offer(this, ref->device, ref->directory, dir, leaf,
-			std::move(read));
-		read.fd = -1;
+	}
+}
+
+// For a file that is there but cannot be read: the hit stands as the index has it, and the
+// caller's own open reports why it cannot be read. False when the index cannot say.
+bool BQuery::Private::TakeIndexedAttributes(Candidate* candidate)
+{
+	std::vector<std::pair<std::string, bekit::IndexRow>> indexed;
+	if (index->RowsAt(candidate->row.path, &indexed) != B_OK)
+		return false;
+	candidate->fromIndex = true;
+	attributes.clear();
+	for (const auto& [name, entry] : indexed) {
+		bekit::Predicate::Attribute attribute;
+		attribute.present = true;
+		attribute.type = entry.type;
+		attribute.value = entry.value;
+		attributes.emplace_back(name, std::move(attribute));
 	}
 	return true;
+}
+
+bool BQuery::Private::MatchesPredicate(Candidate* candidate)
+{
+	bool matches = bekit::Predicate::Evaluate(predicate.Root(),
+		[&](const std::string& name) -> const bekit::Predicate::Attribute& {
+			return ReadAttribute(candidate, name);
+		});
+	// A file found gone while the other attributes were read is no hit either.
+	return matches && !candidate->gone;
+}
+
+// Sets `ref` to the hit and hands what was read of it to the read cache.
+bool BQuery::Private::HandOver(Candidate* candidate, ino_t directory, const std::string& dir,
+	const std::string& leaf, entry_ref* ref)
+{
+	ref->device = volume.device;
+	ref->directory = directory;
+	ref->bekit_set_directory_path(dir.c_str());
+	if (ref->set_name(leaf.c_str()) != B_OK)
+		return false;
+	bekit::ReadCache::Hit& hit = candidate->hit;
+	if (hit.fd >= 0) {
+		for (const auto& [name, attribute] : attributes)
+			if (attribute.present)
+				hit.attributes.push_back({name, attribute.type, attribute.value});
+	}
+	bekit::ReadCache::OfferHit(this, ref->device, ref->directory, dir, leaf, std::move(hit));
+	hit.fd = -1;
+	return true;
+}
+
+bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
+{
+	std::string dir = bekit::ParentPath(row.path);
+	std::string leaf = bekit::LeafName(row.path);
+	std::optional<ino_t> directory = ReachDirectory(dir);
+	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, ref != nullptr));
+	attributes.clear();
+	// The scanned attribute first: it says whether the index entry still holds.
+	const bekit::Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);
+	RepairIndexEntry(candidate, own);
+	if (candidate.gone || candidate.OwnAbsent(own))
+		return false;
+	if (!own.present && !TakeIndexedAttributes(&candidate))
+		return false;
+	if (!MatchesPredicate(&candidate) || !directory)
+		return false;
+	return !ref || HandOver(&candidate, *directory, dir, leaf, ref);
 }
 
 status_t BQuery::Private::Next(std::string* path, entry_ref* ref)

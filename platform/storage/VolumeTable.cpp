@@ -4,11 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
-#include <iterator>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -17,6 +14,7 @@
 #include <Errors.h>
 #include <HostPaths.h>
 #include <PathMapping.h>
+#include <ReadCache.h>
 
 namespace bekit {
 
@@ -200,16 +198,19 @@ namespace {
 std::mutex sLock;
 CacheKey sCachedKey;
 std::shared_ptr<const VolumeTable> sCached;
-// The raw variables the key was built from, and when the table file was last checked.
-const char* const kEnvNames[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
-std::optional<std::string> sEnv[std::size(kEnvNames)];
-int64 sCheckedAt = 0;
 
-int64 MonotonicNanoseconds()
+// The variables a table is read for, each told apart from its absence.
+std::string Environment()
 {
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return int64(now.tv_sec) * 1000000000 + now.tv_nsec;
+	std::string environment;
+	for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+		if (const char* value = getenv(name)) {
+			environment += '=';
+			environment += value;
+		}
+		environment += '\0';
+	}
+	return environment;
 }
 
 }  // namespace
@@ -217,10 +218,6 @@ int64 MonotonicNanoseconds()
 std::shared_ptr<const VolumeTable> VolumeTable::Current()
 {
 	CacheKey key;
-	std::optional<std::string> env[std::size(kEnvNames)];
-	for (size_t i = 0; i < std::size(kEnvNames); i++)
-		if (const char* value = getenv(kEnvNames[i]))
-			env[i] = value;
 	key.tableFile = SettingsDirectory() + "/bekit/volumes";
 	key.home = HomeDirectory();
 	key.dataDir = DataDirectory();
@@ -233,9 +230,6 @@ std::shared_ptr<const VolumeTable> VolumeTable::Current()
 		key.mtime = int64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 	}
 	std::lock_guard<std::mutex> guard(sLock);
-	for (size_t i = 0; i < std::size(kEnvNames); i++)
-		sEnv[i] = std::move(env[i]);
-	sCheckedAt = MonotonicNanoseconds();
 	if (sCached && key == sCachedKey)
 		return sCached;
 	auto table = std::make_shared<VolumeTable>();
@@ -247,17 +241,13 @@ std::shared_ptr<const VolumeTable> VolumeTable::Current()
 
 std::shared_ptr<const VolumeTable> VolumeTable::Recent()
 {
-	{
-		std::lock_guard<std::mutex> guard(sLock);
-		bool fresh = sCached && MonotonicNanoseconds() - sCheckedAt < kRecheckNanoseconds;
-		for (size_t i = 0; fresh && i < std::size(kEnvNames); i++) {
-			const char* value = getenv(kEnvNames[i]);
-			fresh = value ? sEnv[i] && *sEnv[i] == value : !sEnv[i];
-		}
-		if (fresh)
-			return sCached;
-	}
-	return Current();
+	std::string environment = Environment();
+	if (auto kept = ReadCache::Volumes(environment))
+		return kept;
+	ReadCache::Stamp stamp = ReadCache::Stamp::Now();
+	auto table = Current();
+	ReadCache::KeepVolumes(table, environment, stamp);
+	return table;
 }
 
 const VolumeInfo* VolumeTable::ByDevice(dev_t device) const

@@ -27,14 +27,13 @@ public:
 	// The table for the current environment; re-read when the environment or the table
 	// file changes. Never null.
 	static std::shared_ptr<const VolumeTable> Current();
-	// The table of the last Current() when that was less than kRecheckNanoseconds ago and
-	// the environment is the same; Current() otherwise. For per-node calls (a ref's volume
-	// check, an attribute write's index) that would otherwise stat the table file each
-	// time: they ask Current() when the volume they want is not in it, so only a volume
-	// removed or nested within the last moments can go unseen there. Walks, queries and
-	// volume calls use Current().
+	// The table this thread had from Current() last, while that holds as the read cache's
+	// entries do (ReadCache.h) and the environment is the same; Current() otherwise. For
+	// per-node calls (a ref's volume check, an attribute write's index) that would otherwise
+	// stat the table file each time: they ask Current() when the volume they want is not in
+	// it, so only a volume removed or nested within the last moments can go unseen there.
+	// Walks, queries and volume calls use Current().
 	static std::shared_ptr<const VolumeTable> Recent();
-	static constexpr int64 kRecheckNanoseconds = 200000000;
 
 	const std::vector<VolumeInfo>& Volumes() const { return fVolumes; }
 	const VolumeInfo* ByDevice(dev_t device) const;

@@ -14,6 +14,7 @@
 #include <Errors.h>
 #include <HostPaths.h>
 #include <PathSet.h>
+#include <ReadCache.h>
 #include <TempHome.h>
 
 namespace {
@@ -123,6 +124,22 @@ TEST(DirectoryHandles, AHandleFollowsItsDirectoryAndNoticesItsRemoval)
 	EXPECT_TRUE(handle->IsRemoved());
 	EXPECT_LT(openat(handle->FD(), "song", O_RDONLY | O_CLOEXEC), 0);
 	EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(DirectoryHandles, OnceAWriteCameBetweenOnlyLiveDirectoriesAreGivenOut)
+{
+	TempHome home;
+	std::string live = home.MakeDir("live"), gone = home.MakeDir("gone");
+	ino_t goneInode = InodeOf(gone);
+	bekit::DirectoryHandles handles(4);
+	ASSERT_TRUE(handles.Open(1, live));
+	ASSERT_TRUE(handles.Open(1, gone));
+	ASSERT_EQ(rmdir(gone.c_str()), 0);
+
+	{ bekit::ReadCache::WriteMark write; }
+	EXPECT_FALSE(handles.Find(1, goneInode, gone));
+	EXPECT_TRUE(handles.Find(1, InodeOf(live), live));
+	EXPECT_EQ(handles.Count(), 1u);
 }
 
 TEST(PathSet, MembersAreComparedByTheirBytesNotTheirHash)

@@ -2,8 +2,10 @@
 // descriptor that confirmed them: what they answer when the tree changes under them.
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -189,6 +191,36 @@ TEST_F(RefResolution, AHitOpensFromItsConfirmationUnlessSomethingCameBetween)
 	EXPECT_EQ(file.SetTo(&ref, B_READ_ONLY), B_IS_A_DIRECTORY);
 	BNode node(&ref);
 	EXPECT_EQ(Genre(node), "Rock");
+}
+
+TEST_F(RefResolution, AChangeOnAnotherThreadBetweenConfirmationAndOpeningIsSeen)
+{
+	std::string written = File(0, "lib/a-written"), renamed = File(0, "lib/b-renamed");
+	for (const std::string& path : {written, renamed})
+		Tag(path, "Rock");
+	struct Case {
+		const char* name;
+		std::function<void()> change;
+		status_t opened;
+		const char* genre;
+	} cases[] = {
+		{"a-written", [&] { Tag(written, "Jazz"); }, B_OK, "Jazz"},
+		{"b-renamed", [&] { ASSERT_EQ(BEntry(renamed.c_str()).Rename("c-moved"), B_OK); },
+			B_ENTRY_NOT_FOUND, nullptr},
+	};
+	BQuery query;
+	Start(&query);
+	for (const Case& c : cases) {
+		entry_ref ref;
+		ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+		ASSERT_STREQ(ref.name, c.name);
+		std::thread(c.change).join();
+		BFile file;
+		EXPECT_EQ(file.SetTo(&ref, B_READ_ONLY), c.opened) << c.name;
+		if (c.genre) {
+			EXPECT_EQ(Genre(file), c.genre) << c.name;
+		}
+	}
 }
 
 TEST_F(RefResolution, QueriesConfirmAsBeforeWhenTheDirectoryChangesUnderThem)

@@ -8,9 +8,7 @@
 // the index cannot be updated, the call fails and the attribute is left as it was.
 #pragma once
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -22,10 +20,6 @@
 class BDirectory;
 class BEntry;
 class BString;
-
-namespace bekit {
-struct ConfirmedAttribute;
-}
 
 class BNode {
 public:
@@ -81,7 +75,7 @@ protected:
 	// Whether the node was opened by path only (O_PATH), for want of read permission.
 	bool OpenedByPathOnly() const { return fFdIsPath; }
 	// Starts from the descriptor and values of the hit a query just confirmed on this
-	// thread when that is `ref` (ConfirmedEntry.h); false, and nothing changed, otherwise.
+	// thread when that is `ref` (the kit's read cache); false, and nothing changed, otherwise.
 	bool AdoptConfirmedEntry(const entry_ref* ref);
 	// Opens the entry a ref names, from its directory's handle where there is one; flags as
 	// for OpenHostPath.
@@ -99,17 +93,9 @@ private:
 	std::string fAttrNames;
 	size_t fAttrCursor;
 	bool fAttrsListed;
-	// The value GetAttrInfo read, for the ReadAttr of the same name that usually follows;
-	// used once, and only while no write of this process came between.
-	mutable std::mutex fInfoLock;
-	mutable std::string fInfoName;
-	mutable std::string fInfoValue;
-	mutable uint64 fInfoGeneration;
-	// Values read through fFd when a query confirmed it, for GetAttrInfo; each used once,
-	// while recent and while no write of this process came between.
-	mutable std::vector<bekit::ConfirmedAttribute> fConfirmed;
-	uint64 fConfirmedGeneration;
-	int64 fConfirmedAt;
+	// This opening's handle in the kit's read cache, where values read for the calls that
+	// follow (GetAttrInfo's for ReadAttr) are kept.
+	uint64 fReads;
 	// The inode behind fFd, once an indexed write needed it (0 before).
 	int64 fInode;
 };

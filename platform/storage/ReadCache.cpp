@@ -1,0 +1,253 @@
+#include "ReadCache.h"
+
+#include <atomic>
+#include <unistd.h>
+
+#include <EntryRef.h>
+#include <OS.h>
+#include <VolumeTable.h>
+
+namespace bekit {
+
+namespace {
+
+std::atomic<uint64> sGeneration{0};
+std::atomic<uint64> sNextNode{1};
+
+struct HitEntry {
+	const void* owner = nullptr;
+	dev_t device = 0;
+	ino_t directory = 0;
+	std::string directoryPath;
+	std::string leaf;
+	ReadCache::Hit hit;
+
+	void Clear()
+	{
+		if (hit.fd >= 0)
+			close(hit.fd);
+		hit = ReadCache::Hit();
+		owner = nullptr;
+	}
+	~HitEntry() { Clear(); }
+};
+
+struct NodeValue {
+	ReadCache::Attribute attribute;
+	ReadCache::Stamp stamp;
+	bool reported = false;
+};
+
+struct ThreadCache {
+	~ThreadCache();
+
+	HitEntry hit;
+	bool wantsDescriptor = true;
+	// The node whose values are kept.
+	uint64 node = 0;
+	std::vector<NodeValue> values;
+	std::shared_ptr<const VolumeTable> volumes;
+	std::string volumesEnvironment;
+	ReadCache::Stamp volumesStamp;
+
+	void ForNode(uint64 owner)
+	{
+		if (node != owner) {
+			values.clear();
+			node = owner;
+		}
+	}
+	NodeValue* Find(uint64 owner, const char* name, bool reported)
+	{
+		if (node != owner)
+			return nullptr;
+		for (NodeValue& value : values)
+			if (value.reported == reported && value.attribute.name == name)
+				return &value;
+		return nullptr;
+	}
+	void Erase(NodeValue* value) { values.erase(values.begin() + (value - values.data())); }
+};
+
+thread_local ThreadCache tCache;
+// Set once the thread's cache is gone: nodes and queries destroyed after it (static objects
+// at exit) find nothing kept and keep nothing.
+thread_local bool tCacheGone = false;
+
+ThreadCache::~ThreadCache() { tCacheGone = true; }
+
+ThreadCache* Local() { return tCacheGone ? nullptr : &tCache; }
+
+}  // namespace
+
+ReadCache::Stamp ReadCache::Stamp::Now()
+{
+	return Stamp{sGeneration.load(), system_time()};
+}
+
+bool ReadCache::Stamp::Holds() const
+{
+	if (generation != sGeneration.load())
+		return false;
+	bigtime_t age = system_time() - at;
+	return age >= 0 && age <= kMaxAge;
+}
+
+ReadCache::WriteMark::WriteMark() { sGeneration.fetch_add(1); }
+
+ReadCache::WriteMark::~WriteMark() { sGeneration.fetch_add(1); }
+
+bool ReadCache::WantsDescriptor()
+{
+	ThreadCache* cache = Local();
+	if (!cache)
+		return false;
+	// The last descriptor is still here: it went unused.
+	if (cache->hit.hit.fd >= 0)
+		cache->wantsDescriptor = false;
+	return cache->wantsDescriptor;
+}
+
+void ReadCache::OfferHit(const void* owner, dev_t device, ino_t directory,
+	const std::string& directoryPath, const std::string& leaf, Hit hit)
+{
+	ThreadCache* cache = Local();
+	if (!cache) {
+		if (hit.fd >= 0)
+			close(hit.fd);
+		return;
+	}
+	HitEntry& entry = cache->hit;
+	if (entry.hit.fd >= 0)
+		cache->wantsDescriptor = false;
+	entry.Clear();
+	entry.owner = owner;
+	entry.device = device;
+	entry.directory = directory;
+	entry.directoryPath = directoryPath;
+	entry.leaf = leaf;
+	entry.hit = std::move(hit);
+}
+
+int ReadCache::TakeHit(const entry_ref* ref, uint64 node)
+{
+	ThreadCache* cache = Local();
+	if (!cache || !cache->hit.owner || !ref || !ref->name)
+		return -1;
+	HitEntry& entry = cache->hit;
+	if (ref->device != entry.device || ref->directory != entry.directory
+		|| entry.leaf != ref->name || entry.directoryPath != ref->bekit_directory_path()) {
+		return -1;
+	}
+	if (entry.hit.fd < 0) {
+		// Confirmed by path and opened straight after: the next ones get a descriptor.
+		cache->wantsDescriptor = true;
+		entry.Clear();
+		return -1;
+	}
+	if (!entry.hit.stamp.Holds()) {
+		entry.Clear();
+		return -1;
+	}
+	int fd = entry.hit.fd;
+	entry.hit.fd = -1;
+	cache->ForNode(node);
+	cache->values.clear();
+	for (Attribute& attribute : entry.hit.attributes)
+		cache->values.push_back(NodeValue{std::move(attribute), entry.hit.stamp, false});
+	entry.Clear();
+	return fd;
+}
+
+void ReadCache::DropHitOf(const void* owner)
+{
+	ThreadCache* cache = Local();
+	if (cache && owner && cache->hit.owner == owner)
+		cache->hit.Clear();
+}
+
+uint64 ReadCache::NodeHandle() { return sNextNode.fetch_add(1); }
+
+void ReadCache::KeepReported(uint64 node, const std::string& name, type_code type,
+	std::string value, Stamp stamp)
+{
+	ThreadCache* cache = Local();
+	if (!cache)
+		return;
+	cache->ForNode(node);
+	// One reported value per node: the one its ReadAttr comes for next.
+	std::erase_if(cache->values, [&](const NodeValue& kept) {
+		return kept.reported || kept.attribute.name == name;
+	});
+	cache->values.push_back(NodeValue{Attribute{name, type, std::move(value)}, stamp, true});
+}
+
+bool ReadCache::ReportValue(uint64 node, const char* name, type_code* type, size_t* size)
+{
+	ThreadCache* cache = Local();
+	NodeValue* value = cache ? cache->Find(node, name, false) : nullptr;
+	if (!value)
+		return false;
+	NodeValue kept = std::move(*value);
+	cache->Erase(value);
+	if (!kept.stamp.Holds())
+		return false;
+	*type = kept.attribute.type;
+	*size = kept.attribute.value.size();
+	KeepReported(node, kept.attribute.name, kept.attribute.type,
+		std::move(kept.attribute.value), kept.stamp);
+	return true;
+}
+
+bool ReadCache::TakeReported(uint64 node, const char* name, std::string* value)
+{
+	ThreadCache* cache = Local();
+	if (!cache || cache->node != node)
+		return false;
+	// A read of any name ends what GetAttrInfo reported.
+	for (size_t i = 0; i < cache->values.size(); i++) {
+		NodeValue& kept = cache->values[i];
+		if (!kept.reported)
+			continue;
+		bool usable = kept.attribute.name == name && kept.stamp.Holds();
+		if (usable)
+			value->swap(kept.attribute.value);
+		cache->values.erase(cache->values.begin() + i);
+		return usable;
+	}
+	return false;
+}
+
+void ReadCache::ForgetNode(uint64 node)
+{
+	ThreadCache* cache = Local();
+	if (cache && node != 0 && cache->node == node) {
+		cache->values.clear();
+		cache->node = 0;
+	}
+}
+
+std::shared_ptr<const VolumeTable> ReadCache::Volumes(const std::string& environment)
+{
+	ThreadCache* cache = Local();
+	if (!cache || !cache->volumes)
+		return nullptr;
+	if (cache->volumesEnvironment != environment || !cache->volumesStamp.Holds()) {
+		cache->volumes.reset();
+		return nullptr;
+	}
+	return cache->volumes;
+}
+
+void ReadCache::KeepVolumes(std::shared_ptr<const VolumeTable> table,
+	const std::string& environment, Stamp stamp)
+{
+	ThreadCache* cache = Local();
+	if (!cache)
+		return;
+	cache->volumes = std::move(table);
+	cache->volumesEnvironment = environment;
+	cache->volumesStamp = stamp;
+}
+
+}  // namespace bekit

@@ -1,0 +1,115 @@
+// The storage kit's read cache: what was read lately, kept for the call that would read it
+// again straight after.
+//
+// Threads and lifetime: every entry belongs to the thread that stored it and is seen by no
+// other (no locks); a thread's entries, and the descriptor of its hit, go when it ends.
+//
+// One validity rule for every entry: an entry is used only while the process's write
+// generation is still the one it was stored under and at most kMaxAge has passed since it
+// was stored (system_time()). The generation moves on before and after every attribute
+// write, rename and removal made through this kit in this process, on any thread
+// (WriteMark), so none of those can be missed; what another program changes can go unseen
+// for at most kMaxAge, as it can between any check and use. An entry that no longer holds
+// is dropped where it is found, and the caller reads afresh.
+//
+// | entry         | stored by                          | used by                                   | given out |
+// |---------------|------------------------------------|-------------------------------------------|-----------|
+// | confirmed hit | a query, per hit: its descriptor   | the read-only node set to that very ref   | once      |
+// |               | and the attribute values read      | next (volume, directory inode and path,   |           |
+// |               | through it                         | leaf)                                     |           |
+// | node values   | that node (the hit's values);      | GetAttrInfo; then ReadAttr of the same    | once each |
+// |               | GetAttrInfo (the value it read)    | node and name. One node's at a time.      |           |
+// | volume table  | VolumeTable::Recent()              | per-ref and per-write volume lookups      | -         |
+//
+// The directory handles (DirectoryHandles.h), process-wide and bounded in descriptors,
+// stamp their entries by the same rule; past it a handle is given out again only after a
+// check that its directory was not removed.
+// A caller that only collects refs would pay an open and a close per hit for nothing: when
+// a hit's descriptor goes unused, the thread's next hits are confirmed by path, without one,
+// until a hit confirmed so is opened straight after again.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SupportDefs.h>
+
+struct entry_ref;
+
+namespace bekit {
+
+class VolumeTable;
+
+class ReadCache {
+public:
+	static constexpr bigtime_t kMaxAge = 200000;
+
+	// The rule: when an entry was stored, and whether it still holds.
+	struct Stamp {
+		uint64 generation = 0;
+		bigtime_t at = 0;
+
+		// Taken before the values it stamps are read.
+		static Stamp Now();
+		bool Holds() const;
+	};
+
+	// Moves the generation on for the span of one write, rename or removal: entries stored
+	// before or during it no longer hold.
+	class WriteMark {
+	public:
+		WriteMark();
+		~WriteMark();
+		WriteMark(const WriteMark&) = delete;
+		WriteMark& operator=(const WriteMark&) = delete;
+	};
+
+	struct Attribute {
+		std::string name;
+		type_code type = 0;
+		std::string value;
+	};
+
+	// What a query read of one hit, through `fd` (-1: by path, nothing kept).
+	struct Hit {
+		int fd = -1;
+		Stamp stamp;
+		std::vector<Attribute> attributes;
+	};
+
+	// Whether the next hit on this thread is worth confirming through a descriptor.
+	static bool WantsDescriptor();
+	// Keeps the hit (taking `hit.fd` over: it is closed when replaced or dropped) in place
+	// of the last one. `owner` names the query that confirmed it, for DropHitOf.
+	static void OfferHit(const void* owner, dev_t device, ino_t directory,
+		const std::string& directoryPath, const std::string& leaf, Hit hit);
+	// The descriptor of the hit offered last on this thread (now the caller's), when that is
+	// `ref`, has one and still holds; its values are kept for `node` (NodeHandle()). -1
+	// otherwise. Given out once.
+	static int TakeHit(const entry_ref* ref, uint64 node);
+	// Drops the hit when `owner` offered it: a query that ends keeps no file open.
+	static void DropHitOf(const void* owner);
+
+	// A handle for one opening of a node, never given out twice in the process.
+	static uint64 NodeHandle();
+	// Keeps a value of `node` that the caller reported the type and size of, for its
+	// ReadAttr next (in place of the node's other reported values; the values of other
+	// nodes are dropped).
+	static void KeepReported(uint64 node, const std::string& name, type_code type,
+		std::string value, Stamp stamp);
+	// A value kept for `node` and not reported yet, now marked reported; false when none
+	// holds.
+	static bool ReportValue(uint64 node, const char* name, type_code* type, size_t* size);
+	// Takes a reported value of `node`; false when none holds.
+	static bool TakeReported(uint64 node, const char* name, std::string* value);
+	static void ForgetNode(uint64 node);
+
+	// The volume table this thread kept last under `environment` (what the table was read
+	// for), while it holds; null otherwise.
+	static std::shared_ptr<const VolumeTable> Volumes(const std::string& environment);
+	static void KeepVolumes(std::shared_ptr<const VolumeTable> table,
+		const std::string& environment, Stamp stamp);
+};
+
+}  // namespace bekit
