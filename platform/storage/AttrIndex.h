@@ -199,6 +199,9 @@ public:
 		bool upperInclusive, int limit, std::vector<IndexRow>* rows);
 
 private:
+	// Reads and drops a directory's rows by its own statements (DirectoryRows.h).
+	friend class DirectoryRows;
+
 	AttrIndex();
 	static status_t OpenCached(const VolumeInfo& volume, bool create,
 		std::shared_ptr<AttrIndex>* index, bool* fresh);
