@@ -396,6 +396,13 @@ bool ReindexWalker::WalkDirectory(DirectoryCursor& cursor, const std::string& di
 	std::vector<std::string> subdirectories;
 	for (const DirectoryCursor::Entry& child : children) {
 		std::string path = JoinPath(dir, child.name);
+		unsigned char type = child.type;
+		if (type == DT_UNKNOWN) {
+			struct stat st;
+			if (cursor.Stat(child.name, &st, false) != B_OK)
+				continue;  // gone since the listing: left in `held`, dropped below
+			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+		}
 		DirectoryRows::Held entry;
 		bool known = false;
 		if (auto found = held.find(child.name); found != held.end()) {
@@ -403,15 +410,8 @@ bool ReindexWalker::WalkDirectory(DirectoryCursor& cursor, const std::string& di
 			held.erase(found);
 			known = true;
 		}
-		unsigned char type = child.type;
-		if (type == DT_UNKNOWN) {
-			struct stat st;
-			if (cursor.Stat(child.name, &st, false) != B_OK)
-				continue;
-			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-		}
 		if (type == DT_LNK)
-			continue;
+			continue;  // a node the walk passes over; its rows are left as they are
 		if (WorkFor(path) == work)
 			Visit(path, child.inode, type == DT_DIR, known ? &entry : nullptr);
 		else
