@@ -210,6 +210,10 @@ private:
 	friend class IndexLock;
 	friend class IndexTransaction;
 	friend class SharedTransaction;
+	// Reads and drops a directory's rows by its own statements (DirectoryRows.h).
+	friend class DirectoryRows;
+	// Keeps value counts with the write generations it reads and raises (ValueCountCache.h).
+	friend class ValueCountCache;
 
 	AttrIndex();
 	static status_t OpenCached(const VolumeInfo& volume, bool create,

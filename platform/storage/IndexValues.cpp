@@ -18,7 +18,9 @@
 #include <Errors.h>
 #include <HostPaths.h>
 #include <IndexLock.h>
+#include "index/StatementCache.h"
 #include <IndexTransaction.h>
+#include <ValueCountCache.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -115,6 +117,15 @@ bool Same(const AttrIndex::ListedDirectory& a, const AttrIndex::ListedDirectory&
 	return a.inode == b.inode && a.mtime == b.mtime && a.ctime == b.ctime && a.rows == b.rows;
 }
 
+// Whether the directory is the one its stamp saw (its rows are known unchanged).
+bool StillListed(const std::string& directory, const AttrIndex::ListedDirectory& stamp)
+{
+	struct stat st;
+	return lstat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+		&& int64(st.st_ino) == stamp.inode && Nanoseconds(st.st_mtim) == stamp.mtime
+		&& Nanoseconds(st.st_ctim) == stamp.ctime;
+}
+
 // The same for the same set of (leaf, inode) rows, in any order.
 uint64 Fingerprint(const Rows& rows, const std::vector<uint32>& members)
 {
@@ -146,6 +157,26 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	status = index->IndexType(name, type);
 	if (status != B_OK)
 		return status;
+	// The kept counts, the listings and the rows from one snapshot.
+	bool reading = false;
+	status = ValueCountCache::BeginRead(*index, &reading);
+	if (status != B_OK)
+		return status;
+	ValueCountCache::Snapshot kept;
+	if (ValueCountCache::Read(*index, name, &kept) != B_OK)
+		kept = ValueCountCache::Snapshot();  // counted afresh, and nothing kept
+	std::map<std::string, AttrIndex::ListedDirectory> listed, next;
+	index->ListedDirectories(name, &listed);
+	if (kept.cached && int64(listed.size()) == kept.directories
+		&& std::all_of(listed.begin(), listed.end(), [&](const auto& entry) {
+			   return StillListed(entry.first.empty() ? volume.root
+				   : index->HostPathOf(entry.first), entry.second);
+		   })) {
+		// No row changed since, and no directory holding them: the counts stand.
+		ValueCountCache::EndRead(*index, reading);
+		*values = std::move(kept.values);
+		return B_OK;
+	}
 	Rows rows;
 	status = index->VisitValueRows(name, [&rows](const char* value, size_t valueSize,
 		const char* key, size_t keySize, int64 inode) {
@@ -158,6 +189,7 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 			uint32(keySize), slash == std::string_view::npos ? 0 : uint32(slash + 1), inode});
 		rows.keys.append(key, keySize);
 	});
+	ValueCountCache::EndRead(*index, reading);
 	if (status != B_OK)
 		return status;
 
@@ -175,8 +207,6 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		directories.emplace_back(std::move(host), std::move(stored), &members);
 	}
 	std::vector<Seen> seen(rows.rows.size(), Seen::Indexed);
-	std::map<std::string, AttrIndex::ListedDirectory> listed, next;
-	index->ListedDirectories(name, &listed);
 	struct timespec now;
 	clock_gettime(CLOCK_REALTIME, &now);
 	const int64 settledBefore = Nanoseconds(now) - kSettled;
@@ -284,6 +314,14 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 			at = values->insert(at, IndexValue{row.value, 0});
 		at->count++;
 	}
+
+	// Kept for the next call when every count was confirmed by a directory's stamp or
+	// listing and nothing was repaired (ValueCountCache.h). Best effort.
+	bool confirmed = repaired.empty() && dropped.empty() && next.size() == directories.size();
+	if (!kept.tracked)
+		ValueCountCache::Track(*index);
+	else if (confirmed)
+		ValueCountCache::Keep(*index, name, kept.generation, int64(next.size()), *values);
 	return B_OK;
 }
 

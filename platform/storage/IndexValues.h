@@ -23,6 +23,12 @@
 // stamped is not stamped, so that a change in the same tick of a coarse clock cannot go
 // unseen. So an unchanged library costs one lstat per directory.
 //
+// Counts confirmed so (every directory stamped, nothing repaired) are kept in the index with
+// the index's write generation read in the same snapshot as the rows (ValueCountCache.h).
+// While the generation is the same, no row changed: the next call checks the directories'
+// stamps and answers the kept counts without reading a row. Any row change, by whatever
+// writer, or a stamp that no longer holds, sends it back to the rows.
+//
 // A value changed in place by a program that bypasses the kit keeps its old row until a
 // query, `reindex` or the index keeper sees the file; this call reads no attribute of a file
 // whose inode is the one indexed.

@@ -53,15 +53,6 @@ ReindexWalker::VolumeWork* ReindexWalker::WorkFor(const std::string& path)
 	std::string scope = PathIsWithin(fTop, volume->root) ? fTop : volume->root;
 	if (status == B_OK)
 		status = work.index->Intend(scope, fRecursive || scope != fTop, &work.intent);
-	if (status == B_OK)
-		status = work.index->RowsUnder(scope, [&](const std::string& attr, const IndexRow& row) {
-			work.existing[row.path].emplace_back(attr, row);
-		});
-	// Without stamps (an index that cannot keep them) every file is read.
-	if (status == B_OK && !fForce)
-		work.index->StampsUnder(scope, [&](const std::string& key, const FileStamp& stamp) {
-			work.stamps.emplace(key, stamp);
-		});
 	if (status != B_OK) {
 		work.index.reset();
 		Fail(volume->database, status, true);
@@ -70,17 +61,10 @@ ReindexWalker::VolumeWork* ReindexWalker::WorkFor(const std::string& path)
 	return &work;
 }
 
-bool ReindexWalker::InScope(const std::string& path) const
-{
-	if (fRecursive)
-		return true;
-	if (path == fTop)
-		return true;
-	return fTopIsDirectory && ParentPath(path) == fTop;
-}
-
 void ReindexWalker::Read(FileJob* job)
 {
+	if (job->kind != FileJob::kRead)
+		return;
 	AttrStore store(-1, job->path);
 	std::string list;
 	job->status = store.RawList(&list);
@@ -118,14 +102,9 @@ void ReindexWalker::Apply(FileJob* job)
 		Fail(path, job->status, false);
 		return;
 	}
-	auto previous = work->existing.find(path);
-	std::vector<std::pair<std::string, IndexRow>> before;
-	if (previous != work->existing.end()) {
-		before = std::move(previous->second);
-		work->existing.erase(previous);
-	}
-	BEKIT_ASSERT(work->index->LockHeld());
+	const std::vector<std::pair<std::string, IndexRow>>& before = job->before;
 	status_t status;
+	BEKIT_ASSERT(work->index->LockHeld());
 	if (!work->transaction) {
 		status = work->transaction.emplace(work->index).Status();
 		if (status != B_OK) {
@@ -133,6 +112,17 @@ void ReindexWalker::Apply(FileJob* job)
 			Fail(path, status, true);
 			return;
 		}
+	}
+	if (job->kind != FileJob::kRead) {
+		int64 dropped = int64(job->held);
+		status = job->kind == FileJob::kDrop ? work->index->DropPath(path)
+			: DirectoryRows::DropBelow(*work->index, path, &dropped);
+		if (status != B_OK)
+			Fail(path, status, true);
+		else if (fStats)
+			fStats->dropped += dropped;
+		Count(work, path);
+		return;
 	}
 	bool failed = false;
 	for (size_t i = 0; i < work->indexes.size(); i++) {
@@ -176,6 +166,12 @@ void ReindexWalker::Apply(FileJob* job)
 		if (status != B_OK)
 			Fail(path, status, true);
 	}
+	Count(work, path);
+}
+
+void ReindexWalker::Count(VolumeWork* work, const std::string& path)
+{
+	status_t status;
 	if (++work->pending >= kFilesPerTransaction) {
 		KillPoint("row");
 		status = work->transaction->Commit();
@@ -188,7 +184,8 @@ void ReindexWalker::Apply(FileJob* job)
 	}
 }
 
-void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory)
+void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory,
+	DirectoryRows::Held* held)
 {
 	if (fStats)
 		fStats->files++;
@@ -205,11 +202,19 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory
 	FileJob job;
 	int64 taken = FileStamp::Now();
 	struct stat st;
-	if (lstat(path.c_str(), &st) != 0)
-		return;  // gone meanwhile: its rows are dropped at the end
-	auto stamp = work->stamps.find(path);
-	if (stamp != work->stamps.end() && stamp->second.Spares(st)) {
-		work->existing.erase(path);
+	if (lstat(path.c_str(), &st) != 0) {
+		// Gone since the listing.
+		if (held && (held->stamped || !held->rows.empty())) {
+			job.kind = FileJob::kDrop;
+			job.path = path;
+			job.work = work;
+			job.held = held->rows.size();
+			Push(std::move(job));
+		}
+		return;
+	}
+	// Without stamps (an index that cannot keep them, or `force`) every file is read.
+	if (held && !fForce && held->stamped && held->stamp.Spares(st)) {
 		if (fStats)
 			fStats->skipped++;
 		return;
@@ -218,9 +223,90 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory
 	job.path = path;
 	job.inode = inode;
 	job.work = work;
+	if (held)
+		job.before = std::move(held->rows);
+	Push(std::move(job));
+}
+
+void ReindexWalker::Push(FileJob&& job)
+{
 	fJobs.push_back(std::move(job));
 	if (fJobs.size() >= kJobsPerRound)
 		Drain(false);
+}
+
+void ReindexWalker::DropGone(VolumeWork* work, const std::string& dir,
+	DirectoryRows::Entries& unseen, const std::set<std::string>& below,
+	const std::vector<std::string>& descended)
+{
+	struct stat st;
+	for (auto& [leaf, held] : unseen) {
+		std::string path = JoinPath(dir, leaf);
+		if (lstat(path.c_str(), &st) == 0)
+			continue;  // made since the listing: the next run reads it
+		FileJob job;
+		job.kind = FileJob::kDrop;
+		job.path = std::move(path);
+		job.work = work;
+		job.held = held.rows.size();
+		Push(std::move(job));
+	}
+	// Rows below an entry the walk did not enter: gone with it, or it is no longer a
+	// directory. A directory it could not enter keeps them.
+	for (const std::string& leaf : below) {
+		if (std::binary_search(descended.begin(), descended.end(), leaf))
+			continue;
+		std::string path = JoinPath(dir, leaf);
+		if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+			continue;
+		FileJob job;
+		job.kind = FileJob::kDropBelow;
+		job.path = std::move(path);
+		job.work = work;
+		Push(std::move(job));
+	}
+}
+
+void ReindexWalker::VisitAlone(const std::string& path, ino_t inode, bool isDirectory)
+{
+	VolumeWork* work = DirectoryCursor::PathFits(path) ? WorkFor(path) : nullptr;
+	DirectoryRows::Held held;
+	if (work) {
+		IndexLock lock(*work->index);
+		status_t status = DirectoryRows::ReadOne(*work->index, path, !fForce, &held);
+		if (status != B_OK) {
+			Fail(path, status, true);
+			return;
+		}
+	}
+	Visit(path, inode, isDirectory, work ? &held : nullptr);
+}
+
+void ReindexWalker::DropMissingTop()
+{
+	// The top is gone: its rows, and those of its entries (with `recursive`, of its tree).
+	VolumeWork* work = WorkFor(fTop);
+	if (!work)
+		return;
+	DirectoryRows::Held top;
+	DirectoryRows::Entries entries;
+	std::set<std::string> below;
+	status_t status;
+	{
+		IndexLock lock(*work->index);
+		status = DirectoryRows::ReadOne(*work->index, fTop, false, &top);
+		if (status == B_OK)
+			status = DirectoryRows::Read(*work->index, fTop, false, &entries,
+				fRecursive ? &below : nullptr);
+	}
+	if (status != B_OK) {
+		Fail(fTop, status, true);
+		return;
+	}
+	if (!top.rows.empty())
+		entries.emplace(std::string(), std::move(top));  // JoinPath(fTop, "") is fTop
+	DropGone(work, fTop, entries, below, {});
+	Drain(true);
 }
 
 ReindexWalker::~ReindexWalker()
@@ -297,6 +383,19 @@ bool ReindexWalker::WalkDirectory(DirectoryCursor& cursor, const std::string& di
 		Fail(dir, status, dir == fTop);
 		return true;
 	}
+	// What the index holds here; each entry the listing shows is taken out, so what is left
+	// belongs to entries that are gone.
+	VolumeWork* work = WorkFor(dir);
+	DirectoryRows::Entries held;
+	std::set<std::string> below;
+	if (work) {
+		IndexLock lock(*work->index);
+		status = DirectoryRows::Read(*work->index, dir, !fForce, &held, descend ? &below : nullptr);
+		if (status != B_OK) {
+			Fail(dir, status, true);
+			return false;
+		}
+	}
 	std::vector<std::string> subdirectories;
 	for (const DirectoryCursor::Entry& child : children) {
 		std::string path = JoinPath(dir, child.name);
@@ -304,15 +403,27 @@ bool ReindexWalker::WalkDirectory(DirectoryCursor& cursor, const std::string& di
 		if (type == DT_UNKNOWN) {
 			struct stat st;
 			if (cursor.Stat(child.name, &st, false) != B_OK)
-				continue;
+				continue;  // gone since the listing: left in `held`, dropped below
 			type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
 		}
+		DirectoryRows::Held entry;
+		bool known = false;
+		if (auto found = held.find(child.name); found != held.end()) {
+			entry = std::move(found->second);
+			held.erase(found);
+			known = true;
+		}
 		if (type == DT_LNK)
-			continue;
-		Visit(path, child.inode, type == DT_DIR);
+			continue;  // a node the walk passes over; its rows are left as they are
+		if (WorkFor(path) == work)
+			Visit(path, child.inode, type == DT_DIR, known ? &entry : nullptr);
+		else
+			VisitAlone(path, child.inode, type == DT_DIR);  // the root of another volume
 		if (type == DT_DIR && descend)
 			subdirectories.push_back(child.name);
 	}
+	if (work)
+		DropGone(work, dir, held, below, subdirectories);
 	for (const std::string& name : subdirectories) {
 		std::string path = JoinPath(dir, name);
 		status = cursor.Enter(name);
@@ -334,35 +445,33 @@ bool ReindexWalker::WalkDirectory(DirectoryCursor& cursor, const std::string& di
 
 status_t ReindexWalker::Run(bool exists, bool isDirectory)
 {
-	fTopIsDirectory = isDirectory;
 	if (exists) {
 		struct stat st;
 		if (lstat(fTop.c_str(), &st) == 0)
-			Visit(fTop, st.st_ino, S_ISDIR(st.st_mode));
+			VisitAlone(fTop, st.st_ino, S_ISDIR(st.st_mode));
 		DirectoryCursor cursor;
 		status_t status = isDirectory ? cursor.Open(fTop) : B_OK;
 		if (status != B_OK)
 			Fail(fTop, status, true);
 		else if (isDirectory)
 			WalkDirectory(cursor, fTop, fRecursive);
+		else if (fRecursive && WorkFor(fTop)) {
+			// A tree named that may have become a file: nothing is below it now.
+			FileJob job;
+			job.kind = FileJob::kDropBelow;
+			job.path = fTop;
+			job.work = WorkFor(fTop);
+			Push(std::move(job));
+		}
 		Drain(true);
 	} else
-		WorkFor(fTop);
+		DropMissingTop();
 	for (auto& [volume, work] : fWork) {
 		if (!work.index)
 			continue;
 		IndexLock lock(*work.index);
 		if (!work.transaction && work.transaction.emplace(work.index).Status() != B_OK)
 			work.transaction.reset();
-		for (const auto& [path, rows] : work.existing) {
-			if (!InScope(path))
-				continue;
-			struct stat st;
-			if (lstat(path.c_str(), &st) == 0)
-				continue;  // a node the walk passes over (a link); left as it is
-			if (work.index->DropPath(path) == B_OK && fStats)
-				fStats->dropped += int64(rows.size());
-		}
 		// The walk is done: its intent goes with the last commit.
 		if (work.transaction) {
 			status_t status = work.index->Fulfil(work.intent);

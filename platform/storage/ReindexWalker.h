@@ -1,5 +1,10 @@
 // The walk behind bekit::Reindex: collects the files under a path, reads their indexed
 // attributes (on several threads) and brings each volume's index in line, in walk order.
+// The index is compared directory by directory as the walk reaches each (DirectoryRows.h):
+// a directory's rows and stamps are read when it is listed, its entries that the listing
+// no longer shows are dropped, and so are the subtrees below entries that are no longer
+// directories. So memory grows with the largest directory and a round of jobs, not with
+// the volume.
 #pragma once
 
 #include <functional>
@@ -8,10 +13,11 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <set>
 #include <vector>
 
 #include <AttrIndex.h>
+#include <DirectoryRows.h>
 #include <Reindex.h>
 #include <SharedTransaction.h>
 #include <SupportDefs.h>
@@ -41,11 +47,6 @@ private:
 	struct VolumeWork {
 		std::shared_ptr<AttrIndex> index;
 		std::vector<IndexDescription> indexes;
-		// What the index held under the reindexed path, by path; entries are erased as
-		// their files are seen, so what is left at the end belongs to files that are gone.
-		std::unordered_map<std::string, std::vector<std::pair<std::string, IndexRow>>> existing;
-		// The stamps under the reindexed path, by path.
-		std::unordered_map<std::string, FileStamp> stamps;
 		int64 intent = 0;  // announces the walk until its last commit
 		int pending = 0;
 		std::optional<SharedTransaction> transaction;  // open across files
@@ -57,16 +58,30 @@ private:
 		std::string value;
 	};
 	struct FileJob {
+		// Read: the file's attributes into its rows; the others for entries that are gone.
+		enum Kind : uint8 { kRead, kDrop, kDropBelow } kind = kRead;
 		std::string path;
 		ino_t inode = 0;
 		FileStamp stamp;  // taken before its attributes are read
 		VolumeWork* work = nullptr;
+		std::vector<std::pair<std::string, IndexRow>> before;  // the rows the index held
+		size_t held = 0;  // for kDrop: how many
 		status_t status = B_OK;
 		std::vector<Found> found;  // one per index of the volume
 	};
 
 	VolumeWork* WorkFor(const std::string& path);
-	void Visit(const std::string& path, ino_t inode, bool isDirectory);
+	// `held`: what the index holds for the path (null: nothing), read with its directory.
+	void Visit(const std::string& path, ino_t inode, bool isDirectory, DirectoryRows::Held* held);
+	// The top, or the root of another volume below a directory: its rows read alone.
+	void VisitAlone(const std::string& path, ino_t inode, bool isDirectory);
+	void Push(FileJob&& job);
+	// Counts an applied job against the transaction, committing it when full.
+	void Count(VolumeWork* work, const std::string& path);
+	void DropMissingTop();
+	// The entries of `dir` the index holds but the listing no longer shows.
+	void DropGone(VolumeWork* work, const std::string& dir, DirectoryRows::Entries& unseen,
+		const std::set<std::string>& below, const std::vector<std::string>& descended);
 	static void Read(FileJob* job);
 	static void ReadAll(FileJob* jobs, size_t count);
 	void Apply(FileJob* job);
@@ -75,12 +90,10 @@ private:
 	// Answers false when the walk lost its place and must stop.
 	bool WalkDirectory(DirectoryCursor& cursor, const std::string& dir, bool descend);
 	void Fail(const std::string& path, status_t status, bool fatal);
-	bool InScope(const std::string& path) const;
 
 	std::string fTop;
 	bool fRecursive;
 	bool fForce;
-	bool fTopIsDirectory = false;
 	ReindexStats* fStats;
 	const std::function<void(const char*, status_t)>& fOnError;
 	std::shared_ptr<const VolumeTable> fTable;

@@ -2,7 +2,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <TempHome.h>
+#include <VolumeTable.h>
 
 extern char** environ;
 
@@ -231,6 +235,70 @@ TEST_F(AttrTools, IndexQueryAndReindex)
 	EXPECT_EQ(Tool("query", {"Audio:Genre==Ambient"}).out, fA + "\n");
 	EXPECT_EQ(Tool("reindex", {fRoot + "/sub"}).exit, 0);
 	EXPECT_EQ(Tool("query", {"Audio:Genre==Ambient"}).out, fA + "\n" + fB + "\n");
+}
+
+// Runs `sql` on the volume's index database as another program would.
+void ExecOnIndex(const std::string& root, const char* sql, int64_t* answer = nullptr)
+{
+	const bekit::VolumeInfo* volume = bekit::VolumeTable::Current()->ForPath(root);
+	ASSERT_NE(volume, nullptr);
+	sqlite3* db = nullptr;
+	ASSERT_EQ(sqlite3_open(volume->database.c_str(), &db), SQLITE_OK);
+	sqlite3_stmt* statement = nullptr;
+	ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK)
+		<< sqlite3_errmsg(db);
+	int code = sqlite3_step(statement);
+	EXPECT_TRUE(code == SQLITE_ROW || code == SQLITE_DONE) << sqlite3_errmsg(db);
+	if (answer && code == SQLITE_ROW)
+		*answer = sqlite3_column_int64(statement, 0);
+	sqlite3_finalize(statement);
+	sqlite3_close(db);
+}
+
+TEST_F(AttrTools, KeptValueCountsGiveWayToEveryChangeAfterThem)
+{
+	struct NoKeeper {
+		NoKeeper() { setenv("BEKIT_INDEXD", "off", 1); }
+		~NoKeeper() { unsetenv("BEKIT_INDEXD"); }
+	} noKeeper;
+	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, "Audio:Genre"}).exit, 0);
+	std::string c = fHome.WriteFile("music/sub/c.mp3");
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fA, fB, c}).exit, 0);
+	// Counts are kept only once the directories have settled (an hour back will do).
+	auto settle = [&] {
+		for (const std::string& dir : {fRoot, fRoot + "/sub"}) {
+			struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+			ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+		}
+	};
+	auto keptAndCurrent = [&] {
+		int64_t current = 0;
+		ExecOnIndex(fRoot, "SELECT count(*) FROM value_counts v"
+			" WHERE v.attr = CAST('Audio:Genre' AS BLOB) AND v.generation = coalesce((SELECT n FROM write_generations g"
+			" WHERE g.attr = v.attr), 0)", &current);
+		return current == 1;
+	};
+	// Each change comes after an answer from the kept counts, and is seen by the next.
+	const std::vector<std::pair<std::function<void()>, std::string>> changes = {
+		// Through the kit, in place: no directory changes, the index does.
+		{[&] { ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Jazz", fB}).exit, 0); },
+			"1\tJazz\n2\tRock\n"},
+		// Behind the kit's back: the directory changes.
+		{[&] { ASSERT_EQ(unlink(c.c_str()), 0); }, "1\tJazz\n1\tRock\n"},
+		// Another program writing the database itself.
+		{[&] { ExecOnIndex(fRoot, "UPDATE entries SET value = CAST('Ska' AS BLOB)"
+			" WHERE value = CAST('Rock' AS BLOB)"); }, "1\tJazz\n1\tSka\n"},
+	};
+	std::string before = "3\tRock\n";
+	for (const auto& [change, after] : changes) {
+		settle();
+		for (int run = 0; run < 3; run++)  // the first runs list, the last answers as kept
+			ASSERT_EQ(Tool("lsindex", {"-v", "Audio:Genre"}).out, before);
+		ASSERT_TRUE(keptAndCurrent());
+		change();
+		EXPECT_EQ(Tool("lsindex", {"-v", "Audio:Genre"}).out, after);
+		before = after;
+	}
 }
 
 TEST_F(AttrTools, ValuesOfAnIndexCountOnlyTheFilesThatStillHoldThem)

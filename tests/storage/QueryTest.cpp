@@ -331,6 +331,59 @@ TEST_F(Queries, ReindexSkipsWhatItSawAndRereadsEveryChange)
 	EXPECT_EQ(forced.skipped, 0);
 }
 
+// The stored paths of the rows of a volume's index, in key order.
+std::vector<std::string> IndexedPaths(dev_t device)
+{
+	std::vector<std::string> paths;
+	sqlite3* db = nullptr;
+	EXPECT_EQ(sqlite3_open_v2(DatabaseOf(device).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+		SQLITE_OK);
+	sqlite3_stmt* statement = nullptr;
+	EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM entries ORDER BY path", -1, &statement,
+		nullptr), SQLITE_OK);
+	while (sqlite3_step(statement) == SQLITE_ROW)
+		paths.emplace_back(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+			size_t(sqlite3_column_bytes(statement, 0)));
+	sqlite3_finalize(statement);
+	sqlite3_close(db);
+	return paths;
+}
+
+TEST_F(Queries, ReindexDropsTheRowsOfWhatWentByOtherMeansDirectoryByDirectory)
+{
+	// Names that sort between a directory and its entries ("b c", "b-d" before "b/..."),
+	// a tree removed whole, and a directory that became a file.
+	const std::vector<std::string> files = {"lib/b/x", "lib/b c", "lib/b-d/z", "lib/b/c/y",
+		"lib/gone/deep/w", "lib/gone/v", "lib/turned/q", "lib/a", "lib/solo/s"};
+	for (const std::string& relative : files)
+		ASSERT_EQ(setxattr(File(0, relative).c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	std::string lib = Root(0) + "/lib";
+	ASSERT_EQ(bekit::Reindex(lib.c_str(), true), B_OK);
+	ASSERT_EQ(IndexedPaths(Device(0)), Sorted(files));
+
+	std::filesystem::remove_all(lib + "/gone");
+	std::filesystem::remove_all(lib + "/b/c");
+	std::filesystem::remove_all(lib + "/turned");
+	ASSERT_EQ(setxattr(File(0, "lib/turned").c_str(), "user.Audio:Genre", "Ska", 3, 0), 0);
+	ASSERT_EQ(unlink((lib + "/a").c_str()), 0);
+	bekit::ReindexStats stats;
+	ASSERT_EQ(bekit::Reindex(lib.c_str(), true, &stats), B_OK);
+	EXPECT_EQ(IndexedPaths(Device(0)), (std::vector<std::string>{"lib/b c", "lib/b-d/z",
+		"lib/b/x", "lib/solo/s", "lib/turned"}));
+	EXPECT_EQ(stats.dropped, 5);
+	EXPECT_EQ(Paths(0, GenreTerm("Ska")), (std::vector<std::string>{lib + "/turned"}));
+
+	// A directory named that is gone: its entries' rows go, without recursion only those.
+	std::filesystem::remove_all(lib + "/solo");
+	ASSERT_EQ(bekit::Reindex((lib + "/solo").c_str(), false), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(IndexedPaths(Device(0)), (std::vector<std::string>{"lib/b c", "lib/b-d/z",
+		"lib/b/x", "lib/turned"}));
+	std::filesystem::remove_all(lib + "/b");
+	ASSERT_EQ(bekit::Reindex((lib + "/b").c_str(), true), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(IndexedPaths(Device(0)), (std::vector<std::string>{"lib/b c", "lib/b-d/z",
+		"lib/turned"}));
+}
+
 TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)
 {
 	std::string a = File(0, "dir/a"), b = File(0, "dir/b"), c = File(0, "c");
