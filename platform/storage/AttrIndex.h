@@ -14,9 +14,12 @@
 //   intents(id INTEGER PRIMARY KEY, owner BLOB, path BLOB, tree INTEGER)
 //                                                          -- changes under way (below)
 //   stamps(path BLOB PRIMARY KEY, inode INTEGER, size INTEGER, mtime INTEGER,
-//          ctime INTEGER, taken INTEGER)                   -- per file, what the last reader
-//                                                          -- saw with its rows right
-//                                                          -- (FileStamp.h; nanoseconds)
+//          ctime INTEGER, taken INTEGER,                   -- per file, what the last reader
+//          tagged INTEGER DEFAULT 0)                       -- saw with its rows right, and
+//                                                          -- whether it read the tags too
+//                                                          -- (FileStamp.h; nanoseconds;
+//                                                          -- `tagged` is added to files
+//                                                          -- made without it, version kept)
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type

@@ -78,7 +78,7 @@ status_t SkipScan(sqlite3_stmt* statement, const Range& range,
 
 const char kEntries[] = "SELECT path, attr, inode, type, value FROM entries"
 	" WHERE path >= ?1 AND path < ?2 ORDER BY path";
-const char kStamps[] = "SELECT path, inode, size, mtime, ctime, taken FROM stamps"
+const char kStamps[] = "SELECT path, inode, size, mtime, ctime, taken, tagged FROM stamps"
 	" WHERE path >= ?1 AND path < ?2 ORDER BY path";
 
 void TakeRow(sqlite3_stmt* statement, DirectoryRows::Held* held)
@@ -98,6 +98,7 @@ void TakeStamp(sqlite3_stmt* statement, DirectoryRows::Held* held)
 	held->stamp.mtime = sqlite3_column_int64(statement, 3);
 	held->stamp.ctime = sqlite3_column_int64(statement, 4);
 	held->stamp.taken = sqlite3_column_int64(statement, 5);
+	held->stamp.tagged = sqlite3_column_int(statement, 6) != 0;
 }
 
 }  // namespace

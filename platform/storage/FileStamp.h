@@ -22,6 +22,11 @@ struct FileStamp {
 	int64 mtime = 0;  // nanoseconds since the epoch
 	int64 ctime = 0;
 	int64 taken = 0;  // the real-time clock, read just before the lstat
+	// What it vouches for besides the rows: that the file's tags were read into its
+	// attributes then (tagwright). A stamp of reindex or the keeper says only that the rows
+	// were the attributes, so it never spares tagwright the reading of a file it has not
+	// tagged.
+	bool tagged = false;
 
 	// Longer than any coarse clock tick of the kernel.
 	static constexpr int64 kMargin = 50 * 1000 * 1000;
@@ -32,7 +37,7 @@ struct FileStamp {
 	static int64 Now();
 	static FileStamp Of(const struct stat& st, int64 taken);
 
-	// Same inode, size and times (taken aside).
+	// Same inode, size and times (taken and tagged aside).
 	bool Same(const struct stat& st) const;
 	bool Same(const FileStamp& other) const
 	{

@@ -220,6 +220,9 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory
 		return;
 	}
 	job.stamp = FileStamp::Of(st, taken);
+	// Read again only because its stamp was too fresh to trust: what tagwright vouched for
+	// still stands.
+	job.stamp.tagged = held && held->stamped && held->stamp.tagged && held->stamp.Same(st);
 	job.path = path;
 	job.inode = inode;
 	job.work = work;

@@ -284,6 +284,7 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 		: std::vector<int>{1, 2, 40};
 	int generation = 0;
 	int kills = 0;
+	std::string missed;
 	for (const char* step : kSteps) {
 		for (int passage : passages) {
 			Library(files, ++generation);
@@ -291,10 +292,12 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 			Ending ending = RunTool("tagwright", {"-q", "-r", Tree()}, at);
 			// Steps a run passes fewer times end it normally: then nothing may be wrong.
 			kills += ending.killed;
+			if (!ending.killed)
+				missed += " " + at + "(" + std::to_string(ending.status) + ")";
 			ExpectRepairedAfter("tagwright killed at " + at);
 		}
 	}
-	EXPECT_GT(kills, int(std::size(kSteps)));
+	EXPECT_GT(kills, int(std::size(kSteps))) << "not killed at" << missed;
 
 	// After a killed run, the next run says what it did and leaves nothing missing.
 	Library(files, ++generation);
@@ -303,8 +306,8 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 	Ending again = RunTool("tagwright", {"-q", "-r", Tree()});
 	EXPECT_EQ(again.status, 0);
 	EXPECT_TRUE(Disagreements().empty());
-	printf("tagwright: %d files, %d step kills, %zu files disagreeing after the next run\n",
-		files, kills, fDisagreeing);
+	printf("tagwright: %d files, %d step kills, %zu files disagreeing after the next run;"
+		" ended before the kill:%s\n", files, kills, fDisagreeing, missed.c_str());
 }
 
 TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)

@@ -23,6 +23,8 @@
 #include <Errors.h>
 #include <Node.h>
 #include <Query.h>
+#include <FileStamp.h>
+#include <Reindex.h>
 #include <Volume.h>
 #include <fs_index.h>
 #include <fs_info.h>
@@ -331,6 +333,26 @@ TEST_F(TagwrightRun, AReRunSparesWhatItSawAndReadsWhatOthersChanged)
 	Output forced = RunTagwright({"-f", fMusic});
 	EXPECT_EQ(forced.totals.unchanged, 4);
 	EXPECT_EQ(forced.totals.spared, 0);
+}
+
+TEST_F(TagwrightRun, FilesStampedByAReindexBeforeTheyWereTaggedAreTagged)
+{
+	F::WriteMp3(Path("old.mp3"), F::Id3v2(4, {{"TCON", {"Blues"}}}));
+	ASSERT_EQ(RunTagwright({"-r", fMusic}).totals.tagged, 1);
+	// New files, seen by a reindex (or the keeper, the same walk) before any tagging; its
+	// stamps are old enough to be trusted.
+	F::WriteMp3(Path("new/one.mp3"), F::Id3v2(4, {{"TCON", {"Ska"}}}));
+	F::WriteMp3(Path("new/two.mp3"), F::Id3v2(4, {{"TCON", {"Ska"}}}));
+	usleep(2 * bekit::FileStamp::kMargin / 1000);
+	ASSERT_EQ(bekit::Reindex(fMusic.c_str(), true), B_OK);
+
+	Output run = RunTagwright({"-r", fMusic});
+	EXPECT_EQ(run.totals.tagged, 2) << run.err;
+	EXPECT_EQ(Query("('Audio:Genre'='Ska')"),
+		(std::set<std::string>{Path("new/one.mp3"), Path("new/two.mp3")}));
+	// What tagwright stamped itself, a later reindex leaves spared.
+	ASSERT_EQ(bekit::Reindex(fMusic.c_str(), true), B_OK);
+	EXPECT_EQ(RunTagwright({"-r", fMusic}).totals.spared, 3);
 }
 
 TEST_F(TagwrightRun, ValuesWrittenBeforeTheIndexExistedAreIndexed)

@@ -120,7 +120,8 @@ StampKeeper::Spares(const std::string& key, const FileCollector::Seen& seen)
 	if (fLoader.joinable())
 		fLoader.join();
 	const Known* known = Find(key);
-	return known && known->stamp.Spares(seen.look);
+	// Only a stamp of tagwright's own: one of reindex or the keeper says nothing of tags.
+	return known && known->stamp.tagged && known->stamp.Spares(seen.look);
 }
 
 void
@@ -194,6 +195,7 @@ StampKeeper::Commit(RunIntents& intents)
 		std::shared_ptr<bekit::AttrIndex> index = lastIndex;
 		auto& entry = byIndex[index.get()];
 		entry.first = index;
+		fresh.stamp.tagged = true;
 		entry.second.emplace_back(fresh.key, fresh.stamp);
 	}
 	for (auto& [raw, entry] : byIndex) {

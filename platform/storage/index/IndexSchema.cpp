@@ -16,7 +16,7 @@ namespace {
 	" path BLOB NOT NULL, tree INTEGER NOT NULL);" \
 	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL," \
 	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL," \
-	" taken INTEGER NOT NULL) WITHOUT ROWID;"
+	" taken INTEGER NOT NULL, tagged INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
 
 const char kSchema[] =
 	"CREATE TABLE IF NOT EXISTS indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
@@ -41,6 +41,24 @@ const char kUpgradeFrom2[] =
 	"PRAGMA user_version = 3;";
 
 #undef BEKIT_INDEX_TABLES_OF_3
+
+// Stamps of version 3 made before `tagged` was kept lack it; the column is added with its
+// default (not tagged: the next tagwright run reads those files once). The version stays,
+// so builds that do not know the column still open the file and, naming their columns,
+// write stamps that count as not tagged.
+void AddTaggedColumn(sqlite3* database)
+{
+	sqlite3_stmt* statement = nullptr;
+	int code = sqlite3_prepare_v2(database, "SELECT tagged FROM stamps LIMIT 0", -1, &statement,
+		nullptr);
+	sqlite3_finalize(statement);
+	if (code == SQLITE_OK)
+		return;
+	// Best effort: another process may add it first, and a read-only file keeps its stamps
+	// unread (they only ever save work).
+	sqlite3_exec(database, "ALTER TABLE stamps ADD COLUMN tagged INTEGER NOT NULL DEFAULT 0",
+		nullptr, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -104,6 +122,7 @@ status_t IndexSchema::Ensure(sqlite3* database)
 			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
 	} else if (version != 3)
 		return B_BAD_DATA;
+	AddTaggedColumn(database);
 	return B_OK;
 }
 
