@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -9,7 +10,8 @@
 
 namespace {
 const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
-	"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+	"XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "DBUS_SESSION_BUS_ADDRESS"};
+static_assert(std::size(kVariables) == TempHome::kSavedVariables);
 }
 
 TempHome::TempHome()
@@ -25,7 +27,7 @@ TempHome::TempHome(const std::string& base)
 	if (!mkdtemp(pattern.data()))
 		throw std::runtime_error("mkdtemp failed");
 	fRoot = pattern;
-	for (int i = 0; i < 6; i++) {
+	for (size_t i = 0; i < std::size(kVariables); i++) {
 		const char* v = getenv(kVariables[i]);
 		fSaved[i] = v ? std::string("=") + v : "";
 	}
@@ -40,11 +42,16 @@ TempHome::TempHome(const std::string& base)
 	setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
 	setenv("XDG_DATA_DIRS", (fRoot + "/system-data").c_str(), 1);
 	setenv("XDG_CONFIG_DIRS", (fRoot + "/system-config").c_str(), 1);
+	// The throwaway session has no message bus, and says so, as a desktop session names its
+	// own: otherwise libdbus (asked by SDL's video start) forks dbus-launch from the threaded
+	// program, and under the sanitizers that child can hang before its exec, and with it the
+	// program's display thread.
+	setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 TempHome::~TempHome()
 {
-	for (int i = 0; i < 6; i++) {
+	for (size_t i = 0; i < std::size(kVariables); i++) {
 		if (fSaved[i].empty())
 			unsetenv(kVariables[i]);
 		else

@@ -6,6 +6,9 @@
 
 class TempHome {
 public:
+	// The environment variables it sets for its life (TempHome.cpp).
+	static constexpr size_t kSavedVariables = 7;
+
 	TempHome();
 	// The same below base (created when missing) instead of the build tree.
 	explicit TempHome(const std::string& base);
@@ -27,7 +30,7 @@ public:
 
 private:
 	std::string fRoot;
-	std::string fSaved[6];
+	std::string fSaved[kSavedVariables];
 };
 
 // Reads a whole file; empty when it cannot be read.
