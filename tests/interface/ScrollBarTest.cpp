@@ -5,6 +5,8 @@
 #include <ScrollBar.h>
 #include <ScrollView.h>
 
+#include <KitInspector.h>
+
 #include <UiTest.h>
 
 #include <cmath>
@@ -44,7 +46,7 @@ TEST(ScrollBarSettings, ValuesAreClampedAndDegenerateSettingsShowNoThumb)
 		bar.SetSteps(10, 40);
 		bar.SetValue(c.value);
 		EXPECT_EQ(bar.Value(), c.expected);
-		EXPECT_EQ(bar.bekit_HasThumb(), c.thumb);
+		EXPECT_EQ(bekit::KitInspector::HasThumb(&bar), c.thumb);
 		EXPECT_EQ(target.Bounds().top, c.expected);
 		float lo = 0, hi = 0;
 		bar.GetRange(&lo, &hi);
@@ -118,7 +120,7 @@ TEST_F(ScrollInputTest, ArrowsStepTheTrackPagesAndTheThumbDrags)
 	Idle();
 	fWindow->Lock();
 	BRect b = fBar->Bounds();
-	BRect track = fBar->bekit_TrackFrame();
+	BRect track = bekit::KitInspector::TrackFrame(fBar);
 	fWindow->Unlock();
 	BPoint down = InWindow(BPoint(7, b.bottom - 3));
 	BPoint up = InWindow(BPoint(7, b.top + 3));
@@ -140,7 +142,7 @@ TEST_F(ScrollInputTest, ArrowsStepTheTrackPagesAndTheThumbDrags)
 
 	// Drag the thumb all the way up.
 	fWindow->Lock();
-	BRect thumb = fBar->bekit_ThumbFrame();
+	BRect thumb = bekit::KitInspector::ThumbFrame(fBar);
 	fWindow->Unlock();
 	BPoint grip = InWindow(BPoint(7, (thumb.top + thumb.bottom) / 2));
 	ASSERT_TRUE(MouseDown(fWindow, grip));
@@ -160,7 +162,7 @@ TEST_F(ScrollInputTest, ADegenerateRangeTakesClicksWithoutMoving)
 	fWindow->Lock();
 	fBar->SetRange(0, -30);
 	fBar->SetProportion(kNaN);
-	BRect track = fBar->bekit_TrackFrame();
+	BRect track = bekit::KitInspector::TrackFrame(fBar);
 	fWindow->Unlock();
 	ASSERT_TRUE(ClickAt(fWindow, InWindow(BPoint(7, track.top + 20))));
 	ASSERT_TRUE(ClickAt(fWindow, InWindow(BPoint(7, 3))));
