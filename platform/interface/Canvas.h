@@ -32,7 +32,6 @@ public:
 	int32 Height() const { return fHeight; }
 	// 0xAARRGGBB, row by row.
 	const uint32* Pixels() const { return fPixels.data(); }
-	uint32 PixelAt(int32 x, int32 y) const;
 
 	// Offset added to every coordinate passed in, and the clipping rectangle (canvas pixels).
 	void SetOrigin(float x, float y) { fOriginX = x; fOriginY = y; }
