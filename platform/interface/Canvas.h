@@ -5,6 +5,8 @@
 
 #include <SupportDefs.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +26,12 @@ struct PixelRect {
 	PixelRect Intersect(const PixelRect& o) const;
 	PixelRect Union(const PixelRect& o) const;
 };
+
+// Pixels spanned by a frame extent (BRect's right and bottom are inclusive): at least one.
+inline int32 PixelExtent(float extent)
+{
+	return std::max<int32>(1, int32(std::lround(extent)) + 1);
+}
 
 class Canvas {
 public:

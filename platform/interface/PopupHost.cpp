@@ -8,19 +8,9 @@
 #include "DisplayServer.h"
 #include "PopupContent.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace bekit {
-
-namespace {
-
-int32 Pixels(float extent)
-{
-	return std::max<int32>(1, int32(std::lround(extent)) + 1);
-}
-
-}  // namespace
 
 PopupHost::PopupHost(BWindow* window)
 	:
@@ -48,8 +38,8 @@ bool PopupHost::Open(PopupContent* content, BPoint screenWhere, float minWidth, 
 	options.popup = true;
 	options.x = int32(std::lround(screenWhere.x));
 	options.y = int32(std::lround(screenWhere.y));
-	options.width = Pixels(f.Width());
-	options.height = Pixels(f.Height());
+	options.width = PixelExtent(f.Width());
+	options.height = PixelExtent(f.Height());
 	fHost = DisplayServer::Get().CreateHost(options, target);
 	if (fHost == 0)
 		return false;
@@ -89,7 +79,7 @@ void PopupHost::Present()
 		return;
 	BView* view = fContent->View();
 	BRect f = view->Frame();
-	fCanvas->Resize(Pixels(f.Width()), Pixels(f.Height()));
+	fCanvas->Resize(PixelExtent(f.Width()), PixelExtent(f.Height()));
 	PixelRect all{0, 0, fCanvas->Width() - 1, fCanvas->Height() - 1};
 	fCanvas->SetClip(all);
 	view->DrawTree(*fCanvas, all, BPoint(0, 0));
