@@ -157,6 +157,26 @@ TEST_F(ScrollInputTest, ArrowsStepTheTrackPagesAndTheThumbDrags)
 	EXPECT_EQ(Value(), 0);
 }
 
+TEST_F(ScrollInputTest, TheWheelMovesTheNearestVerticalBarAboveThePointer)
+{
+	// Over a child of the target, which has no bar of its own: the target's bar moves, three
+	// small steps a notch.
+	fWindow->Lock();
+	BView* row = new BView(BRect(10, 10, 100, 30), "row", B_FOLLOW_NONE, B_WILL_DRAW);
+	fTarget->AddChild(row);
+	BPoint over = row->ConvertToWindow(BPoint(5, 5));
+	fWindow->Unlock();
+	ASSERT_TRUE(TurnWheel(fWindow, over, 2));
+	Idle();
+	EXPECT_EQ(Value(), 60);
+	ASSERT_TRUE(TurnWheel(fWindow, over, -1));
+	Idle();
+	EXPECT_EQ(Value(), 30);
+	ASSERT_TRUE(TurnWheel(fWindow, over, 10));
+	Idle();
+	EXPECT_EQ(Value(), 200);
+}
+
 TEST_F(ScrollInputTest, ADegenerateRangeTakesClicksWithoutMoving)
 {
 	fWindow->Lock();

@@ -154,6 +154,18 @@ bool MouseUp(BWindow* window, BPoint windowPoint)
 	return Inject(window, windowPoint, 2);
 }
 
+bool TurnWheel(BWindow* window, BPoint windowPoint, int32 notchesDown)
+{
+	WaitIdle(window);
+	int32 host = 0;
+	if (!HostOf(window, &host, kDefaultTimeout))
+		return false;
+	InjectMouseMove(host, int32(windowPoint.x), int32(windowPoint.y));
+	InjectWheel(host, notchesDown);
+	DisplayServer::Get().Sync();
+	return true;
+}
+
 bool PressKey(BWindow* window, int32 key, uint32 modifiers)
 {
 	WaitIdle(window);
