@@ -25,6 +25,8 @@
 
 namespace {
 
+using bekit::PixelExtent;
+
 void TraceWindow(const std::string& title, const char* state)
 {
 	if (!bekit::TraceEnabled())
@@ -98,8 +100,8 @@ void BWindow::CreateHost()
 	options.title = fTitle;
 	options.x = int32(std::lround(fFrame.left));
 	options.y = int32(std::lround(fFrame.top));
-	options.width = bekit::PixelExtent(fFrame.Width());
-	options.height = bekit::PixelExtent(fFrame.Height());
+	options.width = PixelExtent(fFrame.Width());
+	options.height = PixelExtent(fFrame.Height());
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
 		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
@@ -113,8 +115,8 @@ void BWindow::CreateHost()
 		minW = maxW = fFrame.Width();
 	if (fFlags & B_NOT_V_RESIZABLE)
 		minH = maxH = fFrame.Height();
-	display.SetSizeLimits(fHost, bekit::PixelExtent(minW), bekit::PixelExtent(std::min(maxW, 32766.0f)), bekit::PixelExtent(minH),
-		bekit::PixelExtent(std::min(maxH, 32766.0f)));
+	display.SetSizeLimits(fHost, PixelExtent(minW), PixelExtent(std::min(maxW, 32766.0f)),
+		PixelExtent(minH), PixelExtent(std::min(maxH, 32766.0f)));
 }
 
 void BWindow::Show()
@@ -212,7 +214,7 @@ void BWindow::ApplySize(float width, float height)
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
 	fTopView->ResizeTo(width, height);
-	*fDamage = bekit::PixelRect{0, 0, bekit::PixelExtent(width) - 1, bekit::PixelExtent(height) - 1};
+	*fDamage = bekit::PixelRect{0, 0, PixelExtent(width) - 1, PixelExtent(height) - 1};
 }
 
 void BWindow::ResizeTo(float width, float height)
@@ -224,7 +226,7 @@ void BWindow::ResizeTo(float width, float height)
 		return;
 	ApplySize(width, height);
 	if (fHost != 0)
-		bekit::DisplayServer::Get().ResizeHost(fHost, bekit::PixelExtent(width), bekit::PixelExtent(height));
+		bekit::DisplayServer::Get().ResizeHost(fHost, PixelExtent(width), PixelExtent(height));
 	// Like a size change from the desktop, the hook runs on the window's thread.
 	BMessage resized(B_WINDOW_RESIZED);
 	resized.AddInt64("when", system_time());
@@ -241,8 +243,9 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	fMinHeight = std::isnan(minHeight) ? 0 : minHeight;
 	fMaxHeight = std::isnan(maxHeight) ? 32768 : maxHeight;
 	if (fHost != 0) {
-		bekit::DisplayServer::Get().SetSizeLimits(fHost, bekit::PixelExtent(fMinWidth),
-			bekit::PixelExtent(std::min(fMaxWidth, 32766.0f)), bekit::PixelExtent(fMinHeight), bekit::PixelExtent(std::min(fMaxHeight, 32766.0f)));
+		bekit::DisplayServer::Get().SetSizeLimits(fHost, PixelExtent(fMinWidth),
+			PixelExtent(std::min(fMaxWidth, 32766.0f)), PixelExtent(fMinHeight),
+			PixelExtent(std::min(fMaxHeight, 32766.0f)));
 	}
 	float w = fFrame.Width(), h = fFrame.Height();
 	ClampSize(&w, &h);
@@ -408,7 +411,7 @@ void BWindow::Update()
 {
 	if (fQuitting || !fEverShown || fHost == 0)
 		return;
-	int32 pw = bekit::PixelExtent(fFrame.Width()), ph = bekit::PixelExtent(fFrame.Height());
+	int32 pw = PixelExtent(fFrame.Width()), ph = PixelExtent(fFrame.Height());
 	if (fCanvas->Width() != pw || fCanvas->Height() != ph) {
 		fCanvas->Resize(pw, ph);
 		*fDamage = bekit::PixelRect{0, 0, pw - 1, ph - 1};
@@ -434,7 +437,7 @@ void BWindow::Update()
 
 void BWindow::bekit_RedrawAll()
 {
-	*fDamage = bekit::PixelRect{0, 0, bekit::PixelExtent(fFrame.Width()) - 1, bekit::PixelExtent(fFrame.Height()) - 1};
+	*fDamage = bekit::PixelRect{0, 0, PixelExtent(fFrame.Width()) - 1, PixelExtent(fFrame.Height()) - 1};
 	Update();
 }
 
@@ -570,7 +573,7 @@ void BWindow::HandleResized(BMessage* message)
 	ClampSize(&cw, &ch);
 	// Without a window manager nothing else holds the limits: set the host back.
 	if ((cw != w || ch != h) && fHost != 0)
-		bekit::DisplayServer::Get().ResizeHost(fHost, bekit::PixelExtent(cw), bekit::PixelExtent(ch));
+		bekit::DisplayServer::Get().ResizeHost(fHost, PixelExtent(cw), PixelExtent(ch));
 	// An echo of a size the window already has is no change.
 	if (cw == fFrame.Width() && ch == fFrame.Height())
 		return;
