@@ -1,7 +1,7 @@
-// KitInspector: read-only looks at the interface kit's state for test support and the kit's
-// own tools: a window's host on the display, the pop-up it shows, where a menu's items lie,
-// a scroll bar's thumb. The classes it reads name it as a friend; it is inline and in a
-// private header, so programs neither see it nor carry it.
+// KitInspector: read-only looks at the interface kit's state for test support and the sample
+// programs that drive the kit: a window's host on the display, the pop-up it shows, where a
+// menu's items lie, a scroll bar's thumb. The classes it reads name it as a friend; it is
+// inline and in a private header, so programs neither see it nor carry it.
 //
 // Threads: as the state it reads: lock the window first (or be on its thread).
 #pragma once
