@@ -9,6 +9,8 @@
 #include <OS.h>
 #include <PlatformTrace.h>
 
+#include <Badge.h>
+
 #include "AlertObserver.h"
 #include "AlertView.h"
 #include "DisplayServer.h"
@@ -37,7 +39,7 @@ const float kButtonGap = 8;
 
 }  // namespace
 
-struct BAlert::bekit_Answer {
+struct BAlert::Reply {
 	std::mutex lock;
 	std::condition_variable condition;
 	bool answered = false;
@@ -52,9 +54,9 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 		B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
 	fText(text != nullptr ? text : ""),
 	fAlertType(type),
-	fAnswer(std::make_shared<bekit_Answer>())
+	fAnswer(std::make_shared<Reply>())
 {
-	bekit_SetTraced(false);
+	SetTraced(false, {});
 	for (const char* label : {button0, button1, button2}) {
 		if (label == nullptr)
 			break;
@@ -143,7 +145,7 @@ char BAlert::Shortcut(int32 index) const
 
 int32 BAlert::Go()
 {
-	std::shared_ptr<bekit_Answer> answer = fAnswer;
+	std::shared_ptr<Reply> answer = fAnswer;
 	std::string text = fText;
 	std::vector<std::string> labels = fLabels;
 	int32 type = int32(fAlertType);
@@ -186,10 +188,10 @@ int32 BAlert::Go()
 	if (bekit::TraceEnabled())
 		bekit::TraceEvent("{\"event\":\"alert-shown\",\"text\":" + bekit::JsonString(text) + "}");
 	if (caller != nullptr) {
-		caller->bekit_ModalWait([&answer]() {
+		caller->ModalWait([&answer]() {
 			std::lock_guard<std::mutex> guard(answer->lock);
 			return answer->answered;
-		});
+		}, {});
 	} else if (looper != nullptr) {
 		// On a looper's own thread (the application's) every message of that looper waits
 		// behind the alert. A quit request among them must not wait for ever: it answers

@@ -2,6 +2,8 @@
 
 #include <Window.h>
 
+#include "DefaultButton.h"
+
 #include <cmath>
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
@@ -49,7 +51,7 @@ void BButton::Draw(BRect)
 {
 	BRect b = Bounds();
 	bool enabled = IsEnabled();
-	bool pressed = bekit_PressedInside() || Value() != 0;
+	bool pressed = PressedInside() || Value() != 0;
 	if (fIsDefault) {
 		SetHighColor(enabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
 		StrokeRect(b);
@@ -83,10 +85,10 @@ void BButton::Draw(BRect)
 		// Centred on the face: the text between its ascent and descent, not a pixel lower, so
 		// that it stays clear of the bottom border.
 		float baseline = std::floor((face.top + face.bottom) / 2 + (fh.ascent - fh.descent) / 2);
-		SetHighColor(pressed ? make_color(255, 255, 255) : bekit_TextColor());
+		SetHighColor(pressed ? make_color(255, 255, 255) : TextColor());
 		DrawString(Label(), BPoint(x, baseline));
 		if (IsFocus())
-			bekit_DrawFocusLine(BRect(x, baseline + 2, x + w, baseline + 2));
+			DrawFocusLine(BRect(x, baseline + 2, x + w, baseline + 2));
 	}
 }
 
@@ -107,8 +109,24 @@ status_t BButton::Invoke(BMessage* message)
 	return BControl::Invoke(message);
 }
 
-void BButton::bekit_Press()
+namespace bekit {
+
+void DefaultButton::Mark(BButton* button, bool isDefault)
 {
-	if (IsEnabled())
-		Invoke();
+	button->MakeDefault(isDefault);
 }
+
+bool DefaultButton::Is(const BButton* button, const BView* view)
+{
+	return button != nullptr && static_cast<const BView*>(button) == view;
+}
+
+bool DefaultButton::Press(BButton* button)
+{
+	if (button == nullptr || !button->IsEnabled() || button->IsHidden())
+		return false;
+	button->Invoke();
+	return true;
+}
+
+}  // namespace bekit

@@ -38,13 +38,6 @@ void Canvas::Resize(int32 width, int32 height)
 	fClip = PixelRect{0, 0, width - 1, height - 1};
 }
 
-uint32 Canvas::PixelAt(int32 x, int32 y) const
-{
-	if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
-		return 0;
-	return fPixels[size_t(y) * size_t(fWidth) + size_t(x)];
-}
-
 void Canvas::SetClip(const PixelRect& clip)
 {
 	fClip = clip.Intersect(PixelRect{0, 0, fWidth - 1, fHeight - 1});

@@ -5,6 +5,8 @@
 
 #include <SupportDefs.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,12 @@ struct PixelRect {
 	PixelRect Union(const PixelRect& o) const;
 };
 
+// Pixels spanned by a frame extent (BRect's right and bottom are inclusive): at least one.
+inline int32 PixelExtent(float extent)
+{
+	return std::max<int32>(1, int32(std::lround(extent)) + 1);
+}
+
 class Canvas {
 public:
 	void Resize(int32 width, int32 height);
@@ -32,7 +40,6 @@ public:
 	int32 Height() const { return fHeight; }
 	// 0xAARRGGBB, row by row.
 	const uint32* Pixels() const { return fPixels.data(); }
-	uint32 PixelAt(int32 x, int32 y) const;
 
 	// Offset added to every coordinate passed in, and the clipping rectangle (canvas pixels).
 	void SetOrigin(float x, float y) { fOriginX = x; fOriginY = y; }

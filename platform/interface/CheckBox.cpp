@@ -2,6 +2,8 @@
 
 #include <Window.h>
 
+#include <Badge.h>
+
 #include <cmath>
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
@@ -23,7 +25,7 @@ void BCheckBox::Draw(BRect)
 	float mid = std::floor((b.top + b.bottom) / 2);
 	BRect box(b.left + 1, mid - 6, b.left + 13, mid + 6);
 	bool enabled = IsEnabled();
-	bool pressed = bekit_PressedInside();
+	bool pressed = PressedInside();
 
 	// Sunken bevel, white well (grey while pressed or disabled).
 	SetHighColor(enabled ? make_color(152, 152, 152) : make_color(184, 184, 184));
@@ -50,15 +52,15 @@ void BCheckBox::Draw(BRect)
 	}
 
 	if (Label() != nullptr && *Label() != '\0') {
-		SetHighColor(bekit_TextColor());
+		SetHighColor(TextColor());
 		float baseline = std::floor(mid + (fh.ascent - fh.descent) / 2);
 		DrawString(Label(), BPoint(box.right + 5, baseline));
 		if (IsFocus()) {
 			float w = StringWidth(Label());
-			bekit_DrawFocusLine(BRect(box.right + 5, baseline + 2, box.right + 5 + w, baseline + 2));
+			DrawFocusLine(BRect(box.right + 5, baseline + 2, box.right + 5 + w, baseline + 2));
 		}
 	} else if (IsFocus()) {
-		bekit_DrawFocusLine(BRect(box.left, box.bottom + 1, box.right, box.bottom + 1));
+		DrawFocusLine(BRect(box.left, box.bottom + 1, box.right, box.bottom + 1));
 	}
 }
 
@@ -78,4 +80,9 @@ void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
 		return;
 	}
 	BControl::KeyDown(bytes, numBytes);
+}
+
+void BCheckBox::Clicked(bekit::Badge<BControl>)
+{
+	Toggle();
 }

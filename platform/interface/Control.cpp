@@ -5,6 +5,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include <Badge.h>
+
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
 	:
@@ -76,12 +78,22 @@ void BControl::MakeFocus(bool focus)
 	BView::MakeFocus(focus);
 }
 
-rgb_color BControl::bekit_TextColor() const
+bool BControl::AcceptsFocus(bekit::Badge<BView>) const
+{
+	return fEnabled;
+}
+
+void BControl::Clicked(bekit::Badge<BControl>)
+{
+	Invoke();
+}
+
+rgb_color BControl::TextColor() const
 {
 	return fEnabled ? make_color(0, 0, 0) : make_color(152, 152, 152);
 }
 
-void BControl::bekit_DrawFocusLine(BRect r)
+void BControl::DrawFocusLine(BRect r)
 {
 	if (!IsFocus() || Window() == nullptr || !Window()->IsActive())
 		return;
@@ -119,5 +131,5 @@ void BControl::MouseUp(BPoint where)
 	fPressedInside = false;
 	Invalidate();
 	if (IsEnabled() && Bounds().Contains(where))
-		bekit_Clicked();
+		Clicked({});
 }

@@ -1,8 +1,12 @@
 #include "Menu.h"
 
-#include <MenuField.h>
 #include <MenuItem.h>
 #include <Window.h>
+
+#include <Badge.h>
+
+#include "MenuPopup.h"
+#include "PopupHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +20,7 @@ BMenu::BMenu(const char* name, menu_layout layout)
 	fRadioMode(false),
 	fEnabled(true),
 	fField(nullptr),
+	fPopup(new bekit::MenuPopup(this)),
 	fOpenIn(nullptr),
 	fHighlight(-1)
 {
@@ -25,11 +30,12 @@ BMenu::BMenu(const char* name, menu_layout layout)
 BMenu::~BMenu()
 {
 	if (fOpenIn != nullptr)
-		fOpenIn->bekit_CloseMenu();
+		fOpenIn->Close();
 	for (BMenuItem* item : fItems) {
-		item->bekit_SetMenu(nullptr);
+		item->SetMenu(nullptr, {});
 		delete item;
 	}
+	delete fPopup;
 }
 
 bool BMenu::AddItem(BMenuItem* item)
@@ -42,8 +48,8 @@ bool BMenu::AddItem(BMenuItem* item, int32 index)
 	if (item == nullptr || index < 0 || index > CountItems() || item->Menu() != nullptr)
 		return false;
 	fItems.insert(fItems.begin() + index, item);
-	item->bekit_SetMenu(this);
-	bekit_ItemChanged(item);
+	item->SetMenu(this, {});
+	ItemChanged();
 	return true;
 }
 
@@ -53,10 +59,10 @@ BMenuItem* BMenu::RemoveItem(int32 index)
 		return nullptr;
 	BMenuItem* item = fItems[size_t(index)];
 	fItems.erase(fItems.begin() + index);
-	item->bekit_SetMenu(nullptr);
+	item->SetMenu(nullptr, {});
 	if (fHighlight >= CountItems())
 		fHighlight = CountItems() - 1;
-	bekit_ItemChanged(nullptr);
+	ItemChanged();
 	return item;
 }
 
@@ -117,7 +123,7 @@ void BMenu::SetLabelFromMarked(bool on)
 	fLabelFromMarked = on;
 	if (on)
 		fRadioMode = true;
-	bekit_ItemChanged(nullptr);
+	ItemChanged();
 }
 
 void BMenu::SetRadioMode(bool on)
@@ -147,19 +153,39 @@ status_t BMenu::SetTargetForItems(BMessenger messenger)
 void BMenu::SetEnabled(bool enabled)
 {
 	fEnabled = enabled;
-	bekit_ItemChanged(nullptr);
+	ItemChanged();
 }
 
-BWindow* BMenu::bekit_HoldingWindow() const
+void BMenu::SetField(BView* field, bekit::Badge<BMenuField>)
+{
+	fField = field;
+}
+
+bekit::PopupContent* BMenu::Popup(bekit::Badge<BMenuField>)
+{
+	return fPopup;
+}
+
+bool BMenu::IsPopupOpen(bekit::Badge<BMenuField>) const
+{
+	return fOpenIn != nullptr;
+}
+
+BWindow* BMenu::HoldingWindow(bekit::Badge<BMenuItem>) const
 {
 	if (fField != nullptr && fField->Window() != nullptr)
 		return fField->Window();
 	if (Window() != nullptr)
 		return Window();
-	return fOpenIn;
+	return fOpenIn != nullptr ? fOpenIn->Window() : nullptr;
 }
 
-void BMenu::bekit_ItemChanged(BMenuItem*)
+void BMenu::ItemChanged(bekit::Badge<BMenuItem>)
+{
+	ItemChanged();
+}
+
+void BMenu::ItemChanged()
 {
 	if (fField != nullptr)
 		fField->Invalidate();
@@ -172,7 +198,7 @@ float BMenu::ItemHeight() const
 	return std::ceil(fh.ascent + fh.descent) + 5;
 }
 
-void BMenu::bekit_Layout(float minWidth)
+void BMenu::SizeForPopup(float minWidth)
 {
 	float width = 0;
 	for (BMenuItem* item : fItems)
@@ -183,25 +209,24 @@ void BMenu::bekit_Layout(float minWidth)
 	ResizeTo(width, height);
 }
 
-void BMenu::bekit_Opened(BWindow* window, BPoint screenOrigin)
+void BMenu::Opened(bekit::PopupHost* host)
 {
-	fOpenIn = window;
-	fScreenOrigin = screenOrigin;
+	fOpenIn = host;
 	int32 marked = FindMarkedIndex();
 	fHighlight = -1;
 	if (marked >= 0 && ItemAt(marked)->IsEnabled())
 		fHighlight = marked;
 	else
-		bekit_MoveHighlight(1);
+		MoveHighlight(1);
 }
 
-void BMenu::bekit_Closed()
+void BMenu::Closed()
 {
 	fOpenIn = nullptr;
 	fHighlight = -1;
 }
 
-int32 BMenu::bekit_IndexAt(BPoint where) const
+int32 BMenu::IndexAt(BPoint where) const
 {
 	if (where.x < 0 || where.x > Bounds().Width() || where.y < 1)
 		return -1;
@@ -209,7 +234,7 @@ int32 BMenu::bekit_IndexAt(BPoint where) const
 	return index >= 0 && index < CountItems() ? index : -1;
 }
 
-BRect BMenu::bekit_ItemFrame(int32 index) const
+BRect BMenu::ItemFrame(int32 index) const
 {
 	if (index < 0 || index >= CountItems())
 		return BRect();
@@ -217,7 +242,7 @@ BRect BMenu::bekit_ItemFrame(int32 index) const
 	return BRect(2, 1 + h * float(index), Bounds().right - 2, h * float(index + 1));
 }
 
-void BMenu::bekit_SetHighlight(int32 index)
+void BMenu::SetHighlight(int32 index)
 {
 	BMenuItem* item = ItemAt(index);
 	if (item != nullptr && !item->IsEnabled())
@@ -225,7 +250,7 @@ void BMenu::bekit_SetHighlight(int32 index)
 	fHighlight = item != nullptr ? index : -1;
 }
 
-void BMenu::bekit_MoveHighlight(int32 delta)
+void BMenu::MoveHighlight(int32 delta)
 {
 	int32 count = CountItems();
 	if (count == 0)
@@ -246,7 +271,7 @@ void BMenu::bekit_MoveHighlight(int32 delta)
 	}
 }
 
-void BMenu::bekit_Choose(int32 index)
+void BMenu::Choose(int32 index)
 {
 	BMenuItem* item = ItemAt(index);
 	if (item == nullptr || !item->IsEnabled() || !fEnabled)
@@ -254,7 +279,7 @@ void BMenu::bekit_Choose(int32 index)
 	if (fRadioMode)
 		item->SetMarked(true);
 	if (fOpenIn != nullptr)
-		fOpenIn->bekit_CloseMenu();
+		fOpenIn->Close();
 	item->Invoke();
 }
 

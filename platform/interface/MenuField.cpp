@@ -4,6 +4,8 @@
 #include <MenuItem.h>
 #include <Window.h>
 
+#include <Badge.h>
+
 #include <cmath>
 #include <string>
 
@@ -20,13 +22,13 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	if (!fLabel.empty())
 		fDivider = std::floor(StringWidth(fLabel.c_str()) + 6);
 	if (fMenu != nullptr)
-		fMenu->bekit_SetField(this);
+		fMenu->SetField(this, {});
 }
 
 BMenuField::~BMenuField()
 {
-	if (fMenu != nullptr && fMenu->bekit_IsOpen() && Window() != nullptr)
-		Window()->bekit_CloseMenu();
+	if (fMenu != nullptr && fMenu->IsPopupOpen({}) && Window() != nullptr)
+		Window()->ClosePopup({});
 	delete fMenu;
 }
 
@@ -52,7 +54,7 @@ void BMenuField::SetEnabled(bool enabled)
 	Invalidate();
 }
 
-const char* BMenuField::bekit_ShownLabel() const
+const char* BMenuField::ShownLabel() const
 {
 	if (fMenu == nullptr)
 		return "";
@@ -63,7 +65,7 @@ const char* BMenuField::bekit_ShownLabel() const
 	return fMenu->Name() != nullptr ? fMenu->Name() : "";
 }
 
-BRect BMenuField::bekit_Box() const
+BRect BMenuField::Box() const
 {
 	BRect b = Bounds();
 	BRect box(b.left + fDivider, b.top, b.right, b.bottom);
@@ -101,7 +103,7 @@ void BMenuField::Draw(BRect)
 		SetHighColor(text);
 		DrawString(fLabel.c_str(), BPoint(b.left + 1, baseline));
 	}
-	BRect box = bekit_Box().InsetByCopy(1, 1);
+	BRect box = Box().InsetByCopy(1, 1);
 	// A raised box with a drop shadow, as pop-up fields have.
 	SetHighColor(fEnabled ? make_color(96, 96, 96) : make_color(168, 168, 168));
 	StrokeRect(BRect(box.left, box.top, box.right - 1, box.bottom - 1));
@@ -109,7 +111,7 @@ void BMenuField::Draw(BRect)
 	StrokeLine(BPoint(box.left + 1, box.bottom), box.RightBottom());
 	StrokeLine(BPoint(box.right, box.top + 1), box.RightBottom());
 	BRect face(box.left + 1, box.top + 1, box.right - 2, box.bottom - 2);
-	bool open = fMenu != nullptr && fMenu->bekit_IsOpen();
+	bool open = fMenu != nullptr && fMenu->IsPopupOpen({});
 	SetHighColor(open ? make_color(184, 184, 184) : make_color(232, 232, 232));
 	FillRect(face);
 	SetHighColor(255, 255, 255);
@@ -120,7 +122,7 @@ void BMenuField::Draw(BRect)
 	SetHighColor(text);
 	FillTriangle(BPoint(ax, ay), BPoint(ax + 6, ay), BPoint(ax + 3, ay + 3));
 	// The label ends before the arrow: one too long loses its end to an ellipsis.
-	std::string shown = FittedLabel(bekit_ShownLabel(), ax - 3 - (face.left + 4));
+	std::string shown = FittedLabel(ShownLabel(), ax - 3 - (face.left + 4));
 	SetHighColor(text);
 	DrawString(shown.c_str(), BPoint(face.left + 4, baseline));
 	if (IsFocus() && Window() != nullptr && Window()->IsActive()) {
@@ -130,23 +132,28 @@ void BMenuField::Draw(BRect)
 	}
 }
 
+bool BMenuField::AcceptsFocus(bekit::Badge<BView>) const
+{
+	return fEnabled;
+}
+
 void BMenuField::Open()
 {
 	if (!fEnabled || fMenu == nullptr || Window() == nullptr)
 		return;
-	if (fMenu->bekit_IsOpen()) {
-		Window()->bekit_CloseMenu();
+	if (fMenu->IsPopupOpen({})) {
+		Window()->ClosePopup({});
 		return;
 	}
-	BRect box = bekit_Box();
+	BRect box = Box();
 	BPoint below = ConvertToScreen(BPoint(box.left + 1, box.bottom + 1));
-	Window()->bekit_OpenMenu(fMenu, below, box.Width() - 1, this);
+	Window()->OpenPopup(fMenu->Popup({}), below, box.Width() - 1, this, {});
 	Invalidate();
 }
 
 void BMenuField::MouseDown(BPoint where)
 {
-	if (bekit_Box().Contains(where))
+	if (Box().Contains(where))
 		Open();
 }
 

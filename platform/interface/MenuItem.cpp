@@ -5,6 +5,8 @@
 #include <Message.h>
 #include <Window.h>
 
+#include <Badge.h>
+
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
 	:
 	BInvoker(message),
@@ -25,7 +27,7 @@ void BMenuItem::SetLabel(const char* label)
 {
 	fLabel = label != nullptr ? label : "";
 	if (fMenu != nullptr)
-		fMenu->bekit_ItemChanged(this);
+		fMenu->ItemChanged({});
 }
 
 void BMenuItem::SetMarked(bool marked)
@@ -39,14 +41,19 @@ void BMenuItem::SetMarked(bool marked)
 	}
 	fMarked = marked;
 	if (fMenu != nullptr)
-		fMenu->bekit_ItemChanged(this);
+		fMenu->ItemChanged({});
 }
 
 void BMenuItem::SetEnabled(bool enabled)
 {
 	fEnabled = enabled;
 	if (fMenu != nullptr)
-		fMenu->bekit_ItemChanged(this);
+		fMenu->ItemChanged({});
+}
+
+void BMenuItem::SetMenu(BMenu* menu, bekit::Badge<BMenu>)
+{
+	fMenu = menu;
 }
 
 char BMenuItem::Shortcut(uint32* modifiers) const
@@ -59,9 +66,7 @@ char BMenuItem::Shortcut(uint32* modifiers) const
 BMessenger BMenuItem::DefaultTarget() const
 {
 	if (fMenu != nullptr) {
-		if (BMessenger target = fMenu->bekit_ItemTarget(); target.IsValid())
-			return target;
-		if (BWindow* window = fMenu->bekit_HoldingWindow())
+		if (BWindow* window = fMenu->HoldingWindow({}))
 			return BMessenger(window);
 	}
 	return BMessenger();

@@ -1,5 +1,7 @@
 #include "ScrollBar.h"
 
+#include <Badge.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,16 +30,16 @@ BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, 
 BScrollBar::~BScrollBar()
 {
 	if (fTarget != nullptr && fTarget->ScrollBar(fOrientation) == this)
-		fTarget->bekit_SetScrollBar(nullptr, fOrientation);
+		fTarget->SetScrollBar(nullptr, fOrientation, {});
 }
 
 void BScrollBar::SetTarget(BView* target)
 {
 	if (fTarget != nullptr && fTarget->ScrollBar(fOrientation) == this)
-		fTarget->bekit_SetScrollBar(nullptr, fOrientation);
+		fTarget->SetScrollBar(nullptr, fOrientation, {});
 	fTarget = target;
 	if (target != nullptr)
-		target->bekit_SetScrollBar(this, fOrientation);
+		target->SetScrollBar(this, fOrientation, {});
 }
 
 float BScrollBar::Clamped(float value) const
@@ -124,7 +126,7 @@ float BScrollBar::ArrowLength() const
 	return std::min(thickness + 1, std::floor((length + 1) / 2));
 }
 
-BRect BScrollBar::bekit_TrackFrame() const
+BRect BScrollBar::TrackFrame() const
 {
 	BRect b = Bounds();
 	float a = ArrowLength();
@@ -133,20 +135,20 @@ BRect BScrollBar::bekit_TrackFrame() const
 	return BRect(b.left + a, b.top, b.right - a, b.bottom);
 }
 
-bool BScrollBar::bekit_HasThumb() const
+bool BScrollBar::HasThumb() const
 {
 	if (std::isnan(fMin) || std::isnan(fMax) || fMax <= fMin)
 		return false;
 	if (std::isnan(fProportion) || fProportion > 1 || fProportion < 0)
 		return false;
-	BRect t = bekit_TrackFrame();
+	BRect t = TrackFrame();
 	return (fOrientation == B_VERTICAL ? t.Height() : t.Width()) > 8;
 }
 
-BRect BScrollBar::bekit_ThumbFrame() const
+BRect BScrollBar::ThumbFrame() const
 {
-	BRect t = bekit_TrackFrame();
-	if (!bekit_HasThumb())
+	BRect t = TrackFrame();
+	if (!HasThumb())
 		return BRect();
 	float length = fOrientation == B_VERTICAL ? t.Height() + 1 : t.Width() + 1;
 	float proportion = fProportion == 0 ? 0.1f : fProportion;
@@ -162,9 +164,9 @@ void BScrollBar::Draw(BRect)
 {
 	BRect b = Bounds();
 	bool vertical = fOrientation == B_VERTICAL;
-	bool active = bekit_HasThumb();
+	bool active = HasThumb();
 	// Track: a sunken groove.
-	BRect track = bekit_TrackFrame();
+	BRect track = TrackFrame();
 	SetHighColor(active ? make_color(184, 184, 184) : make_color(208, 208, 208));
 	FillRect(track);
 	SetHighColor(152, 152, 152);
@@ -205,7 +207,7 @@ void BScrollBar::Draw(BRect)
 	}
 
 	if (active) {
-		BRect thumb = bekit_ThumbFrame();
+		BRect thumb = ThumbFrame();
 		SetHighColor(232, 232, 232);
 		FillRect(thumb);
 		SetHighColor(255, 255, 255);
@@ -228,7 +230,7 @@ void BScrollBar::Draw(BRect)
 void BScrollBar::MouseDown(BPoint where)
 {
 	bool vertical = fOrientation == B_VERTICAL;
-	BRect track = bekit_TrackFrame();
+	BRect track = TrackFrame();
 	float pos = vertical ? where.y : where.x;
 	float trackStart = vertical ? track.top : track.left;
 	float trackEnd = vertical ? track.bottom : track.right;
@@ -238,8 +240,8 @@ void BScrollBar::MouseDown(BPoint where)
 	} else if (pos > trackEnd) {
 		fPressed = kIncrement;
 		SetValue(fValue + fSmallStep);
-	} else if (bekit_HasThumb()) {
-		BRect thumb = bekit_ThumbFrame();
+	} else if (HasThumb()) {
+		BRect thumb = ThumbFrame();
 		float thumbStart = vertical ? thumb.top : thumb.left;
 		float thumbEnd = vertical ? thumb.bottom : thumb.right;
 		if (pos < thumbStart) {
@@ -258,11 +260,11 @@ void BScrollBar::MouseDown(BPoint where)
 
 void BScrollBar::MouseMoved(BPoint where, uint32, const BMessage*)
 {
-	if (fPressed != kThumb || !bekit_HasThumb())
+	if (fPressed != kThumb || !HasThumb())
 		return;
 	bool vertical = fOrientation == B_VERTICAL;
-	BRect track = bekit_TrackFrame();
-	BRect thumb = bekit_ThumbFrame();
+	BRect track = TrackFrame();
+	BRect thumb = ThumbFrame();
 	float length = vertical ? track.Height() + 1 : track.Width() + 1;
 	float thumbLength = vertical ? thumb.Height() + 1 : thumb.Width() + 1;
 	float travel = length - thumbLength;
@@ -276,6 +278,11 @@ void BScrollBar::MouseUp(BPoint)
 {
 	fPressed = kNone;
 	Invalidate();
+}
+
+void BScrollBar::ForgetTarget(bekit::Badge<BView>)
+{
+	fTarget = nullptr;
 }
 
 void BScrollBar::DetachedFromWindow()

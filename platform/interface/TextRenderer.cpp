@@ -189,12 +189,4 @@ std::shared_ptr<const TextMask> TextRenderer::Render(const char* text, float siz
 	return mask;
 }
 
-std::string TextRenderer::FontFile()
-{
-	std::lock_guard<std::mutex> guard(sTextLock);
-	Impl& impl = Lock();
-	impl.Font(12);
-	return impl.file;
-}
-
 }  // namespace bekit

@@ -6,7 +6,6 @@
 #include <SupportDefs.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace bekit {
@@ -34,8 +33,6 @@ public:
 	void GetHeight(float size, float* ascent, float* descent, float* leading);
 	// The coverage mask of `text`, its top at the line's ascent above the baseline.
 	std::shared_ptr<const TextMask> Render(const char* text, float size);
-	// The font file in use, empty when none was found.
-	std::string FontFile();
 
 private:
 	TextRenderer() = default;

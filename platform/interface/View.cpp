@@ -4,6 +4,8 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
+#include <Badge.h>
+
 #include "Canvas.h"
 #include "TextRenderer.h"
 
@@ -34,11 +36,11 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 BView::~BView()
 {
 	if (fVerticalBar != nullptr)
-		fVerticalBar->bekit_ForgetTarget();
+		fVerticalBar->ForgetTarget({});
 	if (fHorizontalBar != nullptr)
-		fHorizontalBar->bekit_ForgetTarget();
+		fHorizontalBar->ForgetTarget({});
 	if (fWindow != nullptr)
-		bekit_Detach();
+		Detach();
 	if (fParent != nullptr) {
 		auto& siblings = fParent->fChildren;
 		siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -59,7 +61,7 @@ void BView::AddChild(BView* child, BView* before)
 	fChildren.insert(at, child);
 	child->fParent = this;
 	if (fWindow != nullptr) {
-		child->bekit_Attach(fWindow);
+		child->Attach(fWindow);
 		child->Invalidate();
 	}
 }
@@ -70,7 +72,7 @@ bool BView::RemoveChild(BView* child)
 		return false;
 	if (fWindow != nullptr)
 		Invalidate(child->Frame());
-	child->bekit_Detach();
+	child->Detach();
 	fChildren.erase(std::remove(fChildren.begin(), fChildren.end(), child), fChildren.end());
 	child->fParent = nullptr;
 	return true;
@@ -130,7 +132,7 @@ void BView::SetSize(float width, float height)
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
 	for (BView* child : fChildren)
-		child->bekit_ParentResized(dw, dh);
+		child->ParentResized(dw, dh);
 	Invalidate();
 	if (fFlags & B_FRAME_EVENTS)
 		FrameResized(width, height);
@@ -154,7 +156,7 @@ void BView::ScrollTo(BPoint where)
 		fHorizontalBar->SetValue(where.x);
 }
 
-void BView::bekit_ParentResized(float dw, float dh)
+void BView::ParentResized(float dw, float dh)
 {
 	auto shift = [](uint32 nibble, float delta) -> float {
 		switch (nibble) {
@@ -340,10 +342,10 @@ void BView::Invalidate(BRect rect)
 {
 	if (fWindow == nullptr || fHidden)
 		return;
-	BRect visible = bekit_VisibleInWindow();
+	BRect visible = VisibleInWindow();
 	BRect r = ConvertToWindow(rect) & visible;
 	if (r.IsValid())
-		fWindow->bekit_Invalidate(r);
+		fWindow->ViewInvalidated(r, {});
 }
 
 void BView::Invalidate()
@@ -351,7 +353,7 @@ void BView::Invalidate()
 	Invalidate(Bounds());
 }
 
-BRect BView::bekit_VisibleInWindow() const
+BRect BView::VisibleInWindow() const
 {
 	BRect r = ConvertToWindow(Bounds());
 	for (const BView* v = fParent; v != nullptr; v = v->fParent)
@@ -362,7 +364,7 @@ BRect BView::bekit_VisibleInWindow() const
 void BView::MakeFocus(bool focus)
 {
 	if (fWindow != nullptr)
-		fWindow->bekit_SetFocus(this, focus);
+		fWindow->ViewFocused(this, focus, {});
 }
 
 bool BView::IsFocus() const
@@ -402,7 +404,7 @@ BScrollBar* BView::ScrollBar(orientation posture) const
 	return posture == B_VERTICAL ? fVerticalBar : fHorizontalBar;
 }
 
-void BView::bekit_SetScrollBar(BScrollBar* bar, orientation posture)
+void BView::SetScrollBar(BScrollBar* bar, orientation posture, bekit::Badge<BScrollBar>)
 {
 	if (posture == B_VERTICAL)
 		fVerticalBar = bar;
@@ -466,30 +468,30 @@ void BView::MessageReceived(BMessage* message)
 	BHandler::MessageReceived(message);
 }
 
-void BView::bekit_Attach(BWindow* window)
+void BView::Attach(BWindow* window)
 {
 	fWindow = window;
 	if (window != nullptr)
 		window->AddHandler(this);
 	AttachedToWindow();
 	for (BView* child : fChildren)
-		child->bekit_Attach(window);
+		child->Attach(window);
 	AllAttached();
 }
 
-void BView::bekit_Detach()
+void BView::Detach()
 {
 	for (BView* child : fChildren)
-		child->bekit_Detach();
+		child->Detach();
 	if (fWindow == nullptr)
 		return;
 	DetachedFromWindow();
-	fWindow->bekit_ViewRemoved(this);
+	fWindow->ViewRemoved(this, {});
 	fWindow->RemoveHandler(this);
 	fWindow = nullptr;
 }
 
-void BView::bekit_DrawTree(bekit::Canvas& canvas, const bekit::PixelRect& damage, BPoint offset)
+void BView::DrawTree(bekit::Canvas& canvas, const bekit::PixelRect& damage, BPoint offset)
 {
 	if (fHidden)
 		return;
@@ -513,38 +515,50 @@ void BView::bekit_DrawTree(bekit::Canvas& canvas, const bekit::PixelRect& damage
 	for (BView* child : fChildren) {
 		BPoint childOffset(offset.x - fOrigin.x + child->fFrame.left,
 			offset.y - fOrigin.y + child->fFrame.top);
-		child->bekit_DrawTree(canvas, mine, childOffset);
+		child->DrawTree(canvas, mine, childOffset);
 		canvas.SetClip(mine);
 	}
 	canvas.SetClip(saved);
 	canvas.SetOrigin(0, 0);
 }
 
-BView* BView::bekit_ViewAt(BPoint where)
+BView* BView::ViewAt(BPoint where)
 {
 	if (fHidden)
 		return nullptr;
 	for (auto it = fChildren.rbegin(); it != fChildren.rend(); ++it) {
 		BView* child = *it;
 		if (!child->fHidden && child->fFrame.Contains(where)) {
-			if (BView* hit = child->bekit_ViewAt(child->ConvertFromParent(where)))
+			if (BView* hit = child->ViewAt(child->ConvertFromParent(where)))
 				return hit;
 		}
 	}
 	return this;
 }
 
-void BView::bekit_CollectNavigable(std::vector<BView*>& views)
+void BView::CollectNavigable(std::vector<BView*>& views)
 {
 	if (fHidden)
 		return;
-	if ((fFlags & B_NAVIGABLE) && bekit_AcceptsFocus())
+	if ((fFlags & B_NAVIGABLE) && AcceptsFocus({}))
 		views.push_back(this);
 	for (BView* child : fChildren)
-		child->bekit_CollectNavigable(views);
+		child->CollectNavigable(views);
 }
 
-bool BView::bekit_AcceptsFocus() const
+bool BView::AcceptsFocus(bekit::Badge<BView>) const
 {
 	return true;
+}
+
+void BView::WheelScrolled(float dy)
+{
+	for (BView* v = this; v != nullptr; v = v->Parent()) {
+		if (BScrollBar* bar = v->ScrollBar(B_VERTICAL)) {
+			float small = 0, large = 0;
+			bar->GetSteps(&small, &large);
+			bar->SetValue(bar->Value() + dy * small * 3);
+			return;
+		}
+	}
 }

@@ -1,18 +1,20 @@
 #include "Window.h"
 
 #include <AppDefs.h>
-#include <Button.h>
-#include <Menu.h>
-#include <ScrollBar.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
-#include <PlatformTrace.h>
 #include <View.h>
 
+#include <Badge.h>
+#include <PlatformTrace.h>
+#include <PngWriter.h>
+
 #include "Canvas.h"
+#include "DefaultButton.h"
 #include "DisplayServer.h"
-#include "PngWriter.h"
+#include "ModalLoop.h"
+#include "PopupHost.h"
 #include "TextRenderer.h"
 #include "WindowProbe.h"
 
@@ -23,17 +25,14 @@
 
 namespace {
 
+using bekit::PixelExtent;
+
 void TraceWindow(const std::string& title, const char* state)
 {
 	if (!bekit::TraceEnabled())
 		return;
 	bekit::TraceEvent(std::string("{\"event\":\"window\",\"title\":") + bekit::JsonString(title)
 		+ ",\"state\":\"" + state + "\"}");
-}
-
-int32 Pixels(float extent)
-{
-	return std::max<int32>(1, int32(std::lround(extent)) + 1);
 }
 
 }  // namespace
@@ -65,12 +64,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fUpdatePending(false),
 	fCanvas(new bekit::Canvas()),
 	fDamage(new bekit::PixelRect()),
-	fOpenMenu(nullptr),
-	fMenuOwner(nullptr),
-	fMenuHost(0),
-	fMenuCanvas(new bekit::Canvas()),
+	fPopup(new bekit::PopupHost(this)),
 	fModalDepth(0),
-	fDispatchCount(0),
 	fTraced(true)
 {
 	bekit::TextRenderer::Prepare();
@@ -78,25 +73,25 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 		fFrame = BRect(fFrame.left, fFrame.top, fFrame.left, fFrame.top);
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
 	fTopView->SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
-	fTopView->bekit_Attach(this);
+	fTopView->Attach(this);
 }
 
 BWindow::~BWindow()
 {
-	bekit_CloseMenu();
+	ClosePopup();
 	if (fHost != 0) {
 		bekit::DisplayServer::Get().DestroyHost(fHost);
 		fHost = 0;
 	}
 	BView* top = fTopView;
-	top->bekit_Detach();
+	top->Detach();
 	fTopView = nullptr;
 	delete top;
 	for (auto& [message, token] : fDeferred)
 		delete message;
 	delete fCanvas;
 	delete fDamage;
-	delete fMenuCanvas;
+	delete fPopup;
 }
 
 void BWindow::CreateHost()
@@ -105,8 +100,8 @@ void BWindow::CreateHost()
 	options.title = fTitle;
 	options.x = int32(std::lround(fFrame.left));
 	options.y = int32(std::lround(fFrame.top));
-	options.width = Pixels(fFrame.Width());
-	options.height = Pixels(fFrame.Height());
+	options.width = PixelExtent(fFrame.Width());
+	options.height = PixelExtent(fFrame.Height());
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
 		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
@@ -120,8 +115,8 @@ void BWindow::CreateHost()
 		minW = maxW = fFrame.Width();
 	if (fFlags & B_NOT_V_RESIZABLE)
 		minH = maxH = fFrame.Height();
-	display.SetSizeLimits(fHost, Pixels(minW), Pixels(std::min(maxW, 32766.0f)), Pixels(minH),
-		Pixels(std::min(maxH, 32766.0f)));
+	display.SetSizeLimits(fHost, PixelExtent(minW), PixelExtent(std::min(maxW, 32766.0f)),
+		PixelExtent(minH), PixelExtent(std::min(maxH, 32766.0f)));
 }
 
 void BWindow::Show()
@@ -140,7 +135,7 @@ void BWindow::ShowLocked()
 		fShown = true;
 		CreateHost();
 		fShowPending = true;
-		bekit_Invalidate(Bounds());
+		Invalidate(Bounds());
 		PostMessage(bekit::kMsgUpdate);
 		fUpdatePending = true;
 		if (fTraced)
@@ -168,7 +163,7 @@ void BWindow::HideLocked()
 	if (fHidden)
 		return;
 	fHidden = true;
-	bekit_CloseMenu();
+	ClosePopup();
 	if (fHost != 0)
 		bekit::DisplayServer::Get().ShowHost(fHost, false);
 }
@@ -181,7 +176,7 @@ bool BWindow::IsHidden() const
 void BWindow::Quit()
 {
 	fQuitting = true;
-	bekit_CloseMenu();
+	ClosePopup();
 	if (fHost != 0) {
 		bekit::DisplayServer::Get().DestroyHost(fHost);
 		fHost = 0;
@@ -219,7 +214,7 @@ void BWindow::ApplySize(float width, float height)
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
 	fTopView->ResizeTo(width, height);
-	*fDamage = bekit::PixelRect{0, 0, Pixels(width) - 1, Pixels(height) - 1};
+	*fDamage = bekit::PixelRect{0, 0, PixelExtent(width) - 1, PixelExtent(height) - 1};
 }
 
 void BWindow::ResizeTo(float width, float height)
@@ -231,7 +226,7 @@ void BWindow::ResizeTo(float width, float height)
 		return;
 	ApplySize(width, height);
 	if (fHost != 0)
-		bekit::DisplayServer::Get().ResizeHost(fHost, Pixels(width), Pixels(height));
+		bekit::DisplayServer::Get().ResizeHost(fHost, PixelExtent(width), PixelExtent(height));
 	// Like a size change from the desktop, the hook runs on the window's thread.
 	BMessage resized(B_WINDOW_RESIZED);
 	resized.AddInt64("when", system_time());
@@ -248,8 +243,9 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	fMinHeight = std::isnan(minHeight) ? 0 : minHeight;
 	fMaxHeight = std::isnan(maxHeight) ? 32768 : maxHeight;
 	if (fHost != 0) {
-		bekit::DisplayServer::Get().SetSizeLimits(fHost, Pixels(fMinWidth),
-			Pixels(std::min(fMaxWidth, 32766.0f)), Pixels(fMinHeight), Pixels(std::min(fMaxHeight, 32766.0f)));
+		bekit::DisplayServer::Get().SetSizeLimits(fHost, PixelExtent(fMinWidth),
+			PixelExtent(std::min(fMaxWidth, 32766.0f)), PixelExtent(fMinHeight),
+			PixelExtent(std::min(fMaxHeight, 32766.0f)));
 	}
 	float w = fFrame.Width(), h = fFrame.Height();
 	ClampSize(&w, &h);
@@ -295,9 +291,9 @@ void BWindow::SetDefaultButton(BButton* button)
 	BButton* old = fDefaultButton;
 	fDefaultButton = button;
 	if (old != nullptr)
-		old->MakeDefault(false);
+		bekit::DefaultButton::Mark(old, false);
 	if (button != nullptr)
-		button->MakeDefault(true);
+		bekit::DefaultButton::Mark(button, true);
 }
 
 void BWindow::AddChild(BView* child, BView* before)
@@ -331,7 +327,7 @@ BView* BWindow::FindView(const char* name) const
 
 BView* BWindow::FindView(BPoint where) const
 {
-	return fTopView->bekit_ViewAt(where);
+	return fTopView->ViewAt(where);
 }
 
 void BWindow::Activate(bool active)
@@ -363,7 +359,12 @@ void BWindow::WindowActivated(bool)
 {
 }
 
-void BWindow::bekit_Invalidate(BRect windowRect)
+void BWindow::ViewInvalidated(BRect windowRect, bekit::Badge<BView>)
+{
+	Invalidate(windowRect);
+}
+
+void BWindow::Invalidate(BRect windowRect)
 {
 	fCanvas->SetOrigin(0, 0);
 	bekit::PixelRect r = fCanvas->ToPixels(windowRect);
@@ -375,7 +376,7 @@ void BWindow::bekit_Invalidate(BRect windowRect)
 	}
 }
 
-void BWindow::bekit_SetFocus(BView* view, bool focus)
+void BWindow::ViewFocused(BView* view, bool focus, bekit::Badge<BView>)
 {
 	if (focus) {
 		if (fFocus == view)
@@ -393,7 +394,7 @@ void BWindow::bekit_SetFocus(BView* view, bool focus)
 	}
 }
 
-void BWindow::bekit_ViewRemoved(BView* view)
+void BWindow::ViewRemoved(BView* view, bekit::Badge<BView>)
 {
 	if (fFocus == view)
 		fFocus = nullptr;
@@ -401,11 +402,8 @@ void BWindow::bekit_ViewRemoved(BView* view)
 		fMouseView = nullptr;
 	if (fHoverView == view)
 		fHoverView = nullptr;
-	if (fMenuOwner == view) {
-		fMenuOwner = nullptr;
-		bekit_CloseMenu();
-	}
-	if (fDefaultButton == static_cast<BView*>(view))
+	fPopup->ViewRemoved(view);
+	if (bekit::DefaultButton::Is(fDefaultButton, view))
 		fDefaultButton = nullptr;
 }
 
@@ -413,7 +411,7 @@ void BWindow::Update()
 {
 	if (fQuitting || !fEverShown || fHost == 0)
 		return;
-	int32 pw = Pixels(fFrame.Width()), ph = Pixels(fFrame.Height());
+	int32 pw = PixelExtent(fFrame.Width()), ph = PixelExtent(fFrame.Height());
 	if (fCanvas->Width() != pw || fCanvas->Height() != ph) {
 		fCanvas->Resize(pw, ph);
 		*fDamage = bekit::PixelRect{0, 0, pw - 1, ph - 1};
@@ -424,7 +422,7 @@ void BWindow::Update()
 		*fDamage = bekit::PixelRect();
 		if (!damage.IsEmpty()) {
 			fCanvas->SetClip(bekit::PixelRect{0, 0, pw - 1, ph - 1});
-			fTopView->bekit_DrawTree(*fCanvas, damage, BPoint(0, 0));
+			fTopView->DrawTree(*fCanvas, damage, BPoint(0, 0));
 			display.Present(fHost, *fCanvas, damage);
 		}
 	}
@@ -434,23 +432,16 @@ void BWindow::Update()
 		if (!fHidden)
 			display.ShowHost(fHost, true);
 	}
-	if (fOpenMenu != nullptr && fMenuHost != 0) {
-		BRect f = fOpenMenu->Frame();
-		fMenuCanvas->Resize(Pixels(f.Width()), Pixels(f.Height()));
-		bekit::PixelRect all{0, 0, fMenuCanvas->Width() - 1, fMenuCanvas->Height() - 1};
-		fMenuCanvas->SetClip(all);
-		fOpenMenu->bekit_DrawTree(*fMenuCanvas, all, BPoint(0, 0));
-		display.Present(fMenuHost, *fMenuCanvas, all);
-	}
+	fPopup->Present();
 }
 
 void BWindow::bekit_RedrawAll()
 {
-	*fDamage = bekit::PixelRect{0, 0, Pixels(fFrame.Width()) - 1, Pixels(fFrame.Height()) - 1};
+	*fDamage = bekit::PixelRect{0, 0, PixelExtent(fFrame.Width()) - 1, PixelExtent(fFrame.Height()) - 1};
 	Update();
 }
 
-status_t BWindow::bekit_Screenshot(const char* path)
+status_t BWindow::Screenshot(const char* path)
 {
 	std::vector<uint32> pixels;
 	int32 w = 0, h = 0;
@@ -462,7 +453,7 @@ status_t BWindow::bekit_Screenshot(const char* path)
 void BWindow::NavigateFocus(bool forward)
 {
 	std::vector<BView*> views;
-	fTopView->bekit_CollectNavigable(views);
+	fTopView->CollectNavigable(views);
 	views.erase(std::remove(views.begin(), views.end(), fTopView), views.end());
 	if (views.empty())
 		return;
@@ -479,8 +470,8 @@ void BWindow::NavigateFocus(bool forward)
 
 void BWindow::HandleMouse(BMessage* message)
 {
-	if (fOpenMenu != nullptr) {
-		HandleMenuMouse(message);
+	if (fPopup->IsOpen()) {
+		fPopup->HandleMouse(message, fFrame.LeftTop());
 		return;
 	}
 	bool popup = false;
@@ -490,21 +481,21 @@ void BWindow::HandleMouse(BMessage* message)
 	message->FindPoint("where", &where);
 	switch (message->what) {
 		case B_MOUSE_DOWN: {
-			BView* view = fTopView->bekit_ViewAt(where);
+			BView* view = fTopView->ViewAt(where);
 			fMouseView = view;
 			if (view != nullptr)
 				view->MouseDown(view->ConvertFromWindow(where));
 			break;
 		}
 		case B_MOUSE_UP: {
-			BView* view = fMouseView != nullptr ? fMouseView : fTopView->bekit_ViewAt(where);
+			BView* view = fMouseView != nullptr ? fMouseView : fTopView->ViewAt(where);
 			fMouseView = nullptr;
 			if (view != nullptr)
 				view->MouseUp(view->ConvertFromWindow(where));
 			break;
 		}
 		case B_MOUSE_MOVED: {
-			BView* under = fTopView->bekit_ViewAt(where);
+			BView* under = fTopView->ViewAt(where);
 			if (fMouseView != nullptr) {
 				uint32 transit = fMouseView == under ? B_INSIDE_VIEW : B_OUTSIDE_VIEW;
 				fMouseView->MouseMoved(fMouseView->ConvertFromWindow(where), transit, nullptr);
@@ -524,55 +515,10 @@ void BWindow::HandleMouse(BMessage* message)
 		case B_MOUSE_WHEEL_CHANGED: {
 			float dy = 0;
 			message->FindFloat("be:wheel_delta_y", &dy);
-			for (BView* v = fHoverView; v != nullptr; v = v->Parent()) {
-				if (BScrollBar* bar = v->ScrollBar(B_VERTICAL)) {
-					float small = 0, large = 0;
-					bar->GetSteps(&small, &large);
-					bar->SetValue(bar->Value() + dy * small * 3);
-					break;
-				}
-			}
+			if (fHoverView != nullptr)
+				fHoverView->WheelScrolled(dy);
 			break;
 		}
-		default:
-			break;
-	}
-}
-
-void BWindow::HandleMenuMouse(BMessage* message)
-{
-	BMenu* menu = fOpenMenu;
-	BPoint where;
-	message->FindPoint("where", &where);
-	bool popup = false;
-	message->FindBool("be:popup", &popup);
-	BPoint inMenu = where;
-	if (!popup) {
-		BPoint menuScreen = menu->bekit_ScreenOrigin();
-		inMenu = where + fFrame.LeftTop() - menuScreen;
-	}
-	bool inside = menu->Bounds().Contains(inMenu);
-	switch (message->what) {
-		case B_MOUSE_DOWN:
-			if (!inside) {
-				bekit_CloseMenu();
-				return;
-			}
-			menu->bekit_SetHighlight(menu->bekit_IndexAt(inMenu));
-			break;
-		case B_MOUSE_MOVED:
-			if (inside)
-				menu->bekit_SetHighlight(menu->bekit_IndexAt(inMenu));
-			break;
-		case B_MOUSE_UP:
-			if (inside) {
-				int32 index = menu->bekit_IndexAt(inMenu);
-				if (index >= 0) {
-					menu->bekit_Choose(index);
-					return;
-				}
-			}
-			break;
 		default:
 			break;
 	}
@@ -588,19 +534,8 @@ void BWindow::HandleKey(BMessage* message)
 	const char* bytes = nullptr;
 	if (message->FindString("bytes", &bytes) != B_OK || bytes == nullptr)
 		bytes = "";
-	if (fOpenMenu != nullptr) {
-		BMenu* menu = fOpenMenu;
-		switch (byte) {
-			case B_UP_ARROW: menu->bekit_MoveHighlight(-1); break;
-			case B_DOWN_ARROW: menu->bekit_MoveHighlight(1); break;
-			case B_ENTER:
-			case B_SPACE:
-				if (menu->bekit_Highlight() >= 0)
-					menu->bekit_Choose(menu->bekit_Highlight());
-				break;
-			case B_ESCAPE: bekit_CloseMenu(); break;
-			default: break;
-		}
+	if (fPopup->IsOpen()) {
+		fPopup->HandleKey(byte);
 		return;
 	}
 	if (byte == B_TAB && (mods & (B_CONTROL_KEY | B_COMMAND_KEY)) == 0) {
@@ -617,11 +552,8 @@ void BWindow::HandleKey(BMessage* message)
 			PostMessage(B_QUIT_REQUESTED);
 		return;
 	}
-	if (byte == B_ENTER && fDefaultButton != nullptr && fDefaultButton->IsEnabled()
-		&& !fDefaultButton->IsHidden()) {
-		fDefaultButton->bekit_Press();
+	if (byte == B_ENTER && bekit::DefaultButton::Press(fDefaultButton))
 		return;
-	}
 	if (fFocus != nullptr)
 		fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
 }
@@ -641,7 +573,7 @@ void BWindow::HandleResized(BMessage* message)
 	ClampSize(&cw, &ch);
 	// Without a window manager nothing else holds the limits: set the host back.
 	if ((cw != w || ch != h) && fHost != 0)
-		bekit::DisplayServer::Get().ResizeHost(fHost, Pixels(cw), Pixels(ch));
+		bekit::DisplayServer::Get().ResizeHost(fHost, PixelExtent(cw), PixelExtent(ch));
 	// An echo of a size the window already has is no change.
 	if (cw == fFrame.Width() && ch == fFrame.Height())
 		return;
@@ -660,7 +592,6 @@ void BWindow::HandleResized(BMessage* message)
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
-	fDispatchCount++;
 	if (fModalDepth == 0 && !fDeferred.empty()) {
 		BMessage* own = DetachCurrentMessage();
 		if (own != message) {
@@ -726,7 +657,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 					return;
 				fActive = active;
 				if (!active)
-					bekit_CloseMenu();
+					ClosePopup();
 				WindowActivated(active);
 				return;
 			}
@@ -755,102 +686,35 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 	BLooper::DispatchMessage(message, handler);
 }
 
-void BWindow::bekit_ModalWait(const std::function<bool()>& done)
+void BWindow::ModalWait(const std::function<bool()>& done, bekit::Badge<BAlert>)
 {
-	fModalDepth++;
-	fMouseView = nullptr;
-	while (!done()) {
-		Update();
-		BHandler* handler = nullptr;
-		BMessage* message = bekit_NextMessage(20000, &handler);
-		if (message == nullptr) {
-			// Quit from another thread: the lock may be gone, leave without touching more.
-			if (bekit_LoopEnding()) {
-				fModalDepth--;
-				fQuitting = true;
-				return;
-			}
-			continue;
-		}
-		int32 token = handler != nullptr ? handler->bekit_Token() : bekit_Token();
-		fDispatchCount++;
-		switch (message->what) {
-			case bekit::kMsgUpdate:
-			case bekit::kMsgIdleProbe:
-			case bekit::kMsgModalWake:
-			case bekit::kMsgDrain:
-				DispatchCore(message, this);
-				delete message;
-				break;
-			case B_WINDOW_RESIZED: {
-				bool applied = false;
-				message->FindBool("be:applied", &applied);
-				if (applied) {
-					fDeferred.push_back({message, bekit_Token()});
-				} else {
-					HandleResized(message);
-					delete message;
-				}
-				break;
-			}
-			case B_MOUSE_DOWN:
-			case B_MOUSE_UP:
-			case B_MOUSE_MOVED:
-			case B_KEY_DOWN:
-			case B_KEY_UP:
-			case B_MOUSE_WHEEL_CHANGED:
-				// The window is blocked by the modal window: its input is not kept.
-				delete message;
-				break;
-			default:
-				fDeferred.push_back({message, token});
-				break;
-		}
-	}
-	fModalDepth--;
-	Update();
-	if (fModalDepth == 0 && !fDeferred.empty())
-		PostMessage(bekit::kMsgDrain);
+	bekit::ModalLoop::Run(*this, done);
 }
 
-void BWindow::bekit_OpenMenu(BMenu* menu, BPoint screenWhere, float minWidth, BView* owner)
+void BWindow::SetTraced(bool traced, bekit::Badge<BAlert>)
 {
-	bekit_CloseMenu();
-	if (menu == nullptr || fHost == 0)
-		return;
-	menu->bekit_Layout(minWidth);
-	BRect f = menu->Frame();
-	bekit::HostOptions options;
-	options.popup = true;
-	options.x = int32(std::lround(screenWhere.x));
-	options.y = int32(std::lround(screenWhere.y));
-	options.width = Pixels(f.Width());
-	options.height = Pixels(f.Height());
-	bekit::DisplayServer& display = bekit::DisplayServer::Get();
-	fMenuHost = display.CreateHost(options, BMessenger(this));
-	if (fMenuHost == 0)
-		return;
-	fOpenMenu = menu;
-	fMenuOwner = owner;
-	menu->bekit_Opened(this, screenWhere);
-	fMouseView = nullptr;
-	Update();
-	display.ShowHost(fMenuHost, true);
+	fTraced = traced;
 }
 
-void BWindow::bekit_CloseMenu()
+void BWindow::OpenPopup(bekit::PopupContent* content, BPoint screenWhere, float minWidth,
+	BView* owner, bekit::Badge<BMenuField>)
 {
-	if (fOpenMenu == nullptr)
+	ClosePopup();
+	if (content == nullptr || fHost == 0)
 		return;
-	BMenu* menu = fOpenMenu;
-	BView* owner = fMenuOwner;
-	fOpenMenu = nullptr;
-	fMenuOwner = nullptr;
-	if (fMenuHost != 0) {
-		bekit::DisplayServer::Get().DestroyHost(fMenuHost);
-		fMenuHost = 0;
-	}
-	menu->bekit_Closed();
-	if (owner != nullptr)
-		owner->Invalidate();
+	if (!fPopup->Open(content, screenWhere, minWidth, owner, BMessenger(this)))
+		return;
+	fMouseView = nullptr;
+	Update();
+	fPopup->Show();
+}
+
+void BWindow::ClosePopup(bekit::Badge<BMenuField>)
+{
+	ClosePopup();
+}
+
+void BWindow::ClosePopup()
+{
+	fPopup->Close();
 }

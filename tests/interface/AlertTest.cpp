@@ -7,6 +7,7 @@
 #include <AlertView.h>
 #include <Button.h>
 #include <DisplayServer.h>
+#include <KitInspector.h>
 #include <Looper.h>
 
 #include <UiTest.h>
@@ -105,7 +106,7 @@ TEST_F(AlertTest, GoOnAWindowThreadKeepsTheWindowDrawingAndHandlesTheRestAfterwa
 	BView* patch = new BView(BRect(5, 5, 24, 24), "patch", B_FOLLOW_NONE, B_WILL_DRAW);
 	patch->SetViewColor(255, 0, 0);
 	window->AddChild(patch);
-	int32 host = window->bekit_Host();
+	int32 host = bekit::KitInspector::Host(window);
 	window->Unlock();
 	EXPECT_TRUE(WaitIdle(window));
 	bekit::DisplayServer::Get().Sync();

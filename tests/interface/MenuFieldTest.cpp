@@ -6,6 +6,7 @@
 #include <MenuItem.h>
 
 #include <DisplayServer.h>
+#include <KitInspector.h>
 #include <UiTest.h>
 
 #include <string>
@@ -55,7 +56,7 @@ protected:
 	bool IsOpen()
 	{
 		fWindow->Lock();
-		bool open = fWindow->bekit_OpenedMenu() == fMenu;
+		bool open = bekit::KitInspector::OpenedPopup(fWindow) == fMenu;
 		fWindow->Unlock();
 		return open;
 	}
@@ -63,7 +64,7 @@ protected:
 	int32 Highlight()
 	{
 		fWindow->Lock();
-		int32 h = fMenu->bekit_Highlight();
+		int32 h = bekit::KitInspector::Highlight(fMenu);
 		fWindow->Unlock();
 		return h;
 	}
@@ -77,7 +78,7 @@ TEST_F(MenuFieldTest, ArrowsAndEnterChooseMarkTheItemAndLabelTheFieldFirst)
 	Mark(2);
 	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "SoundPlay");
 	std::string labelWhenArrived;
-	fWindow->onMessage = [&](BMessage*) { labelWhenArrived = fField->bekit_ShownLabel(); };
+	fWindow->onMessage = [&](BMessage*) { labelWhenArrived = bekit::KitInspector::ShownLabel(fField); };
 	ASSERT_TRUE(Click(fWindow, "PlayerField"));
 	Idle();
 	ASSERT_TRUE(IsOpen());
@@ -120,8 +121,8 @@ TEST_F(MenuFieldTest, WithNothingMarkedTheFieldIsBlankAndAMouseChoiceWorks)
 	EXPECT_EQ(Highlight(), 0);  // the first item when none is marked
 	// The pop-up lies below the field, partly outside the window: aim in screen terms.
 	fWindow->Lock();
-	BRect item = fMenu->bekit_ItemFrame(1);
-	BPoint target = fMenu->bekit_ScreenOrigin() - fWindow->Frame().LeftTop()
+	BRect item = bekit::KitInspector::ItemFrame(fMenu, 1);
+	BPoint target = bekit::KitInspector::PopupScreenOrigin(fWindow) - fWindow->Frame().LeftTop()
 		+ BPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2);
 	fWindow->Unlock();
 	ASSERT_TRUE(ClickAt(fWindow, target));
@@ -144,7 +145,7 @@ std::vector<uint32> Pixels(BWindow* window, BRect area)
 	int32 w = 0, h = 0;
 	window->Lock();
 	window->bekit_RedrawAll();
-	int32 host = window->bekit_Host();
+	int32 host = bekit::KitInspector::Host(window);
 	window->Unlock();
 	bekit::DisplayServer::Get().Sync();
 	if (!bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h))

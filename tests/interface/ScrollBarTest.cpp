@@ -5,6 +5,8 @@
 #include <ScrollBar.h>
 #include <ScrollView.h>
 
+#include <KitInspector.h>
+
 #include <UiTest.h>
 
 #include <cmath>
@@ -44,7 +46,7 @@ TEST(ScrollBarSettings, ValuesAreClampedAndDegenerateSettingsShowNoThumb)
 		bar.SetSteps(10, 40);
 		bar.SetValue(c.value);
 		EXPECT_EQ(bar.Value(), c.expected);
-		EXPECT_EQ(bar.bekit_HasThumb(), c.thumb);
+		EXPECT_EQ(bekit::KitInspector::HasThumb(&bar), c.thumb);
 		EXPECT_EQ(target.Bounds().top, c.expected);
 		float lo = 0, hi = 0;
 		bar.GetRange(&lo, &hi);
@@ -118,7 +120,7 @@ TEST_F(ScrollInputTest, ArrowsStepTheTrackPagesAndTheThumbDrags)
 	Idle();
 	fWindow->Lock();
 	BRect b = fBar->Bounds();
-	BRect track = fBar->bekit_TrackFrame();
+	BRect track = bekit::KitInspector::TrackFrame(fBar);
 	fWindow->Unlock();
 	BPoint down = InWindow(BPoint(7, b.bottom - 3));
 	BPoint up = InWindow(BPoint(7, b.top + 3));
@@ -140,7 +142,7 @@ TEST_F(ScrollInputTest, ArrowsStepTheTrackPagesAndTheThumbDrags)
 
 	// Drag the thumb all the way up.
 	fWindow->Lock();
-	BRect thumb = fBar->bekit_ThumbFrame();
+	BRect thumb = bekit::KitInspector::ThumbFrame(fBar);
 	fWindow->Unlock();
 	BPoint grip = InWindow(BPoint(7, (thumb.top + thumb.bottom) / 2));
 	ASSERT_TRUE(MouseDown(fWindow, grip));
@@ -155,12 +157,32 @@ TEST_F(ScrollInputTest, ArrowsStepTheTrackPagesAndTheThumbDrags)
 	EXPECT_EQ(Value(), 0);
 }
 
+TEST_F(ScrollInputTest, TheWheelMovesTheNearestVerticalBarAboveThePointer)
+{
+	// Over a child of the target, which has no bar of its own: the target's bar moves, three
+	// small steps a notch.
+	fWindow->Lock();
+	BView* row = new BView(BRect(10, 10, 100, 30), "row", B_FOLLOW_NONE, B_WILL_DRAW);
+	fTarget->AddChild(row);
+	BPoint over = row->ConvertToWindow(BPoint(5, 5));
+	fWindow->Unlock();
+	ASSERT_TRUE(TurnWheel(fWindow, over, 2));
+	Idle();
+	EXPECT_EQ(Value(), 60);
+	ASSERT_TRUE(TurnWheel(fWindow, over, -1));
+	Idle();
+	EXPECT_EQ(Value(), 30);
+	ASSERT_TRUE(TurnWheel(fWindow, over, 10));
+	Idle();
+	EXPECT_EQ(Value(), 200);
+}
+
 TEST_F(ScrollInputTest, ADegenerateRangeTakesClicksWithoutMoving)
 {
 	fWindow->Lock();
 	fBar->SetRange(0, -30);
 	fBar->SetProportion(kNaN);
-	BRect track = fBar->bekit_TrackFrame();
+	BRect track = bekit::KitInspector::TrackFrame(fBar);
 	fWindow->Unlock();
 	ASSERT_TRUE(ClickAt(fWindow, InWindow(BPoint(7, track.top + 20))));
 	ASSERT_TRUE(ClickAt(fWindow, InWindow(BPoint(7, 3))));

@@ -2,6 +2,8 @@
 #include <InterfaceDefs.h>
 #include <View.h>
 
+#include <KitInspector.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,8 +77,8 @@ TEST(ViewGeometry, ScrollingShiftsConversionsAndHitTesting)
 	EXPECT_EQ(list->Bounds(), BRect(0, 30, 50, 80));
 	EXPECT_EQ(row->ConvertToWindow(BPoint(0, 0)), BPoint(10, 20));
 	EXPECT_EQ(row->ConvertFromWindow(BPoint(15, 25)), BPoint(5, 5));
-	EXPECT_EQ(root.bekit_ViewAt(BPoint(15, 25)), row);
-	EXPECT_EQ(root.bekit_ViewAt(BPoint(15, 12)), list);
+	EXPECT_EQ(bekit::KitInspector::ViewAt(&root, BPoint(15, 25)), row);
+	EXPECT_EQ(bekit::KitInspector::ViewAt(&root, BPoint(15, 12)), list);
 	EXPECT_EQ(root.FindView("row"), row);
 	EXPECT_EQ(root.FindView("nothing"), nullptr);
 }

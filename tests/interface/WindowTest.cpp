@@ -8,6 +8,7 @@
 #include <Window.h>
 
 #include <DisplayServer.h>
+#include <KitInspector.h>
 #include <TestInput.h>
 #include <UiTest.h>
 
@@ -73,7 +74,7 @@ TEST_F(WindowTest, ResizingByTheDesktopIsClampedAndTheChildrenFollow)
 	Add(strip);
 	ASSERT_TRUE(window->Lock());
 	window->SetSizeLimits(100, 400, 100, 300);
-	int32 host = window->bekit_Host();
+	int32 host = bekit::KitInspector::Host(window);
 	window->Unlock();
 	Idle();
 	InjectResize(host, 251, 1000);

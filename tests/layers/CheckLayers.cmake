@@ -5,7 +5,9 @@
 #   - every public header of every kit, alone: it must compile (a public header stands on
 #     public headers only);
 #   - an include of each kit's private headers: it must fail with "No such file", and for that
-#     reason only.
+#     reason only;
+#   - a call of a kit-internal entry point, and an override of one: they must fail, as the
+#     badge they take is an incomplete type outside the kit.
 file(READ ${COMPILE_COMMANDS} commands)
 string(JSON count LENGTH "${commands}")
 math(EXPR last "${count} - 1")
@@ -64,7 +66,8 @@ endforeach()
 
 # One private header of each kit, and the ones most tempting to reach for.
 foreach(name PlatformTrace.h KillPoint.h AttrIndex.h ConfirmedEntry.h VolumeTable.h
-    LooperPort.h ResourceArchive.h registry/AppRegistry.h DisplayServer.h TextRenderer.h)
+    LooperPort.h ResourceArchive.h registry/AppRegistry.h DisplayServer.h TextRenderer.h
+    Badge.h KitInspector.h)
   string(MAKE_C_IDENTIFIER "private_${name}" probe)
   compile_probe(${probe} "#include <${name}>\n" result out)
   if(result EQUAL 0)
@@ -74,7 +77,29 @@ foreach(name PlatformTrace.h KillPoint.h AttrIndex.h ConfirmedEntry.h VolumeTabl
   endif()
 endforeach()
 
+# A kit-internal entry point seen in a public header cannot be used from app/: its badge is
+# an incomplete type there, so neither a call nor an override compiles, and for that reason.
+function(expect_unreachable name text)
+  compile_probe(${name} "${text}" result out)
+  if(result EQUAL 0)
+    set(failures "${failures}app/ can reach a kit-internal entry point (${name})\n" PARENT_SCOPE)
+  elseif(NOT out MATCHES "incomplete")
+    set(failures "${failures}the probe ${name} failed for another reason:\n${out}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+expect_unreachable(entry_call [=[
+#include <Window.h>
+void Probe(BWindow* window) { window->ClosePopup({}); }
+]=])
+expect_unreachable(entry_override [=[
+#include <View.h>
+struct Probe : BView {
+  using BView::BView;
+  bool AcceptsFocus(bekit::Badge<BView>) const override { return true; }
+};
+]=])
+
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "${public_count} public headers stand alone; private headers unreachable from app/")
+message(STATUS "${public_count} public headers stand alone; private headers and kit-internal entry points unreachable from app/")

@@ -116,6 +116,18 @@ void InjectMouseMove(int32 host, int32 x, int32 y)
 	Push(&e);
 }
 
+void InjectWheel(int32 host, int32 notchesDown)
+{
+	SDL_Event e;
+	uint32 sdlId = 0;
+	if (!EventFor(host, &e, &sdlId))
+		return;
+	e.type = SDL_MOUSEWHEEL;
+	e.wheel.windowID = sdlId;
+	e.wheel.y = -notchesDown;
+	Push(&e);
+}
+
 void InjectKey(int32 host, int32 key, uint32 modifiers)
 {
 	PushKey(host, SdlKey(key), SdlModifiers(modifiers) | ((key >= 'A' && key <= 'Z') ? KMOD_LSHIFT : 0));

@@ -9,6 +9,8 @@ namespace bekit::uitest {
 
 void InjectMouseButton(int32 host, int32 x, int32 y, bool down);
 void InjectMouseMove(int32 host, int32 x, int32 y);
+// The wheel turned by `notchesDown` notches towards the user (negative: away), at the pointer.
+void InjectWheel(int32 host, int32 notchesDown);
 // A press and release: `key` is a kit key byte (B_ENTER, 'a', B_UP_ARROW...), `modifiers`
 // kit modifier bits.
 void InjectKey(int32 host, int32 key, uint32 modifiers);

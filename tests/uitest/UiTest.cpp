@@ -15,6 +15,7 @@
 #include "AlertTracker.h"
 #include "DisplayServer.h"
 #include "IdleProbe.h"
+#include "KitInspector.h"
 #include "TestInput.h"
 
 #include <cstdlib>
@@ -65,7 +66,7 @@ bool HostOf(BWindow* window, int32* host, bigtime_t timeout)
 		int32 h = 0;
 		bool hidden = true;
 		if (!WithWindow(window, [&] {
-				h = window->bekit_Host();
+				h = bekit::KitInspector::Host(window);
 				hidden = window->IsHidden();
 			}))
 			return false;
@@ -151,6 +152,18 @@ bool MouseMove(BWindow* window, BPoint windowPoint)
 bool MouseUp(BWindow* window, BPoint windowPoint)
 {
 	return Inject(window, windowPoint, 2);
+}
+
+bool TurnWheel(BWindow* window, BPoint windowPoint, int32 notchesDown)
+{
+	WaitIdle(window);
+	int32 host = 0;
+	if (!HostOf(window, &host, kDefaultTimeout))
+		return false;
+	InjectMouseMove(host, int32(windowPoint.x), int32(windowPoint.y));
+	InjectWheel(host, notchesDown);
+	DisplayServer::Get().Sync();
+	return true;
 }
 
 bool PressKey(BWindow* window, int32 key, uint32 modifiers)
@@ -343,7 +356,7 @@ std::string MenuFieldLabel(BWindow* window, const char* viewName)
 	std::string label;
 	WithWindow(window, [&] {
 		if (BMenuField* field = dynamic_cast<BMenuField*>(window->FindView(viewName)))
-			label = field->bekit_ShownLabel();
+			label = bekit::KitInspector::ShownLabel(field);
 	});
 	return label;
 }
@@ -354,7 +367,7 @@ status_t Screenshot(BWindow* window, const char* pngPath)
 		return B_TIMED_OUT;
 	DisplayServer::Get().Sync();
 	status_t status = B_NO_INIT;
-	if (!WithWindow(window, [&] { status = window->bekit_Screenshot(pngPath); }))
+	if (!WithWindow(window, [&] { status = bekit::KitInspector::Screenshot(window, pngPath); }))
 		return B_BAD_VALUE;
 	return status;
 }

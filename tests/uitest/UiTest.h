@@ -34,6 +34,8 @@ bool MouseUp(BWindow* window, BPoint windowPoint);
 // A key press and release: `key` is a key byte (B_ENTER, B_TAB, 'a'...), `modifiers`
 // kit modifier bits (B_SHIFT_KEY...).
 bool PressKey(BWindow* window, int32 key, uint32 modifiers = 0);
+// Points at `windowPoint` and turns the wheel `notchesDown` notches towards the user.
+bool TurnWheel(BWindow* window, BPoint windowPoint, int32 notchesDown);
 // A function key by its raw code: B_F1_KEY ... B_F12_KEY (F11 is the zoom key).
 bool PressFunctionKey(BWindow* window, int32 rawKey, uint32 modifiers = 0);
 

@@ -9,6 +9,7 @@
 #include <Alert.h>
 #include <Button.h>
 #include <CheckBox.h>
+#include <KitInspector.h>
 #include <List.h>
 #include <Menu.h>
 #include <MenuField.h>
@@ -164,7 +165,7 @@ TEST_F(WindowTest, WithoutSettingsEverythingStartsAtItsDefault)
 			EXPECT_EQ(commands[i], w->player_menu->ItemAt(i)->Message()->what);
 			EXPECT_EQ(i == 2, w->player_menu->ItemAt(i)->IsMarked()) << i;
 		}
-		EXPECT_STREQ("SoundPlay", w->player_field->bekit_ShownLabel());
+		EXPECT_STREQ("SoundPlay", bekit::KitInspector::ShownLabel(w->player_field));
 		EXPECT_TRUE(w->query_button->IsEnabled());
 		EXPECT_TRUE(w->playlist_button->IsEnabled());
 		EXPECT_TRUE(w->play_button->IsEnabled());

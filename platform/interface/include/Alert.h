@@ -35,9 +35,9 @@ public:
 	virtual void DispatchMessage(BMessage* message, BHandler* handler) override;
 	virtual bool QuitRequested() override;
 
-	struct bekit_Answer;
-
 private:
+	struct Reply;
+
 	void Answer(int32 index);
 	// The answer of a cancelled alert.
 	int32 CancelIndex() const;
@@ -47,5 +47,5 @@ private:
 	std::vector<BButton*> fButtons;
 	std::vector<std::string> fLabels;
 	std::vector<char> fShortcuts;
-	std::shared_ptr<bekit_Answer> fAnswer;
+	std::shared_ptr<Reply> fAnswer;
 };

@@ -19,9 +19,6 @@ public:
 	virtual void DetachedFromWindow() override;
 	virtual status_t Invoke(BMessage* message = nullptr) override;
 
-	// bekit: a press from the keyboard (Enter on the default button).
-	void bekit_Press();
-
 private:
 	bool fIsDefault;
 };

@@ -12,9 +12,7 @@ public:
 	virtual void Draw(BRect updateRect) override;
 	virtual void KeyDown(const char* bytes, int32 numBytes) override;
 
-protected:
-	virtual void bekit_Clicked() override { Toggle(); }
-
 private:
+	virtual void Clicked(bekit::Badge<BControl>) override;
 	void Toggle();
 };

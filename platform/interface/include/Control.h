@@ -34,7 +34,6 @@ public:
 
 	virtual void AttachedToWindow() override;
 	virtual void MakeFocus(bool focus = true) override;
-	virtual bool bekit_AcceptsFocus() const override { return fEnabled; }
 
 	// A press that is released inside the control clicks it; moving out and back in while
 	// the button is held shows the pressed state accordingly.
@@ -43,16 +42,22 @@ public:
 	virtual void MouseUp(BPoint where) override;
 
 protected:
-	// Colours for enabled and disabled drawing.
-	rgb_color bekit_TextColor() const;
-	void bekit_DrawFocusLine(BRect r);
-	// True while a press is held and the pointer is inside: draw as pressed.
-	bool bekit_PressedInside() const { return fTracking && fPressedInside; }
-	// What a completed click does; a control that only invokes keeps this.
-	virtual void bekit_Clicked() { Invoke(); }
 	virtual BMessenger DefaultTarget() const override;
 
 private:
+	// The kit's own controls draw with these.
+	friend class BButton;
+	friend class BCheckBox;
+
+	virtual bool AcceptsFocus(bekit::Badge<BView>) const override;
+	// Colours for enabled and disabled drawing.
+	rgb_color TextColor() const;
+	void DrawFocusLine(BRect r);
+	// True while a press is held and the pointer is inside: draw as pressed.
+	bool PressedInside() const { return fTracking && fPressedInside; }
+	// What a completed click does; a control that only invokes keeps this.
+	virtual void Clicked(bekit::Badge<BControl>);
+
 	std::string fLabel;
 	bool fHasLabel;
 	int32 fValue;

@@ -11,6 +11,14 @@ class BMenuField;
 class BMenuItem;
 class BWindow;
 
+namespace bekit {
+template <typename T> class Badge;
+struct KitInspector;
+class MenuPopup;
+class PopupContent;
+class PopupHost;
+}
+
 class BMenu : public BView {
 public:
 	explicit BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
@@ -42,36 +50,41 @@ public:
 
 	virtual void Draw(BRect updateRect) override;
 
-	// --- bekit: pop-up tracking, driven by the window that opened the menu
-	void bekit_SetField(BMenuField* field) { fField = field; }
-	BMenuField* bekit_Field() const { return fField; }
-	BWindow* bekit_HoldingWindow() const;
-	BMessenger bekit_ItemTarget() const { return fItemTarget; }
-	void bekit_ItemChanged(BMenuItem* item);
-	void bekit_Layout(float minWidth);
-	void bekit_Opened(BWindow* window, BPoint screenOrigin);
-	void bekit_Closed();
-	bool bekit_IsOpen() const { return fOpenIn != nullptr; }
-	BPoint bekit_ScreenOrigin() const { return fScreenOrigin; }
-	int32 bekit_IndexAt(BPoint where) const;
-	BRect bekit_ItemFrame(int32 index) const;
-	int32 bekit_Highlight() const { return fHighlight; }
-	void bekit_SetHighlight(int32 index);
-	void bekit_MoveHighlight(int32 delta);
-	// Marks (in radio mode), closes the menu, then sends the item's message.
-	void bekit_Choose(int32 index);
+	// --- kit-internal entry points: each names the one class that may call it
+	// The field that shows the menu, redrawn when an item changes.
+	void SetField(BView* field, bekit::Badge<BMenuField>);
+	// The menu as a window's pop-up content, and whether it is open as one.
+	bekit::PopupContent* Popup(bekit::Badge<BMenuField>);
+	bool IsPopupOpen(bekit::Badge<BMenuField>) const;
+	// The window its items' messages go to by default.
+	BWindow* HoldingWindow(bekit::Badge<BMenuItem>) const;
+	// An item's label, mark or state changed.
+	void ItemChanged(bekit::Badge<BMenuItem>);
 
 private:
+	// Pop-up tracking, driven through MenuPopup by the window that opened the menu.
+	friend class bekit::MenuPopup;
+	friend struct bekit::KitInspector;
+
 	float ItemHeight() const;
+	void ItemChanged();
+	void SizeForPopup(float minWidth);
+	void Opened(bekit::PopupHost* host);
+	void Closed();
+	int32 IndexAt(BPoint where) const;
+	BRect ItemFrame(int32 index) const;
+	void SetHighlight(int32 index);
+	void MoveHighlight(int32 delta);
+	// Marks (in radio mode), closes the menu, then sends the item's message.
+	void Choose(int32 index);
 
 	std::vector<BMenuItem*> fItems;
 	menu_layout fLayout;
 	bool fLabelFromMarked;
 	bool fRadioMode;
 	bool fEnabled;
-	BMenuField* fField;
-	BWindow* fOpenIn;
-	BPoint fScreenOrigin;
+	BView* fField;
+	bekit::MenuPopup* fPopup;
+	bekit::PopupHost* fOpenIn;
 	int32 fHighlight;
-	BMessenger fItemTarget;
 };

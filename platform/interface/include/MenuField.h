@@ -8,6 +8,11 @@
 
 class BMenu;
 
+namespace bekit {
+template <typename T> class Badge;
+struct KitInspector;
+}
+
 class BMenuField : public BView {
 public:
 	// Takes ownership of `menu`.
@@ -26,14 +31,15 @@ public:
 	virtual void Draw(BRect updateRect) override;
 	virtual void MouseDown(BPoint where) override;
 	virtual void KeyDown(const char* bytes, int32 numBytes) override;
-	virtual bool bekit_AcceptsFocus() const override { return fEnabled; }
-
-	// bekit: what the field shows in its pop-up box.
-	const char* bekit_ShownLabel() const;
-	// bekit: the pop-up box, in the field's coordinates.
-	BRect bekit_Box() const;
+	virtual bool AcceptsFocus(bekit::Badge<BView>) const override;
 
 private:
+	friend struct bekit::KitInspector;
+
+	// What the field shows in its pop-up box.
+	const char* ShownLabel() const;
+	// The pop-up box, in the field's coordinates.
+	BRect Box() const;
 	void Open();
 	// `label` as it fits in `width` pixels, truncated at its end with an ellipsis.
 	std::string FittedLabel(const char* label, float width) const;

@@ -11,6 +11,10 @@ class BLooper;
 class BMenu;
 class BMessage;
 
+namespace bekit {
+template <typename T> class Badge;
+}
+
 class BMenuItem : public BInvoker {
 public:
 	// Takes ownership of `message`.
@@ -27,14 +31,14 @@ public:
 	char Shortcut(uint32* modifiers = nullptr) const;
 	BMenu* Menu() const { return fMenu; }
 
-	// bekit: set by the menu that holds the item.
-	void bekit_SetMenu(BMenu* menu) { fMenu = menu; }
+	// Set by the menu that holds the item.
+	void SetMenu(BMenu* menu, bekit::Badge<BMenu>);
 
 	BMenuItem(const BMenuItem&) = delete;
 	BMenuItem& operator=(const BMenuItem&) = delete;
 
 protected:
-	// The menu's target for its items, else the window that holds the menu.
+	// The window that holds the menu.
 	virtual BMessenger DefaultTarget() const override;
 
 private:

@@ -5,6 +5,11 @@
 
 #include <View.h>
 
+namespace bekit {
+template <typename T> class Badge;
+struct KitInspector;
+}
+
 class BScrollBar : public BView {
 public:
 	BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
@@ -31,14 +36,16 @@ public:
 	virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
 	virtual void DetachedFromWindow() override;
 
-	// bekit: whether there is a thumb to drag, and where it is (bar coordinates).
-	bool bekit_HasThumb() const;
-	// The target is being deleted.
-	void bekit_ForgetTarget() { fTarget = nullptr; }
-	BRect bekit_ThumbFrame() const;
-	BRect bekit_TrackFrame() const;
+	// Kit-internal: the target is being deleted.
+	void ForgetTarget(bekit::Badge<BView>);
 
 private:
+	friend struct bekit::KitInspector;
+
+	// Whether there is a thumb to drag, and where it is (bar coordinates).
+	bool HasThumb() const;
+	BRect ThumbFrame() const;
+	BRect TrackFrame() const;
 	float Clamped(float value) const;
 	float ArrowLength() const;
 	void ApplyValue(float value);

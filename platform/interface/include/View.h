@@ -14,8 +14,11 @@ class BScrollBar;
 class BWindow;
 
 namespace bekit {
+template <typename T> class Badge;
 class Canvas;
+struct KitInspector;
 struct PixelRect;
+class PopupHost;
 }
 
 class BView : public BHandler {
@@ -119,25 +122,28 @@ public:
 	virtual void WindowActivated(bool active);
 	virtual void MessageReceived(BMessage* message) override;
 
-	// --- bekit: used by the kit's windows and views
-	void bekit_SetScrollBar(BScrollBar* bar, orientation posture);
-	void bekit_Attach(BWindow* window);
-	void bekit_Detach();
-	void bekit_DrawTree(bekit::Canvas& canvas, const bekit::PixelRect& damage, BPoint windowOffset);
-	// The deepest shown view under `where` (this view's coordinates), or nullptr.
-	BView* bekit_ViewAt(BPoint where);
-	void bekit_ParentResized(float dw, float dh);
-	// Views that take focus, depth-first.
-	void bekit_CollectNavigable(std::vector<BView*>& views);
-	virtual bool bekit_AcceptsFocus() const;
-	// Lets a view see mouse events below it while a button is held (drags).
-	bool bekit_IsDrawing() const { return fCanvas != nullptr; }
-
-protected:
-	// Bounds in window coordinates, clipped by every ancestor.
-	BRect bekit_VisibleInWindow() const;
+	// --- kit-internal entry point: only the scroll bar that targets this view calls it
+	void SetScrollBar(BScrollBar* bar, orientation posture, bekit::Badge<BScrollBar>);
 
 private:
+	// The window hosts the tree and the pop-up host draws one: they walk it through these.
+	friend class BWindow;
+	friend class bekit::PopupHost;
+	friend struct bekit::KitInspector;
+
+	void Attach(BWindow* window);
+	void Detach();
+	void DrawTree(bekit::Canvas& canvas, const bekit::PixelRect& damage, BPoint windowOffset);
+	// The deepest shown view under `where` (this view's coordinates), or nullptr.
+	BView* ViewAt(BPoint where);
+	void ParentResized(float dw, float dh);
+	// Views that take focus, depth-first.
+	void CollectNavigable(std::vector<BView*>& views);
+	virtual bool AcceptsFocus(bekit::Badge<BView>) const;
+	// A wheel turned over this view: the nearest vertical scroll bar, here or above, moves.
+	void WheelScrolled(float dy);
+	// Bounds in window coordinates, clipped by every ancestor.
+	BRect VisibleInWindow() const;
 	void SetSize(float width, float height);
 	void Paint(BRect r, pattern p, int kind);
 	rgb_color PatternColor(pattern p) const;

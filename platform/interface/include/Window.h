@@ -11,14 +11,20 @@
 #include <string>
 #include <utility>
 
+class BAlert;
 class BButton;
-class BMenu;
+class BMenuField;
 class BMessage;
 class BView;
 
 namespace bekit {
+template <typename T> class Badge;
 class Canvas;
+struct KitInspector;
+class ModalLoop;
 struct PixelRect;
+class PopupContent;
+class PopupHost;
 }
 
 class BWindow : public BLooper {
@@ -82,33 +88,34 @@ public:
 	virtual void WindowActivated(bool active);
 	virtual bool bekit_IsWindow() const override { return true; }
 
-	// --- bekit: used by the kit's views and by test support
-	void bekit_Invalidate(BRect windowRect);
-	void bekit_SetFocus(BView* view, bool focus);
-	void bekit_ViewRemoved(BView* view);
-	int32 bekit_Host() const { return fHost; }
-	BView* bekit_TopView() const { return fTopView; }
-	// Writes what the window shows as a PNG.
-	status_t bekit_Screenshot(const char* path);
-	// Redraws every view into the window's buffer and presents it (benchmarks).
+	// Redraws every view into the window's buffer and presents it now (window locked). Open
+	// to programs, as UpdateIfNeeded is; the interface benchmarks time it.
 	void bekit_RedrawAll();
-	// Opens `menu` as a pop-up whose top-left corner is at `screenWhere`; `owner` is told
-	// when it closes. Only on the window's thread.
-	void bekit_OpenMenu(BMenu* menu, BPoint screenWhere, float minWidth, BView* owner);
-	void bekit_CloseMenu();
-	BMenu* bekit_OpenedMenu() const { return fOpenMenu; }
+
+	// --- kit-internal entry points: each names the one class that may call it
+	void ViewInvalidated(BRect windowRect, bekit::Badge<BView>);
+	void ViewFocused(BView* view, bool focus, bekit::Badge<BView>);
+	void ViewRemoved(BView* view, bekit::Badge<BView>);
+	// Opens `content` as a pop-up whose top-left corner is at `screenWhere`; `owner` is
+	// redrawn when it closes. Only on the window's thread.
+	void OpenPopup(bekit::PopupContent* content, BPoint screenWhere, float minWidth, BView* owner,
+		bekit::Badge<BMenuField>);
+	void ClosePopup(bekit::Badge<BMenuField>);
+	// Alerts trace themselves, not as windows.
+	void SetTraced(bool traced, bekit::Badge<BAlert>);
 	// Blocks the window's thread until `done` answers true, still handling drawing and
 	// resizing; every other message waits and is handled afterwards, in order.
-	void bekit_ModalWait(const std::function<bool()>& done);
-	// Messages the window has dispatched so far (test support waits on it).
-	int64 bekit_DispatchCount() const { return fDispatchCount; }
-	void bekit_SetMouseOwner(BView* view) { fMouseView = view; }
-	// Alerts trace themselves, not as windows.
-	void bekit_SetTraced(bool traced) { fTraced = traced; }
+	void ModalWait(const std::function<bool()>& done, bekit::Badge<BAlert>);
 
 private:
+	friend class bekit::ModalLoop;
+	friend struct bekit::KitInspector;
+
+	void Invalidate(BRect windowRect);
+	void ClosePopup();
+	// Writes what the window shows as a PNG.
+	status_t Screenshot(const char* path);
 	void HandleMouse(BMessage* message);
-	void HandleMenuMouse(BMessage* message);
 	void HandleKey(BMessage* message);
 	void HandleResized(BMessage* message);
 	void ApplySize(float width, float height);
@@ -145,13 +152,9 @@ private:
 	bool fUpdatePending;
 	bekit::Canvas* fCanvas;
 	bekit::PixelRect* fDamage;
-	BMenu* fOpenMenu;
-	BView* fMenuOwner;
-	int32 fMenuHost;
-	bekit::Canvas* fMenuCanvas;
+	bekit::PopupHost* fPopup;
 	int32 fModalDepth;
 	std::deque<std::pair<BMessage*, int32>> fDeferred;
-	int64 fDispatchCount;
 	bool fTraced;
 };
 

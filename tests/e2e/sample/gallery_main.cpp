@@ -13,6 +13,7 @@
 #include <Window.h>
 
 #include <DisplayServer.h>
+#include <KitInspector.h>
 #include <PngWriter.h>
 #include <UiTest.h>
 
@@ -106,10 +107,10 @@ int main(int argc, char** argv)
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
 	display.Sync();
 	window->Lock();
-	BMenu* open = window->bekit_OpenedMenu();
+	BView* open = bekit::KitInspector::OpenedPopup(window);
 	BRect menuFrame = open != nullptr ? open->Frame() : BRect();
-	BPoint menuAt = open != nullptr ? open->bekit_ScreenOrigin() - window->Frame().LeftTop() : BPoint();
-	int32 host = window->bekit_Host();
+	BPoint menuAt = open != nullptr ? bekit::KitInspector::PopupScreenOrigin(window) - window->Frame().LeftTop() : BPoint();
+	int32 host = bekit::KitInspector::Host(window);
 	window->Unlock();
 	std::vector<uint32> pixels, menuPixels;
 	int32 w = 0, h = 0, mw = 0, mh = 0;
