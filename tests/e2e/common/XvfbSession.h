@@ -79,6 +79,10 @@ public:
 	std::vector<uint32> Grab(const ScreenRect& rect);
 	// Moves the pointer there and clicks the first button.
 	bool ClickAt(int x, int y);
+	// Drags the window by its title bar as a user does: the first button pressed there, the
+	// pointer moved towards (dx, dy) from there until the window manager moves the frame,
+	// released, and the window manager done with the move. Under a window manager only.
+	bool DragTitleBar(unsigned long window, int dx, int dy);
 	// xdotool key names: "Return", "Tab", "Down"...
 	bool Key(const std::string& keys);
 	// Asks the window to close as a desktop does.
