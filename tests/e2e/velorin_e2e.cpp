@@ -447,8 +447,9 @@ TEST_P(VelorinE2e, AMaximizeFromTheWindowManagerDrawsWhatAFreshStartDraws)
 			<< "not back to " << built.height << " rows: " << undone.width << " x " << undone.height;
 		expectSame(SettledPicture(x, window), fresh, undone, "unmaximize");
 
-		// Zoomed once more and left so: the next start opens at the zoomed size.
-		ASSERT_TRUE(x.SetMaximized(window, true));
+		// Zoomed once more by the title bar's button, as a user does, and left so: the next
+		// start opens at the zoomed size.
+		ASSERT_TRUE(x.ClickMaximizeButton(window));
 		ASSERT_TRUE(laidOutAt(window, &zoomed, zoomedHeight));
 		expectSame(SettledPicture(x, window), afterZoom, zoomed, "second maximize");
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));

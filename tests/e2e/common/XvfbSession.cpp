@@ -460,6 +460,57 @@ bool XvfbSession::SetMaximized(unsigned long window, bool maximized)
 	return ok != 0;
 }
 
+bool XvfbSession::ClickMaximizeButton(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Window frame = TopLevel(display, Window(window));
+	Window root = DefaultRootWindow(display);
+	auto viewable = [&](Window w, XWindowAttributes* a) {
+		return XGetWindowAttributes(display, w, a) && a->map_state == IsViewable;
+	};
+	auto childrenOf = [&](Window w) {
+		Window rootReturn, parent;
+		Window* children = nullptr;
+		unsigned int count = 0;
+		std::vector<Window> list;
+		if (XQueryTree(display, w, &rootReturn, &parent, &children, &count) && children != nullptr) {
+			list.assign(children, children + count);
+			XFree(children);
+		}
+		return list;
+	};
+	// The title bar: the largest of the frame's parts above the content.
+	int contentTop = 0, dummy = 0;
+	Window child;
+	XTranslateCoordinates(display, Window(window), frame, 0, 0, &dummy, &contentTop, &child);
+	Window title = 0;
+	long titleArea = 0;
+	XWindowAttributes a;
+	for (Window w : childrenOf(frame)) {
+		if (viewable(w, &a) && a.y + a.height <= contentTop && long(a.width) * a.height > titleArea) {
+			title = w;
+			titleArea = long(a.width) * a.height;
+		}
+	}
+	std::vector<std::pair<int, Window>> buttons;
+	for (Window w : title != 0 ? childrenOf(title) : std::vector<Window>{}) {
+		if (viewable(w, &a) && a.width == a.height)
+			buttons.push_back({a.x, w});
+	}
+	std::sort(buttons.begin(), buttons.end());
+	int x = 0, y = 0;
+	bool found = buttons.size() >= 2;
+	if (found) {
+		Window button = buttons[buttons.size() - 2].second;
+		XGetWindowAttributes(display, button, &a);
+		XTranslateCoordinates(display, button, root, a.width / 2, a.height / 2, &x, &y, &child);
+	}
+	XCloseDisplay(display);
+	return found && ClickAt(x, y);
+}
+
 bool XvfbSession::IsMaximized(unsigned long window)
 {
 	::Display* display = XOpenDisplay(fDisplay.c_str());

@@ -90,6 +90,10 @@ public:
 	// Asks the window manager to maximize the window (or to undo it) as its title bar's
 	// button does: a _NET_WM_STATE client message to the root window.
 	bool SetMaximized(unsigned long window, bool maximized);
+	// Clicks the maximize button of the title bar the window manager drew: in openbox's
+	// standard layout (icon, label, iconify, maximize, close) the second square button from
+	// the right.
+	bool ClickMaximizeButton(unsigned long window);
 	// Whether the window manager lists the window as maximized in its _NET_WM_STATE.
 	bool IsMaximized(unsigned long window);
 	// Writes the whole screen as a PNG.
