@@ -281,20 +281,49 @@ void WritePicture(const std::string& path, const std::vector<uint32>& pixels, co
 
 }  // namespace
 
+// Moved once as a user moves it (by its title bar under a window manager), the window opens
+// where it was left at every start after, framed or not.
 TEST_P(VelorinE2e, FiveRestartsLeaveTheWindowWhereItWas)
 {
 	std::string one = library.AddVolume("one");
 	library.AddTrack(one, "a.mp3", "Blues");
 	XvfbSession x(home.Root(), 1024, 768, GetParam());
 	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
-	for (int start = 0; start < 6; start++) {
+	ScreenRect moved;
+	{
+		Velorin velorin(x, home, "first");
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Blues\n"));
+		ScreenRect built;
+		ASSERT_TRUE(x.WindowGeometry(window, &built));
+		EXPECT_EQ(100, built.x);
+		EXPECT_EQ(100, built.y);
+		if (x.HasWindowManager())
+			ASSERT_TRUE(x.DragTitleBar(window, 150, 130));
+		else
+			ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "250", "230"}));
+		ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &moved) && moved.x != built.x; }));
+		EXPECT_NE(built.y, moved.y);
+		// A click reaches the window after the news of the move: once the box shows it, the
+		// window knows where it stands.
+		ScreenRect box{moved.x + 10, moved.y + 4, 16, 16};
+		std::vector<uint32> unticked = x.Grab(box);
+		ASSERT_TRUE(x.ClickAt(moved.x + 40, moved.y + 12));
+		ASSERT_TRUE(WaitUntil([&] { return x.Grab(box) != unticked; }));
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+	for (int start = 1; start <= 5; start++) {
 		Velorin velorin(x, home, "start" + std::to_string(start));
 		unsigned long window = x.FindWindow("Velorin");
 		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 		ScreenRect r;
 		ASSERT_TRUE(x.WindowGeometry(window, &r));
-		EXPECT_EQ(100, r.x) << "start " << start;
-		EXPECT_EQ(100, r.y) << "start " << start;
+		EXPECT_EQ(moved.x, r.x) << "start " << start;
+		EXPECT_EQ(moved.y, r.y) << "start " << start;
+		EXPECT_EQ(moved.width, r.width) << "start " << start;
+		EXPECT_EQ(moved.height, r.height) << "start " << start;
 		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Blues\n"));
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
@@ -418,8 +447,9 @@ TEST_P(VelorinE2e, AMaximizeFromTheWindowManagerDrawsWhatAFreshStartDraws)
 			<< "not back to " << built.height << " rows: " << undone.width << " x " << undone.height;
 		expectSame(SettledPicture(x, window), fresh, undone, "unmaximize");
 
-		// Zoomed once more and left so: the next start opens at the zoomed size.
-		ASSERT_TRUE(x.SetMaximized(window, true));
+		// Zoomed once more by the title bar's button, as a user does, and left so: the next
+		// start opens at the zoomed size.
+		ASSERT_TRUE(x.ClickMaximizeButton(window));
 		ASSERT_TRUE(laidOutAt(window, &zoomed, zoomedHeight));
 		expectSame(SettledPicture(x, window), afterZoom, zoomed, "second maximize");
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));

@@ -1,12 +1,20 @@
 // Pictures of Velorin as a user's desktop shows it, for the README: the real program under
-// openbox on its own Xvfb, each window taken with the frame the window manager gives it.
+// openbox on its own Xvfb, each window taken with the frame the window manager gives it, and
+// the query window that its Query opens.
 //   velorin-desktop-screenshots DIR
 #include <ChildProcess.h>
 #include <PngWriter.h>
 #include <TempHome.h>
 #include <XvfbSession.h>
 
+#include <Node.h>
+#include <fs_index.h>
+#include <fs_info.h>
+
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +76,93 @@ public:
 	ChildProcess fProcess;
 	unsigned long fWindow = 0;
 };
+
+// The query window as Query opens it, over tagged tracks of two genres, sorted by title. Its
+// own home and screen; the music lies at a short fixed path so that the folder column reads.
+void ShootQueryWindow(const std::string& dir)
+{
+	TempHome home;
+	std::string music = "/tmp/velorin-shots";
+	std::error_code ignored;
+	std::filesystem::remove_all(music, ignored);
+	std::filesystem::create_directories(music);
+	struct Cleanup {
+		std::string path;
+		~Cleanup()
+		{
+			std::error_code ignored;
+			std::filesystem::remove_all(path, ignored);
+		}
+	} cleanup{music};
+	std::filesystem::create_directories(home.Config() + "/bekit");
+	std::ofstream(home.Config() + "/bekit/volumes") << music << "\n";
+	if (fs_create_index(dev_for_path(music.c_str()), "Audio:Genre", B_STRING_TYPE, 0) != B_OK)
+		return Fail("cannot index " + music);
+	struct Track {
+		const char* file;
+		const char* genre;
+		const char* title;
+		const char* artist;
+		const char* album;
+		int32 seconds;
+	} tracks[] = {
+		{"Delta Pine Trio/Muddy Roads/01 Crossroads Rain.flac", "Blues", "Crossroads Rain", "Delta Pine Trio",
+			"Muddy Roads", 201},
+		{"Delta Pine Trio/Muddy Roads/03 Iron Kettle.flac", "Blues", "Iron Kettle", "Delta Pine Trio", "Muddy Roads",
+			176},
+		{"Delta Pine Trio/Muddy Roads/04 Porch Swing Blues.flac", "Blues", "Porch Swing Blues", "Delta Pine Trio",
+			"Muddy Roads", 284},
+		{"Ada Morrow/Night Ferry/01 Harbour Lights.mp3", "Jazz", "Harbour Lights", "Ada Morrow", "Night Ferry", 262},
+		{"Ada Morrow/Night Ferry/02 Slow Tide.mp3", "Jazz", "Slow Tide", "Ada Morrow", "Night Ferry", 318},
+		{"Ada Morrow/Night Ferry/03 Last Tram Home.mp3", "Jazz", "Last Tram Home", "Ada Morrow", "Night Ferry", 245},
+		{"The Quiet Standards/Blue Hour Sessions/04 Moonlit Standard.ogg", "Jazz", "Moonlit Standard",
+			"The Quiet Standards", "Blue Hour Sessions", 377},
+		{"Inbox/unnamed track.ogg", "Blues", nullptr, nullptr, nullptr, 93},
+		{"Elsewhere/Loud Song.mp3", "Rock", "Loud Song", "Someone Else", "Not Asked For", 200},
+	};
+	for (const Track& t : tracks) {
+		std::filesystem::path path = music + "/" + t.file;
+		std::filesystem::create_directories(path.parent_path());
+		std::ofstream(path) << "x";
+		BNode node(path.c_str());
+		auto text = [&](const char* name, const char* value) {
+			if (value != nullptr)
+				node.WriteAttr(name, B_STRING_TYPE, 0, value, std::strlen(value) + 1);
+		};
+		text("Audio:Genre", t.genre);
+		text("Audio:Title", t.title);
+		text("Audio:Artist", t.artist);
+		text("Audio:Album", t.album);
+		node.WriteAttr("Audio:Length", B_INT32_TYPE, 0, &t.seconds, sizeof t.seconds);
+	}
+	home.WriteFile("home/.local/share/applications/queries.desktop",
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"MimeType=application/x-vnd.Be-query;\n");
+
+	XvfbSession x(home.Root(), 1024, 768, Desktop::kOpenbox);
+	if (!x.Ok())
+		return Fail("Xvfb or openbox did not start for the query window");
+	Run velorin(x, home, "query");
+	if (velorin.fWindow == 0)
+		return;
+	ScreenRect r;
+	x.WindowGeometry(velorin.fWindow, &r);
+	// Blues and Jazz, the first two of the three genres, then Query.
+	x.ClickAt(r.x + 40, r.y + 12);
+	x.ClickAt(r.x + 40, r.y + 32);
+	std::vector<unsigned long> known = x.VisibleWindows();
+	x.ClickAt(r.x + 30, r.y + r.height - 59 + 35);
+	unsigned long viewer = x.NewWindow(known);
+	if (viewer == 0)
+		return Fail("no query window: " + velorin.fProcess.Stderr());
+	ScreenRect v;
+	x.WindowGeometry(viewer, &v);
+	x.ClickAt(v.x + 200, v.y + 9);  // the Title column's header
+	x.ClickAt(v.x + 100, v.y + 21 + 17 + 8);  // the second row
+	x.RunTool({"xdotool", "mousemove", "0", "767"});
+	Shoot(x, viewer, dir + "/query-viewer.png");
+	x.SendDeleteWindow(viewer);
+}
 
 }  // namespace
 
@@ -134,5 +229,6 @@ int main(int argc, char** argv)
 			x.Key("Escape");
 		}
 	}
+	ShootQueryWindow(dir);
 	return sFailures == 0 ? 0 : 1;
 }

@@ -372,6 +372,50 @@ bool XvfbSession::ClickAt(int x, int y)
 		&& RunTool({"xdotool", "click", "1"}) == 0;
 }
 
+bool XvfbSession::DragTitleBar(unsigned long window, int dx, int dy)
+{
+	ScreenRect content, frame;
+	if (!WindowGeometry(window, &content) || !FrameGeometry(window, &frame) || frame.y >= content.y)
+		return false;
+	auto to = [&](int x, int y) {
+		return RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}) == 0;
+	};
+	int x = content.x + content.width / 3;
+	int y = (frame.y + content.y) / 2;
+	if (!to(x, y) || RunTool({"xdotool", "mousedown", "1"}) != 0)
+		return false;
+	// The window manager starts the move at the first motion it reads and follows the ones
+	// after it, of which it may take several queued at once as one: the pointer goes on
+	// step by step, never back, until the frame has left its place.
+	const int steps = 50;
+	int step = 0;
+	bool moving = WaitUntil([&] {
+		if (step < steps) {
+			step++;
+			if (!to(x + dx * step / steps, y + dy * step / steps))
+				return false;
+		}
+		ScreenRect now;
+		return FrameGeometry(window, &now) && (now.x != frame.x || now.y != frame.y);
+	});
+	bool released = RunTool({"xdotool", "mouseup", "1"}) == 0;
+	// It holds the pointer for as long as the move lasts, and lets go once it has read the
+	// release and every motion before it.
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	bool over = WaitUntil([&] {
+		if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None, None,
+				CurrentTime) != GrabSuccess)
+			return false;
+		XUngrabPointer(display, CurrentTime);
+		XSync(display, False);
+		return true;
+	});
+	XCloseDisplay(display);
+	return moving && released && over;
+}
+
 bool XvfbSession::Key(const std::string& keys)
 {
 	return RunTool({"xdotool", "key", keys}) == 0;
@@ -414,6 +458,57 @@ bool XvfbSession::SetMaximized(unsigned long window, bool maximized)
 	XFlush(display);
 	XCloseDisplay(display);
 	return ok != 0;
+}
+
+bool XvfbSession::ClickMaximizeButton(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Window frame = TopLevel(display, Window(window));
+	Window root = DefaultRootWindow(display);
+	auto viewable = [&](Window w, XWindowAttributes* a) {
+		return XGetWindowAttributes(display, w, a) && a->map_state == IsViewable;
+	};
+	auto childrenOf = [&](Window w) {
+		Window rootReturn, parent;
+		Window* children = nullptr;
+		unsigned int count = 0;
+		std::vector<Window> list;
+		if (XQueryTree(display, w, &rootReturn, &parent, &children, &count) && children != nullptr) {
+			list.assign(children, children + count);
+			XFree(children);
+		}
+		return list;
+	};
+	// The title bar: the largest of the frame's parts above the content.
+	int contentTop = 0, dummy = 0;
+	Window child;
+	XTranslateCoordinates(display, Window(window), frame, 0, 0, &dummy, &contentTop, &child);
+	Window title = 0;
+	long titleArea = 0;
+	XWindowAttributes a;
+	for (Window w : childrenOf(frame)) {
+		if (viewable(w, &a) && a.y + a.height <= contentTop && long(a.width) * a.height > titleArea) {
+			title = w;
+			titleArea = long(a.width) * a.height;
+		}
+	}
+	std::vector<std::pair<int, Window>> buttons;
+	for (Window w : title != 0 ? childrenOf(title) : std::vector<Window>{}) {
+		if (viewable(w, &a) && a.width == a.height)
+			buttons.push_back({a.x, w});
+	}
+	std::sort(buttons.begin(), buttons.end());
+	int x = 0, y = 0;
+	bool found = buttons.size() >= 2;
+	if (found) {
+		Window button = buttons[buttons.size() - 2].second;
+		XGetWindowAttributes(display, button, &a);
+		XTranslateCoordinates(display, button, root, a.width / 2, a.height / 2, &x, &y, &child);
+	}
+	XCloseDisplay(display);
+	return found && ClickAt(x, y);
 }
 
 bool XvfbSession::IsMaximized(unsigned long window)

@@ -79,6 +79,10 @@ public:
 	std::vector<uint32> Grab(const ScreenRect& rect);
 	// Moves the pointer there and clicks the first button.
 	bool ClickAt(int x, int y);
+	// Drags the window by its title bar as a user does: the first button pressed there, the
+	// pointer moved towards (dx, dy) from there until the window manager moves the frame,
+	// released, and the window manager done with the move. Under a window manager only.
+	bool DragTitleBar(unsigned long window, int dx, int dy);
 	// xdotool key names: "Return", "Tab", "Down"...
 	bool Key(const std::string& keys);
 	// Asks the window to close as a desktop does.
@@ -86,6 +90,10 @@ public:
 	// Asks the window manager to maximize the window (or to undo it) as its title bar's
 	// button does: a _NET_WM_STATE client message to the root window.
 	bool SetMaximized(unsigned long window, bool maximized);
+	// Clicks the maximize button of the title bar the window manager drew: in openbox's
+	// standard layout (icon, label, iconify, maximize, close) the second square button from
+	// the right.
+	bool ClickMaximizeButton(unsigned long window);
 	// Whether the window manager lists the window as maximized in its _NET_WM_STATE.
 	bool IsMaximized(unsigned long window);
 	// Writes the whole screen as a PNG.
