@@ -4,6 +4,7 @@
 #include <Button.h>
 
 #include <DisplayServer.h>
+#include <KitInspector.h>
 
 #include <algorithm>
 #include <string>
@@ -19,7 +20,7 @@ std::vector<uint32> Pixels(BWindow* window, BRect area)
 	int32 w = 0, h = 0;
 	window->Lock();
 	window->bekit_RedrawAll();
-	int32 host = window->bekit_Host();
+	int32 host = bekit::KitInspector::Host(window);
 	window->Unlock();
 	bekit::DisplayServer::Get().Sync();
 	if (!bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h))
