@@ -328,11 +328,12 @@ int main(int argc, char** argv)
 			};
 
 			// Each measurement and its baseline take turns going first, so neither always
-			// meets the caches the other warmed. List writes what GetFiles collected.
+			// meets the caches the other warmed. List writes what GetFiles collected, straight
+			// after it, as the program's 'list' command runs them.
 			if (run % 2 == 0) {
 				bareStep();
-				getFilesStep();
 				writeStep();
+				getFilesStep();
 				listStep();
 				readStep();
 				initStep();
@@ -340,8 +341,8 @@ int main(int argc, char** argv)
 			} else {
 				liveStep();
 				getFilesStep();
-				bareStep();
 				listStep();
+				bareStep();
 				writeStep();
 				initStep();
 				readStep();
