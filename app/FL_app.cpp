@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 #include <Alert.h>
 #include <Beep.h>
@@ -112,6 +113,13 @@ void ReleaseRefs(BList* list)
 	list->MakeEmpty();
 }
 
+// A collection of a large genre frees its refs by the hundred thousand, and the allocator
+// keeps those pages for the process unless asked to hand them back.
+void ReturnFreedHeap()
+{
+	malloc_trim(0);
+}
+
 }  // namespace
 
 FL_app::FL_app()
@@ -174,12 +182,14 @@ void FL_app::MessageReceived(BMessage* message)
 			GetFiles(message);
 			List(message);
 			PostToWindow('stop');
+			ReturnFreedHeap();
 			break;
 		case 'play':
 			PostToWindow('strt');
 			GetFiles(message);
 			Play(message);
 			PostToWindow('stop');
+			ReturnFreedHeap();
 			break;
 		case 'quer':
 			PostToWindow('strt');

@@ -150,7 +150,7 @@ void PrintRow(const Row& row)
 	char target[32] = "-";
 	const char* verdict = "";
 	if (row.target > 0) {
-		snprintf(target, sizeof target, "<= %.0fx", row.target);
+		snprintf(target, sizeof target, "<= %gx", row.target);
 		verdict = m / b <= row.target ? "met" : "MISSED";
 	}
 	printf("%-26s %11.2f %11.2f %7.2fx %8s  %s\n", row.name, m, b, m / b, target, verdict);
@@ -234,7 +234,7 @@ int main(int argc, char** argv)
 	Row getFiles{"GetFiles", {}, {}, 2};
 	Row list{"List", {}, {}, 3};
 	Row both{"GetFiles + List", {}, {}, 0};
-	Row discovery{"InitQuery (live)", {}, {}, 2};
+	Row discovery{"InitQuery (live)", {}, {}, 1.5};
 	// Not a target: how much of the discovery is the query itself.
 	Row liveQuery{"  its bare query ('*')", {}, {}, 0};
 	int wrong = 0;
@@ -328,11 +328,12 @@ int main(int argc, char** argv)
 			};
 
 			// Each measurement and its baseline take turns going first, so neither always
-			// meets the caches the other warmed. List writes what GetFiles collected.
+			// meets the caches the other warmed. List writes what GetFiles collected, straight
+			// after it, as the program's 'list' command runs them.
 			if (run % 2 == 0) {
 				bareStep();
-				getFilesStep();
 				writeStep();
+				getFilesStep();
 				listStep();
 				readStep();
 				initStep();
@@ -340,8 +341,8 @@ int main(int argc, char** argv)
 			} else {
 				liveStep();
 				getFilesStep();
-				bareStep();
 				listStep();
+				bareStep();
 				writeStep();
 				initStep();
 				readStep();

@@ -24,7 +24,13 @@ BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) : fStatus
 	SetTo(dir, path, traverse);
 }
 
-BEntry::BEntry(const BEntry& other) : fPath(other.fPath), fStatus(other.fStatus) {}
+BEntry::BEntry(const BEntry& other)
+	: fPath(other.fPath),
+	  fStatus(other.fStatus),
+	  fConfirmedGeneration(other.fConfirmedGeneration),
+	  fConfirmedAt(other.fConfirmedAt)
+{
+}
 
 BEntry::~BEntry() {}
 
@@ -32,6 +38,8 @@ BEntry& BEntry::operator=(const BEntry& other)
 {
 	fPath = other.fPath;
 	fStatus = other.fStatus;
+	fConfirmedGeneration = other.fConfirmedGeneration;
+	fConfirmedAt = other.fConfirmedAt;
 	return *this;
 }
 
@@ -83,6 +91,36 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
+	bekit::ReadCache::Stamp confirmed;
+	if (!traverse && bekit::ReadCache::Vouched(ref, &confirmed)) {
+		// A query has just seen the leaf there: only the directory path is looked up, and
+		// that once for a run of refs of one directory (ReadCache.h).
+		if (!bekit::ReadCache::DirectoryLookedUp(ref, confirmed)) {
+			bekit::ReadCache::Stamp lookup = bekit::ReadCache::Stamp::Now();
+			std::string checked;
+			status_t status = bekit::PathForRef(ref, &checked);
+			if (status != B_OK) {
+				Unset();
+				return fStatus = status;
+			}
+			bekit::ReadCache::KeepDirectory(ref, lookup);
+		}
+		Unset();
+		size_t leafLength = strlen(ref->name);
+		if (leafLength >= B_FILE_NAME_LENGTH)
+			return fStatus = B_NAME_TOO_LONG;
+		// The directory path is canonical as the query found it; joined in place.
+		const char* dir = ref->bekit_directory_path();
+		size_t dirLength = strlen(dir);
+		fPath.reserve(dirLength + 1 + leafLength);
+		fPath.assign(dir, dirLength);
+		if (dirLength == 0 || dir[dirLength - 1] != '/')
+			fPath.push_back('/');
+		fPath.append(ref->name, leafLength);
+		fConfirmedGeneration = confirmed.generation;
+		fConfirmedAt = confirmed.at;
+		return fStatus = B_OK;
+	}
 	std::string path;
 	status_t status = bekit::PathForRef(ref, &path);
 	if (status != B_OK) {
@@ -110,12 +148,15 @@ void BEntry::Unset()
 {
 	fPath.clear();
 	fStatus = B_NO_INIT;
+	fConfirmedAt = 0;
 }
 
 status_t BEntry::InitCheck() const { return fStatus; }
 
 bool BEntry::Exists() const
 {
+	if (fStatus == B_OK && bekit::ReadCache::Stamp{fConfirmedGeneration, fConfirmedAt}.Holds())
+		return true;
 	struct stat st;
 	return fStatus == B_OK && lstat(fPath.c_str(), &st) == 0;
 }
@@ -228,6 +269,7 @@ status_t BEntry::Rename(const char* path, bool clobber)
 		return B_BAD_VALUE;
 	// What was read before or during the rename no longer names what it did.
 	bekit::ReadCache::WriteMark mark;
+	fConfirmedAt = 0;
 	std::string target;
 	if (path[0] == '/')
 		target = bekit::CanonicalEntryPath(bekit::HostPathFor(path, true));
@@ -257,6 +299,7 @@ status_t BEntry::Remove()
 	if (fStatus != B_OK)
 		return fStatus;
 	bekit::ReadCache::WriteMark mark;
+	fConfirmedAt = 0;
 	// The entry stays set, now naming nothing (Exists() is false).
 	return bekit::IndexSync::RemoveEntry(fPath);
 }

@@ -16,7 +16,12 @@ entry_ref::entry_ref(const entry_ref& other)
 	: device(other.device),
 	  directory(other.directory),
 	  name(other.name ? strdup(other.name) : nullptr),
-	  fDirectoryPath(other.fDirectoryPath)
+	  fDirectoryPath(other.fDirectoryPath),
+	  fConfirmedGeneration(other.fConfirmedGeneration),
+	  fConfirmedAt(other.fConfirmedAt),
+	  fConfirmedLeaf(other.fConfirmedLeaf),
+	  fConfirmedDevice(other.fConfirmedDevice),
+	  fConfirmedDirectory(other.fConfirmedDirectory)
 {
 }
 
@@ -30,6 +35,11 @@ entry_ref& entry_ref::operator=(const entry_ref& other)
 	device = other.device;
 	directory = other.directory;
 	fDirectoryPath = other.fDirectoryPath;
+	fConfirmedGeneration = other.fConfirmedGeneration;
+	fConfirmedAt = other.fConfirmedAt;
+	fConfirmedLeaf = other.fConfirmedLeaf;
+	fConfirmedDevice = other.fConfirmedDevice;
+	fConfirmedDirectory = other.fConfirmedDirectory;
 	return *this;
 }
 
@@ -45,7 +55,37 @@ status_t entry_ref::set_name(const char* leaf)
 	}
 	free(name);
 	name = copy;
+	fConfirmedAt = 0;
 	return B_OK;
+}
+
+void entry_ref::bekit_set_confirmation(uint64 generation, bigtime_t at)
+{
+	fDirectoryPath.resize(strlen(fDirectoryPath.c_str()));
+	fConfirmedAt = 0;
+	if (at == 0 || !name)
+		return;
+	fConfirmedLeaf = fDirectoryPath.size() + 1;
+	fDirectoryPath.push_back('\0');
+	fDirectoryPath.append(name);
+	fConfirmedGeneration = generation;
+	fConfirmedAt = at;
+	fConfirmedDevice = device;
+	fConfirmedDirectory = directory;
+}
+
+bool entry_ref::bekit_confirmation(uint64* generation, bigtime_t* at) const
+{
+	if (fConfirmedAt == 0 || !name || device != fConfirmedDevice
+		|| directory != fConfirmedDirectory)
+		return false;
+	// The public fields may have been changed in place: the leaf must be the one confirmed.
+	if (fConfirmedLeaf > fDirectoryPath.size()
+		|| strcmp(name, fDirectoryPath.c_str() + fConfirmedLeaf) != 0)
+		return false;
+	*generation = fConfirmedGeneration;
+	*at = fConfirmedAt;
+	return true;
 }
 
 bool entry_ref::operator==(const entry_ref& other) const

@@ -110,12 +110,18 @@ status_t BFile::FinishOpen(uint32 openMode)
 		Unset();
 		return fCStatus = B_BAD_TYPE;
 	}
-	// Reads and writes of the regular file block as usual.
+	// Reads and writes of the regular file block as usual (BlockForData).
+	fNonBlocking = true;
+	fMode = openMode;
+	return B_OK;
+}
+
+void BFile::BlockForData()
+{
+	fNonBlocking = false;
 	int flags = fcntl(FD(), F_GETFL);
 	if (flags >= 0 && (flags & O_NONBLOCK) != 0)
 		fcntl(FD(), F_SETFL, flags & ~O_NONBLOCK);
-	fMode = openMode;
-	return B_OK;
 }
 
 status_t BFile::SetTo(const BDirectory* dir, const char* path, uint32 openMode)
@@ -133,6 +139,7 @@ void BFile::Unset()
 {
 	BNode::Unset();
 	fMode = 0;
+	fNonBlocking = false;
 }
 
 bool BFile::IsReadable() const
@@ -151,6 +158,8 @@ ssize_t BFile::Read(void* buffer, size_t size)
 		return InitCheck();
 	if (!IsReadable())
 		return B_NOT_ALLOWED;
+	if (fNonBlocking)
+		BlockForData();
 	ssize_t got = read(FD(), buffer, size);
 	return got < 0 ? bekit::StatusFromErrno(errno) : got;
 }
@@ -161,6 +170,8 @@ ssize_t BFile::Write(const void* buffer, size_t size)
 		return InitCheck();
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
+	if (fNonBlocking)
+		BlockForData();
 	ssize_t wrote = write(FD(), buffer, size);
 	return wrote < 0 ? bekit::StatusFromErrno(errno) : wrote;
 }
@@ -173,6 +184,8 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 		return B_NOT_ALLOWED;
 	if (position < 0)
 		return B_BAD_VALUE;
+	if (fNonBlocking)
+		BlockForData();
 	ssize_t got = pread(FD(), buffer, size, position);
 	return got < 0 ? bekit::StatusFromErrno(errno) : got;
 }
@@ -185,6 +198,8 @@ ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 		return B_NOT_ALLOWED;
 	if (position < 0)
 		return B_BAD_VALUE;
+	if (fNonBlocking)
+		BlockForData();
 	ssize_t wrote = pwrite(FD(), buffer, size, position);
 	return wrote < 0 ? bekit::StatusFromErrno(errno) : wrote;
 }

@@ -80,11 +80,14 @@ bool ParsesAsNumber(type_code type, const std::string& text)
 
 // One index row being confirmed on its file.
 struct Candidate {
-	Candidate(const Scan& scanned, const bekit::IndexRow& indexed, int fd)
+	// `stamp` is taken before the file is opened: a rename through the kit during the open
+	// outdates the hit.
+	Candidate(const Scan& scanned, const bekit::IndexRow& indexed, int fd,
+		bekit::ReadCache::Stamp stamp)
 		: scan(scanned), row(indexed), store(fd, indexed.path)
 	{
 		hit.fd = fd;
-		hit.stamp = bekit::ReadCache::Stamp::Now();
+		hit.stamp = stamp;
 	}
 	~Candidate()
 	{
@@ -407,6 +410,9 @@ bool BQuery::Private::HandOver(Candidate* candidate, ino_t directory, const std:
 	if (ref->set_name(leaf.c_str()) != B_OK)
 		return false;
 	bekit::ReadCache::Hit& hit = candidate->hit;
+	// The leaf was read there; not so for a hit the index answered for.
+	if (!candidate->fromIndex)
+		bekit::ReadCache::Vouch(ref, hit.stamp);
 	if (hit.fd >= 0) {
 		for (const auto& [name, attribute] : attributes)
 			if (attribute.present)
@@ -422,7 +428,8 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	std::string dir = bekit::ParentPath(row.path);
 	std::string leaf = bekit::LeafName(row.path);
 	std::optional<ino_t> directory = ReachDirectory(dir);
-	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, ref != nullptr));
+	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
+	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, ref != nullptr), stamp);
 	attributes.clear();
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);

@@ -46,6 +46,11 @@ struct ThreadCache {
 	// The node whose values are kept.
 	uint64 node = 0;
 	std::vector<NodeValue> values;
+	// The directory path looked up last for a confirmed ref.
+	dev_t directoryDevice = 0;
+	ino_t directoryInode = 0;
+	std::string directoryPath;
+	ReadCache::Stamp directoryStamp;
 	std::shared_ptr<const VolumeTable> volumes;
 	std::string volumesEnvironment;
 	ReadCache::Stamp volumesStamp;
@@ -85,12 +90,12 @@ ReadCache::Stamp ReadCache::Stamp::Now()
 	return Stamp{sGeneration.load(), system_time()};
 }
 
-bool ReadCache::Stamp::Holds() const
+bool ReadCache::Stamp::Holds(bigtime_t maxAge) const
 {
-	if (generation != sGeneration.load())
+	if (at == 0 || generation != sGeneration.load())
 		return false;
 	bigtime_t age = system_time() - at;
-	return age >= 0 && age <= kMaxAge;
+	return age >= 0 && age <= maxAge;
 }
 
 ReadCache::WriteMark::WriteMark() { sGeneration.fetch_add(1); }
@@ -225,6 +230,49 @@ void ReadCache::ForgetNode(uint64 node)
 		cache->values.clear();
 		cache->node = 0;
 	}
+}
+
+void ReadCache::Vouch(entry_ref* ref, Stamp stamp)
+{
+	ref->bekit_set_confirmation(stamp.generation, stamp.at);
+}
+
+bool ReadCache::Vouched(const entry_ref* ref, Stamp* stamp)
+{
+	Stamp confirmed;
+	if (!ref || !ref->bekit_confirmation(&confirmed.generation, &confirmed.at)
+		|| !confirmed.Holds())
+		return false;
+	*stamp = confirmed;
+	return true;
+}
+
+bool ReadCache::DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation)
+{
+	ThreadCache* cache = Local();
+	if (!cache || cache->directoryStamp.at == 0)
+		return false;
+	// Only a lookup made since the confirmation tells anything the query did not.
+	if (cache->directoryStamp.at <= confirmation.at || cache->directoryDevice != ref->device
+		|| cache->directoryInode != ref->directory
+		|| cache->directoryPath != ref->bekit_directory_path())
+		return false;
+	if (!cache->directoryStamp.Holds(kDirectoryAge)) {
+		cache->directoryStamp = Stamp();
+		return false;
+	}
+	return true;
+}
+
+void ReadCache::KeepDirectory(const entry_ref* ref, Stamp stamp)
+{
+	ThreadCache* cache = Local();
+	if (!cache)
+		return;
+	cache->directoryDevice = ref->device;
+	cache->directoryInode = ref->directory;
+	cache->directoryPath = ref->bekit_directory_path();
+	cache->directoryStamp = stamp;
 }
 
 std::shared_ptr<const VolumeTable> ReadCache::Volumes(const std::string& environment)

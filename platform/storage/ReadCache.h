@@ -20,6 +20,20 @@
 // | node values   | that node (the hit's values);      | GetAttrInfo; then ReadAttr of the same    | once each |
 // |               | GetAttrInfo (the value it read)    | node and name. One node's at a time.      |           |
 // | volume table  | VolumeTable::Recent()              | per-ref and per-write volume lookups      | -         |
+// | confirmation  | a query, in the ref of each hit    | BEntry::SetTo(ref) and its Exists: the    | -         |
+// | of a ref      | (Vouch): the leaf was there        | leaf is not looked up again               |           |
+// | directory     | BEntry::SetTo of a confirmed ref,  | the next confirmed refs of that directory | -         |
+// | looked up     | after looking its directory up     | this thread resolves, within              |           |
+// |               |                                    | kDirectoryAge                             |           |
+//
+// A confirmation goes with the ref and its copies, for that very ref: a ref built or changed
+// by its holder (another name, directory, device or directory path) carries none. It
+// vouches only that the leaf was in the directory; a leaf another program renames or
+// removes within kMaxAge can still be taken as there. Whether the ref's directory path
+// still leads to its directory is looked up when such a ref is resolved, never taken from
+// the query; the one lookup serves the refs of the same directory this thread resolves
+// next, confirmed before it, for at most kDirectoryAge: a directory another program
+// replaces in that moment can go unseen until it has passed, as between any check and use.
 //
 // The directory handles (DirectoryHandles.h), process-wide and bounded in descriptors,
 // stamp their entries by the same rule; past it a handle is given out again only after a
@@ -44,6 +58,7 @@ class VolumeTable;
 class ReadCache {
 public:
 	static constexpr bigtime_t kMaxAge = 200000;
+	static constexpr bigtime_t kDirectoryAge = 1000;
 
 	// The rule: when an entry was stored, and whether it still holds.
 	struct Stamp {
@@ -52,7 +67,7 @@ public:
 
 		// Taken before the values it stamps are read.
 		static Stamp Now();
-		bool Holds() const;
+		bool Holds(bigtime_t maxAge = kMaxAge) const;
 	};
 
 	// Moves the generation on for the span of one write, rename or removal: entries stored
@@ -104,6 +119,17 @@ public:
 	// Takes a reported value of `node`; false when none holds.
 	static bool TakeReported(uint64 node, const char* name, std::string* value);
 	static void ForgetNode(uint64 node);
+
+	// Marks `ref`, as it is now, as confirmed by a query under `stamp`.
+	static void Vouch(entry_ref* ref, Stamp stamp);
+	// The stamp of `ref`'s confirmation when it still holds for the ref as it is now.
+	static bool Vouched(const entry_ref* ref, Stamp* stamp);
+	// Whether this thread looked up the directory path of `ref` (confirmed under
+	// `confirmation`) after that confirmation and recently enough to take it again.
+	static bool DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation);
+	// Keeps the lookup of `ref`'s directory path, begun under `stamp`, that found it leading
+	// to the ref's directory.
+	static void KeepDirectory(const entry_ref* ref, Stamp stamp);
 
 	// The volume table this thread kept last under `environment` (what the table was read
 	// for), while it holds; null otherwise.

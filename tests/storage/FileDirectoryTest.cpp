@@ -1,5 +1,8 @@
 // Files, directories and entries: open modes, positions, containment, creation, refs.
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +84,55 @@ TEST(File, SeekWriteReadAndSize)
 	ASSERT_EQ(file.SetTo(path.c_str(), B_READ_ONLY), B_OK);
 	EXPECT_EQ(file.Write("x", 1), B_NOT_ALLOWED);
 	EXPECT_EQ(BFile(home.Home().c_str(), B_READ_ONLY).InitCheck(), B_IS_A_DIRECTORY);
+}
+
+namespace {
+
+// The status flags of the one descriptor of this process open on `path` (-1: none).
+long DescriptorFlags(const std::string& path)
+{
+	long found = -1;
+	for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+		std::error_code error;
+		if (std::filesystem::read_symlink(fd.path(), error) != path)
+			continue;
+		std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+		for (std::string key; info >> key;) {
+			if (key == "flags:") {
+				std::string octal;
+				info >> octal;
+				found = std::stol(octal, nullptr, 8);
+				break;
+			}
+		}
+	}
+	return found;
+}
+
+}  // namespace
+
+TEST(File, DataIsReadAndWrittenThroughABlockingDescriptor)
+{
+	TempHome home;
+	std::string path = home.WriteFile("home/data", "0123456789");
+	struct Case {
+		const char* name;
+		uint32 mode;
+		std::function<ssize_t(BFile&)> io;
+	} cases[] = {
+		{"Read", B_READ_ONLY, [](BFile& f) { char b[4]; return f.Read(b, sizeof b); }},
+		{"ReadAt", B_READ_ONLY, [](BFile& f) { char b[4]; return f.ReadAt(2, b, sizeof b); }},
+		{"Write", B_WRITE_ONLY, [](BFile& f) { return f.Write("ab", 2); }},
+		{"WriteAt", B_READ_WRITE, [](BFile& f) { return f.WriteAt(4, "cd", 2); }},
+	};
+	for (const Case& c : cases) {
+		BFile file(path.c_str(), c.mode);
+		ASSERT_EQ(file.InitCheck(), B_OK) << c.name;
+		EXPECT_GT(c.io(file), 0) << c.name;
+		long flags = DescriptorFlags(path);
+		ASSERT_GE(flags, 0) << c.name;
+		EXPECT_EQ(flags & O_NONBLOCK, 0) << c.name;
+	}
 }
 
 TEST(Directory, ContainsByFlavor)

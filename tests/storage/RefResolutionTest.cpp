@@ -1,5 +1,6 @@
-// Refs resolved through their directory's handle, and hits of a query opened from the
-// descriptor that confirmed them: what they answer when the tree changes under them.
+// Refs resolved through their directory's handle, hits of a query opened from the
+// descriptor that confirmed them, and refs resolved on the query's confirmation: what they
+// answer when the tree changes under them.
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <DirectoryHandles.h>
+#include <ReadCache.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <File.h>
@@ -319,4 +321,96 @@ TEST_F(RefResolution, HitsNobodyOpensAreConfirmedByPathUntilOneIsOpenedAgain)
 	EXPECT_EQ(Genre(file), "Rock");
 	BNode again(&ref);
 	EXPECT_EQ(Genre(again), "Blues");
+}
+
+TEST_F(RefResolution, AConfirmedRefIsTakenAsThereOnlyAsTheQueryConfirmedIt)
+{
+	std::string other = fHome.MakeDir("vol0/other");
+	struct stat otherStat;
+	ASSERT_EQ(stat(other.c_str(), &otherStat), 0);
+	struct Case {
+		const char* name;
+		std::function<void(entry_ref*, const std::string& path)> change;
+		status_t init;
+		bool exists;
+	} cases[] = {
+		{"a-kept", [](entry_ref*, const std::string&) {}, B_OK, true},
+		// Within the short window a removal behind the kit goes unseen, as the hit's did.
+		{"b-removed-behind", [](entry_ref*, const std::string& p) { unlink(p.c_str()); },
+			B_OK, true},
+		{"c-renamed-by-kit", [](entry_ref*, const std::string& p) {
+			ASSERT_EQ(BEntry(p.c_str()).Rename("c-moved"), B_OK);
+		}, B_OK, false},
+		// Changed by its holder, the ref names a leaf nobody confirmed.
+		{"d-set-name", [](entry_ref* r, const std::string&) { r->set_name("d-missing"); },
+			B_OK, false},
+		{"e-name-edited", [](entry_ref* r, const std::string&) { r->name[0] = 'x'; }, B_OK,
+			false},
+		{"f-other-directory", [&](entry_ref* r, const std::string&) {
+			r->directory = otherStat.st_ino;
+			r->bekit_set_directory_path(other.c_str());
+		}, B_OK, false},
+		{"g-directory-inode", [&](entry_ref* r, const std::string&) {
+			r->directory = otherStat.st_ino;
+		}, B_ENTRY_NOT_FOUND, false},
+		{"h-directory-path-set", [](entry_ref* r, const std::string& p) {
+			unlink(p.c_str());
+			std::string dir = r->bekit_directory_path();
+			r->bekit_set_directory_path(dir.c_str());
+		}, B_OK, false},
+	};
+	std::vector<std::string> paths;
+	for (const Case& c : cases) {
+		paths.push_back(File(0, std::string("lib/") + c.name));
+		Tag(paths.back(), "Rock");
+	}
+	BQuery query;
+	Start(&query);
+	entry_ref removed;
+	for (size_t i = 0; i < std::size(cases); i++) {
+		const Case& c = cases[i];
+		entry_ref ref;
+		ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+		ASSERT_STREQ(ref.name, c.name);
+		c.change(&ref, paths[i]);
+		BEntry entry(&ref, false);
+		ASSERT_EQ(entry.InitCheck(), c.init) << c.name;
+		EXPECT_EQ(entry.Exists(), c.exists) << c.name;
+		if (c.init == B_OK) {
+			EXPECT_STREQ(BPath(&entry).Path(),
+				(std::string(ref.bekit_directory_path()) + "/" + ref.name).c_str()) << c.name;
+		}
+		if (i == 1)
+			removed = ref;
+	}
+	// Past the window the removal is seen.
+	usleep(useconds_t(bekit::ReadCache::kMaxAge + 50000));
+	BEntry late(&removed, false);
+	ASSERT_EQ(late.InitCheck(), B_OK);
+	EXPECT_FALSE(late.Exists());
+}
+
+TEST_F(RefResolution, ADirectoryReplacedAfterTheQueryIsNeverTakenForItsRefs)
+{
+	for (const char* name : {"x/1", "x/2"})
+		Tag(File(0, name), "Rock");
+	std::string dir = Root(0) + "/x";
+	entry_ref ref;
+	{
+		// A ref of the directory resolved before the next query.
+		BQuery earlier;
+		Start(&earlier);
+		ASSERT_EQ(earlier.GetNextRef(&ref), B_OK);
+		ASSERT_EQ(BEntry(&ref, false).InitCheck(), B_OK);
+	}
+	BQuery query;
+	Start(&query);
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "1");
+	// Replaced behind the kit: the same path now leads to another directory with a file of
+	// the same name.
+	ASSERT_EQ(rename(dir.c_str(), (dir + "-old").c_str()), 0);
+	fHome.WriteFile("vol0/x/1", "impostor");
+	EXPECT_EQ(BEntry(&ref, false).InitCheck(), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(BPath(&ref).InitCheck(), B_ENTRY_NOT_FOUND);
 }

@@ -65,6 +65,10 @@ private:
 
 	std::string fPath;
 	status_t fStatus;
+	// Set from a ref a query confirmed: the stamp under which the leaf was seen there
+	// (0: none), which Exists takes while it holds.
+	uint64 fConfirmedGeneration = 0;
+	bigtime_t fConfirmedAt = 0;
 };
 
 // The ref of the entry at `path` (mapped); the entry need not exist, its directory must.

@@ -4,6 +4,10 @@
 // path of its directory. The path is a cache: it is checked against (device, directory)
 // whenever the ref is resolved, and it travels with the ref when the ref is flattened.
 // Comparison uses device, directory and name only.
+// A query's hit also carries the stamp of the query's confirmation of it, with the device,
+// directory and leaf it confirmed; what that vouches for, and for how long, is the read
+// cache's rule (ReadCache.h). Any change to the ref drops or outdates it; it is not
+// flattened.
 #pragma once
 
 #include <string>
@@ -25,14 +29,29 @@ struct entry_ref {
 
 	// bekit: the host path of the directory that holds the entry ("" when unknown).
 	const char* bekit_directory_path() const { return fDirectoryPath.c_str(); }
-	void bekit_set_directory_path(const char* path) { fDirectoryPath = path ? path : ""; }
+	void bekit_set_directory_path(const char* path)
+	{
+		fDirectoryPath = path ? path : "";
+		fConfirmedAt = 0;
+	}
+
+	// bekit: the confirmation stamp (a generation and a time, 0: none) of the ref as it is
+	// now, and setting it for the ref as it is now. Only the read cache reads and sets these.
+	void bekit_set_confirmation(uint64 generation, bigtime_t at);
+	bool bekit_confirmation(uint64* generation, bigtime_t* at) const;
 
 	dev_t device;
 	ino_t directory;
 	char* name;
 
 private:
+	// The directory's path; with a confirmation, followed by a NUL and the leaf confirmed.
 	std::string fDirectoryPath;
+	uint64 fConfirmedGeneration = 0;
+	bigtime_t fConfirmedAt = 0;
+	size_t fConfirmedLeaf = 0;
+	dev_t fConfirmedDevice = 0;
+	ino_t fConfirmedDirectory = 0;
 };
 
 struct node_ref {

@@ -39,6 +39,10 @@ private:
 	status_t OpenFile(const std::string& hostPath, uint32 openMode);
 	// A directory is refused once open.
 	status_t FinishOpen(uint32 openMode);
+	// Clears the O_NONBLOCK every open starts with, before the first read or write of data:
+	// a file only asked for its attributes (the live discovery's) never pays for it.
+	void BlockForData();
 
 	uint32 fMode;
+	bool fNonBlocking = false;
 };
