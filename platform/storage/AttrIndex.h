@@ -1,6 +1,6 @@
 // The attribute index of one volume: an SQLite database, one connection per process.
 //
-// Schema (PRAGMA user_version 3; older databases are brought up to it on opening):
+// Schema (PRAGMA user_version 4; older databases are brought up to it on opening):
 //   indexes(name BLOB PRIMARY KEY, type INTEGER, flags INTEGER,
 //           created INTEGER, modified INTEGER)            -- one row per index (seconds)
 //   entries(attr BLOB, path BLOB, inode INTEGER, type INTEGER, value BLOB,
@@ -14,8 +14,9 @@
 //   intents(id INTEGER PRIMARY KEY, owner BLOB, path BLOB, tree INTEGER)
 //                                                          -- changes under way (below)
 //   stamps(path BLOB PRIMARY KEY, inode INTEGER, size INTEGER, mtime INTEGER,
-//          ctime INTEGER, taken INTEGER)                   -- per file, what the last reader
-//                                                          -- saw with its rows right
+//          ctime INTEGER, taken INTEGER, content INTEGER)  -- per file, what the last reader
+//                                                          -- saw with its rows right, and
+//                                                          -- whether it read the content
 //                                                          -- (FileStamp.h; nanoseconds)
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as

@@ -8,6 +8,11 @@
 // trusted only when it was taken clearly after the change time it records (`MarginAfter`
 // it); a fresh stamp of a just-written file is kept, but does not spare a read until it
 // is re-taken later.
+//
+// Writers vouch for different things: reindex (and the keeper) read only a file's
+// attributes, tagwright reads its content too. So a stamp says which (`content`): one
+// taken from the attributes alone spares another reading of them, never a reading of the
+// tags, or a file copied in or made since tagwright last looked would never be tagged.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,6 +27,7 @@ struct FileStamp {
 	int64 mtime = 0;  // nanoseconds since the epoch
 	int64 ctime = 0;
 	int64 taken = 0;  // the real-time clock, read just before the lstat
+	bool content = false;  // the taker read the file's content, not only its attributes
 
 	// Longer than any coarse clock tick of the kernel.
 	static constexpr int64 kMargin = 50 * 1000 * 1000;
@@ -32,7 +38,7 @@ struct FileStamp {
 	static int64 Now();
 	static FileStamp Of(const struct stat& st, int64 taken);
 
-	// Same inode, size and times (taken aside).
+	// Same inode, size and times (taken and content aside).
 	bool Same(const struct stat& st) const;
 	bool Same(const FileStamp& other) const
 	{

@@ -559,9 +559,10 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 		sqlite3_finalize(statement);
 		return answer;
 	};
-	EXPECT_EQ(single("PRAGMA user_version"), 3);
+	EXPECT_EQ(single("PRAGMA user_version"), 4);
 	EXPECT_EQ(single("SELECT count(*) FROM pragma_index_info('entries_by_value')"), 5);
 	EXPECT_EQ(single("SELECT count(*) FROM sqlite_master WHERE name IN ('intents', 'stamps')"), 2);
+	EXPECT_EQ(single("SELECT count(*) FROM pragma_table_info('stamps') WHERE name = 'content'"), 1);
 	sqlite3_close(db);
 }
 

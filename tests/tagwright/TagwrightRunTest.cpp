@@ -21,6 +21,7 @@
 
 #include <Entry.h>
 #include <Errors.h>
+#include <FileStamp.h>
 #include <Node.h>
 #include <Query.h>
 #include <Volume.h>
@@ -331,6 +332,23 @@ TEST_F(TagwrightRun, AReRunSparesWhatItSawAndReadsWhatOthersChanged)
 	Output forced = RunTagwright({"-f", fMusic});
 	EXPECT_EQ(forced.totals.unchanged, 4);
 	EXPECT_EQ(forced.totals.spared, 0);
+}
+
+// reindex and the keeper stamp a file when they have read its attributes: the stamp of a file
+// tagwright never read spares reindex, never tagwright.
+TEST_F(TagwrightRun, AFileOnlyReindexedBeforeIsStillReadAndTagged)
+{
+	F::WriteMp3(Path("first.mp3"), F::Id3v2(4, {{"TCON", {"Soul"}}}));
+	ASSERT_EQ(RunTagwright({fMusic}).totals.tagged, 1);  // the index exists, stamps are kept
+	F::WriteMp3(Path("one.mp3"), F::Id3v2(4, {{"TCON", {"Blues"}}}));
+	// Past the margin after which a stamp of its change time is trusted.
+	usleep(useconds_t(bekit::FileStamp::kMargin / 1000 * 2));
+	std::string reindex = std::string(BEKIT_BIN_DIR) + "/reindex -r '" + fMusic + "'";
+	ASSERT_EQ(system(reindex.c_str()), 0);
+	Output run = RunTagwright({fMusic});
+	EXPECT_EQ(run.totals.tagged, 1) << run.out;
+	EXPECT_EQ(Query("('Audio:Genre'='Blues')"), std::set<std::string>{Path("one.mp3")});
+	EXPECT_EQ(RunTagwright({fMusic}).totals.spared, 2);
 }
 
 TEST_F(TagwrightRun, ValuesWrittenBeforeTheIndexExistedAreIndexed)

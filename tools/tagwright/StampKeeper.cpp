@@ -120,7 +120,8 @@ StampKeeper::Spares(const std::string& key, const FileCollector::Seen& seen)
 	if (fLoader.joinable())
 		fLoader.join();
 	const Known* known = Find(key);
-	return known && known->stamp.Spares(seen.look);
+	// A stamp of reindex or the keeper vouches for the rows, not for the tags.
+	return known && known->stamp.content && known->stamp.Spares(seen.look);
 }
 
 void
@@ -194,6 +195,7 @@ StampKeeper::Commit(RunIntents& intents)
 		std::shared_ptr<bekit::AttrIndex> index = lastIndex;
 		auto& entry = byIndex[index.get()];
 		entry.first = index;
+		fresh.stamp.content = true;  // this run read its tags
 		entry.second.emplace_back(fresh.key, fresh.stamp);
 	}
 	for (auto& [raw, entry] : byIndex) {

@@ -16,7 +16,7 @@ namespace {
 	" path BLOB NOT NULL, tree INTEGER NOT NULL);" \
 	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL," \
 	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL," \
-	" taken INTEGER NOT NULL) WITHOUT ROWID;"
+	" taken INTEGER NOT NULL, content INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
 
 const char kSchema[] =
 	"CREATE TABLE IF NOT EXISTS indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
@@ -26,7 +26,7 @@ const char kSchema[] =
 	" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
 	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path, inode, type);"
 	BEKIT_INDEX_TABLES_OF_3
-	"PRAGMA user_version = 3;";
+	"PRAGMA user_version = 4;";
 
 // Version 1 had entries_by_value without inode and type, so each candidate cost a second
 // lookup in the table.
@@ -38,7 +38,13 @@ const char kUpgradeFrom1[] =
 // Version 2 had neither intents nor stamps.
 const char kUpgradeFrom2[] =
 	BEKIT_INDEX_TABLES_OF_3
-	"PRAGMA user_version = 3;";
+	"PRAGMA user_version = 4;";
+
+// Version 3's stamps did not say whether their taker read the file's content: all of them
+// become stamps of the attributes alone, so tagwright reads each file once more.
+const char kUpgradeFrom3[] =
+	"ALTER TABLE stamps ADD COLUMN content INTEGER NOT NULL DEFAULT 0;"
+	"PRAGMA user_version = 4;";
 
 #undef BEKIT_INDEX_TABLES_OF_3
 
@@ -92,17 +98,22 @@ status_t IndexSchema::Ensure(sqlite3* database)
 	}
 	if (version == 0) {
 		// The schema just made is the current one.
-	} else if (version == 1 || version == 2) {
+	} else if (version >= 1 && version <= 3) {
 		code = sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+		// Another process may have upgraded it meanwhile.
+		if (code == SQLITE_OK)
+			code = ReadState(database, &version, &objects);
 		if (code == SQLITE_OK && version == 1)
 			code = sqlite3_exec(database, kUpgradeFrom1, nullptr, nullptr, nullptr);
-		if (code == SQLITE_OK)
+		if (code == SQLITE_OK && (version == 1 || version == 2))
 			code = sqlite3_exec(database, kUpgradeFrom2, nullptr, nullptr, nullptr);
+		else if (code == SQLITE_OK && version == 3)
+			code = sqlite3_exec(database, kUpgradeFrom3, nullptr, nullptr, nullptr);
 		if (code == SQLITE_OK)
 			code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
 		if (code != SQLITE_OK)
 			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-	} else if (version != 3)
+	} else if (version != 4)
 		return B_BAD_DATA;
 	return B_OK;
 }

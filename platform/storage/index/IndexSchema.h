@@ -3,12 +3,14 @@
 //
 //   version  what it lacks                                   on opening
 //   0        everything (a new, empty file)                  the schema is made
-//   1        inode and type in entries_by_value; intents,     upgraded to 3
+//   1        inode and type in entries_by_value; intents,     upgraded to 4
 //            stamps
-//   2        intents, stamps                                 upgraded to 3
-//   3        (current)                                       as it is
+//   2        intents, stamps                                 upgraded to 4
+//   3        stamps.content (its stamps become stamps of     upgraded to 4
+//            the attributes alone)
+//   4        (current)                                       as it is
 //   other    (not ours)                                      B_BAD_DATA
-// A read-only database of version 1 or 2 stays as it is: it answers the same (version 1
+// A read-only database of version 1 to 3 stays as it is: it answers the same (version 1
 // only slower), and keeps no intents or stamps, which need writing anyway.
 //
 // Threads: called once per connection, before the connection is shared.

@@ -41,7 +41,7 @@ status_t StampTable::Put(const std::string& path, const FileStamp& stamp)
 {
 	sqlite3_stmt* statement;
 	status_t status = fStatements.Prepare("INSERT OR REPLACE INTO stamps(path, inode, size,"
-		" mtime, ctime, taken) VALUES (?1, ?2, ?3, ?4, ?5, ?6)", &statement);
+		" mtime, ctime, taken, content) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", &statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, fPaths.Key(path));
@@ -50,6 +50,7 @@ status_t StampTable::Put(const std::string& path, const FileStamp& stamp)
 	sqlite3_bind_int64(statement, 4, stamp.mtime);
 	sqlite3_bind_int64(statement, 5, stamp.ctime);
 	sqlite3_bind_int64(statement, 6, stamp.taken);
+	sqlite3_bind_int(statement, 7, stamp.content ? 1 : 0);
 	return StatementCache::Run(statement);
 }
 
@@ -59,8 +60,8 @@ status_t StampTable::Under(const std::string& path, const Visitor& visit)
 	// One range (a re-run reads them all, and the two-part condition of the other calls
 	// costs twice the time here); the siblings it also holds ("key-a", "key.b") are
 	// passed over below.
-	status_t status = fStatements.Prepare("SELECT path, inode, size, mtime, ctime, taken"
-		" FROM stamps WHERE path >= ?1 AND path < ?3", &statement);
+	status_t status = fStatements.Prepare("SELECT path, inode, size, mtime, ctime, taken,"
+		" content FROM stamps WHERE path >= ?1 AND path < ?3", &statement);
 	if (status != B_OK)
 		return status;
 	std::string key = fPaths.Key(path);
@@ -79,6 +80,7 @@ status_t StampTable::Under(const std::string& path, const Visitor& visit)
 		stamp.mtime = sqlite3_column_int64(statement, 3);
 		stamp.ctime = sqlite3_column_int64(statement, 4);
 		stamp.taken = sqlite3_column_int64(statement, 5);
+		stamp.content = sqlite3_column_int(statement, 6) != 0;
 		visit(fPaths.Absolute(StatementCache::ColumnBlob(statement, 0)), stamp);
 	}
 	status = StatementCache::Status(code);
