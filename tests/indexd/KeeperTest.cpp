@@ -25,12 +25,19 @@ std::string Q(const std::string& path)
 	return "'" + path + "'";
 }
 
-// Whether process `pid` is alive (not gone, not a zombie waiting for its reaper).
-bool Running(pid_t pid)
+// Process `pid`'s state letter ("R", "S", "T" stopped, "Z"...); empty when it is gone.
+std::string State(pid_t pid)
 {
 	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
 	std::string pidField, command, state;
-	return stat >> pidField >> command >> state && state != "Z" && state != "X";
+	return stat >> pidField >> command >> state ? state : std::string();
+}
+
+// Whether it is alive (not gone, not a zombie waiting for its reaper).
+bool Running(pid_t pid)
+{
+	std::string state = State(pid);
+	return !state.empty() && state != "Z" && state != "X";
 }
 
 }  // namespace
@@ -204,7 +211,12 @@ TEST_F(KeeperFixture, AnOverflowedQueueIsCaughtUpWithOneWarning)
 	ASSERT_TRUE(WaitForQuery(expected));
 	// Stopped, the keeper reads nothing while far more events than the kernel queues
 	// (fs.inotify.max_queued_events, 16384 by default) arrive.
+	// kill() returns before the stop takes: until then the keeper may still be reading.
 	kill(keeper, SIGSTOP);
+	auto deadline = Deadline();
+	while (State(keeper) != "T" && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_EQ(State(keeper), "T");
 	long queued = 16384;
 	if (FILE* limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
 		if (fscanf(limit, "%ld", &queued) != 1)
