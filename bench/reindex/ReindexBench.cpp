@@ -12,6 +12,8 @@
 //   unchanged  `reindex -r` again, nothing changed (median of three)
 //   catch-up   `bekit-indexd` started on the unchanged tree: until its CPU time stops
 //              growing (no tick for a second), less that second
+//   at rest    the same keeper afterwards, watching the tree: its resident memory (VmRSS)
+//              and its CPU over 5 seconds in which nothing changes
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -114,17 +116,23 @@ long long Ticks(pid_t pid)
 	return fields.size() > 12 ? atoll(fields[11].c_str()) + atoll(fields[12].c_str()) : -1;
 }
 
-double PeakMib(pid_t pid)
+// A /proc/PID/status figure in kB ("VmHWM:", "VmRSS:"), in MiB.
+double StatusMib(pid_t pid, const char* field)
 {
 	std::ifstream in("/proc/" + std::to_string(pid) + "/status");
 	std::string line;
 	while (std::getline(in, line))
-		if (line.rfind("VmHWM:", 0) == 0)
-			return atof(line.c_str() + 6) / 1024.0;
+		if (line.rfind(field, 0) == 0)
+			return atof(line.c_str() + strlen(field)) / 1024.0;
 	return 0;
 }
 
-Measured CatchUp()
+struct AtRest {
+	double mib = 0;
+	double cpuPercent = 0;
+};
+
+Measured CatchUp(AtRest* rest)
 {
 	unsetenv("BEKIT_INDEXD");
 	auto start = Clock::now();
@@ -145,7 +153,11 @@ Measured CatchUp()
 			lastChange = Clock::now();
 		}
 	}
-	Measured m{Ms(lastChange - start), PeakMib(keeper)};
+	Measured m{Ms(lastChange - start), StatusMib(keeper, "VmHWM:")};
+	long long before = Ticks(keeper);
+	std::this_thread::sleep_for(std::chrono::seconds(5));
+	rest->cpuPercent = double(Ticks(keeper) - before) * 100.0 / double(sysconf(_SC_CLK_TCK)) / 5.0;
+	rest->mib = StatusMib(keeper, "VmRSS:");
 	kill(keeper, SIGTERM);
 	waitpid(keeper, nullptr, 0);
 	setenv("BEKIT_INDEXD", "off", 1);
@@ -184,7 +196,8 @@ bool Measure(const std::string& base, int files)
 		again.push_back(Run({sBin + "/reindex", "-r", root}));
 	std::sort(again.begin(), again.end(), [](auto& a, auto& b) { return a.ms < b.ms; });
 	Measured unchanged = again[1];
-	Measured catchUp = CatchUp();
+	AtRest rest;
+	Measured catchUp = CatchUp(&rest);
 	printf("| %d | lstat walk (baseline) | %.0f | %.1f | 1.00 |\n", files, walk.ms, walk.mib);
 	printf("| %d | reindex -r, from scratch | %.0f | %.1f | %.2f |\n", files, scratch.ms,
 		scratch.mib, scratch.ms / walk.ms);
@@ -192,6 +205,8 @@ bool Measure(const std::string& base, int files)
 		unchanged.mib, unchanged.ms / walk.ms);
 	printf("| %d | keeper catch-up, unchanged | %.0f | %.1f | %.2f |\n", files, catchUp.ms,
 		catchUp.mib, catchUp.ms / walk.ms);
+	printf("| %d | keeper at rest, watching %d folders | CPU %.1f %% | resident %.1f | |\n", files,
+		files / 100 + 1, rest.cpuPercent, rest.mib);
 	fflush(stdout);
 	return true;
 }

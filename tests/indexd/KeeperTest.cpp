@@ -4,6 +4,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -24,6 +25,21 @@ std::string Q(const std::string& path)
 	return "'" + path + "'";
 }
 
+// Process `pid`'s state letter ("R", "S", "T" stopped, "Z"...); empty when it is gone.
+std::string State(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string pidField, command, state;
+	return stat >> pidField >> command >> state ? state : std::string();
+}
+
+// Whether it is alive (not gone, not a zombie waiting for its reaper).
+bool Running(pid_t pid)
+{
+	std::string state = State(pid);
+	return !state.empty() && state != "Z" && state != "X";
+}
+
 }  // namespace
 
 TEST_F(KeeperFixture, EveryKindOfShellChangeReachesQueryAndLiveQuery)
@@ -42,7 +58,7 @@ TEST_F(KeeperFixture, EveryKindOfShellChangeReachesQueryAndLiveQuery)
 		std::string command;
 		std::set<std::string> matches;
 	};
-	const std::vector<Step> steps = {
+	std::vector<Step> steps = {
 		{"setfattr -n user.Audio:Genre -v Rock " + Q(V("a/one")), {"a/one"}},
 		{"cp -a " + Q(V("a/one")) + " " + Q(V("a/two")), {"a/one", "a/two"}},
 		{"mkdir " + Q(V("b")) + " && mv " + Q(V("a/two")) + " " + Q(V("b/two")),
@@ -61,7 +77,15 @@ TEST_F(KeeperFixture, EveryKindOfShellChangeReachesQueryAndLiveQuery)
 		{"mv " + Q(V("d")) + " " + Q(fOutside + "/d"), {}},
 		{"mv " + Q(fOutside + "/d") + " " + Q(V("d2")), {"d2/e/tree/sub/y"}},
 		{"rm -r " + Q(V("d2")), {}},
+		{"mkdir " + Q(V("f")) + " && mv " + Q(fOutside + "/two") + " " + Q(V("f/two")), {"f/two"}},
+		// Renamed within its directory; then its content rewritten, which changes no match.
+		{"mv " + Q(V("f/two")) + " " + Q(V("f/renamed")), {"f/renamed"}},
+		{"echo more >> " + Q(V("f/renamed")), {"f/renamed"}},
 	};
+	// rsync writes a hidden temporary beside each file and renames it into place.
+	if (Shell("command -v rsync >/dev/null") == 0)
+		steps.push_back({"rsync -aX " + Q(fOutside + "/tree/") + " " + Q(V("r")),
+			{"f/renamed", "r/x", "r/sub/y"}});
 	size_t lines = 0;
 	std::set<std::string> before;
 	for (const Step& step : steps) {
@@ -104,7 +128,10 @@ TEST_F(KeeperFixture, AKeeperKilledInTheMiddleOfABurstMissesNothingOnceRestarted
 		renamed.insert("burst/g" + std::to_string(i));
 		added.insert("burst/n" + std::to_string(i));
 	}
-	ASSERT_TRUE(WaitForQuery(Relative({})) || true);
+	std::set<std::string> tagged;
+	for (int i = 0; i < kFiles; i++)
+		tagged.insert("burst/f" + std::to_string(i));
+	ASSERT_TRUE(WaitForQuery(tagged)) << Query().size() << " of " << kFiles;
 	std::set<std::string> all = renamed;
 	all.insert(added.begin(), added.end());
 
@@ -143,6 +170,17 @@ TEST_F(KeeperFixture, OneKeeperPerUserEndingWhenAskedOrWhenItsDirectoriesGo)
 	// The data directory removed (as a test's home is): the keeper ends by itself.
 	std::filesystem::remove_all(fHome.Data() + "/bekit");
 	EXPECT_TRUE(WaitForKeeper(false));
+
+	// So it does when its runtime directory goes, which takes its lock with it: watched by
+	// its pid.
+	ASSERT_EQ(Tool("mkindex -d " + fVolume + " Audio:Genre"), 0);
+	ASSERT_TRUE(WaitForKeeper(true));
+	pid_t third = Keeper();
+	std::filesystem::remove_all(fHome.Runtime());
+	auto deadline = Deadline();
+	while (Running(third) && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_FALSE(Running(third));
 }
 
 TEST_F(KeeperFixture, DisabledNoKeeperStartsAndQueriesStillConfirmTheirHits)
@@ -173,7 +211,12 @@ TEST_F(KeeperFixture, AnOverflowedQueueIsCaughtUpWithOneWarning)
 	ASSERT_TRUE(WaitForQuery(expected));
 	// Stopped, the keeper reads nothing while far more events than the kernel queues
 	// (fs.inotify.max_queued_events, 16384 by default) arrive.
+	// kill() returns before the stop takes: until then the keeper may still be reading.
 	kill(keeper, SIGSTOP);
+	auto deadline = Deadline();
+	while (State(keeper) != "T" && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_EQ(State(keeper), "T");
 	long queued = 16384;
 	if (FILE* limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
 		if (fscanf(limit, "%ld", &queued) != 1)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <Entry.h>
+#include <FileStamp.h>
 #include <SupportDefs.h>
 #include <VolumeTable.h>
 
@@ -299,15 +300,27 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 	}
 	EXPECT_GT(kills, int(std::size(kSteps))) << "not killed at" << missed;
 
-	// After a killed run, the next run says what it did and leaves nothing missing.
+	// After a killed run, the next run says what it did and leaves nothing missing. The new
+	// files were reindexed once their stamps could be trusted, as the keeper would.
 	Library(files, ++generation);
+	std::this_thread::sleep_for(std::chrono::nanoseconds(2 * bekit::FileStamp::kMargin));
+	ASSERT_EQ(RunTool("reindex", {"-r", Tree()}).status, 0);
 	Ending killed = RunTool("tagwright", {"-q", "-r", Tree()}, "attr:" + std::to_string(files / 2));
 	ASSERT_TRUE(killed.killed) << "ended with status " << killed.status;
 	Ending again = RunTool("tagwright", {"-q", "-r", Tree()});
 	EXPECT_EQ(again.status, 0);
 	EXPECT_TRUE(Disagreements().empty());
+	// And every file is tagged: none counted unchanged for a stamp that vouched for less.
+	size_t untagged = 0;
+	for (const std::string& path : fFiles) {
+		bool present = false;
+		Xattr(path, "user.Audio:Genre", &present);
+		untagged += !present && path.size() > 4 && path.compare(path.size() - 4, 4, ".mp3") == 0;
+	}
+	EXPECT_EQ(untagged, 0u);
 	printf("tagwright: %d files, %d step kills, %zu files disagreeing after the next run;"
-		" ended before the kill:%s\n", files, kills, fDisagreeing, missed.c_str());
+		" ended before the kill:%s
+", files, kills, fDisagreeing, missed.c_str());
 }
 
 TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)

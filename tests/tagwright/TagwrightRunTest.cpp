@@ -21,9 +21,9 @@
 
 #include <Entry.h>
 #include <Errors.h>
+#include <FileStamp.h>
 #include <Node.h>
 #include <Query.h>
-#include <FileStamp.h>
 #include <Reindex.h>
 #include <Volume.h>
 #include <fs_index.h>

@@ -37,6 +37,7 @@ bool IsDirectory(const std::string& path)
 IndexDaemon::IndexDaemon()
 	: fDataDir(bekit::DataDirectory() + "/bekit"),
 	  fRuntimeDir(bekit::KeeperLauncher::RuntimeDirectory()),
+	  fLockName(bekit::KeeperLauncher::LockName(fDataDir)),
 	  fConfigDir(bekit::SettingsDirectory())
 {
 }
@@ -58,7 +59,9 @@ void IndexDaemon::Warn(const std::string& text)
 
 bool IndexDaemon::StillServed() const
 {
-	return IsDirectory(fDataDir) && IsDirectory(fRuntimeDir);
+	struct stat st;
+	return IsDirectory(fDataDir) && IsDirectory(fRuntimeDir)
+		&& lstat((fRuntimeDir + "/" + fLockName).c_str(), &st) == 0;
 }
 
 bool IndexDaemon::Tagged(const std::string& path) const
@@ -211,7 +214,17 @@ bool IndexDaemon::HandleControl()
 		for (char* p = buffer; p < buffer + length;) {
 			auto* event = reinterpret_cast<struct inotify_event*>(p);
 			p += sizeof(struct inotify_event) + event->len;
-			if ((event->wd == fRuntimeWatch || event->wd == fDataWatch)
+			if (event->wd == fRuntimeWatch) {
+				// The directory gone, or the lock file in it: without that, another keeper
+				// could start beside this one. The app registry's entries there are not
+				// the keeper's business.
+				if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+					|| ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && event->len
+						&& fLockName == event->name))
+					end = true;
+				continue;
+			}
+			if (event->wd == fDataWatch
 				&& (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)))
 				end = true;
 			else if (event->wd == fConfigWatch && event->len
@@ -242,7 +255,8 @@ int IndexDaemon::Run()
 		return 1;
 	}
 	const uint32 self = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-	fRuntimeWatch = inotify_add_watch(fControl, fRuntimeDir.c_str(), self);
+	fRuntimeWatch = inotify_add_watch(fControl, fRuntimeDir.c_str(),
+		self | IN_DELETE | IN_MOVED_FROM);
 	fDataWatch = inotify_add_watch(fControl, fDataDir.c_str(),
 		self | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM);
 	fConfigWatch = inotify_add_watch(fControl, fConfigDir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
@@ -253,7 +267,8 @@ int IndexDaemon::Run()
 			(fRuntimeWatch < 0 ? fRuntimeDir : fDataDir).c_str(), strerror(errno));
 		return 1;
 	}
-	if (!Refresh())
+	// What went before the watches were set is not reported by them.
+	if (!StillServed() || !Refresh())
 		return 0;
 	fFirstChange = fLastChange = system_time();
 	for (;;) {

@@ -16,7 +16,9 @@
 //                import (content check, values compared); nothing else is ever tagged
 //   the volume table, an index made or removed, the watch list changed: watches follow
 //   end          SIGTERM or SIGINT (`bekit-indexd --stop` sends it); the runtime or the data
-//                directory removed; no indexed volume left to serve
+//                directory removed, or the lock file in the runtime directory (the keeper's
+//                open lock pins that directory, so its removal reports nothing else: the
+//                lock's unlink is what is seen); no indexed volume left to serve
 //
 // Volumes: the tree of a volume is its root, except for a volume holding $HOME below its
 // root (the mounted file system of the home, when there is no volume table): then $HOME.
@@ -68,6 +70,7 @@ private:
 
 	std::string fDataDir;
 	std::string fRuntimeDir;
+	std::string fLockName;  // its lock file's name there
 	std::string fConfigDir;
 	std::map<std::string, Tree> fTrees;
 	std::vector<std::string> fTagTrees;
