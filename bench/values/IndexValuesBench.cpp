@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -152,17 +154,39 @@ bool OnPath(const char* program)
 	return false;
 }
 
-// Forgets the directory listings lsindex -v keeps, so that its next run lists them all.
-void ForgetListings(const std::string& dataHome)
+// Runs `sql` on every index database of the home, as another program would; the sum of
+// the first column of the rows it answered.
+long long OnIndexes(const std::string& dataHome, const char* sql)
 {
+	long long sum = 0;
 	for (const auto& entry : fs::directory_iterator(dataHome + "/bekit")) {
 		if (entry.path().extension() != ".db")
 			continue;
 		sqlite3* db = nullptr;
 		if (sqlite3_open(entry.path().c_str(), &db) == SQLITE_OK)
-			sqlite3_exec(db, "DELETE FROM listed_directories", nullptr, nullptr, nullptr);
+			sqlite3_exec(db, sql, [](void* out, int, char** columns, char**) {
+				*static_cast<long long*>(out) += columns[0] ? atoll(columns[0]) : 0;
+				return 0;
+			}, &sum, nullptr);
 		sqlite3_close(db);
 	}
+	return sum;
+}
+
+// Runs `command` `runs` times, `before` ahead of each run (not timed); the median seconds.
+double MedianAfter(const std::vector<std::string>& command, int runs,
+	const std::function<void()>& before)
+{
+	std::vector<double> times;
+	for (int i = 0; i < runs; i++) {
+		before();
+		auto start = std::chrono::steady_clock::now();
+		if (Spawn(command).exit != 0)
+			throw std::runtime_error(command[0] + " failed");
+		times.push_back(Seconds(start));
+	}
+	std::sort(times.begin(), times.end());
+	return times[times.size() / 2];
 }
 
 int FreePort()
@@ -288,29 +312,54 @@ int main(int argc, char** argv)
 			throw std::runtime_error("tagwright failed");
 		sync();
 
+		// The peer builds its database of the same files first, so that it runs by turns
+		// with the baseline and lsindex -v.
+		std::unique_ptr<Daemon> daemon;
+		double update = 0;
+		if (OnPath("mpd") && OnPath("mpc")) {
+			daemon = std::make_unique<Daemon>(home.Root() + "/mpd", music);
+			auto start = std::chrono::steady_clock::now();
+			if (daemon->Mpc({"-q", "update", "--wait"}).exit != 0)
+				throw std::runtime_error("mpc update failed");
+			update = Seconds(start);
+		}
+
 		// A library at rest: lsindex -v keeps a listing only of a directory that has not
-		// changed for a few seconds.
+		// changed for a few seconds, and counts only once every directory is kept. Two
+		// runs ahead of the measurement make the triggers and keep the counts.
 		std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 		std::string small = GenreName(kGenres - 1);
-		std::vector<std::vector<std::string>> commands = {
-			{bin + "/query", "-d", music, "Audio:Genre=='" + small + "'"},
-			{bin + "/lsindex", "-v", "Audio:Genre", "-d", music}};
+		const std::vector<std::string> queryCommand
+			= {bin + "/query", "-d", music, "Audio:Genre=='" + small + "'"};
+		const std::vector<std::string> valuesCommand
+			= {bin + "/lsindex", "-v", "Audio:Genre", "-d", music};
+		for (int i = 0; i < 2; i++)
+			if (Spawn(valuesCommand).exit != 0)
+				throw std::runtime_error("lsindex failed");
+		const std::string data = home.Home() + "/.local/share";
+		const char kKeptAndCurrent[] = "SELECT count(*) FROM value_counts v WHERE v.generation"
+			" = coalesce((SELECT n FROM write_generations g WHERE g.attr = v.attr), 0)";
+		if (OnIndexes(data, kKeptAndCurrent) != 1)
+			throw std::runtime_error("lsindex -v kept no counts of the library at rest");
+		std::vector<std::vector<std::string>> commands = {queryCommand, valuesCommand};
+		if (daemon)
+			commands.push_back(daemon->Command({"list", "genre"}));
 		std::vector<Run> firsts;
 		std::vector<double> medians = Medians(commands, runs, &firsts);
 		double queryTime = medians[0], valuesTime = medians[1];
+		double listTime = daemon ? medians[2] : 0;
 		const Run query = firsts[0];
 		const Run values = firsts[1];
-		// Every directory listed: its kept listings forgotten before each run.
-		std::vector<double> cold;
-		for (int i = 0; i < runs; i++) {
-			ForgetListings(home.Home() + "/.local/share");
-			auto start = std::chrono::steady_clock::now();
-			if (Spawn(commands[1]).exit != 0)
-				throw std::runtime_error("lsindex failed");
-			cold.push_back(Seconds(start));
-		}
-		std::sort(cold.begin(), cold.end());
-		double coldTime = cold[cold.size() / 2];
+		const Run listed = daemon ? firsts[2] : Run();
+		// Still answered from them at the end (no writer changed a row meanwhile).
+		if (OnIndexes(data, kKeptAndCurrent) != 1)
+			throw std::runtime_error("the kept counts went stale during the measurement");
+		// The kept counts forgotten: every row read again, each directory's stamp checked.
+		double rowsTime = MedianAfter(valuesCommand, runs,
+			[&] { OnIndexes(data, "DELETE FROM value_counts"); });
+		// Every directory listed: the kept listings (and so the counts) forgotten.
+		double coldTime = MedianAfter(valuesCommand, runs,
+			[&] { OnIndexes(data, "DELETE FROM listed_directories"); });
 		medians = Medians({{bin + "/query", "-d", music, "Audio:Genre=='*'"}}, 3, &firsts);
 		double starTime = medians[0];
 		const Run everything = firsts[0];
@@ -324,27 +373,19 @@ int main(int argc, char** argv)
 		printf("\n| measurement | median | vs. one 12-file query |\n|---|---|---|\n");
 		printf("| `query` of the %d-file genre (baseline) | %.1f ms | 1.00x |\n",
 			kSmallGenreFiles, queryTime * 1000);
-		printf("| `lsindex -v Audio:Genre` (%d values) | %.1f ms | **%.2fx** |\n", kGenres,
-			valuesTime * 1000, valuesTime / queryTime);
+		printf("| `lsindex -v Audio:Genre` (%d values), from the kept counts | %.1f ms | **%.2fx** |\n",
+			kGenres, valuesTime * 1000, valuesTime / queryTime);
+		printf("| `lsindex -v`, kept counts forgotten (every row read) | %.1f ms | %.2fx |\n",
+			rowsTime * 1000, rowsTime / queryTime);
 		printf("| `lsindex -v`, every directory listed (no listing kept) | %.1f ms | %.2fx |\n",
 			coldTime * 1000, coldTime / queryTime);
 		printf("| `query` of `'*'` (%d paths, for comparison) | %.1f ms | %.2fx |\n", files,
 			starTime * 1000, starTime / queryTime);
-
-		if (OnPath("mpd") && OnPath("mpc")) {
-			Daemon daemon(home.Root() + "/mpd", music);
-			auto start = std::chrono::steady_clock::now();
-			if (daemon.Mpc({"-q", "update", "--wait"}).exit != 0)
-				throw std::runtime_error("mpc update failed");
-			double update = Seconds(start);
-			// By turns with the baseline again, so that the ratio is of the same moments.
-			medians = Medians({commands[0], daemon.Command({"list", "genre"})}, runs, &firsts);
-			double listTime = medians[1], peerBase = medians[0];
-			const Run listed = firsts[1];
+		if (daemon) {
 			printf("| peer: `mpc list genre` (%zu values) | %.1f ms | %.2fx |\n",
-				Lines(listed.out), listTime * 1000, listTime / peerBase);
+				Lines(listed.out), listTime * 1000, listTime / queryTime);
 			printf("\npeer: mpd's database built from scratch in %.2f s; `lsindex -v` vs. "
-				"`mpc list genre`: %.2fx\n", update, valuesTime / listTime);
+				"`mpc list genre`, same turns: %.2fx\n", update, valuesTime / listTime);
 			if (Lines(listed.out) != size_t(kGenres)) {
 				fprintf(stderr, "the peer listed %zu genres\n", Lines(listed.out));
 				right = false;

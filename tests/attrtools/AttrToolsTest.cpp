@@ -263,13 +263,20 @@ TEST_F(AttrTools, KeptValueCountsGiveWayToEveryChangeAfterThem)
 	} noKeeper;
 	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, "Audio:Genre"}).exit, 0);
 	std::string c = fHome.WriteFile("music/sub/c.mp3");
+	// A directory whose parent holds no rows.
+	std::string inner = fRoot + "/deep/inner", d = fHome.WriteFile("music/deep/inner/d.mp3");
 	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fA, fB, c}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Soul", d}).exit, 0);
+	auto hourBack = [](const std::string& path) {
+		struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+	};
 	// Counts are kept only once the directories have settled (an hour back will do).
 	auto settle = [&] {
-		for (const std::string& dir : {fRoot, fRoot + "/sub"}) {
-			struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-			ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
-		}
+		hourBack(fRoot);
+		for (const auto& entry : std::filesystem::recursive_directory_iterator(fRoot))
+			if (entry.is_directory())
+				hourBack(entry.path());
 	};
 	auto keptAndCurrent = [&] {
 		int64_t current = 0;
@@ -282,14 +289,26 @@ TEST_F(AttrTools, KeptValueCountsGiveWayToEveryChangeAfterThem)
 	const std::vector<std::pair<std::function<void()>, std::string>> changes = {
 		// Through the kit, in place: no directory changes, the index does.
 		{[&] { ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Jazz", fB}).exit, 0); },
-			"1\tJazz\n2\tRock\n"},
+			"1\tJazz\n2\tRock\n1\tSoul\n"},
 		// Behind the kit's back: the directory changes.
-		{[&] { ASSERT_EQ(unlink(c.c_str()), 0); }, "1\tJazz\n1\tRock\n"},
+		{[&] { ASSERT_EQ(unlink(c.c_str()), 0); }, "1\tJazz\n1\tRock\n1\tSoul\n"},
 		// Another program writing the database itself.
 		{[&] { ExecOnIndex(fRoot, "UPDATE entries SET value = CAST('Ska' AS BLOB)"
-			" WHERE value = CAST('Rock' AS BLOB)"); }, "1\tJazz\n1\tSka\n"},
+			" WHERE value = CAST('Rock' AS BLOB)"); }, "1\tJazz\n1\tSka\n1\tSoul\n"},
+		// A directory swapped for another of the same name and leaf, its times set back:
+		// only its inode and change time tell.
+		{[&] {
+			ASSERT_EQ(rename(inner.c_str(), (fHome.Root() + "/swapped-out").c_str()), 0);
+			std::string twin = fHome.WriteFile("music/deep/inner/d.mp3");
+			ASSERT_EQ(setxattr(twin.c_str(), "user.Audio:Genre", "Swing", 5, 0), 0);
+			hourBack(twin);
+			hourBack(inner);
+		}, "1\tJazz\n1\tSka\n1\tSwing\n"},
+		// That directory renamed: its parent holds no rows, only its own path tells.
+		{[&] { ASSERT_EQ(rename(inner.c_str(), (fRoot + "/deep/renamed").c_str()), 0); },
+			"1\tJazz\n1\tSka\n"},
 	};
-	std::string before = "3\tRock\n";
+	std::string before = "3\tRock\n1\tSoul\n";
 	for (const auto& [change, after] : changes) {
 		settle();
 		for (int run = 0; run < 3; run++)  // the first runs list, the last answers as kept
