@@ -319,8 +319,7 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 	}
 	EXPECT_EQ(untagged, 0u);
 	printf("tagwright: %d files, %d step kills, %zu files disagreeing after the next run;"
-		" ended before the kill:%s
-", files, kills, fDisagreeing, missed.c_str());
+		" ended before the kill:%s\n", files, kills, fDisagreeing, missed.c_str());
 }
 
 TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)
