@@ -37,9 +37,11 @@ DirectoryHandles* sDefault = nullptr;
 
 DirectoryHandles& DirectoryHandles::Default()
 {
-	// Never destroyed: handles may be in use while the process exits.
+	// Never destroyed: handles may be in use while the process exits. It keeps nothing
+	// unless a program asks (SetCapacity): measured again and again, directories kept open
+	// between calls gained nothing over reaching each entry by its path.
 	static DirectoryHandles* handles = [] {
-		sDefault = new DirectoryHandles(DefaultCapacity());
+		sDefault = new DirectoryHandles(0);
 		// A child forked while another thread held the lock must not find it held.
 		pthread_atfork([] { sDefault->fLock.lock(); }, [] { sDefault->fLock.unlock(); },
 			[] { sDefault->fLock.unlock(); });

@@ -49,7 +49,9 @@ public:
 	void SetCapacity(size_t capacity);
 	size_t Count() const;
 
-	// The capacity for a process: at most 256, and at most 1/16 of the descriptor limit.
+	// The most a process should keep: at most 256, and at most 1/16 of the descriptor limit.
+	// Default() starts at 0 (keeping nothing); a program that reaches many entries of the
+	// same directories through refs may set this.
 	static size_t DefaultCapacity();
 
 private:

@@ -213,9 +213,12 @@ status_t DirectoryForRef(const entry_ref* ref, std::string* path,
 	status_t status = PathForRef(ref, path);
 	if (status != B_OK || strcmp(ref->name, ".") == 0 || strcmp(ref->name, "..") == 0)
 		return status;
-	// PathForRef has just seen the path lead to the ref's directory.
+	// PathForRef has just seen the path lead to the ref's directory. Without a cache, opening
+	// a handle here only to drop it would cost more than the path.
 	const char* dir = ref->bekit_directory_path();
 	DirectoryHandles& handles = DirectoryHandles::Default();
+	if (handles.Capacity() == 0)
+		return B_OK;
 	*handle = handles.Find(ref->device, ref->directory, dir);
 	if (!*handle) {
 		*handle = handles.Open(ref->device, dir);

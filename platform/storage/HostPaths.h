@@ -52,8 +52,9 @@ std::string CanonicalEntryPath(const std::string& hostPath);
 // (inode and volume) the ref was made for. B_ENTRY_NOT_FOUND otherwise.
 status_t PathForRef(const entry_ref* ref, std::string* path);
 // As PathForRef, and a handle of the ref's directory (DirectoryHandles.h) to reach the leaf
-// by name: cached, or opened now. The handle is null for the leaves "." and "..", or when
-// the directory cannot be opened; the path is right either way.
+// by name: cached, or opened now. The handle is null for the leaves "." and "..", when the
+// directory cannot be opened, and while the process keeps no handles (their default); the
+// path is right either way.
 status_t DirectoryForRef(const entry_ref* ref, std::string* path,
 	std::shared_ptr<const DirectoryHandle>* handle);
 // Calls `step` with the handle's descriptor, or with AT_FDCWD and the whole path when there

@@ -35,9 +35,9 @@
 // next, confirmed before it, for at most kDirectoryAge: a directory another program
 // replaces in that moment can go unseen until it has passed, as between any check and use.
 //
-// The directory handles (DirectoryHandles.h), process-wide and bounded in descriptors,
-// stamp their entries by the same rule; past it a handle is given out again only after a
-// check that its directory was not removed.
+// The directory handles (DirectoryHandles.h), process-wide and bounded in descriptors (and
+// keeping none unless a program asks), stamp their entries by the same rule; past it a
+// handle is given out again only after a check that its directory was not removed.
 // A caller that only collects refs would pay an open and a close per hit for nothing: when
 // a hit's descriptor goes unused, the thread's next hits are confirmed by path, without one,
 // until a hit confirmed so is opened straight after again.
