@@ -1,5 +1,7 @@
 #include "KitFixture.h"
 
+#include <DisplayServer.h>
+#include <KitInspector.h>
 #include <UiTest.h>
 
 std::atomic<int> RecordingWindow::sDeleted{0};
@@ -99,6 +101,25 @@ void KitTest::Add(BView* view)
 void KitTest::Idle()
 {
 	EXPECT_TRUE(bekit::uitest::WaitIdle(fWindow));
+}
+
+std::vector<uint32> Pixels(BWindow* window, BRect area)
+{
+	std::vector<uint32> pixels;
+	std::vector<uint32> part;
+	int32 w = 0, h = 0;
+	window->Lock();
+	window->bekit_RedrawAll();
+	int32 host = bekit::KitInspector::Host(window);
+	window->Unlock();
+	bekit::DisplayServer::Get().Sync();
+	if (!bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h))
+		return part;
+	for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
+		for (int32 x = int32(area.left); x <= int32(area.right); x++)
+			part.push_back(pixels[size_t(y) * size_t(w) + size_t(x)]);
+	}
+	return part;
 }
 
 bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout)

@@ -63,5 +63,9 @@ protected:
 	RecordingWindow* fWindow = nullptr;
 };
 
+// The window's pixels in a rectangle of window coordinates, row by row, as the display has
+// them after a full redraw; empty when it has none.
+std::vector<uint32> Pixels(BWindow* window, BRect area);
+
 // Waits for `condition`, polling; false after `timeout` microseconds.
 bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = 5000000);

@@ -5,7 +5,6 @@
 #include <MenuField.h>
 #include <MenuItem.h>
 
-#include <DisplayServer.h>
 #include <KitInspector.h>
 #include <UiTest.h>
 
@@ -131,30 +130,6 @@ TEST_F(MenuFieldTest, WithNothingMarkedTheFieldIsBlankAndAMouseChoiceWorks)
 	EXPECT_EQ(Marked(), (std::vector<int32>{1}));
 	EXPECT_EQ(fWindow->Codes(), (std::vector<uint32>{'mdpl'}));
 	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "MediaPlayer");
-}
-
-}  // namespace
-
-namespace {
-
-// The window's pixels in a rectangle of window coordinates, row by row.
-std::vector<uint32> Pixels(BWindow* window, BRect area)
-{
-	std::vector<uint32> pixels;
-	std::vector<uint32> part;
-	int32 w = 0, h = 0;
-	window->Lock();
-	window->bekit_RedrawAll();
-	int32 host = bekit::KitInspector::Host(window);
-	window->Unlock();
-	bekit::DisplayServer::Get().Sync();
-	if (!bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h))
-		return part;
-	for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
-		for (int32 x = int32(area.left); x <= int32(area.right); x++)
-			part.push_back(pixels[size_t(y) * size_t(w) + size_t(x)]);
-	}
-	return part;
 }
 
 }  // namespace
