@@ -171,9 +171,9 @@ public:
 	bool Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref);
 
 private:
-	std::optional<ino_t> ReachDirectory(const std::string& dir);
+	std::optional<ino_t> ReachDirectory(const std::string& dir, bool forDescriptor);
 	int OpenCandidate(const std::string& dir, const std::string& leaf, const std::string& path,
-		bool forRef);
+		bool wanted);
 	const bekit::Predicate::Attribute& ReadAttribute(Candidate* candidate,
 		const std::string& name);
 	void RepairIndexEntry(const Candidate& candidate, const bekit::Predicate::Attribute& own);
@@ -284,8 +284,9 @@ status_t BQuery::Private::NextBatch()
 }
 
 // The inode of the candidate's directory (none when it cannot be opened), and its handle as
-// lastHandle.
-std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir)
+// lastHandle. A candidate read by path needs no handle: when no handle is kept for later
+// either, the directory is only stat'ed.
+std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir, bool forDescriptor)
 {
 	// Runs of candidates share a directory: no lookup in the map for those.
 	if (!lastDirectory.empty() && lastDirectory == dir)
@@ -295,12 +296,18 @@ std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir)
 		// Bounded: a query over a huge tree forgets and starts over.
 		if (directories.size() >= kMaxDirectories)
 			directories.clear();
-		// Opened afresh once per query, so a handle cached from before is not trusted here.
-		std::shared_ptr<const bekit::DirectoryHandle> handle
-			= bekit::DirectoryHandles::Default().Open(volume.device, dir);
+		// Looked up afresh once per query, so a handle cached from before is not trusted here.
+		std::shared_ptr<const bekit::DirectoryHandle> handle;
 		std::optional<ino_t> inode;
-		if (handle)
-			inode = handle->Inode();
+		struct stat st;
+		if (!forDescriptor && bekit::DirectoryHandles::Default().Capacity() == 0) {
+			if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+				inode = st.st_ino;
+		} else {
+			handle = bekit::DirectoryHandles::Default().Open(volume.device, dir);
+			if (handle)
+				inode = handle->Inode();
+		}
 		directories.emplace(dir, inode);
 		lastDirectory = dir;
 		lastInode = inode;
@@ -318,10 +325,10 @@ std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir)
 // opens it next (ReadCache.h); -1 to read it by path, as the index knows it: for what does not
 // open so (a link, an unreadable or vanished file), and while nobody opens the hits.
 int BQuery::Private::OpenCandidate(const std::string& dir, const std::string& leaf,
-	const std::string& path, bool forRef)
+	const std::string& path, bool wanted)
 {
 	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-	if (forRef && !bekit::ReadCache::WantsDescriptor())
+	if (!wanted)
 		return -1;
 	if (!lastHandle)
 		return open(path.c_str(), flags);
@@ -458,9 +465,11 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		dir.assign(row.path, 0, slash == 0 ? 1 : slash);
 		leaf.assign(row.path, slash + 1);
 	}
-	std::optional<ino_t> directory = ReachDirectory(dir);
+	// A caller that only collects refs has its hits read by path (ReadCache.h).
+	bool descriptor = !ref || bekit::ReadCache::WantsDescriptor();
+	std::optional<ino_t> directory = ReachDirectory(dir, descriptor);
 	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
-	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, ref != nullptr), stamp);
+	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, descriptor), stamp);
 	attributes.clear();
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);
