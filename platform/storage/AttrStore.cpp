@@ -20,6 +20,36 @@ bool NoAttribute(int error)
 	return error == ENODATA || error == ENOTSUP || error == EPERM;
 }
 
+// An attribute's key for a read, built without an allocation for the usual short names.
+class ReadKey {
+public:
+	ReadKey(const char* prefix, const char* name)
+	{
+		size_t prefixLength = strlen(prefix);
+		size_t nameLength = strlen(name);
+		fSize = prefixLength + nameLength;
+		if (fSize < sizeof fSmall) {
+			memcpy(fSmall, prefix, prefixLength);
+			memcpy(fSmall + prefixLength, name, nameLength + 1);
+			fText = fSmall;
+		} else {
+			fLong = std::string(prefix) + name;
+			fText = fLong.c_str();
+		}
+	}
+	ReadKey(const ReadKey&) = delete;
+	ReadKey& operator=(const ReadKey&) = delete;
+
+	const char* c_str() const { return fText; }
+	size_t size() const { return fSize; }
+
+private:
+	char fSmall[128];
+	std::string fLong;
+	const char* fText;
+	size_t fSize;
+};
+
 }  // namespace
 
 status_t AttrStore::CheckName(const char* name, type_code type)
@@ -38,7 +68,7 @@ status_t AttrStore::CheckName(const char* name, type_code type)
 
 status_t AttrStore::Get(const char* name, std::string* value) const
 {
-	std::string key = ValueKey(name);
+	ReadKey key("user.", name);
 	char small[256];
 	for (int attempt = 0; attempt < 4; attempt++) {
 		ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), small, sizeof small)
@@ -68,7 +98,7 @@ status_t AttrStore::Get(const char* name, std::string* value) const
 
 status_t AttrStore::GetType(const char* name, type_code* type) const
 {
-	std::string key = TypeKey(name);
+	ReadKey key("user.bekit.type.", name);
 	if (key.size() > kXattrNameMax) {
 		*type = B_STRING_TYPE;
 		return B_OK;

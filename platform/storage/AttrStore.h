@@ -11,8 +11,9 @@ namespace bekit {
 class AttrStore {
 public:
 	// Uses `fd` when it is a real descriptor (>= 0), else the path without following a
-	// final symbolic link.
+	// final symbolic link. The path is not copied: it must outlive the store.
 	AttrStore(int fd, const std::string& path) : fFd(fd), fPath(path) {}
+	AttrStore(int fd, std::string&& path) = delete;
 
 	// B_ENTRY_NOT_FOUND when there is no such attribute (also where the file system has no
 	// user attributes); the file's own absence answers the errno's status.
@@ -51,7 +52,7 @@ public:
 
 private:
 	int fFd;
-	std::string fPath;
+	const std::string& fPath;
 };
 
 }  // namespace bekit

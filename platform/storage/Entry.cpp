@@ -9,6 +9,7 @@
 #include <Directory.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <OS.h>
 #include <IndexSync.h>
 #include <Path.h>
 #include <ReadCache.h>
@@ -92,10 +93,11 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
 	bekit::ReadCache::Stamp confirmed;
-	if (!traverse && bekit::ReadCache::Vouched(ref, &confirmed)) {
+	bigtime_t now = system_time();
+	if (!traverse && bekit::ReadCache::Vouched(ref, now, &confirmed)) {
 		// A query has just seen the leaf there: only the directory path is looked up, and
 		// that once for a run of refs of one directory (ReadCache.h).
-		if (!bekit::ReadCache::DirectoryLookedUp(ref, confirmed)) {
+		if (!bekit::ReadCache::DirectoryLookedUp(ref, confirmed, now)) {
 			bekit::ReadCache::Stamp lookup = bekit::ReadCache::Stamp::Now();
 			std::string checked;
 			status_t status = bekit::PathForRef(ref, &checked);

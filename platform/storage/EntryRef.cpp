@@ -47,6 +47,13 @@ entry_ref::~entry_ref() { free(name); }
 
 status_t entry_ref::set_name(const char* leaf)
 {
+	// A name that fits where the last one was goes there: a ref set hit after hit keeps one
+	// allocation.
+	if (leaf && name && leaf != name && strlen(leaf) <= strlen(name)) {
+		memmove(name, leaf, strlen(leaf) + 1);
+		fConfirmedAt = 0;
+		return B_OK;
+	}
 	char* copy = nullptr;
 	if (leaf) {
 		copy = strdup(leaf);

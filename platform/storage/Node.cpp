@@ -100,7 +100,13 @@ bool BNode::AdoptConfirmedEntry(const entry_ref* ref)
 	CloseNode();
 	fFd = fd;
 	fReads = reads;
-	fPath = bekit::JoinPath(ref->bekit_directory_path(), ref->name);
+	// Written over the last path: a node set to hit after hit keeps one buffer.
+	fPath.assign(ref->bekit_directory_path());
+	if (ref->name[0] != '\0') {
+		if (!fPath.empty() && fPath.back() != '/')
+			fPath.push_back('/');
+		fPath.append(ref->name);
+	}
 	fCStatus = B_OK;
 	return true;
 }

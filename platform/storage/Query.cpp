@@ -19,6 +19,7 @@
 #include <LiveQuery.h>
 #include <PathSet.h>
 #include <Predicate.h>
+#include <TypeTable.h>
 #include <ReadCache.h>
 #include <Volume.h>
 #include <VolumeTable.h>
@@ -76,6 +77,17 @@ bool ParsesAsNumber(type_code type, const std::string& text)
 	else
 		strtoll(start, &end, 0);
 	return end != start && *end == '\0' && errno == 0;
+}
+
+// Whether `value` of `type` is what the index holds as `indexed` (AttrIndex::Normalize,
+// without the copy).
+bool IndexedAs(type_code type, const std::string& value, const std::string& indexed)
+{
+	std::string_view normalized(value);
+	if ((type == B_STRING_TYPE || bekit::IsTextType(type)) && !normalized.empty()
+		&& normalized.back() == '\0')
+		normalized.remove_suffix(1);
+	return normalized == indexed;
 }
 
 // One index row being confirmed on its file.
@@ -141,6 +153,10 @@ public:
 	// opened; the handle of the last one.
 	std::unordered_map<std::string, std::optional<ino_t>> directories;
 	std::string lastDirectory;
+	std::optional<ino_t> lastInode;
+	// The candidate's directory and leaf, kept between candidates so that their buffers are.
+	std::string candidateDirectory;
+	std::string candidateLeaf;
 	std::shared_ptr<const bekit::DirectoryHandle> lastHandle;
 	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> attributes;
 	std::shared_ptr<bekit::QueryUpdateSink> sink;
@@ -155,9 +171,9 @@ public:
 	bool Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref);
 
 private:
-	std::optional<ino_t> ReachDirectory(const std::string& dir);
+	std::optional<ino_t> ReachDirectory(const std::string& dir, bool forDescriptor);
 	int OpenCandidate(const std::string& dir, const std::string& leaf, const std::string& path,
-		bool forRef);
+		bool wanted);
 	const bekit::Predicate::Attribute& ReadAttribute(Candidate* candidate,
 		const std::string& name);
 	void RepairIndexEntry(const Candidate& candidate, const bekit::Predicate::Attribute& own);
@@ -268,30 +284,40 @@ status_t BQuery::Private::NextBatch()
 }
 
 // The inode of the candidate's directory (none when it cannot be opened), and its handle as
-// lastHandle.
-std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir)
+// lastHandle. A candidate read by path needs no handle: when no handle is kept for later
+// either, the directory is only stat'ed.
+std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir, bool forDescriptor)
 {
+	// Runs of candidates share a directory: no lookup in the map for those.
+	if (!lastDirectory.empty() && lastDirectory == dir)
+		return lastInode;
 	auto known = directories.find(dir);
 	if (known == directories.end()) {
 		// Bounded: a query over a huge tree forgets and starts over.
 		if (directories.size() >= kMaxDirectories)
 			directories.clear();
-		// Opened afresh once per query, so a handle cached from before is not trusted here.
-		std::shared_ptr<const bekit::DirectoryHandle> handle
-			= bekit::DirectoryHandles::Default().Open(volume.device, dir);
+		// Looked up afresh once per query, so a handle cached from before is not trusted here.
+		std::shared_ptr<const bekit::DirectoryHandle> handle;
 		std::optional<ino_t> inode;
-		if (handle)
-			inode = handle->Inode();
+		struct stat st;
+		if (!forDescriptor && bekit::DirectoryHandles::Default().Capacity() == 0) {
+			if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+				inode = st.st_ino;
+		} else {
+			handle = bekit::DirectoryHandles::Default().Open(volume.device, dir);
+			if (handle)
+				inode = handle->Inode();
+		}
 		directories.emplace(dir, inode);
 		lastDirectory = dir;
+		lastInode = inode;
 		lastHandle = handle;
 		return inode;
 	}
-	if (lastDirectory != dir) {
-		lastDirectory = dir;
-		lastHandle = known->second
-			? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
-	}
+	lastDirectory = dir;
+	lastInode = known->second;
+	lastHandle = known->second
+		? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
 	return known->second;
 }
 
@@ -299,10 +325,10 @@ std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir)
 // opens it next (ReadCache.h); -1 to read it by path, as the index knows it: for what does not
 // open so (a link, an unreadable or vanished file), and while nobody opens the hits.
 int BQuery::Private::OpenCandidate(const std::string& dir, const std::string& leaf,
-	const std::string& path, bool forRef)
+	const std::string& path, bool wanted)
 {
 	const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-	if (forRef && !bekit::ReadCache::WantsDescriptor())
+	if (!wanted)
 		return -1;
 	if (!lastHandle)
 		return open(path.c_str(), flags);
@@ -330,7 +356,7 @@ const bekit::Predicate::Attribute& BQuery::Private::ReadAttribute(Candidate* can
 	bool own = name == candidate->scan.attribute;
 	status_t status = candidate->store.Get(name.c_str(), &attribute.value);
 	if (status == B_OK && own && row.type == B_STRING_TYPE
-		&& bekit::AttrIndex::Normalize(B_STRING_TYPE, attribute.value) == row.value) {
+		&& IndexedAs(B_STRING_TYPE, attribute.value, row.value)) {
 		// Unchanged since it was indexed: the kit writes a type record and the index row
 		// together, so only the value, which host tools change, needs reading.
 		attribute.type = B_STRING_TYPE;
@@ -354,17 +380,20 @@ void BQuery::Private::RepairIndexEntry(const Candidate& candidate,
 {
 	const Scan& scan = candidate.scan;
 	const bekit::IndexRow& row = candidate.row;
-	bekit::IndexLock lock(*index);
-	if (candidate.gone)
+	if (candidate.gone) {
+		bekit::IndexLock lock(*index);
 		index->DropPath(row.path);
-	else if (candidate.OwnAbsent(own)
-		|| (own.present && !bekit::AttrIndex::TypeFits(scan.indexType, own.type)))
+	} else if (candidate.OwnAbsent(own)
+		|| (own.present && !bekit::AttrIndex::TypeFits(scan.indexType, own.type))) {
+		bekit::IndexLock lock(*index);
 		index->Drop(scan.attribute, row.path);
-	else if (own.present) {
-		std::string value = bekit::AttrIndex::Normalize(own.type, own.value);
-		if (value != row.value || own.type != row.type) {
+	} else if (own.present) {
+		// What is decided here is the row as scanned against the file: the index is locked
+		// only when it is to be written.
+		if (own.type != row.type || !IndexedAs(own.type, own.value, row.value)) {
+			bekit::IndexLock lock(*index);
 			bekit::IndexRow repaired = row;
-			repaired.value = value;
+			repaired.value = bekit::AttrIndex::Normalize(own.type, own.value);
 			repaired.type = own.type;
 			index->Put(scan.attribute, repaired);
 		}
@@ -414,9 +443,10 @@ bool BQuery::Private::HandOver(Candidate* candidate, ino_t directory, const std:
 	if (!candidate->fromIndex)
 		bekit::ReadCache::Vouch(ref, hit.stamp);
 	if (hit.fd >= 0) {
-		for (const auto& [name, attribute] : attributes)
+		// The candidate's values are not looked at again.
+		for (auto& [name, attribute] : attributes)
 			if (attribute.present)
-				hit.attributes.push_back({name, attribute.type, attribute.value});
+				hit.attributes.push_back({name, attribute.type, std::move(attribute.value)});
 	}
 	bekit::ReadCache::OfferHit(this, ref->device, ref->directory, dir, leaf, std::move(hit));
 	hit.fd = -1;
@@ -425,11 +455,21 @@ bool BQuery::Private::HandOver(Candidate* candidate, ino_t directory, const std:
 
 bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref)
 {
-	std::string dir = bekit::ParentPath(row.path);
-	std::string leaf = bekit::LeafName(row.path);
-	std::optional<ino_t> directory = ReachDirectory(dir);
+	std::string& dir = candidateDirectory;
+	std::string& leaf = candidateLeaf;
+	size_t slash = row.path.rfind('/');
+	if (slash == std::string::npos || slash + 1 >= row.path.size()) {
+		dir = bekit::ParentPath(row.path);
+		leaf = bekit::LeafName(row.path);
+	} else {
+		dir.assign(row.path, 0, slash == 0 ? 1 : slash);
+		leaf.assign(row.path, slash + 1);
+	}
+	// A caller that only collects refs has its hits read by path (ReadCache.h).
+	bool descriptor = !ref || bekit::ReadCache::WantsDescriptor();
+	std::optional<ino_t> directory = ReachDirectory(dir, descriptor);
 	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
-	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, ref != nullptr), stamp);
+	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, descriptor), stamp);
 	attributes.clear();
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);

@@ -94,7 +94,14 @@ bool ReadCache::Stamp::Holds(bigtime_t maxAge) const
 {
 	if (at == 0 || generation != sGeneration.load())
 		return false;
-	bigtime_t age = system_time() - at;
+	return HoldsAt(system_time(), maxAge);
+}
+
+bool ReadCache::Stamp::HoldsAt(bigtime_t now, bigtime_t maxAge) const
+{
+	if (at == 0 || generation != sGeneration.load())
+		return false;
+	bigtime_t age = now - at;
 	return age >= 0 && age <= maxAge;
 }
 
@@ -237,17 +244,18 @@ void ReadCache::Vouch(entry_ref* ref, Stamp stamp)
 	ref->bekit_set_confirmation(stamp.generation, stamp.at);
 }
 
-bool ReadCache::Vouched(const entry_ref* ref, Stamp* stamp)
+bool ReadCache::Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp)
 {
 	Stamp confirmed;
 	if (!ref || !ref->bekit_confirmation(&confirmed.generation, &confirmed.at)
-		|| !confirmed.Holds())
+		|| !confirmed.HoldsAt(now))
 		return false;
 	*stamp = confirmed;
 	return true;
 }
 
-bool ReadCache::DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation)
+bool ReadCache::DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation,
+	bigtime_t now)
 {
 	ThreadCache* cache = Local();
 	if (!cache || cache->directoryStamp.at == 0)
@@ -257,7 +265,7 @@ bool ReadCache::DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmatio
 		|| cache->directoryInode != ref->directory
 		|| cache->directoryPath != ref->bekit_directory_path())
 		return false;
-	if (!cache->directoryStamp.Holds(kDirectoryAge)) {
+	if (!cache->directoryStamp.HoldsAt(now, kDirectoryAge)) {
 		cache->directoryStamp = Stamp();
 		return false;
 	}

@@ -68,6 +68,9 @@ public:
 		// Taken before the values it stamps are read.
 		static Stamp Now();
 		bool Holds(bigtime_t maxAge = kMaxAge) const;
+		// As Holds, with the clock read by the caller (system_time()) just before: one reading
+		// serves the checks a call makes together.
+		bool HoldsAt(bigtime_t now, bigtime_t maxAge = kMaxAge) const;
 	};
 
 	// Moves the generation on for the span of one write, rename or removal: entries stored
@@ -122,11 +125,11 @@ public:
 
 	// Marks `ref`, as it is now, as confirmed by a query under `stamp`.
 	static void Vouch(entry_ref* ref, Stamp stamp);
-	// The stamp of `ref`'s confirmation when it still holds for the ref as it is now.
-	static bool Vouched(const entry_ref* ref, Stamp* stamp);
+	// The stamp of `ref`'s confirmation when it still holds at `now` for the ref as it is.
+	static bool Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp);
 	// Whether this thread looked up the directory path of `ref` (confirmed under
-	// `confirmation`) after that confirmation and recently enough to take it again.
-	static bool DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation);
+	// `confirmation`) after that confirmation and recently enough, at `now`, to take it again.
+	static bool DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation, bigtime_t now);
 	// Keeps the lookup of `ref`'s directory path, begun under `stamp`, that found it leading
 	// to the ref's directory.
 	static void KeepDirectory(const entry_ref* ref, Stamp stamp);

@@ -130,6 +130,45 @@ TEST_F(Queries, StarMatchesEveryFileWithTheAttributeInIndexOrder)
 	EXPECT_EQ(query.GetNextRef(&ref), B_ENTRY_NOT_FOUND);
 }
 
+// Enough files for several batches of index rows, with names and values of differing
+// lengths, so that rows, names and paths written over earlier ones must not keep any of them.
+TEST_F(Queries, AScanOfManyBatchesGivesEveryFileOnceUnderItsOwnNameAndValue)
+{
+	const char* genres[] = {"Ska", "Post-Rock Revival", "", "Dub", "Neue Deutsche Welle", "Oi"};
+	std::vector<std::pair<std::string, std::string>> expected;  // value, path
+	for (int i = 0; i < 700; i++) {
+		std::string leaf = std::string(size_t(i % 13), 'n') + std::to_string(i);
+		std::string path = File(0, "d" + std::to_string(i % 7) + std::string(size_t(i % 3), 'x')
+			+ "/" + leaf);
+		std::string value = genres[i % 6];
+		ASSERT_EQ(setxattr(path.c_str(), "user.Audio:Genre", value.c_str(), value.size() + 1, 0),
+			0);
+		expected.emplace_back(value, path);
+	}
+	ASSERT_EQ(bekit::Reindex(Root(0).c_str(), true), B_OK);
+	std::sort(expected.begin(), expected.end());
+
+	BVolume volume(Device(0));
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate("('Audio:Genre'='*')"), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	// The first hit is moved past every other value through the kit: it must not come again.
+	expected.front().first = "~";
+	std::vector<std::pair<std::string, std::string>> found;
+	entry_ref ref;
+	while (query.GetNextRef(&ref) == B_OK) {
+		if (found.empty())
+			Tag(expected.front().second, "~");
+		BFile file(&ref, B_READ_ONLY);
+		ASSERT_EQ(file.InitCheck(), B_OK) << ref.name;
+		char value[64] = {};
+		ASSERT_GT(file.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, value, sizeof value), 0);
+		found.emplace_back(value, std::string(ref.bekit_directory_path()) + "/" + ref.name);
+	}
+	EXPECT_EQ(found, expected);
+}
+
 TEST_F(Queries, EachVolumeAnswersForItsOwnFiles)
 {
 	std::string first = File(0, "x"), second = File(1, "x");

@@ -11,15 +11,24 @@ namespace bekit {
 
 status_t RowScans::Collect(sqlite3_stmt* statement, std::vector<IndexRow>* rows)
 {
+	// The rows are written over those already there, so that a scan in batches keeps their
+	// strings' buffers.
+	size_t count = 0;
 	int code;
 	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-		IndexRow row;
-		row.path = fPaths.Absolute(StatementCache::ColumnBlob(statement, 0));
+		if (count == rows->size())
+			rows->emplace_back();
+		IndexRow& row = (*rows)[count++];
+		const void* path = sqlite3_column_blob(statement, 0);
+		fPaths.AbsoluteInto(path ? static_cast<const char*>(path) : "",
+			size_t(sqlite3_column_bytes(statement, 0)), &row.path);
 		row.inode = sqlite3_column_int64(statement, 1);
 		row.type = type_code(sqlite3_column_int64(statement, 2));
-		row.value = StatementCache::ColumnBlob(statement, 3);
-		rows->push_back(std::move(row));
+		const void* value = sqlite3_column_blob(statement, 3);
+		row.value.assign(value ? static_cast<const char*>(value) : "",
+			size_t(sqlite3_column_bytes(statement, 3)));
 	}
+	rows->resize(count);
 	status_t status = StatementCache::Status(code);
 	sqlite3_reset(statement);
 	return status;
@@ -59,8 +68,10 @@ status_t RowScans::Range(const std::string& attr, const std::string& cursorValue
 		  " WHERE attr = ?1 AND (value, path) > (?2, ?3) AND value < ?5"
 		  " ORDER BY value, path LIMIT ?4";
 	status_t status = fStatements.Prepare(sql, &statement);
-	if (status != B_OK)
+	if (status != B_OK) {
+		rows->clear();
 		return status;
+	}
 	StatementCache::BindBlob(statement, 1, attr);
 	StatementCache::BindBlob(statement, 2, cursorValue);
 	StatementCache::BindBlob(statement, 3, cursorPath.empty() ? cursorPath : fPaths.Key(cursorPath));

@@ -17,11 +17,28 @@ std::string StoredPaths::Key(const std::string& path) const
 
 std::string StoredPaths::Absolute(const std::string& key) const
 {
-	if (key == ".")
-		return fRoot;
-	if (!key.empty() && key[0] == '/')
-		return key;
-	return fRoot == "/" ? "/" + key : fRoot + "/" + key;
+	std::string path;
+	AbsoluteInto(key.data(), key.size(), &path);
+	return path;
+}
+
+void StoredPaths::AbsoluteInto(const char* key, size_t size, std::string* path) const
+{
+	if (size == 1 && key[0] == '.') {
+		*path = fRoot;
+		return;
+	}
+	if (size > 0 && key[0] == '/') {
+		path->assign(key, size);
+		return;
+	}
+	if (fRoot == "/")
+		path->assign("/");
+	else {
+		path->assign(fRoot);
+		path->push_back('/');
+	}
+	path->append(key, size);
 }
 
 }  // namespace bekit

@@ -18,6 +18,8 @@ public:
 	std::string Key(const std::string& path) const;
 	// The host path of a stored path.
 	std::string Absolute(const std::string& key) const;
+	// The same, written over `path` (whose buffer is kept).
+	void AbsoluteInto(const char* key, size_t size, std::string* path) const;
 
 private:
 	std::string fRoot;
