@@ -167,8 +167,16 @@ TEST_F(KeeperFixture, OneKeeperPerUserEndingWhenAskedOrWhenItsDirectoriesGo)
 	ASSERT_EQ(Tool("query -d " + fVolume + " 'Audio:Genre == x'"), 0);
 	ASSERT_TRUE(WaitForKeeper(true));
 
-	// The data directory removed (as a test's home is): the keeper ends by itself.
-	std::filesystem::remove_all(fHome.Data() + "/bekit");
+	// The data directory removed (as a test's home is): the keeper ends by itself. The
+	// keeper may still be writing its index's journal there while it goes, as it would
+	// under `rm -rf`: removed until nothing is left.
+	std::string data = fHome.Data() + "/bekit";
+	auto gone = Deadline();
+	std::error_code error;
+	while (std::filesystem::remove_all(data, error), std::filesystem::exists(data)
+		&& std::chrono::steady_clock::now() < gone)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	EXPECT_FALSE(std::filesystem::exists(data)) << error.message();
 	EXPECT_TRUE(WaitForKeeper(false));
 
 	// So it does when its runtime directory goes, which takes its lock with it: watched by
