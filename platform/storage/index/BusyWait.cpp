@@ -1,10 +1,10 @@
 #include "BusyWait.h"
 
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
-#include <unistd.h>
+
+#include <OS.h>
 
 namespace bekit {
 
@@ -12,13 +12,13 @@ namespace {
 
 struct BusyState {
 	std::mutex lock;
-	std::chrono::steady_clock::time_point heldAt;
+	bigtime_t heldAt = 0;
 	bool held = false;
 };
 
-const auto kBusyTimeout = std::chrono::milliseconds(5000);
-const auto kBusyProbe = std::chrono::milliseconds(10);
-const auto kHeldMemory = std::chrono::seconds(30);
+const bigtime_t kBusyTimeout = 5000000;
+const bigtime_t kBusyProbe = 10000;
+const bigtime_t kHeldMemory = 30000000;
 
 BusyState* BusyStateFor(const std::string& path)
 {
@@ -30,8 +30,8 @@ BusyState* BusyStateFor(const std::string& path)
 
 int Wait(void* data, int count)
 {
-	thread_local std::chrono::steady_clock::time_point started;
-	auto now = std::chrono::steady_clock::now();
+	thread_local bigtime_t started = 0;
+	bigtime_t now = system_time();
 	if (count == 0)
 		started = now;
 	BusyState* state = static_cast<BusyState*>(data);
@@ -44,7 +44,7 @@ int Wait(void* data, int count)
 			return 0;
 		}
 	}
-	usleep(count < 10 ? 1000 : 5000);
+	snooze(count < 10 ? 1000 : 5000);
 	return 1;
 }
 
