@@ -65,9 +65,14 @@ foreach(header ${public_headers})
 endforeach()
 
 # One private header of each kit, and the ones most tempting to reach for.
-foreach(name PlatformTrace.h KillPoint.h AttrIndex.h ConfirmedEntry.h VolumeTable.h
+foreach(name PlatformTrace.h KillPoint.h AttrIndex.h ReadCache.h VolumeTable.h
     LooperPort.h ResourceArchive.h registry/AppRegistry.h DisplayServer.h TextRenderer.h
     Badge.h KitInspector.h)
+  # A header that no longer exists would pass for nothing.
+  file(GLOB_RECURSE present "${SOURCE_DIR}/platform/*/${name}")
+  if(NOT present)
+    string(APPEND failures "the private header ${name} named here is gone from platform/\n")
+  endif()
   string(MAKE_C_IDENTIFIER "private_${name}" probe)
   compile_probe(${probe} "#include <${name}>\n" result out)
   if(result EQUAL 0)
