@@ -23,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +49,14 @@ const char kCLAmpSignature[] = "application/x-vnd.ClaesL-CLAmp";
 const char kPlaylistLeaf[] = "CL-Amp playlist";
 
 using Clock = std::chrono::steady_clock;
+
+// User time of the calling thread so far, in seconds.
+double UserSeconds()
+{
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+}
 
 double Seconds(Clock::time_point since)
 {
@@ -256,7 +265,7 @@ int main(int argc, char** argv)
 			fprintf(stderr, "run %d of %d%s\n", run, runs, counted ? "" : " (warm-up)");
 
 			double bareTime = 0, getFilesTime = 0, writeTime = 0, listTime = 0, readTime = 0,
-				initTime = 0, liveTime = 0;
+				initTime = 0, liveTime = 0, initUser = 0, readUser = 0;
 			BMessage command('list');
 			command.AddString("genre", genre.c_str());
 			command.AddString("playerAppSig", kCLAmpSignature);
@@ -298,9 +307,11 @@ int main(int argc, char** argv)
 				unlink(playlist.c_str());
 			};
 			auto readStep = [&]() {
+				double user = UserSeconds();
 				auto t = Clock::now();
 				int64 values = ReadEveryGenre(library.Paths());
 				readTime = Seconds(t);
+				readUser = UserSeconds() - user;
 				if (values != files)
 					fault("the baseline read a wrong count of values");
 			};
@@ -313,10 +324,12 @@ int main(int argc, char** argv)
 			};
 			auto initStep = [&]() {
 				console.Truncate();
+				double user = UserSeconds();
 				auto t = Clock::now();
 				app->InitQuery();
 				fflush(stdout);
 				initTime = Seconds(t);
+				initUser = UserSeconds() - user;
 				bool sameGenres = app->genre_list->CountItems() == int32(genres.size());
 				for (int32 i = 0; sameGenres && i < app->genre_list->CountItems(); i++) {
 					const char* found = static_cast<BString*>(app->genre_list->ItemAt(i))->String();
@@ -349,9 +362,10 @@ int main(int argc, char** argv)
 			}
 
 			fprintf(stderr, "  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
-				"InitQuery %.1f ms (reads %.1f, bare query %.1f)\n", getFilesTime * 1000,
-				bareTime * 1000, listTime * 1000, writeTime * 1000, initTime * 1000,
-				readTime * 1000, liveTime * 1000);
+				"InitQuery %.1f ms, %.1f in user space (reads %.1f, %.1f; bare query %.1f)\n",
+				getFilesTime * 1000, bareTime * 1000, listTime * 1000, writeTime * 1000,
+				initTime * 1000, initUser * 1000, readTime * 1000, readUser * 1000,
+				liveTime * 1000);
 			if (!counted)
 				continue;
 			getFiles.measured.push_back(getFilesTime);

@@ -60,8 +60,9 @@ BFile::~BFile() {}
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
 	Unset();
-	if (openMode == B_READ_ONLY && AdoptConfirmedEntry(ref))
-		return FinishOpen(openMode);
+	bool regularFile = false;
+	if (openMode == B_READ_ONLY && AdoptConfirmedEntry(ref, true, &regularFile))
+		return FinishOpen(openMode, regularFile);
 	status_t status = OpenRef(ref, OpenFlags(openMode));
 	if (status != B_OK)
 		return status;
@@ -94,7 +95,7 @@ status_t BFile::OpenFile(const std::string& host, uint32 openMode)
 	return FinishOpen(openMode);
 }
 
-status_t BFile::FinishOpen(uint32 openMode)
+status_t BFile::FinishOpen(uint32 openMode, bool regularFile)
 {
 	// A node may be opened by path for its attributes alone; a file is open for its data.
 	if (OpenedByPathOnly()) {
@@ -102,11 +103,12 @@ status_t BFile::FinishOpen(uint32 openMode)
 		return fCStatus = B_PERMISSION_DENIED;
 	}
 	struct stat st;
-	if (fstat(FD(), &st) != 0 || S_ISDIR(st.st_mode)) {
+	if (regularFile) {
+		// A query's hit known to be one (ReadCache.h); a deferred node checks when it opens.
+	} else if (fstat(FD(), &st) != 0 || S_ISDIR(st.st_mode)) {
 		Unset();
 		return fCStatus = B_IS_A_DIRECTORY;
-	}
-	if (!S_ISREG(st.st_mode)) {
+	} else if (!S_ISREG(st.st_mode)) {
 		Unset();
 		return fCStatus = B_BAD_TYPE;
 	}
@@ -154,7 +156,7 @@ bool BFile::IsWritable() const
 
 ssize_t BFile::Read(void* buffer, size_t size)
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	if (!IsReadable())
 		return B_NOT_ALLOWED;
@@ -166,7 +168,7 @@ ssize_t BFile::Read(void* buffer, size_t size)
 
 ssize_t BFile::Write(const void* buffer, size_t size)
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
@@ -178,7 +180,7 @@ ssize_t BFile::Write(const void* buffer, size_t size)
 
 ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	if (!IsReadable())
 		return B_NOT_ALLOWED;
@@ -192,7 +194,7 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 
 ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	if (!IsWritable())
 		return B_NOT_ALLOWED;
@@ -206,7 +208,7 @@ ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BFile::Seek(off_t position, uint32 seekMode)
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	int whence = seekMode == SEEK_CUR ? SEEK_CUR : seekMode == SEEK_END ? SEEK_END
 		: seekMode == SEEK_SET ? SEEK_SET : -1;
@@ -218,7 +220,7 @@ off_t BFile::Seek(off_t position, uint32 seekMode)
 
 off_t BFile::Position() const
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	off_t result = lseek(FD(), 0, SEEK_CUR);
 	return result < 0 ? off_t(bekit::StatusFromErrno(errno)) : result;
@@ -226,7 +228,7 @@ off_t BFile::Position() const
 
 status_t BFile::SetSize(off_t size)
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	if (size < 0)
 		return B_BAD_VALUE;
@@ -239,7 +241,7 @@ status_t BFile::SetSize(off_t size)
 
 status_t BFile::GetSize(off_t* size) const
 {
-	if (InitCheck() != B_OK)
+	if (Opened() != B_OK)
 		return InitCheck();
 	if (!size)
 		return B_BAD_VALUE;

@@ -17,8 +17,9 @@
 #include <ReadCache.h>
 #include <String.h>
 
-BNode::BNode() : fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fAttrCursor(0), fAttrsListed(false),
-	  fReads(0), fInode(0) {}
+BNode::BNode()
+	: fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fDeferred(false), fHitUnused(false),
+	  fAttrCursor(0), fAttrsListed(false), fReads(0), fInode(0) {}
 
 BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
 
@@ -41,6 +42,8 @@ BNode& BNode::operator=(const BNode& other)
 	fPath = other.fPath;
 	fIndexPath = other.fIndexPath;
 	fFdIsPath = other.fFdIsPath;
+	// A deferred copy opens the file itself when it needs it.
+	fDeferred = other.fDeferred;
 	if (other.fFd >= 0) {
 		fFd = fcntl(other.fFd, F_DUPFD_CLOEXEC, 0);
 		if (fFd < 0) {
@@ -53,6 +56,10 @@ BNode& BNode::operator=(const BNode& other)
 
 void BNode::CloseNode()
 {
+	if (fHitUnused)
+		bekit::ReadCache::DescriptorUnused();
+	fHitUnused = false;
+	fDeferred = false;
 	if (fFd >= 0)
 		close(fFd);
 	fFd = -1;
@@ -91,15 +98,21 @@ status_t BNode::OpenHostPath(const std::string& hostPath, int flags, mode_t mode
 	return fCStatus = B_OK;
 }
 
-bool BNode::AdoptConfirmedEntry(const entry_ref* ref)
+bool BNode::AdoptConfirmedEntry(const entry_ref* ref, bool mayDefer, bool* regularFile)
 {
 	uint64 reads = bekit::ReadCache::NodeHandle();
-	int fd = bekit::ReadCache::TakeHit(ref, reads);
-	if (fd < 0)
+	bool deferred = false;
+	bool regular = false;
+	int fd = bekit::ReadCache::TakeHit(ref, reads, mayDefer, &deferred, &regular);
+	if (fd < 0 && !deferred)
 		return false;
 	CloseNode();
 	fFd = fd;
+	fDeferred = deferred;
+	fHitUnused = !deferred;
 	fReads = reads;
+	if (regularFile)
+		*regularFile = regular;
 	// Written over the last path: a node set to hit after hit keeps one buffer.
 	fPath.assign(ref->bekit_directory_path());
 	if (ref->name[0] != '\0') {
@@ -109,6 +122,30 @@ bool BNode::AdoptConfirmedEntry(const entry_ref* ref)
 	}
 	fCStatus = B_OK;
 	return true;
+}
+
+status_t BNode::Opened() const
+{
+	fHitUnused = false;
+	if (!fDeferred || fCStatus != B_OK)
+		return fCStatus;
+	fDeferred = false;
+	bekit::ReadCache::DeferredOpened();
+	int fd = open(fPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return fCStatus = bekit::StatusFromErrno(errno);
+	struct stat st;
+	status_t status = B_OK;
+	if (fstat(fd, &st) != 0)
+		status = bekit::StatusFromErrno(errno);
+	else if (!S_ISREG(st.st_mode))
+		status = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_TYPE;
+	if (status != B_OK) {
+		close(fd);
+		return fCStatus = status;
+	}
+	fFd = fd;
+	return B_OK;
 }
 
 status_t BNode::SetTo(const entry_ref* ref)
@@ -180,7 +217,7 @@ status_t BNode::SetTo(const BDirectory* dir, const char* path)
 
 status_t BNode::GetStat(struct stat* st) const
 {
-	if (fCStatus != B_OK)
+	if (Opened() != B_OK)
 		return fCStatus;
 	if (!st)
 		return B_BAD_VALUE;
@@ -204,7 +241,7 @@ status_t BNode::GetNodeRef(node_ref* ref) const
 
 status_t BNode::Sync()
 {
-	if (fCStatus != B_OK)
+	if (Opened() != B_OK)
 		return fCStatus;
 	if (!fFdIsPath && fsync(fFd) != 0)
 		return bekit::StatusFromErrno(errno);
@@ -229,7 +266,7 @@ const std::string& BNode::IndexPath() const
 ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
 	size_t length)
 {
-	if (fCStatus != B_OK)
+	if (Opened() != B_OK)
 		return fCStatus;
 	if ((!buffer && length > 0) || offset < 0)
 		return B_BAD_VALUE;
@@ -265,6 +302,8 @@ ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void
 		return B_BAD_VALUE;
 	std::string value;
 	if (!bekit::ReadCache::TakeReported(fReads, name, &value)) {
+		if (Opened() != B_OK)
+			return fCStatus;
 		bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
 		status_t status = store.Get(name, &value);
 		if (status != B_OK)
@@ -280,7 +319,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void
 
 status_t BNode::RemoveAttr(const char* name)
 {
-	if (fCStatus != B_OK)
+	if (Opened() != B_OK)
 		return fCStatus;
 	if (!name || !name[0])
 		return B_BAD_VALUE;
@@ -319,6 +358,8 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 		info->size = off_t(size);
 		return B_OK;
 	}
+	if (Opened() != B_OK)
+		return fCStatus;
 	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
 	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
 	std::string value;
@@ -339,7 +380,7 @@ status_t BNode::GetNextAttrName(char* buffer)
 {
 	if (!buffer)
 		return B_BAD_VALUE;
-	if (fCStatus != B_OK)
+	if (Opened() != B_OK)
 		return fCStatus;
 	if (!fAttrsListed) {
 		std::vector<std::string> names;

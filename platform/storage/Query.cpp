@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <HostPaths.h>
 #include <IndexLock.h>
 #include <LiveQuery.h>
+#include <OS.h>
 #include <PathSet.h>
 #include <Predicate.h>
 #include <TypeTable.h>
@@ -56,6 +58,23 @@ bool PrefixEnd(std::string prefix, std::string* end)
 		prefix.pop_back();
 	}
 	return false;
+}
+
+// File systems whose directories count their subdirectories in their link count (2 for
+// none); others may report any count, as btrfs (always 1) and many FUSE file systems do.
+bool CountsSubdirectories(const char* dir)
+{
+	struct statfs fs;
+	if (statfs(dir, &fs) != 0)
+		return false;
+	switch (static_cast<unsigned long>(fs.f_type)) {
+		case 0xEF53:      // ext2, ext3, ext4 (past 65,000 subdirectories the count is 1)
+		case 0x58465342:  // XFS
+		case 0x01021994:  // tmpfs
+			return true;
+		default:
+			return false;
+	}
 }
 
 bool IsStringIndex(type_code type)
@@ -149,11 +168,20 @@ public:
 	bool started = false;
 	bekit::PathSet seen;
 	std::string lastPath;
-	// Every directory a candidate of this query was in, and its inode when it could be
-	// opened; the handle of the last one.
-	std::unordered_map<std::string, std::optional<ino_t>> directories;
+	// What the query knows of a directory a candidate was in.
+	struct KnownDirectory {
+		// Its inode when it could be opened.
+		std::optional<ino_t> inode;
+		// It held no directories when last looked at, at `checked` (system_time()).
+		bool leavesOnly = false;
+		bigtime_t checked = 0;
+	};
+	// Every directory a candidate of this query was in; the handle of the last one.
+	std::unordered_map<std::string, KnownDirectory> directories;
 	std::string lastDirectory;
-	std::optional<ino_t> lastInode;
+	KnownDirectory* lastKnown = nullptr;
+	// The last device whose file system was asked whether it counts subdirectories.
+	std::optional<std::pair<dev_t, bool>> countsSubdirectories;
 	// The candidate's directory and leaf, kept between candidates so that their buffers are.
 	std::string candidateDirectory;
 	std::string candidateLeaf;
@@ -172,6 +200,8 @@ public:
 
 private:
 	std::optional<ino_t> ReachDirectory(const std::string& dir, bool forDescriptor);
+	void NoteLeaves(const std::string& dir, const struct stat& st, KnownDirectory* known);
+	bool LeavesOnly(const std::string& dir, bigtime_t at);
 	int OpenCandidate(const std::string& dir, const std::string& leaf, const std::string& path,
 		bool wanted);
 	const bekit::Predicate::Attribute& ReadAttribute(Candidate* candidate,
@@ -289,36 +319,69 @@ status_t BQuery::Private::NextBatch()
 std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir, bool forDescriptor)
 {
 	// Runs of candidates share a directory: no lookup in the map for those.
-	if (!lastDirectory.empty() && lastDirectory == dir)
-		return lastInode;
+	if (lastKnown && lastDirectory == dir)
+		return lastKnown->inode;
 	auto known = directories.find(dir);
 	if (known == directories.end()) {
 		// Bounded: a query over a huge tree forgets and starts over.
-		if (directories.size() >= kMaxDirectories)
+		if (directories.size() >= kMaxDirectories) {
 			directories.clear();
+			lastKnown = nullptr;
+		}
 		// Looked up afresh once per query, so a handle cached from before is not trusted here.
 		std::shared_ptr<const bekit::DirectoryHandle> handle;
-		std::optional<ino_t> inode;
+		KnownDirectory entry;
 		struct stat st;
 		if (!forDescriptor && bekit::DirectoryHandles::Default().Capacity() == 0) {
-			if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-				inode = st.st_ino;
+			if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+				entry.inode = st.st_ino;
+				NoteLeaves(dir, st, &entry);
+			}
 		} else {
 			handle = bekit::DirectoryHandles::Default().Open(volume.device, dir);
-			if (handle)
-				inode = handle->Inode();
+			if (handle) {
+				entry.inode = handle->Inode();
+				if (fstat(handle->FD(), &st) == 0)
+					NoteLeaves(dir, st, &entry);
+			}
 		}
-		directories.emplace(dir, inode);
+		lastKnown = &directories.emplace(dir, entry).first->second;
 		lastDirectory = dir;
-		lastInode = inode;
 		lastHandle = handle;
-		return inode;
+		return entry.inode;
 	}
 	lastDirectory = dir;
-	lastInode = known->second;
-	lastHandle = known->second
-		? bekit::DirectoryHandles::Default().Find(volume.device, *known->second, dir) : nullptr;
-	return known->second;
+	lastKnown = &known->second;
+	lastHandle = known->second.inode
+		? bekit::DirectoryHandles::Default().Find(volume.device, *known->second.inode, dir)
+		: nullptr;
+	return known->second.inode;
+}
+
+// Notes, from the directory's link count, whether it holds directories, where its file system
+// keeps that count.
+void BQuery::Private::NoteLeaves(const std::string& dir, const struct stat& st,
+	KnownDirectory* known)
+{
+	if (!countsSubdirectories || countsSubdirectories->first != st.st_dev)
+		countsSubdirectories = std::make_pair(st.st_dev, CountsSubdirectories(dir.c_str()));
+	known->leavesOnly = countsSubdirectories->second && st.st_nlink == 2;
+	known->checked = system_time();
+}
+
+// Whether the last directory reached holds no directories, as looked at no longer than the
+// read cache's age before `at`.
+bool BQuery::Private::LeavesOnly(const std::string& dir, bigtime_t at)
+{
+	if (!lastKnown || !lastKnown->inode)
+		return false;
+	if (at - lastKnown->checked > bekit::ReadCache::kMaxAge) {
+		struct stat st;
+		lastKnown->leavesOnly = false;
+		if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_ino == *lastKnown->inode)
+			NoteLeaves(dir, st, lastKnown);
+	}
+	return lastKnown->leavesOnly;
 }
 
 // A descriptor to read the candidate through, which then goes with the hit to the node that
@@ -442,7 +505,7 @@ bool BQuery::Private::HandOver(Candidate* candidate, ino_t directory, const std:
 	// The leaf was read there; not so for a hit the index answered for.
 	if (!candidate->fromIndex)
 		bekit::ReadCache::Vouch(ref, hit.stamp);
-	if (hit.fd >= 0) {
+	if (hit.fd >= 0 || hit.regularFile) {
 		// The candidate's values are not looked at again.
 		for (auto& [name, attribute] : attributes)
 			if (attribute.present)
@@ -480,7 +543,12 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		return false;
 	if (!MatchesPredicate(&candidate) || !directory)
 		return false;
-	return !ref || HandOver(&candidate, *directory, dir, leaf, ref);
+	if (!ref)
+		return true;
+	// Its own attribute read from the file says it is a regular file or a directory.
+	candidate.hit.regularFile = !candidate.fromIndex && candidate.ownStatus == B_OK
+		&& LeavesOnly(dir, stamp.at);
+	return HandOver(&candidate, *directory, dir, leaf, ref);
 }
 
 status_t BQuery::Private::Next(std::string* path, entry_ref* ref)

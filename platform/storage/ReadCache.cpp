@@ -120,6 +120,18 @@ bool ReadCache::WantsDescriptor()
 	return cache->wantsDescriptor;
 }
 
+void ReadCache::DescriptorUnused()
+{
+	if (ThreadCache* cache = Local())
+		cache->wantsDescriptor = false;
+}
+
+void ReadCache::DeferredOpened()
+{
+	if (ThreadCache* cache = Local())
+		cache->wantsDescriptor = true;
+}
+
 void ReadCache::OfferHit(const void* owner, dev_t device, ino_t directory,
 	const std::string& directoryPath, const std::string& leaf, Hit hit)
 {
@@ -141,8 +153,13 @@ void ReadCache::OfferHit(const void* owner, dev_t device, ino_t directory,
 	entry.hit = std::move(hit);
 }
 
-int ReadCache::TakeHit(const entry_ref* ref, uint64 node)
+int ReadCache::TakeHit(const entry_ref* ref, uint64 node, bool mayDefer, bool* deferred,
+	bool* regularFile)
 {
+	if (deferred)
+		*deferred = false;
+	if (regularFile)
+		*regularFile = false;
 	ThreadCache* cache = Local();
 	if (!cache || !cache->hit.owner || !ref || !ref->name)
 		return -1;
@@ -151,7 +168,8 @@ int ReadCache::TakeHit(const entry_ref* ref, uint64 node)
 		|| entry.leaf != ref->name || entry.directoryPath != ref->bekit_directory_path()) {
 		return -1;
 	}
-	if (entry.hit.fd < 0) {
+	bool byPath = entry.hit.fd < 0;
+	if (byPath && !(mayDefer && entry.hit.regularFile)) {
 		// Confirmed by path and opened straight after: the next ones get a descriptor.
 		cache->wantsDescriptor = true;
 		entry.Clear();
@@ -161,6 +179,10 @@ int ReadCache::TakeHit(const entry_ref* ref, uint64 node)
 		entry.Clear();
 		return -1;
 	}
+	if (deferred)
+		*deferred = byPath;
+	if (regularFile)
+		*regularFile = entry.hit.regularFile;
 	int fd = entry.hit.fd;
 	entry.hit.fd = -1;
 	cache->ForNode(node);

@@ -16,7 +16,8 @@
 // |---------------|------------------------------------|-------------------------------------------|-----------|
 // | confirmed hit | a query, per hit: its descriptor   | the read-only node set to that very ref   | once      |
 // |               | and the attribute values read      | next (volume, directory inode and path,   |           |
-// |               | through it                         | leaf)                                     |           |
+// |               | through it (or by path, for a      | leaf)                                     |           |
+// |               | regular file)                      |                                           |           |
 // | node values   | that node (the hit's values);      | GetAttrInfo; then ReadAttr of the same    | once each |
 // |               | GetAttrInfo (the value it read)    | node and name. One node's at a time.      |           |
 // | volume table  | VolumeTable::Recent()              | per-ref and per-write volume lookups      | -         |
@@ -38,9 +39,13 @@
 // The directory handles (DirectoryHandles.h), process-wide and bounded in descriptors (and
 // keeping none unless a program asks), stamp their entries by the same rule; past it a
 // handle is given out again only after a check that its directory was not removed.
-// A caller that only collects refs would pay an open and a close per hit for nothing: when
-// a hit's descriptor goes unused, the thread's next hits are confirmed by path, without one,
-// until a hit confirmed so is opened straight after again.
+// A caller that only collects refs, or only reads the values the query read, would pay an
+// open and a close per hit for nothing: when a hit's descriptor goes unused (left in the
+// cache, or taken by a node that never needed it), the thread's next hits are confirmed by
+// path, without one, until a hit confirmed so has to be opened again. A read-only file set
+// to a regular file's hit read by path is open to its values at once and opens the file
+// itself on first need (BNode), as a node opened at once would have: what another program
+// does to the file in between is seen then.
 #pragma once
 
 #include <memory>
@@ -89,23 +94,37 @@ public:
 		std::string value;
 	};
 
-	// What a query read of one hit, through `fd` (-1: by path, nothing kept).
+	// What a query read of one hit, through `fd` (-1: by path).
 	struct Hit {
 		int fd = -1;
 		Stamp stamp;
+		// Known to be a regular file: a user attribute was read from it, which only regular
+		// files and directories carry, and its directory holds no directories. Such a hit
+		// read by path keeps its values too, and a read-only file set to it opens it only
+		// when something beyond those values is asked for.
+		bool regularFile = false;
 		std::vector<Attribute> attributes;
 	};
 
 	// Whether the next hit on this thread is worth confirming through a descriptor.
 	static bool WantsDescriptor();
+	// A node given a hit's descriptor was closed without using it (the values it was asked
+	// for were the hit's): the thread's next hits are read by path.
+	static void DescriptorUnused();
+	// A node set to a hit read by path needed the file open after all: the thread's next
+	// hits come with a descriptor again.
+	static void DeferredOpened();
 	// Keeps the hit (taking `hit.fd` over: it is closed when replaced or dropped) in place
 	// of the last one. `owner` names the query that confirmed it, for DropHitOf.
 	static void OfferHit(const void* owner, dev_t device, ino_t directory,
 		const std::string& directoryPath, const std::string& leaf, Hit hit);
 	// The descriptor of the hit offered last on this thread (now the caller's), when that is
 	// `ref`, has one and still holds; its values are kept for `node` (NodeHandle()). -1
-	// otherwise. Given out once.
-	static int TakeHit(const entry_ref* ref, uint64 node);
+	// otherwise. Given out once. With `mayDefer`, a regular file's hit read by path is given
+	// out too: -1 with `*deferred` set, its values kept for `node` all the same.
+	// `*regularFile` says whether the hit given out is known to be a regular file.
+	static int TakeHit(const entry_ref* ref, uint64 node, bool mayDefer = false,
+		bool* deferred = nullptr, bool* regularFile = nullptr);
 	// Drops the hit when `owner` offered it: a query that ends keeps no file open.
 	static void DropHitOf(const void* owner);
 

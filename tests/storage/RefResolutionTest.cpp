@@ -1,6 +1,6 @@
 // Refs resolved through their directory's handle, hits of a query opened from the
-// descriptor that confirmed them, and refs resolved on the query's confirmation: what they
-// answer when the tree changes under them.
+// descriptor that confirmed them or on first need, and refs resolved on the query's
+// confirmation: what they answer when the tree changes under them.
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -293,27 +293,34 @@ TEST_F(RefResolution, AQueryThatEndsLeavesNoFileOpenAndItsRefsStillOpen)
 	EXPECT_EQ(Genre(file), "Rock");
 }
 
-TEST_F(RefResolution, HitsNobodyOpensAreConfirmedByPathUntilOneIsOpenedAgain)
+TEST_F(RefResolution, HitsNobodyOpensAreReadByPathAndOpenedWhenTheirDataIsAskedFor)
 {
 	std::vector<std::string> songs;
-	for (const char* name : {"1", "2", "3"}) {
-		songs.push_back(File(0, std::string("lib/") + name));
+	for (const char* name : {"1", "2", "3", "4", "5"}) {
+		songs.push_back(fHome.WriteFile(std::string("vol0/lib/") + name, name));
 		Tag(songs.back(), "Rock");
 	}
+	struct stat lib;
+	ASSERT_EQ(stat((Root(0) + "/lib").c_str(), &lib), 0);
+	if (lib.st_nlink != 2)
+		GTEST_SKIP() << "the file system does not count subdirectories: every hit opens at once";
 	BQuery query;
 	Start(&query);
 	entry_ref ref;
-	// The first hit is left alone: the next one is confirmed without a descriptor, so a
-	// change made behind the kit before it is opened is what the node reads.
+	// The first hit is left alone: the next one is confirmed without a descriptor. A file set
+	// to it starts from the value the query read a moment before, as from a descriptor, and
+	// opens the file when its data is asked for.
 	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
 	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
 	ASSERT_STREQ(ref.name, "2");
 	ASSERT_EQ(setxattr(songs[1].c_str(), "user.Audio:Genre", "Jazz", 5, 0), 0);
 	BFile file(&ref, B_READ_ONLY);
+	ASSERT_EQ(file.InitCheck(), B_OK);
+	EXPECT_EQ(Genre(file), "Rock");
+	EXPECT_EQ(Contents(file), "2");
 	EXPECT_EQ(Genre(file), "Jazz");
 
-	// Opened again straight after: the next hit comes with its descriptor and the value it
-	// was confirmed with, read a moment before.
+	// Opened after all: the next hit comes with its descriptor and its value.
 	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
 	ASSERT_STREQ(ref.name, "3");
 	ASSERT_EQ(setxattr(songs[2].c_str(), "user.Audio:Genre", "Blues", 6, 0), 0);
@@ -321,6 +328,38 @@ TEST_F(RefResolution, HitsNobodyOpensAreConfirmedByPathUntilOneIsOpenedAgain)
 	EXPECT_EQ(Genre(file), "Rock");
 	BNode again(&ref);
 	EXPECT_EQ(Genre(again), "Blues");
+
+	// That descriptor went unused, and so does the next: the one after is read by path. Its
+	// leaf made a directory before the file is opened answers as a directory then.
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "4");
+	ASSERT_EQ(file.SetTo(&ref, B_READ_ONLY), B_OK);
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "5");
+	ASSERT_EQ(file.SetTo(&ref, B_READ_ONLY), B_OK);
+	ASSERT_EQ(unlink(songs[4].c_str()), 0);
+	ASSERT_EQ(mkdir(songs[4].c_str(), 0755), 0);
+	EXPECT_EQ(Genre(file), "Rock");
+	EXPECT_EQ(Contents(file), "(unreadable)");
+	EXPECT_EQ(file.InitCheck(), B_IS_A_DIRECTORY);
+}
+
+TEST_F(RefResolution, ADirectoryReadByPathIsNoFile)
+{
+	std::string song = File(0, "mixed/a-song"), folder = fHome.MakeDir("vol0/mixed/b-folder");
+	Tag(song, "Rock");
+	Tag(folder, "Rock");
+	BQuery query;
+	Start(&query);
+	entry_ref ref;
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "a-song");
+	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
+	ASSERT_STREQ(ref.name, "b-folder");
+	BFile file(&ref, B_READ_ONLY);
+	EXPECT_EQ(file.InitCheck(), B_IS_A_DIRECTORY);
+	BNode node(&ref);
+	EXPECT_EQ(Genre(node), "Rock");
 }
 
 TEST_F(RefResolution, AConfirmedRefIsTakenAsThereOnlyAsTheQueryConfirmedIt)

@@ -37,8 +37,8 @@ public:
 
 private:
 	status_t OpenFile(const std::string& hostPath, uint32 openMode);
-	// A directory is refused once open.
-	status_t FinishOpen(uint32 openMode);
+	// A directory is refused once open; a node known to be a regular file is not asked.
+	status_t FinishOpen(uint32 openMode, bool regularFile = false);
 	// Clears the O_NONBLOCK every open starts with, before the first read or write of data:
 	// a file only asked for its attributes (the live discovery's) never pays for it.
 	void BlockForData();

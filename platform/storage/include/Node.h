@@ -76,18 +76,32 @@ protected:
 	bool OpenedByPathOnly() const { return fFdIsPath; }
 	// Starts from the descriptor and values of the hit a query just confirmed on this
 	// thread when that is `ref` (the kit's read cache); false, and nothing changed, otherwise.
-	bool AdoptConfirmedEntry(const entry_ref* ref);
+	// With `mayDefer` (a regular file wanted read-only), a regular file's hit read by path is
+	// taken too: the node is then deferred, open to the hit's values, and opens the file read
+	// only and non-blocking when anything else is asked of it. `*regularFile` says whether the
+	// node is known to be a regular file.
+	bool AdoptConfirmedEntry(const entry_ref* ref, bool mayDefer = false,
+		bool* regularFile = nullptr);
+	// The node's status once its descriptor is there to be used: a deferred node opens its
+	// file here (and fails as opening it would have, a file that is no longer regular with
+	// B_IS_A_DIRECTORY or B_BAD_TYPE).
+	status_t Opened() const;
+	bool IsDeferred() const { return fDeferred; }
 	// Opens the entry a ref names, from its directory's handle where there is one; flags as
 	// for OpenHostPath.
 	status_t OpenRef(const entry_ref* ref, int flags, mode_t mode = 0644);
 
-	status_t fCStatus;
+	mutable status_t fCStatus;
 
 private:
 	const std::string& IndexPath() const;
 
-	int fFd;
-	bool fFdIsPath;
+	// Opened late for a deferred node (Opened()), which is why these change in const calls.
+	mutable int fFd;
+	mutable bool fFdIsPath;
+	mutable bool fDeferred;
+	// Set while the descriptor of a query's hit has not been needed (ReadCache.h).
+	mutable bool fHitUnused;
 	std::string fPath;
 	mutable std::string fIndexPath;
 	std::string fAttrNames;
