@@ -555,15 +555,19 @@ status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
 {
 	if (!fetched || fetchStatus != B_OK)
 		return fetched ? fetchStatus : B_NO_INIT;
+	// A lone exact scan meets each file once: it goes on after the last path, in path order.
+	// Other scans can meet a file again (another scan, or a row repaired ahead of the scan).
+	const bool once = scans.size() == 1 && scans.front().kind == Scan::Exact;
 	while (scanPosition < scans.size()) {
 		while (batchPosition < batch.size()) {
 			const bekit::IndexRow& row = batch[batchPosition++];
-			uint64 hash = bekit::PathSet::Hash(row.path);
-			if (seen.Contains(row.path, hash))
+			uint64 hash = once ? 0 : bekit::PathSet::Hash(row.path);
+			if (!once && seen.Contains(row.path, hash))
 				continue;
 			if (!Confirm(scans[scanPosition], row, ref))
 				continue;
-			seen.Insert(row.path, hash);
+			if (!once)
+				seen.Insert(row.path, hash);
 			*path = row.path;
 			return B_OK;
 		}
