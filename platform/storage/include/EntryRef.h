@@ -28,13 +28,8 @@ struct entry_ref {
 	bool operator<(const entry_ref& other) const;
 
 	// bekit: the host path of the directory that holds the entry ("" when unknown).
-	const char* bekit_directory_path() const { return fDirectoryPath.c_str(); }
-	void bekit_set_directory_path(const char* path)
-	{
-		fDirectoryPath = path ? path : "";
-		fConfirmedAt = 0;
-	}
-
+	const char* bekit_directory_path() const { return fStorage.c_str(); }
+	void bekit_set_directory_path(const char* path);
 	// bekit: the confirmation stamp (a generation and a time, 0: none) of the ref as it is
 	// now, and setting it for the ref as it is now. Only the read cache reads and sets these.
 	void bekit_set_confirmation(uint64 generation, bigtime_t at);
@@ -42,11 +37,17 @@ struct entry_ref {
 
 	dev_t device;
 	ino_t directory;
+	// The leaf, NUL-terminated; kept in the ref's one buffer (below), null when unset.
 	char* name;
 
 private:
-	// The directory's path; with a confirmation, followed by a NUL and the leaf confirmed.
-	std::string fDirectoryPath;
+	// Builds the buffer from its parts (any of which may point into it) and sets `name`.
+	void Store(const char* directoryPath, const char* confirmedLeaf, const char* leaf);
+	bool Holds(const char* text) const;
+
+	// One allocation for the ref's strings: the directory's path, a NUL; with a confirmation,
+	// the leaf confirmed and a NUL; then the name and a NUL.
+	std::string fStorage;
 	uint64 fConfirmedGeneration = 0;
 	bigtime_t fConfirmedAt = 0;
 	size_t fConfirmedLeaf = 0;
