@@ -126,7 +126,10 @@ bool BNode::AdoptConfirmedEntry(const entry_ref* ref, bool mayDefer, bool* regul
 
 status_t BNode::Opened() const
 {
-	fHitUnused = false;
+	// Written only when set, so that const calls on a node shared between threads write
+	// nothing.
+	if (fHitUnused)
+		fHitUnused = false;
 	if (!fDeferred || fCStatus != B_OK)
 		return fCStatus;
 	fDeferred = false;
