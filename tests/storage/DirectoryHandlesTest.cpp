@@ -146,7 +146,9 @@ TEST(PathSet, MembersAreComparedByTheirBytesNotTheirHash)
 {
 	bekit::PathSet set;
 	// One hash for all: only the bytes can tell them apart.
-	const std::string paths[] = {"/a/b", "/a/c", "/a/bc", "", std::string("/a/\0b", 5)};
+	// Members are kept as directory and leaf: paths that split alike must still differ.
+	const std::string paths[] = {"/a/b", "/a/c", "/a/bc", "", std::string("/a/\0b", 5), "/ab",
+		"a/b", "ab", "/", "/a/", "//a/b"};
 	for (const std::string& path : paths) {
 		EXPECT_FALSE(set.Contains(path, 42)) << path;
 		set.Insert(path, 42);
@@ -160,13 +162,15 @@ TEST(PathSet, MembersAreComparedByTheirBytesNotTheirHash)
 		std::string path = "/music/" + std::to_string(i);
 		set.Insert(path, bekit::PathSet::Hash(path));
 	}
-	EXPECT_EQ(set.Count(), 5005u);
+	EXPECT_EQ(set.Count(), 5011u);
 	for (int i = 0; i < 5000; i += 499) {
 		std::string path = "/music/" + std::to_string(i);
 		EXPECT_TRUE(set.Contains(path, bekit::PathSet::Hash(path))) << path;
 	}
 	EXPECT_FALSE(set.Contains("/music/5000", bekit::PathSet::Hash("/music/5000")));
+	EXPECT_FALSE(set.Contains("/music", bekit::PathSet::Hash("/music")));
 	EXPECT_TRUE(set.Contains("/a/c", 42));
+	EXPECT_TRUE(set.Contains("a/b", 42));
 }
 
 TEST(DirectoryHandles, ALookupThroughARemovedDirectoryIsTakenAgainByPath)
