@@ -1,7 +1,10 @@
 // BFile: a regular file's data, read and written through BPositionIO. Opening never
 // blocks: a directory is refused with B_IS_A_DIRECTORY, any other node that is not a
 // regular file (a FIFO, a socket, a device) with B_BAD_TYPE; the node is left untouched
-// (not even emptied by B_ERASE_FILE, which has no effect on such nodes).
+// (not even emptied by B_ERASE_FILE, which has no effect on such nodes). A read-only file
+// set to a query's hit known to be a regular file may open it only at the first call that
+// needs more than the values the query read (ReadCache.h); that call then fails as the
+// open would have.
 #pragma once
 
 #include <DataIO.h>
