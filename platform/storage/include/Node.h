@@ -86,7 +86,6 @@ protected:
 	// file here (and fails as opening it would have, a file that is no longer regular with
 	// B_IS_A_DIRECTORY or B_BAD_TYPE).
 	status_t Opened() const;
-	bool IsDeferred() const { return fDeferred; }
 	// Opens the entry a ref names, from its directory's handle where there is one; flags as
 	// for OpenHostPath.
 	status_t OpenRef(const entry_ref* ref, int flags, mode_t mode = 0644);
