@@ -228,8 +228,14 @@ bool AttrIndex::TypeFits(type_code indexType, type_code attrType)
 
 std::string AttrIndex::Normalize(type_code type, const std::string& value)
 {
-	if (IsTextType(type) && !value.empty() && value.back() == '\0')
-		return value.substr(0, value.size() - 1);
+	return std::string(NormalizedView(type, value));
+}
+
+std::string_view AttrIndex::NormalizedView(type_code type, std::string_view value)
+{
+	// B_STRING_TYPE first: most values are, and it needs no look-up in the type table.
+	if ((type == B_STRING_TYPE || IsTextType(type)) && !value.empty() && value.back() == '\0')
+		value.remove_suffix(1);
 	return value;
 }
 

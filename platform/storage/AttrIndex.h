@@ -69,6 +69,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <FileStamp.h>
@@ -113,6 +114,8 @@ public:
 	static bool IsIndexableType(type_code type);
 	// The value as the index keeps it (strings lose one terminating NUL).
 	static std::string Normalize(type_code type, const std::string& value);
+	// The same, as a view of `value`: for comparing with what the index holds, no copy.
+	static std::string_view NormalizedView(type_code type, std::string_view value);
 
 	// The connection's lock is taken through an IndexLock (a multi-call read) or an
 	// IndexTransaction (a change that commits as one); a SharedTransaction keeps a

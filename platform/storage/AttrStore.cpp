@@ -68,7 +68,7 @@ status_t AttrStore::CheckName(const char* name, type_code type)
 
 status_t AttrStore::Get(const char* name, std::string* value) const
 {
-	ReadKey key("user.", name);
+	ReadKey key(kValueKeyPrefix, name);
 	char small[256];
 	for (int attempt = 0; attempt < 4; attempt++) {
 		ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), small, sizeof small)
@@ -98,7 +98,7 @@ status_t AttrStore::Get(const char* name, std::string* value) const
 
 status_t AttrStore::GetType(const char* name, type_code* type) const
 {
-	ReadKey key("user.bekit.type.", name);
+	ReadKey key(kTypeKeyPrefix, name);
 	if (key.size() > kXattrNameMax) {
 		*type = B_STRING_TYPE;
 		return B_OK;

@@ -38,8 +38,11 @@ public:
 	// B_OK for a name that can be stored with this type; B_BAD_VALUE for an empty or
 	// reserved name, B_NAME_TOO_LONG past the host's limit.
 	static status_t CheckName(const char* name, type_code type);
-	static std::string ValueKey(const char* name) { return std::string("user.") + name; }
-	static std::string TypeKey(const char* name) { return std::string("user.bekit.type.") + name; }
+	// The host keys of an attribute's value and of its type record: a prefix and the name.
+	static constexpr char kValueKeyPrefix[] = "user.";
+	static constexpr char kTypeKeyPrefix[] = "user.bekit.type.";
+	static std::string ValueKey(const char* name) { return std::string(kValueKeyPrefix) + name; }
+	static std::string TypeKey(const char* name) { return std::string(kTypeKeyPrefix) + name; }
 
 	// What an attribute was, to put it back after a failed update.
 	struct Snapshot {

@@ -1,6 +1,5 @@
 #include "EntryRef.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include <Errors.h>

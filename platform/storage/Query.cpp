@@ -21,7 +21,6 @@
 #include <OS.h>
 #include <PathSet.h>
 #include <Predicate.h>
-#include <TypeTable.h>
 #include <ReadCache.h>
 #include <Volume.h>
 #include <VolumeTable.h>
@@ -96,17 +95,6 @@ bool ParsesAsNumber(type_code type, const std::string& text)
 	else
 		strtoll(start, &end, 0);
 	return end != start && *end == '\0' && errno == 0;
-}
-
-// Whether `value` of `type` is what the index holds as `indexed` (AttrIndex::Normalize,
-// without the copy).
-bool IndexedAs(type_code type, const std::string& value, const std::string& indexed)
-{
-	std::string_view normalized(value);
-	if ((type == B_STRING_TYPE || bekit::IsTextType(type)) && !normalized.empty()
-		&& normalized.back() == '\0')
-		normalized.remove_suffix(1);
-	return normalized == indexed;
 }
 
 // One index row being confirmed on its file.
@@ -419,7 +407,7 @@ const bekit::Predicate::Attribute& BQuery::Private::ReadAttribute(Candidate* can
 	bool own = name == candidate->scan.attribute;
 	status_t status = candidate->store.Get(name.c_str(), &attribute.value);
 	if (status == B_OK && own && row.type == B_STRING_TYPE
-		&& IndexedAs(B_STRING_TYPE, attribute.value, row.value)) {
+		&& bekit::AttrIndex::NormalizedView(B_STRING_TYPE, attribute.value) == row.value) {
 		// Unchanged since it was indexed: the kit writes a type record and the index row
 		// together, so only the value, which host tools change, needs reading.
 		attribute.type = B_STRING_TYPE;
@@ -453,7 +441,8 @@ void BQuery::Private::RepairIndexEntry(const Candidate& candidate,
 	} else if (own.present) {
 		// What is decided here is the row as scanned against the file: the index is locked
 		// only when it is to be written.
-		if (own.type != row.type || !IndexedAs(own.type, own.value, row.value)) {
+		if (own.type != row.type
+			|| bekit::AttrIndex::NormalizedView(own.type, own.value) != row.value) {
 			bekit::IndexLock lock(*index);
 			bekit::IndexRow repaired = row;
 			repaired.value = bekit::AttrIndex::Normalize(own.type, own.value);
