@@ -22,6 +22,7 @@
 #include "index/ConnectionCache.h"
 #include "index/IndexSchema.h"
 #include "index/IntentOwner.h"
+#include "index/KeptTable.h"
 #include "index/RowScans.h"
 #include "index/StampTable.h"
 #include "index/StatementCache.h"
@@ -474,7 +475,21 @@ status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 	StampTable stamps(Statements(), fPaths);
 	if (status == B_OK)
 		status = stamps.DropTree(from);
-	return status == B_OK ? stamps.DropTree(to) : status;
+	if (status == B_OK)
+		status = stamps.DropTree(to);
+	return status == B_OK ? KeptTable(Statements(), fPaths).MoveTree(from, to) : status;
+}
+
+status_t AttrIndex::PutKept(const std::string& path, const struct stat& st, const KeptValue& value)
+{
+	IndexLock lock(*this);
+	return KeptTable(Statements(), fPaths).Put(path, st, value);
+}
+
+status_t AttrIndex::DropKept(const std::string& path, const char* name)
+{
+	IndexLock lock(*this);
+	return KeptTable(Statements(), fPaths).Drop(path, name ? name : "");
 }
 
 status_t AttrIndex::RowsUnder(const std::string& path,

@@ -20,6 +20,12 @@
 //                                                          -- (FileStamp.h; nanoseconds;
 //                                                          -- `tagged` is added to files
 //                                                          -- made without it, version kept)
+//   kept(path BLOB, attr BLOB, type INTEGER, value BLOB, present INTEGER,
+//        inode INTEGER, size INTEGER, mtime INTEGER,      -- attributes of files that refuse
+//        PRIMARY KEY (path, attr))                        -- them, with the stamp of the
+//   kept_by_file ON kept(inode, size, mtime)              -- file they belong to
+//                                                          -- (KeptAttributes.h; added to
+//                                                          -- files made without it)
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type
@@ -73,6 +79,7 @@
 #include <vector>
 
 #include <FileStamp.h>
+#include <KeptAttributes.h>
 #include <OwnedMutex.h>
 #include <SupportDefs.h>
 
@@ -165,6 +172,12 @@ public:
 		const std::function<void(const std::string& path, const FileStamp& stamp)>& visit);
 	status_t PutStamp(const std::string& path, const FileStamp& stamp);
 	status_t ForgetStamp(const std::string& path);
+
+	// Attributes kept for files that refuse them (KeptAttributes.h), written through this
+	// connection so that they commit with the rows of the same change. DropKept with a
+	// null name forgets every kept value of the path.
+	status_t PutKept(const std::string& path, const struct stat& st, const KeptValue& value);
+	status_t DropKept(const std::string& path, const char* name);
 
 	status_t Put(const std::string& attr, const IndexRow& row);
 	status_t Drop(const std::string& attr, const std::string& path);

@@ -66,7 +66,7 @@ status_t AttrStore::CheckName(const char* name, type_code type)
 	return B_OK;
 }
 
-status_t AttrStore::Get(const char* name, std::string* value) const
+status_t AttrStore::FileGet(const char* name, std::string* value) const
 {
 	ReadKey key(kValueKeyPrefix, name);
 	char small[256];
@@ -96,7 +96,7 @@ status_t AttrStore::Get(const char* name, std::string* value) const
 	return B_BUSY;
 }
 
-status_t AttrStore::GetType(const char* name, type_code* type) const
+status_t AttrStore::FileGetType(const char* name, type_code* type) const
 {
 	ReadKey key(kTypeKeyPrefix, name);
 	if (key.size() > kXattrNameMax) {
@@ -117,52 +117,44 @@ status_t AttrStore::GetType(const char* name, type_code* type) const
 	return B_OK;
 }
 
-
-status_t AttrStore::Set(const char* name, type_code type, const std::string& value,
+int AttrStore::FileSet(const char* name, type_code type, const std::string& value,
 	bool typeRecordMayExist) const
 {
-	ReadCache::WriteMark mark;
 	std::string key = ValueKey(name);
 	int result = fFd >= 0 ? fsetxattr(fFd, key.c_str(), value.data(), value.size(), 0)
 		: lsetxattr(fPath.c_str(), key.c_str(), value.data(), value.size(), 0);
 	if (result != 0)
-		return errno == EPERM ? B_UNSUPPORTED : StatusFromErrno(errno);
+		return result;
 	std::string typeKey = TypeKey(name);
 	if (type == B_STRING_TYPE && (typeKey.size() > kXattrNameMax || !typeRecordMayExist))
-		return B_OK;  // such a name can only ever hold strings, or there is no record
+		return 0;  // such a name can only ever hold strings, or there is no record
 	if (type == B_STRING_TYPE) {
 		result = fFd >= 0 ? fremovexattr(fFd, typeKey.c_str())
 			: lremovexattr(fPath.c_str(), typeKey.c_str());
-		if (result != 0 && errno != ENODATA)
-			return StatusFromErrno(errno);
-		return B_OK;
+		return result != 0 && errno != ENODATA ? result : 0;
 	}
 	unsigned char bytes[4] = {uint8(type >> 24), uint8(type >> 16), uint8(type >> 8), uint8(type)};
-	result = fFd >= 0 ? fsetxattr(fFd, typeKey.c_str(), bytes, 4, 0)
+	return fFd >= 0 ? fsetxattr(fFd, typeKey.c_str(), bytes, 4, 0)
 		: lsetxattr(fPath.c_str(), typeKey.c_str(), bytes, 4, 0);
-	if (result != 0)
-		return StatusFromErrno(errno);
-	return B_OK;
 }
 
-status_t AttrStore::Remove(const char* name) const
+int AttrStore::FileRemove(const char* name) const
 {
-	ReadCache::WriteMark mark;
 	std::string key = ValueKey(name);
 	int result = fFd >= 0 ? fremovexattr(fFd, key.c_str()) : lremovexattr(fPath.c_str(), key.c_str());
 	if (result != 0)
-		return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+		return result;
 	std::string typeKey = TypeKey(name);
 	if (typeKey.size() > kXattrNameMax)
-		return B_OK;
+		return 0;
 	if (fFd >= 0)
 		fremovexattr(fFd, typeKey.c_str());
 	else
 		lremovexattr(fPath.c_str(), typeKey.c_str());
-	return B_OK;
+	return 0;
 }
 
-status_t AttrStore::RawList(std::string* list) const
+status_t AttrStore::FileRawList(std::string* list) const
 {
 	char small[1024];
 	ssize_t got = fFd >= 0 ? flistxattr(fFd, small, sizeof small)
@@ -188,6 +180,178 @@ status_t AttrStore::RawList(std::string* list) const
 		}
 	}
 	return B_BUSY;
+}
+
+AttrStore::Place& AttrStore::Where() const
+{
+	if (fPlace.resolved)
+		return fPlace;
+	fPlace.resolved = true;
+	if ((fFd >= 0 ? fstat(fFd, &fPlace.st) : lstat(fPath.c_str(), &fPlace.st)) != 0)
+		return fPlace;  // the calls on the file answer why
+	fPlace.takes = KeptAttributes::NodeTakes(fPath, fPlace.st);
+	if (!fPlace.takes && KeptAttributes::Read(fPath, fPlace.st, &fPlace.kept) != B_OK)
+		fPlace.kept.clear();  // the store unreadable: the file's own attributes stand
+	return fPlace;
+}
+
+KeptValue* AttrStore::KeptOf(const char* name) const
+{
+	Place& place = Where();
+	if (place.takes)
+		return nullptr;
+	for (KeptValue& kept : place.kept)
+		if (kept.name == name)
+			return &kept;
+	return nullptr;
+}
+
+status_t AttrStore::Keep(const KeptValue& value) const
+{
+	Place& place = Where();
+	status_t status = KeptAttributes::Put(fPath, place.st, value);
+	if (status != B_OK)
+		return status;
+	place.takes = false;
+	for (KeptValue& kept : place.kept)
+		if (kept.name == value.name) {
+			kept = value;
+			return B_OK;
+		}
+	place.kept.push_back(value);
+	return B_OK;
+}
+
+status_t AttrStore::Unkeep(const char* name) const
+{
+	Place& place = Where();
+	status_t status = KeptAttributes::Forget(fPath, name);
+	if (status != B_OK)
+		return status;
+	for (size_t i = 0; i < place.kept.size(); i++)
+		if (place.kept[i].name == name) {
+			place.kept.erase(place.kept.begin() + long(i));
+			break;
+		}
+	return B_OK;
+}
+
+status_t AttrStore::KeptReason() const
+{
+	Place& place = Where();
+	return place.takes ? B_OK : KeptAttributes::Reason(fPath, place.st);
+}
+
+status_t AttrStore::Get(const char* name, std::string* value) const
+{
+	if (const KeptValue* kept = KeptOf(name)) {
+		if (!kept->present)
+			return B_ENTRY_NOT_FOUND;
+		*value = kept->value;
+		return B_OK;
+	}
+	return FileGet(name, value);
+}
+
+status_t AttrStore::GetType(const char* name, type_code* type) const
+{
+	if (const KeptValue* kept = KeptOf(name)) {
+		*type = kept->present ? kept->type : B_STRING_TYPE;
+		return B_OK;
+	}
+	return FileGetType(name, type);
+}
+
+status_t AttrStore::Set(const char* name, type_code type, const std::string& value,
+	bool typeRecordMayExist) const
+{
+	ReadCache::WriteMark mark;
+	Place& place = Where();
+	KeptValue keep{name, type, value, true};
+	if (place.takes) {
+		if (FileSet(name, type, value, typeRecordMayExist) == 0)
+			return B_OK;
+		int error = errno;
+		// Refused where the file system was thought to take them: kept from now on.
+		if (error != ENOTSUP && error != ENOSYS && error != EROFS)
+			return error == EPERM ? B_UNSUPPORTED : StatusFromErrno(error);
+		if (error != EROFS)
+			KeptAttributes::NoteUnsupported(place.st);
+		status_t status = Keep(keep);
+		return status == B_UNSUPPORTED ? StatusFromErrno(error) : status;
+	}
+	// What the file holds itself needs keeping no more.
+	std::string own;
+	type_code ownType = 0;
+	if (FileGet(name, &own) == B_OK && own == value && FileGetType(name, &ownType) == B_OK
+		&& ownType == type)
+		return KeptOf(name) ? Unkeep(name) : B_OK;
+	if (FileSet(name, type, value, true) == 0)
+		return KeptOf(name) ? Unkeep(name) : B_OK;
+	int error = errno;
+	if (!KeptAttributes::IsRefusal(error))
+		return StatusFromErrno(error);
+	status_t status = Keep(keep);
+	return status == B_UNSUPPORTED ? (error == EPERM ? B_UNSUPPORTED : StatusFromErrno(error))
+		: status;
+}
+
+status_t AttrStore::Remove(const char* name) const
+{
+	ReadCache::WriteMark mark;
+	Place& place = Where();
+	if (place.takes) {
+		if (FileRemove(name) != 0)
+			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+		return B_OK;
+	}
+	const KeptValue* kept = KeptOf(name);
+	std::string own;
+	bool fileHolds = FileGet(name, &own) == B_OK;
+	if (!(kept ? kept->present : fileHolds))
+		return B_ENTRY_NOT_FOUND;
+	if (!fileHolds)
+		return Unkeep(name);
+	if (FileRemove(name) == 0)
+		return kept ? Unkeep(name) : B_OK;
+	int error = errno;
+	if (!KeptAttributes::IsRefusal(error))
+		return StatusFromErrno(error);
+	// The file keeps its own value; the store hides it.
+	status_t status = Keep(KeptValue{name, B_STRING_TYPE, std::string(), false});
+	return status == B_UNSUPPORTED ? StatusFromErrno(error) : status;
+}
+
+status_t AttrStore::RawList(std::string* list) const
+{
+	status_t status = FileRawList(list);
+	Place& place = Where();
+	if (status != B_OK || place.takes || place.kept.empty())
+		return status;
+	std::vector<std::string> keys;
+	for (size_t start = 0; start < list->size();) {
+		size_t end = list->find('\0', start);
+		if (end == std::string::npos)
+			end = list->size();
+		keys.push_back(list->substr(start, end - start));
+		start = end + 1;
+	}
+	for (const KeptValue& kept : place.kept) {
+		std::string valueKey = ValueKey(kept.name.c_str());
+		std::string typeKey = TypeKey(kept.name.c_str());
+		std::erase_if(keys, [&](const std::string& key) { return key == valueKey || key == typeKey; });
+		if (!kept.present)
+			continue;
+		keys.push_back(valueKey);
+		if (kept.type != B_STRING_TYPE)
+			keys.push_back(typeKey);
+	}
+	list->clear();
+	for (const std::string& key : keys) {
+		*list += key;
+		*list += '\0';
+	}
+	return B_OK;
 }
 
 status_t AttrStore::Probe(const char* name, bool* valueExists, bool* typeRecordExists) const

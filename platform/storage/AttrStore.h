@@ -1,9 +1,22 @@
-// Raw attribute storage in extended attributes (the layout is described in Node.h).
+// Where a node's attributes are, and their raw storage there: the one place that decides
+// between the file and the user's own store.
+//
+// A node that takes user attributes (KeptAttributes::NodeTakes: the caller's own writable
+// file on a writable file system with user attributes) has them in its extended attributes
+// (the layout is described in Node.h), and nothing else is looked at. Any other node is
+// read from both: a value kept for it in the user's index (KeptAttributes.h) overrides the
+// file's own. A write goes to the file when the file takes it and to the store when the
+// file refuses it (no permission, a read-only or attribute-less file system); a write of
+// what the file itself already holds keeps nothing, and a write the file took forgets what
+// was kept, so the two never disagree.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <KeptAttributes.h>
 #include <SupportDefs.h>
 
 namespace bekit {
@@ -44,6 +57,10 @@ public:
 	static std::string ValueKey(const char* name) { return std::string(kValueKeyPrefix) + name; }
 	static std::string TypeKey(const char* name) { return std::string(kTypeKeyPrefix) + name; }
 
+	// Why this node's writes are kept in the user's index rather than on the file
+	// (KeptAttributes::Reason); B_OK when they go to the file.
+	status_t KeptReason() const;
+
 	// What an attribute was, to put it back after a failed update.
 	struct Snapshot {
 		bool exists = false;
@@ -54,8 +71,32 @@ public:
 	void Restore(const char* name, const Snapshot& snapshot) const;
 
 private:
+	// The node's stat and, for a node that does not take attributes itself, what is kept
+	// for it; looked up on first need, once per store.
+	struct Place {
+		bool resolved = false;
+		bool takes = true;
+		struct stat st {};
+		std::vector<KeptValue> kept;
+	};
+	Place& Where() const;
+	// The kept entry of `name`, or null.
+	KeptValue* KeptOf(const char* name) const;
+	status_t Keep(const KeptValue& value) const;
+	status_t Unkeep(const char* name) const;
+
+	// The file's own extended attributes.
+	status_t FileGet(const char* name, std::string* value) const;
+	status_t FileGetType(const char* name, type_code* type) const;
+	status_t FileRawList(std::string* list) const;
+	// Answers -1 with errno set, as the calls do.
+	int FileSet(const char* name, type_code type, const std::string& value,
+		bool typeRecordMayExist) const;
+	int FileRemove(const char* name) const;
+
 	int fFd;
 	const std::string& fPath;
+	mutable Place fPlace;
 };
 
 }  // namespace bekit

@@ -30,15 +30,17 @@ uint64 Fnv1a(const std::string& text)
 	return hash;
 }
 
-// Mount options and types that do not make a local, persistent file system of files.
+// File systems that hold no files of anyone's: the kernel's views of itself, devices,
+// control files, and the automounter's triggers. Everything else that is mounted on a
+// directory counts as a volume: disks and images (read-only ones such as squashfs and
+// iso9660 too), tmpfs, FUSE and network file systems.
 bool IsPseudoType(const std::string& type)
 {
 	static const std::set<std::string> kPseudo = {"proc", "sysfs", "cgroup", "cgroup2",
-		"devpts", "devtmpfs", "tmpfs", "ramfs", "mqueue", "debugfs", "tracefs", "securityfs",
-		"pstore", "bpf", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc",
-		"rpc_pipefs", "nsfs", "efivarfs", "selinuxfs", "nfs", "nfs4", "cifs", "smb3",
-		"sshfs", "fuse.sshfs", "fuse.gvfsd-fuse", "fuse.portal", "squashfs", "iso9660",
-		"overlay.lower", "nfsd", "devfs", "none"};
+		"devpts", "devtmpfs", "mqueue", "debugfs", "tracefs", "securityfs", "pstore", "bpf",
+		"configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs",
+		"efivarfs", "selinuxfs", "nfsd", "devfs", "fuse.gvfsd-fuse", "fuse.portal",
+		"fuse.xdg-document-portal", "fuse.lxcfs", "none"};
 	return kPseudo.count(type) != 0;
 }
 
@@ -169,7 +171,7 @@ void VolumeTable::Load(const std::string& tableFile, const std::string& home,
 				break;
 			}
 		mountPoint = Unescape(mountPoint);
-		if (type.empty() || IsPseudoType(type) || type.rfind("fuse.", 0) == 0)
+		if (type.empty() || IsPseudoType(type))
 			continue;
 		if (PathIsWithin(mountPoint, "/proc") || PathIsWithin(mountPoint, "/sys")
 			|| PathIsWithin(mountPoint, "/dev") || PathIsWithin(mountPoint, "/run"))

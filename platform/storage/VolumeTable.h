@@ -2,8 +2,11 @@
 //
 // From $XDG_CONFIG_HOME/bekit/volumes when it exists: one root per line, "#" starts a
 // comment, blank lines ignored, a missing or unreadable root skipped with a warning on
-// standard error. Otherwise the mounted local file systems of /proc/self/mountinfo
-// (pseudo, memory and network file systems left out), the one holding $HOME first.
+// standard error; a root named there always counts. Otherwise every file system of
+// /proc/self/mountinfo mounted on a directory outside /proc, /sys, /dev and /run, pseudo
+// file systems (proc, sysfs, cgroup, devpts, the automounter, ...) left out: disks,
+// read-only images (squashfs, iso9660, erofs), tmpfs, FUSE and network file systems count.
+// The one holding $HOME comes first.
 // A volume's dev_t is a hash of its root path, its index database
 // $XDG_DATA_HOME/bekit/<hex of a hash of the root>.db.
 #pragma once

@@ -46,13 +46,6 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		return kUnchanged;
 	if (dryRun)
 		return kWritten;
-	// A file that refuses writes (read-only, immutable) is named before anything is tried,
-	// so no write fails half-way into an index transaction.
-	if (access(path.c_str(), W_OK) != 0) {
-		error = std::string("cannot write attributes: ")
-			+ bekit_status_description(bekit_status_from_errno(errno));
-		return kFailed;
-	}
 	for (const AttributeValue* value : pending) {
 		ssize_t written = node.WriteAttr(value->name.c_str(), value->type, 0,
 			value->bytes.data(), value->bytes.size());

@@ -60,6 +60,20 @@ void AddTaggedColumn(sqlite3* database)
 		nullptr, nullptr, nullptr);
 }
 
+// Kept attributes (KeptAttributes.h) came later still, as a table of their own that older
+// builds never read: made where missing, the version kept, best effort as above (a
+// read-only file has none, so nothing is kept there).
+void AddKeptTable(sqlite3* database)
+{
+	sqlite3_exec(database,
+		"CREATE TABLE IF NOT EXISTS kept(path BLOB NOT NULL, attr BLOB NOT NULL,"
+		" type INTEGER NOT NULL, value BLOB NOT NULL, present INTEGER NOT NULL,"
+		" inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL,"
+		" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
+		"CREATE INDEX IF NOT EXISTS kept_by_file ON kept(inode, size, mtime);",
+		nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 int IndexSchema::ReadState(sqlite3* database, int* version, int* objects)
@@ -123,6 +137,7 @@ status_t IndexSchema::Ensure(sqlite3* database)
 	} else if (version != 3)
 		return B_BAD_DATA;
 	AddTaggedColumn(database);
+	AddKeptTable(database);
 	return B_OK;
 }
 

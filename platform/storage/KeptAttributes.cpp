@@ -1,0 +1,289 @@
+#include "KeptAttributes.h"
+
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <AttrIndex.h>
+#include <Errors.h>
+#include <HostPaths.h>
+#include <VolumeTable.h>
+
+#include "index/BusyWait.h"
+#include "index/StatementCache.h"
+#include "index/StoredPaths.h"
+
+namespace bekit {
+
+namespace {
+
+const long kFuseMagic = 0x65735546;
+
+int64 Nanoseconds(const struct timespec& t)
+{
+	return int64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+int64 MonotonicNow()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return Nanoseconds(now);
+}
+
+// What a file system allows, looked at again after a while (a remount changes it).
+struct DeviceTraits {
+	bool readOnly = false;
+	bool noAttributes = false;
+	bool madeInodes = false;  // FUSE: inode numbers are the mount's own
+	int64 checked = 0;
+};
+
+const int64 kTraitsLife = 2000 * 1000 * 1000LL;
+
+std::mutex sTraitsLock;
+std::map<dev_t, DeviceTraits> sTraits;
+
+DeviceTraits TraitsOf(const std::string& path, const struct stat& st)
+{
+	int64 now = MonotonicNow();
+	{
+		std::lock_guard<std::mutex> guard(sTraitsLock);
+		auto found = sTraits.find(st.st_dev);
+		if (found != sTraits.end() && now - found->second.checked < kTraitsLife)
+			return found->second;
+	}
+	DeviceTraits traits;
+	traits.checked = now;
+	struct statvfs vfs;
+	if (statvfs(path.c_str(), &vfs) == 0)
+		traits.readOnly = (vfs.f_flag & ST_RDONLY) != 0;
+	struct statfs fs;
+	if (statfs(path.c_str(), &fs) == 0)
+		traits.madeInodes = fs.f_type == kFuseMagic;
+	if (lgetxattr(path.c_str(), "user.bekit.probe", nullptr, 0) < 0
+		&& (errno == ENOTSUP || errno == ENOSYS))
+		traits.noAttributes = true;
+	std::lock_guard<std::mutex> guard(sTraitsLock);
+	DeviceTraits& kept = sTraits[st.st_dev];
+	// A refusal noted since keeps counting until the traits are looked at again.
+	traits.noAttributes = traits.noAttributes || (kept.noAttributes && now - kept.checked < kTraitsLife);
+	kept = traits;
+	return traits;
+}
+
+// A read connection of its own per database.
+struct Reader {
+	std::mutex lock;
+	sqlite3* database = nullptr;
+	dev_t device = 0;
+	ino_t inode = 0;
+	StoredPaths paths;
+
+	~Reader()
+	{
+		if (database)
+			sqlite3_close(database);
+	}
+};
+
+std::mutex sReadersLock;
+std::map<std::string, std::shared_ptr<Reader>> sReaders;
+
+std::shared_ptr<Reader> ReaderFor(const VolumeInfo& volume)
+{
+	struct stat st;
+	if (lstat(volume.database.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return nullptr;
+	std::lock_guard<std::mutex> guard(sReadersLock);
+	auto found = sReaders.find(volume.database);
+	if (found != sReaders.end() && found->second->device == st.st_dev
+		&& found->second->inode == st.st_ino)
+		return found->second;
+	auto reader = std::make_shared<Reader>();
+	reader->device = st.st_dev;
+	reader->inode = st.st_ino;
+	reader->paths = StoredPaths(volume.root);
+	if (sqlite3_open_v2(volume.database.c_str(), &reader->database,
+			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
+		!= SQLITE_OK) {
+		sReaders.erase(volume.database);
+		return nullptr;
+	}
+	BusyWait::Install(reader->database, volume.database);
+	sReaders[volume.database] = reader;
+	return reader;
+}
+
+const VolumeInfo* VolumeOf(const std::string& path, std::shared_ptr<const VolumeTable>* table)
+{
+	*table = VolumeTable::Recent();
+	if (const VolumeInfo* volume = (*table)->ForPath(path))
+		return volume;
+	*table = VolumeTable::Current();
+	return (*table)->ForPath(path);
+}
+
+struct Row {
+	std::string path;
+	KeptValue value;
+	int64 inode = 0, size = 0, mtime = 0;
+};
+
+status_t Select(sqlite3* database, const char* sql,
+	const std::function<void(sqlite3_stmt*)>& bind, std::vector<Row>* rows, bool withPath)
+{
+	sqlite3_stmt* statement = nullptr;
+	int code = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
+	if (code != SQLITE_OK) {
+		sqlite3_finalize(statement);
+		// An index made by a build without kept attributes has no such table: nothing kept.
+		return B_OK;
+	}
+	bind(statement);
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		Row row;
+		int column = 0;
+		if (withPath)
+			row.path = StatementCache::ColumnBlob(statement, column++);
+		row.value.name = StatementCache::ColumnBlob(statement, column++);
+		row.value.type = type_code(sqlite3_column_int64(statement, column++));
+		row.value.value = StatementCache::ColumnBlob(statement, column++);
+		row.value.present = sqlite3_column_int(statement, column++) != 0;
+		row.inode = sqlite3_column_int64(statement, column++);
+		row.size = sqlite3_column_int64(statement, column++);
+		row.mtime = sqlite3_column_int64(statement, column++);
+		rows->push_back(std::move(row));
+	}
+	sqlite3_finalize(statement);
+	return code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
+}
+
+}  // namespace
+
+bool KeptAttributes::NodeTakes(const std::string& path, const struct stat& st)
+{
+	return S_ISLNK(st.st_mode) || Reason(path, st) == B_OK;
+}
+
+status_t KeptAttributes::Reason(const std::string& path, const struct stat& st)
+{
+	DeviceTraits traits = TraitsOf(path, st);
+	if (traits.readOnly)
+		return B_READ_ONLY_DEVICE;
+	if (traits.noAttributes)
+		return B_UNSUPPORTED;
+	uid_t me = geteuid();
+	if (me == 0 || (st.st_uid == me && (st.st_mode & S_IWUSR)))
+		return B_OK;
+	return B_PERMISSION_DENIED;
+}
+
+bool KeptAttributes::IsRefusal(int error)
+{
+	return error == EACCES || error == EPERM || error == EROFS || error == ENOTSUP
+		|| error == ENOSYS;
+}
+
+void KeptAttributes::NoteUnsupported(const struct stat& st)
+{
+	std::lock_guard<std::mutex> guard(sTraitsLock);
+	DeviceTraits& traits = sTraits[st.st_dev];
+	traits.noAttributes = true;
+	traits.checked = MonotonicNow();
+}
+
+status_t KeptAttributes::Read(const std::string& path, const struct stat& st,
+	std::vector<KeptValue>* values)
+{
+	values->clear();
+	std::shared_ptr<const VolumeTable> table;
+	const VolumeInfo* volume = VolumeOf(path, &table);
+	if (!volume)
+		return B_OK;
+	std::shared_ptr<Reader> reader = ReaderFor(*volume);
+	if (!reader)
+		return B_OK;
+	bool madeInodes = TraitsOf(path, st).madeInodes;
+	std::lock_guard<std::mutex> guard(reader->lock);
+	std::string key = reader->paths.Key(path);
+	std::vector<Row> rows;
+	status_t status = Select(reader->database, "SELECT attr, type, value, present, inode, size,"
+		" mtime FROM kept WHERE path = ?1",
+		[&](sqlite3_stmt* statement) { StatementCache::BindBlob(statement, 1, key); },
+		&rows, false);
+	if (status != B_OK)
+		return status;
+	auto fits = [&](const Row& row) {
+		return row.size == int64(st.st_size) && row.mtime == Nanoseconds(st.st_mtim)
+			&& (madeInodes || row.inode == int64(st.st_ino));
+	};
+	for (Row& row : rows)
+		if (fits(row))
+			values->push_back(std::move(row.value));
+	if (!values->empty() || madeInodes)
+		return B_OK;
+	// Renamed since: the same file under a path that no longer holds it.
+	rows.clear();
+	status = Select(reader->database, "SELECT path, attr, type, value, present, inode, size,"
+		" mtime FROM kept WHERE inode = ?1 AND size = ?2 AND mtime = ?3 ORDER BY path",
+		[&](sqlite3_stmt* statement) {
+			sqlite3_bind_int64(statement, 1, int64(st.st_ino));
+			sqlite3_bind_int64(statement, 2, int64(st.st_size));
+			sqlite3_bind_int64(statement, 3, Nanoseconds(st.st_mtim));
+		},
+		&rows, true);
+	if (status != B_OK)
+		return status;
+	std::string from;
+	for (Row& row : rows) {
+		if (from.empty()) {
+			struct stat there;
+			std::string old = reader->paths.Absolute(row.path);
+			if (old == path || (lstat(old.c_str(), &there) == 0 && there.st_ino == st.st_ino
+					&& there.st_dev == st.st_dev))
+				continue;
+			from = row.path;
+		}
+		if (row.path == from)
+			values->push_back(std::move(row.value));
+	}
+	return B_OK;
+}
+
+status_t KeptAttributes::Put(const std::string& path, const struct stat& st,
+	const KeptValue& value)
+{
+	std::shared_ptr<const VolumeTable> table;
+	const VolumeInfo* volume = VolumeOf(path, &table);
+	if (!volume)
+		return B_UNSUPPORTED;
+	std::shared_ptr<AttrIndex> index;
+	status_t status = AttrIndex::Open(*volume, true, &index);
+	if (status != B_OK)
+		return status;
+	return index->PutKept(path, st, value);
+}
+
+status_t KeptAttributes::Forget(const std::string& path, const char* name)
+{
+	std::shared_ptr<const VolumeTable> table;
+	const VolumeInfo* volume = VolumeOf(path, &table);
+	if (!volume || !AttrIndex::Exists(*volume))
+		return B_OK;
+	std::shared_ptr<AttrIndex> index;
+	status_t status = AttrIndex::Open(*volume, false, &index);
+	if (status != B_OK)
+		return status;
+	return index->DropKept(path, name);
+}
+
+}  // namespace bekit

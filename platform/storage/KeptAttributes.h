@@ -1,0 +1,70 @@
+// Attributes of files that refuse them, kept in the user's own index database of the
+// file's volume: another user's file, a read-only mount or image, a file system without
+// user attributes. AttrStore alone decides, per node, whether its attributes are on the
+// file or kept here; everything above it (BNode, queries and their confirmation, reindex,
+// the keeper) sees a kept attribute as the file's own.
+//
+// A kept attribute belongs to the file by its identity and stamp: the stored path (as the
+// index stores paths, relative to the volume's root) with the inode, size and
+// modification time the file had when it was written. A value whose file no longer shows
+// that stamp (new content, another file put in its place) is no longer read. A file
+// renamed within the volume keeps its inode, size and modification time: its kept values
+// are found by those when its new path has none and the old path no longer holds it. On
+// FUSE file systems inode numbers are made per mount, so there the path, size and
+// modification time alone say which file it is. A change of owner or mode, which moves
+// only the change time, keeps them.
+//
+// A kept value overrides the file's own attribute of that name; a kept removal (`present`
+// false) hides one the file holds and may not lose.
+//
+// Reads go through a connection of their own per database, which never waits for the
+// index connection's lock (reindex reads files on several threads while one of them holds
+// it). Writes go through the index connection, inside the transaction it has open, so a
+// kept value and its index row commit together.
+//
+// Threads: any.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <SupportDefs.h>
+
+namespace bekit {
+
+struct KeptValue {
+	std::string name;
+	type_code type = 0;
+	std::string value;
+	bool present = true;
+};
+
+class KeptAttributes {
+public:
+	// Whether the node, as `st` shows it, takes user attributes itself: a node of the caller
+	// (or any node for root) with its owner's write permission, on a writable file system
+	// that has user attributes. Symbolic links always answer true (they have no user
+	// attributes anywhere). A node that does not is asked of the store too.
+	static bool NodeTakes(const std::string& path, const struct stat& st);
+	// Why a node's attributes are kept rather than on the file, for messages:
+	// B_READ_ONLY_DEVICE, B_UNSUPPORTED (no user attributes there) or B_PERMISSION_DENIED;
+	// B_OK when the node takes them itself.
+	static status_t Reason(const std::string& path, const struct stat& st);
+	// Whether a write that failed with `error` was refused for a reason the store answers.
+	static bool IsRefusal(int error);
+	// Notes that the file system of `st` refused an attribute the probe said it takes.
+	static void NoteUnsupported(const struct stat& st);
+
+	// The kept values of the node at `path` (none when its volume has no index).
+	static status_t Read(const std::string& path, const struct stat& st,
+		std::vector<KeptValue>* values);
+	// Keeps `value` for the node (creating the volume's index database if need be);
+	// B_UNSUPPORTED when the node is on no volume.
+	static status_t Put(const std::string& path, const struct stat& st, const KeptValue& value);
+	// Forgets the node's kept value of `name`.
+	static status_t Forget(const std::string& path, const char* name);
+};
+
+}  // namespace bekit

@@ -1,0 +1,34 @@
+// The kept table (AttrIndex.h; KeptAttributes.h): attributes of files that refuse them,
+// by stored path and attribute, with the stamp of the file they belong to.
+//
+// Threads: uses the connection's statements, so only under the connection's lock.
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include <KeptAttributes.h>
+
+namespace bekit {
+
+class StatementCache;
+class StoredPaths;
+
+class KeptTable {
+public:
+	KeptTable(StatementCache& statements, const StoredPaths& paths)
+		: fStatements(statements), fPaths(paths) {}
+
+	status_t Put(const std::string& path, const struct stat& st, const KeptValue& value);
+	// Forgets one value, or every value of the path when `attr` is empty.
+	status_t Drop(const std::string& path, const std::string& attr);
+	// The values of a tree move with it (a rename through the kit).
+	status_t MoveTree(const std::string& from, const std::string& to);
+
+private:
+	StatementCache& fStatements;
+	const StoredPaths& fPaths;
+};
+
+}  // namespace bekit
