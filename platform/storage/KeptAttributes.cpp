@@ -44,6 +44,7 @@ struct DeviceTraits {
 	bool readOnly = false;
 	bool noAttributes = false;
 	bool madeInodes = false;  // FUSE: inode numbers are the mount's own
+	bool pseudo = false;      // the kernel's own files: nothing is kept for them
 	int64 checked = 0;
 };
 
@@ -67,8 +68,16 @@ DeviceTraits TraitsOf(const std::string& path, const struct stat& st)
 	if (statvfs(path.c_str(), &vfs) == 0)
 		traits.readOnly = (vfs.f_flag & ST_RDONLY) != 0;
 	struct statfs fs;
-	if (statfs(path.c_str(), &fs) == 0)
+	if (statfs(path.c_str(), &fs) == 0) {
 		traits.madeInodes = fs.f_type == kFuseMagic;
+		// proc, sysfs, devpts, cgroup, cgroup2, debugfs, tracefs, securityfs, bpf, nsfs,
+		// binfmt_misc, configfs, efivarfs
+		static const long kPseudo[] = {0x9fa0, 0x62656572, 0x1cd1, 0x27e0eb, 0x63677270,
+			0x64626720, 0x74726163, 0x73636673, (long)0xcafe4a11, 0x6e736673, 0x42494e4d,
+			0x62656570, (long)0xde5e81e4};
+		for (long magic : kPseudo)
+			traits.pseudo = traits.pseudo || long(fs.f_type) == magic;
+	}
 	if (lgetxattr(path.c_str(), "user.bekit.probe", nullptr, 0) < 0
 		&& (errno == ENOTSUP || errno == ENOSYS))
 		traits.noAttributes = true;
@@ -209,10 +218,13 @@ status_t KeptAttributes::Read(const std::string& path, const struct stat& st,
 	const VolumeInfo* volume = VolumeOf(path, &table);
 	if (!volume)
 		return B_OK;
+	DeviceTraits traits = TraitsOf(path, st);
+	if (traits.pseudo)
+		return B_OK;
 	std::shared_ptr<Reader> reader = ReaderFor(*volume);
 	if (!reader)
 		return B_OK;
-	bool madeInodes = TraitsOf(path, st).madeInodes;
+	bool madeInodes = traits.madeInodes;
 	std::lock_guard<std::mutex> guard(reader->lock);
 	std::string key = reader->paths.Key(path);
 	std::vector<Row> rows;
@@ -264,7 +276,7 @@ status_t KeptAttributes::Put(const std::string& path, const struct stat& st,
 {
 	std::shared_ptr<const VolumeTable> table;
 	const VolumeInfo* volume = VolumeOf(path, &table);
-	if (!volume)
+	if (!volume || TraitsOf(path, st).pseudo)
 		return B_UNSUPPORTED;
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, true, &index);

@@ -420,6 +420,13 @@ status_t BNode::RewindAttrs()
 	return B_OK;
 }
 
+status_t BNode::bekit_kept_reason() const
+{
+	if (Opened() != B_OK)
+		return fCStatus;
+	return bekit::AttrStore(fFdIsPath ? -1 : fFd, fPath).KeptReason();
+}
+
 status_t BNode::WriteAttrString(const char* name, const BString* data)
 {
 	if (!data)

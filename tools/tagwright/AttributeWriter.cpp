@@ -23,9 +23,11 @@ AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
 AttributeWriter::Result
 AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	const std::vector<AttributeValue>& values, bool dryRun, bool force,
-	std::vector<std::string>& changed, std::string& error)
+	std::vector<std::string>& changed, std::string& error, status_t* keptWhy)
 {
 	changed.clear();
+	if (keptWhy != nullptr)
+		*keptWhy = B_OK;
 	BNode node;
 	// A ref gone stale (its directory moved) is tried again by path, for the same message.
 	status_t status = ref != nullptr ? node.SetTo(ref) : B_NO_INIT;
@@ -46,6 +48,17 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		return kUnchanged;
 	if (dryRun)
 		return kWritten;
+	// Values a file refuses go to the user's index; a file of one's own that refuses
+	// writes all the same (immutable) is named before anything is tried, so no write fails
+	// half-way into an index transaction.
+	status_t place = node.bekit_kept_reason();
+	if (place == B_OK && access(path.c_str(), W_OK) != 0) {
+		error = std::string("cannot write attributes: ")
+			+ bekit_status_description(bekit_status_from_errno(errno));
+		return kFailed;
+	}
+	if (keptWhy != nullptr)
+		*keptWhy = place;
 	for (const AttributeValue* value : pending) {
 		ssize_t written = node.WriteAttr(value->name.c_str(), value->type, 0,
 			value->bytes.data(), value->bytes.size());

@@ -19,9 +19,12 @@ public:
 	// every value is written (to bring a freshly created index up to date). With dryRun,
 	// only answers what would change. changed receives the names of the differing values.
 	// The node is opened by ref when one is given (path still names it in messages).
+	// keptWhy, when given, receives why values written went to the user's index rather
+	// than onto the file (BNode::bekit_kept_reason), B_OK when they went onto the file.
 	static Result Apply(const std::string& path, const struct entry_ref* ref,
 		const std::vector<AttributeValue>& values,
-		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error);
+		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error,
+		status_t* keptWhy = nullptr);
 
 	// True when the file already holds value exactly.
 	static bool Holds(const class BNode& node, const AttributeValue& value);

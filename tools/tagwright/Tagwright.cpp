@@ -1,6 +1,8 @@
 #include "Tagwright.h"
 
 #include <climits>
+
+#include <Errors.h>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,6 +115,7 @@ struct Tagwright::Pending {
 	entry_ref ref;
 	bool byRef = false;
 	AttributeWriter::Result result = AttributeWriter::kUnchanged;
+	status_t keptWhy = B_OK;
 	std::vector<std::string> changed;
 	std::string error;
 	WriterPool::Task task;
@@ -165,6 +168,8 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			return;
 		case AttributeWriter::kWritten:
 			fTotals.tagged++;
+			if (file.keptWhy != B_OK)
+				fTotals.kept[file.keptWhy]++;
 			if (fStamps)
 				fStamps->Written(file.path, file.key);
 			break;
@@ -209,6 +214,18 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 		}
 	}
 	Say(line, fOut, text);
+}
+
+// Why the files refused their attributes, in the words of the summary.
+static const char*
+KeptReason(status_t why)
+{
+	switch (why) {
+		case B_READ_ONLY_DEVICE: return "read-only file system";
+		case B_PERMISSION_DENIED: return "the files belong to another user";
+		case B_UNSUPPORTED: return "the file system has no user attributes";
+		default: return bekit_status_description(why);
+	}
 }
 
 int
@@ -302,7 +319,8 @@ Tagwright::Run()
 				Pending* raw = file.get();
 				raw->task.work = [this, raw] {
 					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
-						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error);
+						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error,
+						&raw->keptWhy);
 				};
 				pending.push_back(std::move(file));
 				writers.Submit(&raw->task);
@@ -329,7 +347,10 @@ Tagwright::Run()
 			fOptions.dryRun ? "dry run, nothing written: " : "", fTotals.tagged,
 			fOptions.dryRun ? "to tag" : "tagged",
 			fTotals.unchanged, fTotals.notAudio, fTotals.failed);
-		if (indexes.Created() > 0)
+		for (const auto& [why, count] : fTotals.kept)
+			fprintf(fOut, "%d kept in your index: %s\n", count, KeptReason(why));
+		// Beside nothing but failures, made indexes would read as success.
+		if (indexes.Created() > 0 && (fTotals.tagged > 0 || fTotals.unchanged > 0))
 			fprintf(fOut, "%d index%s created\n", indexes.Created(),
 				indexes.Created() == 1 ? "" : "es");
 		fflush(fOut);

@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <SupportDefs.h>
 
 #include "DirectoryRefs.h"
 #include "IndexBatch.h"
@@ -30,6 +33,9 @@ public:
 		int spared = 0;     // of those, not opened: their stamp still matched
 		int notAudio = 0;   // skipped, not touched
 		int failed = 0;     // named on err with the reason
+		// Of the tagged, those whose values went to the user's index, by the reason the
+		// files refused them (BNode::bekit_kept_reason).
+		std::map<status_t, int> kept;
 	};
 
 	// out gets the summary and, dry, what would be written; err gets problems and progress.

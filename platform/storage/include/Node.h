@@ -64,6 +64,11 @@ public:
 	// Reads a string attribute up to its first NUL.
 	status_t ReadAttrString(const char* name, BString* result) const;
 
+	// bekit: why attribute writes to this node are kept in the user's own index rather
+	// than on the file: B_READ_ONLY_DEVICE, B_PERMISSION_DENIED (another user's file) or
+	// B_UNSUPPORTED (a file system without user attributes); B_OK when the file takes them.
+	status_t bekit_kept_reason() const;
+
 	// bekit: the host path the node was opened by ("" when not initialised).
 	const char* bekit_path() const { return fPath.c_str(); }
 
