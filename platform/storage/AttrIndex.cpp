@@ -54,6 +54,7 @@ StatementCache& AttrIndex::Statements()
 void AttrIndex::CloseUnused()
 {
 	ConnectionCache::CloseUnused();
+	KeptAttributes::CloseReaders();
 }
 
 bool AttrIndex::Exists(const VolumeInfo& volume)
@@ -484,6 +485,77 @@ status_t AttrIndex::PutKept(const std::string& path, const struct stat& st, cons
 {
 	IndexLock lock(*this);
 	return KeptTable(Statements(), fPaths).Put(path, st, value);
+}
+
+status_t AttrIndex::VolumeFact(const std::string& key, std::string* value)
+{
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	if (Statements().Prepare("SELECT value FROM volume WHERE key = ?1", &statement) != B_OK)
+		return B_ENTRY_NOT_FOUND;  // an index made before volumes had facts
+	StatementCache::BindBlob(statement, 1, key);
+	int code = sqlite3_step(statement);
+	status_t status = code == SQLITE_ROW ? B_OK
+		: code == SQLITE_DONE ? B_ENTRY_NOT_FOUND : StatementCache::Status(code);
+	if (code == SQLITE_ROW)
+		*value = StatementCache::ColumnBlob(statement, 0);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::SetVolumeFact(const std::string& key, const std::string& value)
+{
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	status_t status = Statements().Prepare("INSERT OR REPLACE INTO volume(key, value)"
+		" VALUES (?1, ?2)", &statement);
+	if (status != B_OK)
+		return status;
+	StatementCache::BindBlob(statement, 1, key);
+	StatementCache::BindBlob(statement, 2, value);
+	return StatementCache::Run(statement);
+}
+
+status_t AttrIndex::HoldsRows(bool* holds)
+{
+	IndexLock lock(*this);
+	if (status_t flushed = Flush(); flushed != B_OK)
+		return flushed;
+	sqlite3_stmt* statement;
+	status_t status = Statements().Prepare("SELECT EXISTS (SELECT 1 FROM entries)"
+		" OR EXISTS (SELECT 1 FROM stamps)", &statement);
+	if (status != B_OK)
+		return status;
+	int code = sqlite3_step(statement);
+	*holds = code == SQLITE_ROW && sqlite3_column_int(statement, 0) != 0;
+	status = code == SQLITE_ROW ? B_OK : StatementCache::Status(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::SampleStamps(int count,
+	std::vector<std::pair<std::string, FileStamp>>* stamps)
+{
+	IndexLock lock(*this);
+	stamps->clear();
+	sqlite3_stmt* statement;
+	status_t status = Statements().Prepare("SELECT path, inode, size, mtime, ctime FROM stamps"
+		" LIMIT ?1", &statement);
+	if (status != B_OK)
+		return status;
+	sqlite3_bind_int(statement, 1, count);
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		FileStamp stamp;
+		stamp.inode = sqlite3_column_int64(statement, 1);
+		stamp.size = sqlite3_column_int64(statement, 2);
+		stamp.mtime = sqlite3_column_int64(statement, 3);
+		stamp.ctime = sqlite3_column_int64(statement, 4);
+		stamps->emplace_back(fPaths.Absolute(StatementCache::ColumnBlob(statement, 0)), stamp);
+	}
+	status = code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
+	sqlite3_reset(statement);
+	return status;
 }
 
 status_t AttrIndex::DropKept(const std::string& path, const char* name)

@@ -26,6 +26,9 @@
 //   kept_by_file ON kept(inode, size, mtime)              -- file they belong to
 //                                                          -- (KeptAttributes.h; added to
 //                                                          -- files made without it)
+//   volume(key BLOB PRIMARY KEY, value BLOB)               -- facts of the volume: its file
+//                                                          -- system's identity
+//                                                          -- (VolumePresence.h; likewise)
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type
@@ -177,6 +180,13 @@ public:
 	// connection so that they commit with the rows of the same change. DropKept with a
 	// null name forgets every kept value of the path.
 	status_t PutKept(const std::string& path, const struct stat& st, const KeptValue& value);
+
+	// Facts of the volume (VolumePresence.h); B_ENTRY_NOT_FOUND for one never written.
+	status_t VolumeFact(const std::string& key, std::string* value);
+	status_t SetVolumeFact(const std::string& key, const std::string& value);
+	// Whether any row or stamp is held, and up to `count` stamps to check the files by.
+	status_t HoldsRows(bool* holds);
+	status_t SampleStamps(int count, std::vector<std::pair<std::string, FileStamp>>* stamps);
 	status_t DropKept(const std::string& path, const char* name);
 
 	status_t Put(const std::string& attr, const IndexRow& row);

@@ -17,6 +17,7 @@
 #include <IndexTransaction.h>
 #include <KillPoint.h>
 #include <Reindex.h>
+#include <VolumePresence.h>
 #include <VolumeTable.h>
 
 namespace bekit {
@@ -40,6 +41,8 @@ status_t IndexFor(const std::string& path, std::shared_ptr<AttrIndex>* index)
 	const VolumeInfo* volume = table->ForPath(path);
 	if (!volume || !AttrIndex::Exists(*volume))
 		return B_OK;
+	// A writer records what the volume is, for telling it offline later (VolumePresence.h).
+	VolumePresence::Online(*volume, true);
 	status_t status = AttrIndex::Open(*volume, false, index);
 	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
 }

@@ -285,6 +285,19 @@ status_t KeptAttributes::Put(const std::string& path, const struct stat& st,
 	return index->PutKept(path, st, value);
 }
 
+void KeptAttributes::CloseReaders()
+{
+	std::vector<std::shared_ptr<Reader>> closing;  // closed outside the lock
+	std::lock_guard<std::mutex> guard(sReadersLock);
+	for (auto it = sReaders.begin(); it != sReaders.end();) {
+		if (it->second.use_count() == 1) {
+			closing.push_back(std::move(it->second));
+			it = sReaders.erase(it);
+		} else
+			++it;
+	}
+}
+
 status_t KeptAttributes::Forget(const std::string& path, const char* name)
 {
 	std::shared_ptr<const VolumeTable> table;

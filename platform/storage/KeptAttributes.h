@@ -65,6 +65,8 @@ public:
 	static status_t Put(const std::string& path, const struct stat& st, const KeptValue& value);
 	// Forgets the node's kept value of `name`.
 	static status_t Forget(const std::string& path, const char* name);
+	// Closes the read connections nobody is using (AttrIndex::CloseUnused).
+	static void CloseReaders();
 };
 
 }  // namespace bekit

@@ -12,6 +12,7 @@
 
 #include <AttrIndex.h>
 #include <AttrStore.h>
+#include <VolumePresence.h>
 #include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
@@ -658,6 +659,13 @@ status_t BQuery::Fetch()
 		return fail(status);
 	if (!plan || plan->empty())
 		return fail(B_BAD_INDEX);
+	if (!bekit::VolumePresence::Online(p.volume)) {
+		// Its files are not there to confirm the rows by, nor gone: nothing is found,
+		// nothing repaired.
+		p.index.reset();
+		p.fetchStatus = B_OK;
+		return B_OK;
+	}
 	p.scans = std::move(*plan);
 	// The first batch is read now, so that an unreadable index fails here.
 	status = p.NextBatch();

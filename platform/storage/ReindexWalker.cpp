@@ -18,6 +18,7 @@
 #include <IndexLock.h>
 #include <KillPoint.h>
 #include <KitAssert.h>
+#include <VolumePresence.h>
 
 namespace bekit {
 
@@ -47,6 +48,11 @@ ReindexWalker::VolumeWork* ReindexWalker::WorkFor(const std::string& path)
 	VolumeWork& work = fWork[volume];
 	if (!AttrIndex::Exists(*volume))
 		return nullptr;
+	if (!VolumePresence::Online(*volume, true)) {
+		// Its files are not there: nothing read, nothing dropped.
+		Fail(volume->root, B_VOLUME_OFFLINE, true);
+		return nullptr;
+	}
 	status_t status = AttrIndex::Open(*volume, false, &work.index);
 	if (status == B_OK)
 		status = work.index->ListIndexes(&work.indexes);

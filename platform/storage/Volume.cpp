@@ -10,6 +10,7 @@
 #include <Directory.h>
 #include <Errors.h>
 #include <HostPaths.h>
+#include <VolumePresence.h>
 #include <VolumeTable.h>
 
 BVolume::BVolume() : fDevice(dev_t(-1)), fStatus(B_NO_INIT) {}
@@ -98,6 +99,13 @@ bool BVolume::KnowsQuery() const
 		return false;
 	bekit::VolumeInfo volume{fDevice, fRoot, fDatabase};
 	return bekit::AttrIndex::Exists(volume);
+}
+
+bool BVolume::bekit_is_offline() const
+{
+	if (fStatus != B_OK)
+		return false;
+	return !bekit::VolumePresence::Online(bekit::VolumeInfo{fDevice, fRoot, fDatabase});
 }
 
 bool BVolume::KnowsAttr() const

@@ -15,6 +15,9 @@
 #include <HostPaths.h>
 #include <PathMapping.h>
 #include <ReadCache.h>
+#include <VolumePresence.h>
+#include <poll.h>
+#include <fcntl.h>
 
 namespace bekit {
 
@@ -77,6 +80,29 @@ std::string Canonical(const std::string& path)
 	if (!realpath(path.c_str(), resolved))
 		return "";
 	return resolved;
+}
+
+bool AttrIndexFileExists(const std::string& database)
+{
+	struct stat st;
+	return lstat(database.c_str(), &st) == 0;
+}
+
+// Whether the mount table changed since the last look (poll on mountinfo reports a change
+// once); true the first time.
+bool MountsChanged()
+{
+	static int sMounts = -1;
+	if (sMounts < 0) {
+		sMounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+		if (sMounts >= 0) {
+			struct pollfd first = {sMounts, POLLPRI, 0};
+			poll(&first, 1, 0);
+		}
+		return true;
+	}
+	struct pollfd look = {sMounts, POLLPRI, 0};
+	return poll(&look, 1, 0) > 0 && (look.revents & (POLLPRI | POLLERR));
 }
 
 struct CacheKey {
@@ -193,6 +219,19 @@ void VolumeTable::Load(const std::string& tableFile, const std::string& home,
 		Add(roots[best], dataDir);
 	for (const std::string& root : roots)
 		Add(root, dataDir);
+	// Volumes that had an index and are not mounted now stay, offline (VolumePresence.h),
+	// so that their paths are not taken for the file system's below and their index is
+	// kept.
+	for (const std::string& root : VolumePresence::KnownRoots(dataDir)) {
+		bool listed = false;
+		for (const VolumeInfo& v : fVolumes)
+			listed = listed || v.root == root;
+		if (listed)
+			continue;
+		Add(root, dataDir);
+		if (!AttrIndexFileExists(fVolumes.back().database))
+			fVolumes.pop_back();
+	}
 }
 
 namespace {
@@ -232,7 +271,10 @@ std::shared_ptr<const VolumeTable> VolumeTable::Current()
 		key.mtime = int64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 	}
 	std::lock_guard<std::mutex> guard(sLock);
-	if (sCached && key == sCachedKey)
+	bool mountsChanged = MountsChanged();
+	if (mountsChanged)
+		VolumePresence::Forget();
+	if (sCached && key == sCachedKey && (key.exists || !mountsChanged))
 		return sCached;
 	auto table = std::make_shared<VolumeTable>();
 	table->Load(key.tableFile, key.home, key.dataDir);

@@ -62,6 +62,7 @@ constexpr Description kDescriptions[] = {
 	{B_LINK_LIMIT, "Too many symbolic links"},
 	{B_BUSTED_PIPE, "Broken pipe"},
 	{B_UNSUPPORTED, "Operation not supported"},
+	{B_VOLUME_OFFLINE, "offline (its file system is not mounted there; its index is kept until it comes back)"},
 };
 
 thread_local char tFallback[128];

@@ -1,6 +1,8 @@
 // query [-d PATH] [-a] PREDICATE: prints the host path of every matching file, one per
-// line: on the volume holding PATH, on the boot volume, or (-a) on every volume that
-// answers queries. Output appears only when every volume searched answered.
+// line: on the volume holding PATH, or on every volume that answers queries (without -d;
+// -a says the same). Output appears only when every volume searched answered. An offline
+// volume (its file system not mounted at its root) is named on standard error and adds
+// nothing; it fails nothing.
 // query --live [-d PATH] PREDICATE: "= PATH" for every match, then "+ PATH" / "- PATH" as
 // files start or stop matching, each line flushed, until SIGINT or SIGTERM (exit 0).
 #include <csignal>
@@ -54,6 +56,11 @@ public:
 static bool Search(const BVolume& volume, const char* predicate, std::string* out,
 	BLooper* live = nullptr)
 {
+	if (volume.bekit_is_offline()) {
+		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
+			+ attrtools::Describe(B_VOLUME_OFFLINE));
+		return true;
+	}
 	BQuery query;
 	status_t status = query.SetVolume(&volume);
 	if (status == B_OK)
@@ -133,12 +140,23 @@ int main(int argc, char** argv)
 	const char* predicate = argv[i];
 	std::string out;
 	bool ok = true;
-	if (all) {
+	if ((all || !path) && !live) {
 		BVolumeRoster roster;
 		BVolume volume;
-		while (roster.GetNextVolume(&volume) == B_OK)
-			if (volume.KnowsQuery())
+		bool answered = false;
+		std::string asked;
+		while (roster.GetNextVolume(&volume) == B_OK) {
+			if (volume.KnowsQuery()) {
+				answered = true;
 				ok = Search(volume, predicate, &out) && ok;
+			} else
+				asked += std::string(asked.empty() ? "" : ", ") + volume.bekit_root();
+		}
+		if (!answered) {
+			attrtools::Complain("query", "no volume answers queries: " + asked
+				+ " (none has an index yet: tagwright or mkindex makes one)");
+			return 1;
+		}
 	} else {
 		dev_t device;
 		if (!attrtools::VolumeFor("query", path, &device))

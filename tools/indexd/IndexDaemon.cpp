@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <set>
 #include <sys/inotify.h>
@@ -19,6 +20,7 @@
 #include <OS.h>
 #include <PlatformTrace.h>
 #include <PollTimeout.h>
+#include <VolumePresence.h>
 #include <VolumeTable.h>
 
 #include "Tagwright.h"
@@ -48,6 +50,8 @@ IndexDaemon::~IndexDaemon()
 		close(fSignals);
 	if (fControl >= 0)
 		close(fControl);
+	if (fMounts >= 0)
+		close(fMounts);
 }
 
 void IndexDaemon::Warn(const std::string& text)
@@ -94,6 +98,11 @@ void IndexDaemon::AddTree(const std::string& top)
 		fConfigDir + "/bekit"});
 	if (tree.watch->Open() != B_OK)
 		return;
+	struct stat st;
+	if (stat(top.c_str(), &st) == 0) {
+		tree.device = st.st_dev;
+		tree.inode = st.st_ino;
+	}
 	Tree& added = fTrees[top] = std::move(tree);
 	Watch(added, top);
 	fChanges.Add(top, true);  // the catch-up
@@ -105,9 +114,14 @@ bool IndexDaemon::Refresh()
 	std::set<std::string> tops;
 	std::string home = bekit::HomeDirectory();
 	auto table = bekit::VolumeTable::Current();
+	fOffline = false;
 	for (const bekit::VolumeInfo& volume : table->Volumes()) {
 		if (!bekit::AttrIndex::Exists(volume))
 			continue;
+		if (!bekit::VolumePresence::Online(volume)) {
+			fOffline = true;
+			continue;
+		}
 		bool homeBelow = volume.root != home && bekit::PathIsWithin(home, volume.root);
 		tops.insert(homeBelow ? home : volume.root);
 	}
@@ -122,12 +136,20 @@ bool IndexDaemon::Refresh()
 			fToTag.Add(tagTree, true);  // new music that came while it was not watched
 	}
 	fTagTrees = std::move(tagTrees);
-	for (auto it = fTrees.begin(); it != fTrees.end();)
-		it = tops.count(it->first) ? std::next(it) : fTrees.erase(it);
+	for (auto it = fTrees.begin(); it != fTrees.end();) {
+		struct stat st;
+		bool same = stat(it->first.c_str(), &st) == 0 && st.st_dev == it->second.device
+			&& st.st_ino == it->second.inode;
+		it = tops.count(it->first) && same ? std::next(it) : fTrees.erase(it);
+	}
+	fNextOfflineCheck = system_time() + kOfflineRecheck;
 	for (const std::string& top : tops)
 		if (!fTrees.count(top) && IsDirectory(top))
 			AddTree(top);
-	return !fTrees.empty();
+	// Looking at the volumes opened their databases; idle, the keeper holds none open.
+	bekit::AttrIndex::CloseUnused();
+	// An offline volume is still served: it is watched again when it comes back.
+	return !fTrees.empty() || fOffline;
 }
 
 void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
@@ -201,6 +223,10 @@ int IndexDaemon::Timeout() const
 		int recheck = bekit::PollTimeoutUntil(fNextRecheck);
 		timeout = timeout < 0 ? recheck : std::min(timeout, recheck);
 	}
+	if (fOffline) {
+		int recheck = bekit::PollTimeoutUntil(fNextOfflineCheck);
+		timeout = timeout < 0 ? recheck : std::min(timeout, recheck);
+	}
 	return timeout;
 }
 
@@ -267,6 +293,11 @@ int IndexDaemon::Run()
 			(fRuntimeWatch < 0 ? fRuntimeDir : fDataDir).c_str(), strerror(errno));
 		return 1;
 	}
+	fMounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+	if (fMounts >= 0) {
+		struct pollfd first = {fMounts, POLLPRI, 0};
+		poll(&first, 1, 0);
+	}
 	// What went before the watches were set is not reported by them.
 	if (!StillServed() || !Refresh())
 		return 0;
@@ -275,6 +306,7 @@ int IndexDaemon::Run()
 		std::vector<struct pollfd> fds;
 		fds.push_back({fSignals, POLLIN, 0});
 		fds.push_back({fControl, POLLIN, 0});
+		fds.push_back({fMounts, POLLPRI, 0});
 		std::vector<Tree*> trees;
 		for (auto& [top, tree] : fTrees) {
 			fds.push_back({tree.watch->Fd(), POLLIN, 0});
@@ -286,10 +318,12 @@ int IndexDaemon::Run()
 			return 0;
 		if (fds[1].revents && !HandleControl())
 			return 0;
+		if (fds[2].revents & (POLLPRI | POLLERR))
+			fNeedRefresh = true;  // a file system mounted or unmounted
 		bool wasEmpty = fChanges.Empty() && fToTag.Empty();
 		bool changed = false;
 		for (size_t i = 0; i < trees.size(); i++) {
-			if (!fds[i + 2].revents)
+			if (!fds[i + 3].revents)
 				continue;
 			Tree& tree = *trees[i];
 			bool complete = tree.watch->Read([&](const TreeWatch::Event& event) {
@@ -309,6 +343,8 @@ int IndexDaemon::Run()
 				fChanges.Collapse(tree.watch->Top());
 		}
 		bigtime_t now = system_time();
+		if (fOffline && now >= fNextOfflineCheck)
+			fNeedRefresh = true;
 		if (changed) {
 			if (wasEmpty)
 				fFirstChange = now;

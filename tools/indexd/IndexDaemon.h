@@ -15,6 +15,11 @@
 //   new music    a file written or moved into a watched music tree goes to tagwright's
 //                import (content check, values compared); nothing else is ever tagged
 //   the volume table, an index made or removed, the watch list changed: watches follow
+//   mounts       the mount table is watched (poll on /proc/self/mountinfo): a volume that
+//                goes offline (VolumePresence.h: unmounted, replaced, emptied) is no longer
+//                watched and keeps its index; one that comes back is watched again and
+//                caught up by its stamps. While any is offline it is looked at again every
+//                kOfflineRecheck. A tree whose top is renamed or made anew is watched anew.
 //   end          SIGTERM or SIGINT (`bekit-indexd --stop` sends it); the runtime or the data
 //                directory removed, or the lock file in the runtime directory (the keeper's
 //                open lock pins that directory, so its removal reports nothing else: the
@@ -43,6 +48,7 @@ public:
 	static constexpr bigtime_t kQuiet = 10000;
 	static constexpr bigtime_t kMaxDelay = 50000;
 	static constexpr bigtime_t kDegradedRecheck = 60000000;
+	static constexpr bigtime_t kOfflineRecheck = 2000000;
 
 	IndexDaemon();
 	~IndexDaemon();
@@ -52,6 +58,9 @@ public:
 private:
 	struct Tree {
 		std::unique_ptr<TreeWatch> watch;
+		// The top's directory as it was watched: one put in its place is watched anew.
+		dev_t device = 0;
+		ino_t inode = 0;
 		bool overflowWarned = false;
 		bool limitWarned = false;
 		bool degraded = false;
@@ -83,5 +92,8 @@ private:
 	int fDataWatch = -1;
 	int fConfigWatch = -1;
 	int fSettingsWatch = -1;
+	int fMounts = -1;
+	bool fOffline = false;  // some indexed volume was offline at the last refresh
+	bigtime_t fNextOfflineCheck = 0;
 	bigtime_t fFirstChange = 0, fLastChange = 0, fNextFlush = 0, fNextRecheck = 0;  // system_time()s
 };

@@ -43,6 +43,11 @@ public:
 	off_t Capacity() const;
 	off_t FreeBytes() const;
 
+	// bekit: whether the volume is offline: its file system is not at its root now
+	// (unmounted, replaced, emptied); its index is kept and its queries find nothing until
+	// it comes back.
+	bool bekit_is_offline() const;
+
 	// bekit: the volume's root as a host path ("" when not initialised).
 	const char* bekit_root() const { return fRoot.c_str(); }
 

@@ -60,7 +60,8 @@ void AddTaggedColumn(sqlite3* database)
 		nullptr, nullptr, nullptr);
 }
 
-// Kept attributes (KeptAttributes.h) came later still, as a table of their own that older
+// Kept attributes (KeptAttributes.h) and what the volume was (VolumePresence.h) came
+// later still, as a table of their own that older
 // builds never read: made where missing, the version kept, best effort as above (a
 // read-only file has none, so nothing is kept there).
 void AddKeptTable(sqlite3* database)
@@ -70,7 +71,9 @@ void AddKeptTable(sqlite3* database)
 		" type INTEGER NOT NULL, value BLOB NOT NULL, present INTEGER NOT NULL,"
 		" inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL,"
 		" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
-		"CREATE INDEX IF NOT EXISTS kept_by_file ON kept(inode, size, mtime);",
+"CREATE INDEX IF NOT EXISTS kept_by_file ON kept(inode, size, mtime);"
+		"CREATE TABLE IF NOT EXISTS volume(key BLOB PRIMARY KEY, value BLOB NOT NULL)"
+		" WITHOUT ROWID;",
 		nullptr, nullptr, nullptr);
 }
 

@@ -63,6 +63,9 @@ enum : status_t {
 	B_LINK_LIMIT = B_STORAGE_ERROR_BASE + 12,
 	B_BUSTED_PIPE = B_STORAGE_ERROR_BASE + 13,
 	B_UNSUPPORTED = B_STORAGE_ERROR_BASE + 14,
+	// bekit: a volume whose file system is not at its root now (unmounted, replaced,
+	// emptied); its index is kept until it comes back.
+	B_VOLUME_OFFLINE = B_STORAGE_ERROR_BASE + 15,
 };
 
 // A Linux errno value as a status code. The well-known errors map to their own codes
