@@ -487,6 +487,37 @@ status_t AttrIndex::PutKept(const std::string& path, const struct stat& st, cons
 	return KeptTable(Statements(), fPaths).Put(path, st, value);
 }
 
+status_t AttrIndex::TagDigests(const std::string& path, std::map<std::string, int64>* digests)
+{
+	IndexLock lock(*this);
+	digests->clear();
+	sqlite3_stmt* statement;
+	if (Statements().Prepare("SELECT attr, digest FROM tag_digests WHERE path = ?1", &statement)
+		!= B_OK)
+		return B_OK;  // an index made before these were kept
+	StatementCache::BindBlob(statement, 1, Key(path));
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW)
+		(*digests)[StatementCache::ColumnBlob(statement, 0)] = sqlite3_column_int64(statement, 1);
+	status_t status = code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
+status_t AttrIndex::PutTagDigest(const std::string& path, const std::string& attr, int64 digest)
+{
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	status_t status = Statements().Prepare("INSERT OR REPLACE INTO tag_digests(path, attr, digest)"
+		" VALUES (?1, ?2, ?3)", &statement);
+	if (status != B_OK)
+		return status;
+	StatementCache::BindBlob(statement, 1, Key(path));
+	StatementCache::BindBlob(statement, 2, attr);
+	sqlite3_bind_int64(statement, 3, digest);
+	return StatementCache::Run(statement);
+}
+
 status_t AttrIndex::VolumeFact(const std::string& key, std::string* value)
 {
 	IndexLock lock(*this);

@@ -26,6 +26,11 @@
 //   kept_by_file ON kept(inode, size, mtime)              -- file they belong to
 //                                                          -- (KeptAttributes.h; added to
 //                                                          -- files made without it)
+//   tag_digests(path BLOB, attr BLOB, digest INTEGER,      -- per file and attribute, a
+//               PRIMARY KEY (path, attr))                  -- digest of the value tagwright
+//                                                          -- last wrote from the tag, so a
+//                                                          -- value set since is known
+//                                                          -- (likewise)
 //   volume(key BLOB PRIMARY KEY, value BLOB)               -- facts of the volume: its file
 //                                                          -- system's identity
 //                                                          -- (VolumePresence.h; likewise)
@@ -180,6 +185,11 @@ public:
 	// connection so that they commit with the rows of the same change. DropKept with a
 	// null name forgets every kept value of the path.
 	status_t PutKept(const std::string& path, const struct stat& st, const KeptValue& value);
+
+	// What tagwright last wrote to the file's attributes from its tags: a digest per
+	// attribute (none for an index made before these were kept).
+	status_t TagDigests(const std::string& path, std::map<std::string, int64>* digests);
+	status_t PutTagDigest(const std::string& path, const std::string& attr, int64 digest);
 
 	// Facts of the volume (VolumePresence.h); B_ENTRY_NOT_FOUND for one never written.
 	status_t VolumeFact(const std::string& key, std::string* value);

@@ -3,6 +3,8 @@
 #include <Errors.h>
 #include <Node.h>
 
+#include "TagDigests.h"
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -20,10 +22,29 @@ AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
 	return got == static_cast<ssize_t>(current.size()) && current == value.bytes;
 }
 
+// Whether the file's value of `value.name` was set by someone else since tagwright wrote
+// it from a tag that still says the same.
+static bool
+SetByHand(const BNode& node, const AttributeValue& value, const TagDigests& digests)
+{
+	int64 wrote;
+	attr_info info;
+	if (!digests.Known(value.name, &wrote) || TagDigests::Of(value.type, value.bytes) != wrote
+		|| node.GetAttrInfo(value.name.c_str(), &info) != B_OK)
+		return false;
+	std::string current(static_cast<size_t>(info.size), '\0');
+	ssize_t got = node.ReadAttr(value.name.c_str(), info.type, 0, current.data(), current.size());
+	if (got < 0)
+		return false;
+	current.resize(static_cast<size_t>(got));
+	return TagDigests::Of(info.type, current) != wrote;
+}
+
 AttributeWriter::Result
 AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	const std::vector<AttributeValue>& values, bool dryRun, bool force,
-	std::vector<std::string>& changed, std::string& error, status_t* keptWhy)
+	std::vector<std::string>& changed, std::string& error, status_t* keptWhy, bool tagsWin,
+	std::vector<std::string>* byHand)
 {
 	changed.clear();
 	if (keptWhy != nullptr)
@@ -37,15 +58,33 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		error = bekit_status_description(status);
 		return kFailed;
 	}
+	TagDigests digests(node.bekit_path());
 	std::vector<const AttributeValue*> pending;
+	std::vector<const AttributeValue*> held;
 	for (const AttributeValue& value : values) {
-		if (force || !Holds(node, value)) {
-			pending.push_back(&value);
-			changed.push_back(value.name);
+		if (Holds(node, value)) {
+			held.push_back(&value);
+			if (!force)
+				continue;
+		} else if (!tagsWin && SetByHand(node, value, digests)) {
+			if (byHand != nullptr)
+				byHand->push_back(value.name);
+			continue;
 		}
+		pending.push_back(&value);
+		changed.push_back(value.name);
 	}
-	if (pending.empty())
+	auto record = [&] {
+		for (const AttributeValue* value : held)
+			digests.Record(value->name, TagDigests::Of(value->type, value->bytes));
+		for (const AttributeValue* value : pending)
+			digests.Record(value->name, TagDigests::Of(value->type, value->bytes));
+	};
+	if (pending.empty()) {
+		if (!dryRun)
+			record();
 		return kUnchanged;
+	}
 	if (dryRun)
 		return kWritten;
 	// Values a file refuses go to the user's index; a file of one's own that refuses
@@ -68,5 +107,6 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 			return kFailed;
 		}
 	}
+	record();
 	return kWritten;
 }

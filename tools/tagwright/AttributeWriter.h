@@ -21,10 +21,13 @@ public:
 	// The node is opened by ref when one is given (path still names it in messages).
 	// keptWhy, when given, receives why values written went to the user's index rather
 	// than onto the file (BNode::bekit_kept_reason), B_OK when they went onto the file.
+	// Unless tagsWin, a value set by hand is kept (even with force): one that differs from
+	// the tag and from what tagwright last wrote there while the tag is still what it was
+	// then (TagDigests.h); byHand receives the names of those.
 	static Result Apply(const std::string& path, const struct entry_ref* ref,
 		const std::vector<AttributeValue>& values,
 		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error,
-		status_t* keptWhy = nullptr);
+		status_t* keptWhy = nullptr, bool tagsWin = true, std::vector<std::string>* byHand = nullptr);
 
 	// True when the file already holds value exactly.
 	static bool Holds(const class BNode& node, const AttributeValue& value);

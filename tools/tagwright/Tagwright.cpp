@@ -1,5 +1,6 @@
 #include "Tagwright.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <Errors.h>
@@ -116,6 +117,7 @@ struct Tagwright::Pending {
 	bool byRef = false;
 	AttributeWriter::Result result = AttributeWriter::kUnchanged;
 	status_t keptWhy = B_OK;
+	std::vector<std::string> byHand;    // values set by hand, kept
 	std::vector<std::string> changed;
 	std::string error;
 	WriterPool::Task task;
@@ -137,6 +139,14 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			return;
 		case TagReader::kAudio:
 			break;
+	}
+	if (!file.byHand.empty()) {
+		// Kept as they are: neither a replay, nor the check of the rows, writes them.
+		fTotals.byHand += static_cast<int>(file.byHand.size());
+		std::erase_if(file.values, [&](const AttributeValue& value) {
+			return std::find(file.byHand.begin(), file.byHand.end(), value.name)
+				!= file.byHand.end();
+		});
 	}
 	if (file.redo) {
 		// Its index entries went with a batch that another file's failure rolled back.
@@ -320,7 +330,7 @@ Tagwright::Run()
 				raw->task.work = [this, raw] {
 					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
 						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error,
-						&raw->keptWhy);
+						&raw->keptWhy, fOptions.force, &raw->byHand);
 				};
 				pending.push_back(std::move(file));
 				writers.Submit(&raw->task);
@@ -347,6 +357,9 @@ Tagwright::Run()
 			fOptions.dryRun ? "dry run, nothing written: " : "", fTotals.tagged,
 			fOptions.dryRun ? "to tag" : "tagged",
 			fTotals.unchanged, fTotals.notAudio, fTotals.failed);
+		if (fTotals.byHand > 0)
+			fprintf(fOut, "%d value%s set by hand kept (tagwright -f writes the tags over %s)\n",
+				fTotals.byHand, fTotals.byHand == 1 ? "" : "s", fTotals.byHand == 1 ? "it" : "them");
 		for (const auto& [why, count] : fTotals.kept)
 			fprintf(fOut, "%d kept in your index: %s\n", count, KeptReason(why));
 		// Beside nothing but failures, made indexes would read as success.

@@ -36,6 +36,7 @@ public:
 		// Of the tagged, those whose values went to the user's index, by the reason the
 		// files refused them (BNode::bekit_kept_reason).
 		std::map<status_t, int> kept;
+		int byHand = 0;     // values set by a person or program since, kept (TagDigests.h)
 	};
 
 	// out gets the summary and, dry, what would be written; err gets problems and progress.

@@ -60,7 +60,8 @@ void AddTaggedColumn(sqlite3* database)
 		nullptr, nullptr, nullptr);
 }
 
-// Kept attributes (KeptAttributes.h) and what the volume was (VolumePresence.h) came
+// Kept attributes (KeptAttributes.h), what the volume was (VolumePresence.h) and what
+// tagwright wrote (tag_digests) came
 // later still, as a table of their own that older
 // builds never read: made where missing, the version kept, best effort as above (a
 // read-only file has none, so nothing is kept there).
@@ -73,7 +74,9 @@ void AddKeptTable(sqlite3* database)
 		" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
 "CREATE INDEX IF NOT EXISTS kept_by_file ON kept(inode, size, mtime);"
 		"CREATE TABLE IF NOT EXISTS volume(key BLOB PRIMARY KEY, value BLOB NOT NULL)"
-		" WITHOUT ROWID;",
+		" WITHOUT ROWID;"
+		"CREATE TABLE IF NOT EXISTS tag_digests(path BLOB NOT NULL, attr BLOB NOT NULL,"
+		" digest INTEGER NOT NULL, PRIMARY KEY (path, attr)) WITHOUT ROWID;",
 		nullptr, nullptr, nullptr);
 }
 
