@@ -187,11 +187,11 @@ AttrStore::Place& AttrStore::Where() const
 	if (fPlace.resolved)
 		return fPlace;
 	fPlace.resolved = true;
-	if ((fFd >= 0 ? fstat(fFd, &fPlace.st) : lstat(fPath.c_str(), &fPlace.st)) != 0)
+	if (!KeptAttributes::Look(fFd, fPath, &fPlace.st, &fPlace.mount))
 		return fPlace;  // the calls on the file answer why
-	fPlace.takes = KeptAttributes::NodeTakes(fPath, fPlace.st);
-	if (!fPlace.takes && KeptAttributes::Read(fPath, fPlace.st, &fPlace.kept) != B_OK)
-		fPlace.kept.clear();  // the store unreadable: the file's own attributes stand
+	fPlace.takes = KeptAttributes::NodeTakes(fPath, fPlace.st, fPlace.mount);
+	if (!fPlace.takes)
+		fPlace.keptStatus = KeptAttributes::Read(fPath, fPlace.st, fPlace.mount, &fPlace.kept);
 	return fPlace;
 }
 
@@ -209,7 +209,7 @@ KeptValue* AttrStore::KeptOf(const char* name) const
 status_t AttrStore::Keep(const KeptValue& value) const
 {
 	Place& place = Where();
-	status_t status = KeptAttributes::Put(fPath, place.st, value);
+	status_t status = KeptAttributes::Put(fPath, place.st, place.mount, value);
 	if (status != B_OK)
 		return status;
 	place.takes = false;
@@ -239,11 +239,13 @@ status_t AttrStore::Unkeep(const char* name) const
 status_t AttrStore::KeptReason() const
 {
 	Place& place = Where();
-	return place.takes ? B_OK : KeptAttributes::Reason(fPath, place.st);
+	return place.takes ? B_OK : KeptAttributes::Reason(fPath, place.st, place.mount);
 }
 
 status_t AttrStore::Get(const char* name, std::string* value) const
 {
+	if (Where().keptStatus != B_OK)
+		return fPlace.keptStatus;
 	if (const KeptValue* kept = KeptOf(name)) {
 		if (!kept->present)
 			return B_ENTRY_NOT_FOUND;
@@ -255,6 +257,8 @@ status_t AttrStore::Get(const char* name, std::string* value) const
 
 status_t AttrStore::GetType(const char* name, type_code* type) const
 {
+	if (Where().keptStatus != B_OK)
+		return fPlace.keptStatus;
 	if (const KeptValue* kept = KeptOf(name)) {
 		*type = kept->present ? kept->type : B_STRING_TYPE;
 		return B_OK;
@@ -276,7 +280,7 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 		if (error != ENOTSUP && error != ENOSYS && error != EROFS)
 			return error == EPERM ? B_UNSUPPORTED : StatusFromErrno(error);
 		if (error != EROFS)
-			KeptAttributes::NoteUnsupported(place.st);
+			KeptAttributes::NoteUnsupported(place.st, place.mount);
 		status_t status = Keep(keep);
 		return status == B_UNSUPPORTED ? StatusFromErrno(error) : status;
 	}
@@ -324,8 +328,10 @@ status_t AttrStore::Remove(const char* name) const
 
 status_t AttrStore::RawList(std::string* list) const
 {
-	status_t status = FileRawList(list);
 	Place& place = Where();
+	if (place.keptStatus != B_OK)
+		return place.keptStatus;
+	status_t status = FileRawList(list);
 	if (status != B_OK || place.takes || place.kept.empty())
 		return status;
 	std::vector<std::string> keys;

@@ -60,6 +60,9 @@ public:
 	// Why this node's writes are kept in the user's index rather than on the file
 	// (KeptAttributes::Reason); B_OK when they go to the file.
 	status_t KeptReason() const;
+	// Whether the node's attributes are read from the user's store too (it does not take
+	// them itself).
+	bool ReadsKept() const { return !Where().takes; }
 
 	// What an attribute was, to put it back after a failed update.
 	struct Snapshot {
@@ -76,7 +79,11 @@ private:
 	struct Place {
 		bool resolved = false;
 		bool takes = true;
+		// What reading the store answered: a node whose kept values cannot be read has
+		// attributes nobody can tell, which every read says.
+		status_t keptStatus = B_OK;
 		struct stat st {};
+		uint64 mount = 0;
 		std::vector<KeptValue> kept;
 	};
 	Place& Where() const;

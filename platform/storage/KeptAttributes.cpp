@@ -1,13 +1,16 @@
 #include "KeptAttributes.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -51,14 +54,16 @@ struct DeviceTraits {
 const int64 kTraitsLife = 2000 * 1000 * 1000LL;
 
 std::mutex sTraitsLock;
-std::map<dev_t, DeviceTraits> sTraits;
+// By mount where the kernel tells it (0 then stands for none), else by device.
+std::map<std::pair<uint64, dev_t>, DeviceTraits> sTraits;
 
-DeviceTraits TraitsOf(const std::string& path, const struct stat& st)
+DeviceTraits TraitsOf(const std::string& path, const struct stat& st, uint64 mount)
 {
 	int64 now = MonotonicNow();
+	std::pair<uint64, dev_t> key(mount, mount ? 0 : st.st_dev);
 	{
 		std::lock_guard<std::mutex> guard(sTraitsLock);
-		auto found = sTraits.find(st.st_dev);
+		auto found = sTraits.find(key);
 		if (found != sTraits.end() && now - found->second.checked < kTraitsLife)
 			return found->second;
 	}
@@ -82,7 +87,7 @@ DeviceTraits TraitsOf(const std::string& path, const struct stat& st)
 		&& (errno == ENOTSUP || errno == ENOSYS))
 		traits.noAttributes = true;
 	std::lock_guard<std::mutex> guard(sTraitsLock);
-	DeviceTraits& kept = sTraits[st.st_dev];
+	DeviceTraits& kept = sTraits[key];
 	// A refusal noted since keeps counting until the traits are looked at again.
 	traits.noAttributes = traits.noAttributes || (kept.noAttributes && now - kept.checked < kTraitsLife);
 	kept = traits;
@@ -154,8 +159,17 @@ status_t Select(sqlite3* database, const char* sql,
 	int code = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
 	if (code != SQLITE_OK) {
 		sqlite3_finalize(statement);
+		statement = nullptr;
+		// The connection's copy of the schema may be older than the table (made by another
+		// connection since): a read of the schema brings it up to date.
+		sqlite3_exec(database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+		code = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
+	}
+	if (code != SQLITE_OK) {
+		sqlite3_finalize(statement);
 		// An index made by a build without kept attributes has no such table: nothing kept.
-		return B_OK;
+		const char* message = sqlite3_errmsg(database);
+		return message && strstr(message, "no such table") ? B_OK : StatementCache::Status(code);
 	}
 	bind(statement);
 	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -178,14 +192,41 @@ status_t Select(sqlite3* database, const char* sql,
 
 }  // namespace
 
-bool KeptAttributes::NodeTakes(const std::string& path, const struct stat& st)
+bool KeptAttributes::Look(int fd, const std::string& path, struct stat* st, uint64* mount)
 {
-	return S_ISLNK(st.st_mode) || Reason(path, st) == B_OK;
+	struct statx sx;
+	int result = fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx)
+		: statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID, &sx);
+	if (result != 0) {
+		if (errno != ENOSYS)
+			return false;
+		*mount = 0;
+		return (fd >= 0 ? fstat(fd, st) : lstat(path.c_str(), st)) == 0;
+	}
+	*st = {};
+	st->st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+	st->st_ino = sx.stx_ino;
+	st->st_mode = sx.stx_mode;
+	st->st_nlink = sx.stx_nlink;
+	st->st_uid = sx.stx_uid;
+	st->st_gid = sx.stx_gid;
+	st->st_size = off_t(sx.stx_size);
+	st->st_mtim.tv_sec = sx.stx_mtime.tv_sec;
+	st->st_mtim.tv_nsec = sx.stx_mtime.tv_nsec;
+	st->st_ctim.tv_sec = sx.stx_ctime.tv_sec;
+	st->st_ctim.tv_nsec = sx.stx_ctime.tv_nsec;
+	*mount = (sx.stx_mask & STATX_MNT_ID) ? uint64(sx.stx_mnt_id) : 0;
+	return true;
 }
 
-status_t KeptAttributes::Reason(const std::string& path, const struct stat& st)
+bool KeptAttributes::NodeTakes(const std::string& path, const struct stat& st, uint64 mount)
 {
-	DeviceTraits traits = TraitsOf(path, st);
+	return S_ISLNK(st.st_mode) || Reason(path, st, mount) == B_OK;
+}
+
+status_t KeptAttributes::Reason(const std::string& path, const struct stat& st, uint64 mount)
+{
+	DeviceTraits traits = TraitsOf(path, st, mount);
 	if (traits.readOnly)
 		return B_READ_ONLY_DEVICE;
 	if (traits.noAttributes)
@@ -202,15 +243,15 @@ bool KeptAttributes::IsRefusal(int error)
 		|| error == ENOSYS;
 }
 
-void KeptAttributes::NoteUnsupported(const struct stat& st)
+void KeptAttributes::NoteUnsupported(const struct stat& st, uint64 mount)
 {
 	std::lock_guard<std::mutex> guard(sTraitsLock);
-	DeviceTraits& traits = sTraits[st.st_dev];
+	DeviceTraits& traits = sTraits[{mount, mount ? 0 : st.st_dev}];
 	traits.noAttributes = true;
 	traits.checked = MonotonicNow();
 }
 
-status_t KeptAttributes::Read(const std::string& path, const struct stat& st,
+status_t KeptAttributes::Read(const std::string& path, const struct stat& st, uint64 mount,
 	std::vector<KeptValue>* values)
 {
 	values->clear();
@@ -218,7 +259,7 @@ status_t KeptAttributes::Read(const std::string& path, const struct stat& st,
 	const VolumeInfo* volume = VolumeOf(path, &table);
 	if (!volume)
 		return B_OK;
-	DeviceTraits traits = TraitsOf(path, st);
+	DeviceTraits traits = TraitsOf(path, st, mount);
 	if (traits.pseudo)
 		return B_OK;
 	std::shared_ptr<Reader> reader = ReaderFor(*volume);
@@ -271,12 +312,12 @@ status_t KeptAttributes::Read(const std::string& path, const struct stat& st,
 	return B_OK;
 }
 
-status_t KeptAttributes::Put(const std::string& path, const struct stat& st,
+status_t KeptAttributes::Put(const std::string& path, const struct stat& st, uint64 mount,
 	const KeptValue& value)
 {
 	std::shared_ptr<const VolumeTable> table;
 	const VolumeInfo* volume = VolumeOf(path, &table);
-	if (!volume || TraitsOf(path, st).pseudo)
+	if (!volume || TraitsOf(path, st, mount).pseudo)
 		return B_UNSUPPORTED;
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, true, &index);

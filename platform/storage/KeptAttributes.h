@@ -43,26 +43,33 @@ struct KeptValue {
 
 class KeptAttributes {
 public:
+	// The node's stat and the id of the mount it is reached through (by `fd` when it is a
+	// descriptor, else by `path`, not following a final link): a bind mount shares its
+	// file system's device number but may be read-only where the file system is not.
+	// False with errno set when the node cannot be looked at.
+	static bool Look(int fd, const std::string& path, struct stat* st, uint64* mount);
+
 	// Whether the node, as `st` shows it, takes user attributes itself: a node of the caller
 	// (or any node for root) with its owner's write permission, on a writable file system
 	// that has user attributes. Symbolic links always answer true (they have no user
 	// attributes anywhere). A node that does not is asked of the store too.
-	static bool NodeTakes(const std::string& path, const struct stat& st);
+	static bool NodeTakes(const std::string& path, const struct stat& st, uint64 mount);
 	// Why a node's attributes are kept rather than on the file, for messages:
 	// B_READ_ONLY_DEVICE, B_UNSUPPORTED (no user attributes there) or B_PERMISSION_DENIED;
 	// B_OK when the node takes them itself.
-	static status_t Reason(const std::string& path, const struct stat& st);
+	static status_t Reason(const std::string& path, const struct stat& st, uint64 mount);
 	// Whether a write that failed with `error` was refused for a reason the store answers.
 	static bool IsRefusal(int error);
 	// Notes that the file system of `st` refused an attribute the probe said it takes.
-	static void NoteUnsupported(const struct stat& st);
+	static void NoteUnsupported(const struct stat& st, uint64 mount);
 
 	// The kept values of the node at `path` (none when its volume has no index).
-	static status_t Read(const std::string& path, const struct stat& st,
+	static status_t Read(const std::string& path, const struct stat& st, uint64 mount,
 		std::vector<KeptValue>* values);
 	// Keeps `value` for the node (creating the volume's index database if need be);
 	// B_UNSUPPORTED when the node is on no volume.
-	static status_t Put(const std::string& path, const struct stat& st, const KeptValue& value);
+	static status_t Put(const std::string& path, const struct stat& st, uint64 mount,
+		const KeptValue& value);
 	// Forgets the node's kept value of `name`.
 	static status_t Forget(const std::string& path, const char* name);
 	// Closes the read connections nobody is using (AttrIndex::CloseUnused).

@@ -74,6 +74,7 @@ void ReindexWalker::Read(FileJob* job)
 	AttrStore store(-1, job->path);
 	std::string list;
 	job->status = store.RawList(&list);
+	job->kept = store.ReadsKept();
 	if (job->status != B_OK)
 		return;
 	auto listed = [&list](const std::string& key) {
@@ -116,6 +117,13 @@ void ReindexWalker::Apply(FileJob* job)
 		if (status != B_OK) {
 			work->transaction.reset();
 			Fail(path, status, true);
+			return;
+		}
+	}
+	if (job->kind == FileJob::kRead && job->kept) {
+		Read(job);
+		if (job->status != B_OK) {
+			Fail(path, job->status, false);
 			return;
 		}
 	}

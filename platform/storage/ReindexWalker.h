@@ -68,6 +68,10 @@ private:
 		size_t held = 0;  // for kDrop: how many
 		status_t status = B_OK;
 		std::vector<Found> found;  // one per index of the volume
+		// Its attributes were read from the user's store too: read again once the walk
+		// holds the index's write lock, since a writer may have committed kept values in
+		// between without changing the file's stamp.
+		bool kept = false;
 	};
 
 	VolumeWork* WorkFor(const std::string& path);

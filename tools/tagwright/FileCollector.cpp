@@ -67,6 +67,10 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 				continue;
 			status = cursor.Enter(entry.name);
 			if (status != B_OK) {
+				// The file system's own repair folder, root's on every ext disk, holds no
+				// music of the user's.
+				if (status == B_PERMISSION_DENIED && entry.name == "lost+found")
+					continue;
 				problems.push_back({path, strerror(status)});
 				continue;
 			}
