@@ -315,24 +315,28 @@ TEST_F(TagwrightRun, AReRunSparesWhatItSawAndReadsWhatOthersChanged)
 	EXPECT_EQ(spared.totals.unchanged, 4);
 	EXPECT_EQ(spared.totals.spared, 4);
 
-	// Other programs: new content, an attribute set beside tagwright, and a file tagged
-	// elsewhere moved over one of these (its attributes right, its rows at the old path).
+	// Other programs: new content, an attribute set beside tagwright (kept: the tag still
+	// says what tagwright wrote), and a file tagged elsewhere moved over one of these (its
+	// attributes right, its rows at the old path).
 	F::WriteMp3(Path("one.mp3"), F::Id3v2(4, {{"TCON", {"Soul"}}}));
-	ASSERT_EQ(setxattr(Path("two.mp3").c_str(), "user.Audio:Genre", "Wrong", 6, 0), 0);
+	ASSERT_EQ(setxattr(Path("two.mp3").c_str(), "user.Audio:Genre", "Mine", 5, 0), 0);
 	ASSERT_EQ(rename(elsewhere.c_str(), Path("three.mp3").c_str()), 0);
 	Output again = RunTagwright({fMusic});
-	EXPECT_EQ(again.totals.tagged, 3) << again.err;
+	EXPECT_EQ(again.totals.tagged, 2) << again.err;
 	EXPECT_EQ(again.totals.spared, 1);
+	EXPECT_NE(again.out.find("1 value set by hand kept"), std::string::npos) << again.out;
 	EXPECT_EQ(Query("('Audio:Genre'='Soul')"), std::set<std::string>{Path("one.mp3")});
+	EXPECT_EQ(Query("('Audio:Genre'='Blues')"), std::set<std::string>{Path("four.mp3")});
+	EXPECT_EQ(Query("('Audio:Genre'='Mine')"), std::set<std::string>{Path("two.mp3")});
+	EXPECT_EQ(Query("('Audio:Genre'='Ska')"), std::set<std::string>{Path("three.mp3")});
+
+	// -f reads every file again and takes the tags as the truth.
+	Output forced = RunTagwright({"-f", fMusic});
+	EXPECT_EQ(forced.totals.unchanged, 3);
+	EXPECT_EQ(forced.totals.tagged, 1);
+	EXPECT_EQ(forced.totals.spared, 0);
 	EXPECT_EQ(Query("('Audio:Genre'='Blues')"),
 		(std::set<std::string>{Path("four.mp3"), Path("two.mp3")}));
-	EXPECT_EQ(Query("('Audio:Genre'='Ska')"), std::set<std::string>{Path("three.mp3")});
-	EXPECT_TRUE(Query("('Audio:Genre'='Wrong')").empty());
-
-	// -f reads every file again.
-	Output forced = RunTagwright({"-f", fMusic});
-	EXPECT_EQ(forced.totals.unchanged, 4);
-	EXPECT_EQ(forced.totals.spared, 0);
 }
 
 TEST_F(TagwrightRun, FilesStampedByAReindexBeforeTheyWereTaggedAreTagged)

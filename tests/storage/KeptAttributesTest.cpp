@@ -1,0 +1,137 @@
+// Attributes of a file the user may read but not change (another user's), kept in the
+// user's own index and seen by every kit call as the file's own. Run as a user of no
+// account when the suite runs as root, since root may change any file; the file's owner
+// (the test's own process) changes it between the steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+#include <Errors.h>
+#include <Node.h>
+#include <fs_index.h>
+
+#include "StorageFixture.h"
+#include "Unprivileged.h"
+
+namespace {
+
+std::string RawAttr(const std::string& path, const std::string& name)
+{
+	char buffer[256];
+	ssize_t got = getxattr(path.c_str(), ("user." + name).c_str(), buffer, sizeof buffer);
+	return got < 0 ? "<none>" : std::string(buffer, size_t(got));
+}
+
+std::string Read(const std::string& path, const char* name)
+{
+	BNode node(path.c_str());
+	char buffer[256];
+	ssize_t got = node.ReadAttr(name, B_STRING_TYPE, 0, buffer, sizeof buffer);
+	return got < 0 ? std::string(bekit_status_description(status_t(got))) : std::string(buffer, size_t(got));
+}
+
+std::vector<std::string> Names(const std::string& path)
+{
+	BNode node(path.c_str());
+	std::vector<std::string> names;
+	char name[B_ATTR_NAME_LENGTH];
+	while (node.GetNextAttrName(name) == B_OK)
+		names.push_back(name);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+}  // namespace
+
+class KeptAttributes : public StorageFixture {
+protected:
+	KeptAttributes() : StorageFixture(Unprivileged::HomeBase()) {}
+
+	void SetUp() override
+	{
+		if (!Unprivileged::Needed())
+			GTEST_SKIP() << "another user's file needs root to make";
+		MakeVolumes(1);
+		// The whole home is the user's; the shelf and its files are another's.
+		fUser = std::make_unique<Unprivileged>(fHome.Root());
+		fShelf = Root(0) + "/shelf";
+		mkdir(fShelf.c_str(), 0755);
+		uid_t other = fUser->Id() + 1;
+		for (const char* leaf : {"a.mp3", "b.mp3"}) {
+			std::string path = fShelf + "/" + leaf;
+			FILE* file = fopen(path.c_str(), "w");
+			fputs("audio", file);
+			fclose(file);
+			chown(path.c_str(), other, other);
+			chmod(path.c_str(), 0644);
+		}
+		setxattr((fShelf + "/a.mp3").c_str(), "user.Audio:Mood", "calm", 4, 0);
+		setxattr((fShelf + "/a.mp3").c_str(), "user.Audio:Artist", "A", 1, 0);
+		chown(fShelf.c_str(), other, other);
+	}
+
+	// The body as the user, in a child; its failures fail the test.
+	void AsUser(const std::function<void()>& body)
+	{
+		int status = fUser->Call([&] {
+			alarm(120);
+			body();
+			return ::testing::Test::HasFailure() ? 1 : 0;
+		});
+		EXPECT_EQ(0, status) << "failed as uid " << fUser->Id();
+	}
+
+	std::unique_ptr<Unprivileged> fUser;
+	std::string fShelf;
+};
+
+TEST_F(KeptAttributes, ReadWrittenListedQueriedAndForgottenAsTheFileChanges)
+{
+	std::string a = fShelf + "/a.mp3", b = fShelf + "/b.mp3";
+	dev_t device = Device(0);
+	AsUser([&] {
+		ASSERT_EQ(B_OK, fs_create_index(device, "Audio:Genre", B_STRING_TYPE, 0));
+		BNode node(a.c_str());
+		EXPECT_EQ(B_PERMISSION_DENIED, node.bekit_kept_reason());
+		EXPECT_EQ(5, node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Jazz", 5));
+		EXPECT_EQ(3, BNode(b.c_str()).WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Sk", 3));
+		attr_info info;
+		ASSERT_EQ(B_OK, node.GetAttrInfo("Audio:Genre", &info));
+		EXPECT_EQ(B_STRING_TYPE, info.type);
+		EXPECT_EQ(5, info.size);
+		EXPECT_EQ(std::string("Jazz\0", 5), Read(a, "Audio:Genre"));
+		// The file's own attributes stand beside the kept one; a removal hides one.
+		EXPECT_EQ("calm", Read(a, "Audio:Mood"));
+		EXPECT_EQ(B_OK, node.RemoveAttr("Audio:Mood"));
+		EXPECT_EQ("No such file or directory", Read(a, "Audio:Mood"));
+		// Writing what the file holds itself keeps nothing, and fails nothing.
+		EXPECT_EQ(1, node.WriteAttr("Audio:Artist", B_STRING_TYPE, 0, "A", 1));
+		EXPECT_EQ((std::vector<std::string>{"Audio:Artist", "Audio:Genre"}), Names(a));
+		EXPECT_EQ((std::vector<std::string>{a}), Paths(0, GenreTerm("Jazz")));
+	});
+	// Nothing of it reached the file, which its owner still sees as it was.
+	EXPECT_EQ("<none>", RawAttr(a, "Audio:Genre"));
+	EXPECT_EQ("calm", RawAttr(a, "Audio:Mood"));
+
+	// The owner renames one file and rewrites the other.
+	std::string moved = fShelf + "/b moved.mp3";
+	ASSERT_EQ(0, rename(b.c_str(), moved.c_str()));
+	FILE* file = fopen(a.c_str(), "a");
+	fputs(" and more", file);
+	fclose(file);
+	AsUser([&] {
+		EXPECT_EQ(std::string("Sk\0", 3), Read(moved, "Audio:Genre"));
+		// New content: what was kept for the old one, the removal too, no longer holds.
+		EXPECT_EQ("No such file or directory", Read(a, "Audio:Genre"));
+		EXPECT_EQ((std::vector<std::string>{"Audio:Artist", "Audio:Mood"}), Names(a));
+		EXPECT_TRUE(Paths(0, GenreTerm("Jazz")).empty());
+	});
+}
