@@ -44,6 +44,8 @@ struct Place {
 	// Whether a file can be added there (by the user, or by the owner of a shared folder).
 	bool addable = false;
 	bool sharedByOther = false;
+	// Tagged by its owner already: indexed without a write.
+	bool taggedByOwner = false;
 };
 
 bool Succeeds(const Strings& argv)
@@ -75,6 +77,7 @@ protected:
 		fHome.MakeDir("home/Desktop");
 		// Everything below the home's root is the user's from here on.
 		fUser = std::make_unique<Unprivileged>(fHome.Root());
+		chmod(fHome.Root().c_str(), 0711);  // the shared folders' owner passes through
 		fOther = fUser->Id() + 1;
 		fMnt = fHome.MakeDir("mnt");
 		chmod(fMnt.c_str(), 0755);
@@ -86,6 +89,18 @@ protected:
 		Fill(shared, fOther);
 		fPlaces.push_back({"another user's folder", shared, "the files belong to another user",
 			true, true});
+
+		// The owner tags a tree of their own, with their own index.
+		std::string ownerHome = fHome.MakeDir("owner-home");
+		std::string tagged = fHome.MakeDir("srv/tagged");
+		Fill(tagged, fOther);
+		Unprivileged owner(ownerHome, fOther);
+		Unprivileged::Environment ownerEnv = {"HOME=" + ownerHome, "PATH=/usr/bin:/bin",
+			"BEKIT_INDEXD=off", "XDG_RUNTIME_DIR=" + ownerHome};
+		Unprivileged::Output byOwner = owner.Run({std::string(BEKIT_BIN_DIR) + "/tagwright", "-r",
+			tagged}, ownerEnv);
+		ASSERT_EQ(0, byOwner.status) << byOwner.text;
+		fPlaces.push_back({"a tree its owner tagged", tagged, "", false, false, true});
 
 		std::string roSource = fHome.MakeDir("srv/ro-source");
 		Fill(roSource, fUser->Id());
@@ -289,7 +304,8 @@ TEST_F(PlaceMatrix, MusicIsFoundTaggedFollowedAndKeptWhereverItLives)
 	// tagwright -r on each place: tagged, and where the files refuse, kept in the index.
 	for (const Place& place : fPlaces) {
 		Unprivileged::Output run = As({"tagwright", "-r", place.root});
-		bool ok = run.status == 0 && Contains(run.text, "3 tagged")
+		bool ok = run.status == 0
+			&& Contains(run.text, place.taggedByOwner ? "0 tagged, 3 unchanged" : "3 tagged")
 			&& (place.kept.empty() ? !Contains(run.text, "kept in your index")
 				: Contains(run.text, "3 kept in your index: " + place.kept));
 		Cell(place, "tagwright -r", ok, run.text);

@@ -143,9 +143,16 @@ bool IndexDaemon::Refresh()
 		it = tops.count(it->first) && same ? std::next(it) : fTrees.erase(it);
 	}
 	fNextOfflineCheck = system_time() + kOfflineRecheck;
-	for (const std::string& top : tops)
-		if (!fTrees.count(top) && IsDirectory(top))
-			AddTree(top);
+	for (const std::string& top : tops) {
+		if (fTrees.count(top) || !IsDirectory(top))
+			continue;
+		AddTree(top);
+		// Watched anew (back online, or made anew): music that came meanwhile is tagged,
+		// its stamps sparing what was there.
+		for (const std::string& tagTree : fTagTrees)
+			if (bekit::PathIsWithin(tagTree, top) || bekit::PathIsWithin(top, tagTree))
+				fToTag.Add(bekit::PathIsWithin(tagTree, top) ? tagTree : top, true);
+	}
 	// Looking at the volumes opened their databases; idle, the keeper holds none open.
 	bekit::AttrIndex::CloseUnused();
 	// An offline volume is still served: it is watched again when it comes back.

@@ -5,6 +5,7 @@
 
 #include "TagDigests.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -108,5 +109,14 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		}
 	}
 	record();
+	// Values the file held already, only their rows written: to a file that refuses
+	// attributes nothing was written at all (a tree someone else tagged).
+	if (place != B_OK && pending.size() <= held.size()) {
+		bool allHeld = true;
+		for (const AttributeValue* value : pending)
+			allHeld = allHeld && std::find(held.begin(), held.end(), value) != held.end();
+		if (allHeld)
+			return kUnchanged;
+	}
 	return kWritten;
 }
