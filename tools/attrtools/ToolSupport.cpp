@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 
 #include <Errors.h>
+#include <PathMapping.h>
 #include <TypeTable.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
@@ -64,7 +66,12 @@ bool VolumeFor(const char* tool, const char* path, dev_t* device)
 	if (path) {
 		dev_t found = dev_for_path(path);
 		if (status_t(found) < 0 && found > dev_t(INT32_MAX)) {
-			Complain(tool, std::string(path) + ": on no volume: " + Describe(status_t(found)));
+			struct stat st;
+			if (lstat(path, &st) == 0)
+				Complain(tool, std::string(path) + ": on no volume: it lies below no root of the "
+					"volume table (" + bekit::SettingsDirectory() + "/bekit/volumes names them)");
+			else
+				Complain(tool, std::string(path) + ": on no volume: " + Describe(status_t(found)));
 			return false;
 		}
 		*device = found;
