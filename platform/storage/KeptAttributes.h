@@ -14,6 +14,21 @@
 // modification time alone say which file it is. A change of owner or mode, which moves
 // only the change time, keeps them.
 //
+// How the keys meet the places music is kept:
+//   another user's folder, a read-only bind mount   path, inode, size, mtime hold as long as
+//                                                    the owner leaves the file alone
+//   the owner rewrites or retags the file            size or mtime moves: the value lapses,
+//                                                    as the file's own would be rewritten
+//   the owner renames it within the volume           found by inode, size and mtime
+//   a squashfs or ISO image mounted again            its inode numbers are the image's own
+//   FUSE (fuse-zip, sshfs) mounted again             inodes are made anew; path, size and
+//                                                    mtime still hold
+//   the disk unmounted and mounted again             the volume is offline meanwhile
+//                                                    (VolumePresence.h): nothing dropped
+//   a copy with plain cp                             another inode, another path: the copy
+//                                                    has none, as extended attributes are
+//                                                    lost the same way
+//
 // A kept value overrides the file's own attribute of that name; a kept removal (`present`
 // false) hides one the file holds and may not lose.
 //

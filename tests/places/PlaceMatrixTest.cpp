@@ -352,7 +352,8 @@ TEST_F(PlaceMatrix, MusicIsFoundTaggedFollowedAndKeptWhereverItLives)
 	for (const Place& place : fPlaces) {
 		if (place.root != fDisk)
 			continue;
-		ASSERT_EQ(0, umount2(fDisk.c_str(), 0));
+		// The keeper may be reading the disk just then: the unmount is tried again.
+		ASSERT_TRUE(Eventually([&] { return umount2(fDisk.c_str(), 0) == 0; }));
 		std::string away = Query("Jazz");
 		bool offline = Contains(away, fDisk + ": offline") && !Contains(away, fDisk + "/jazz.flac")
 			&& Contains(away, fHome.Home() + "/Music/jazz.flac");
