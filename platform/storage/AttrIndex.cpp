@@ -487,6 +487,19 @@ status_t AttrIndex::PutKept(const std::string& path, const struct stat& st, cons
 	return KeptTable(Statements(), fPaths).Put(path, st, value);
 }
 
+bool AttrIndex::HoldsKept()
+{
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	if (Statements().Prepare("SELECT EXISTS (SELECT 1 FROM kept)", &statement) != B_OK)
+		return false;  // made before values were kept: none are
+	int code = sqlite3_step(statement);
+	// A look that fails counts as some: the store is then asked, file by file.
+	bool holds = code != SQLITE_ROW || sqlite3_column_int(statement, 0) != 0;
+	sqlite3_reset(statement);
+	return holds;
+}
+
 status_t AttrIndex::TagDigests(const std::string& path, std::map<std::string, int64>* digests)
 {
 	IndexLock lock(*this);

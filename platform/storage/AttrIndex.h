@@ -191,6 +191,11 @@ public:
 	status_t TagDigests(const std::string& path, std::map<std::string, int64>* digests);
 	status_t PutTagDigest(const std::string& path, const std::string& attr, int64 digest);
 
+	// Whether any attribute is kept for a file of this volume (false for an index made
+	// before they were kept). Rows and the kept values they index commit together, so a
+	// reader that asks after reading rows knows whether those rows may need the store.
+	bool HoldsKept();
+
 	// Facts of the volume (VolumePresence.h); B_ENTRY_NOT_FOUND for one never written.
 	status_t VolumeFact(const std::string& key, std::string* value);
 	status_t SetVolumeFact(const std::string& key, const std::string& value);

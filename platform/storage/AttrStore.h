@@ -26,7 +26,15 @@ public:
 	// Uses `fd` when it is a real descriptor (>= 0), else the path without following a
 	// final symbolic link. The path is not copied: it must outlive the store.
 	AttrStore(int fd, const std::string& path) : fFd(fd), fPath(path) {}
+	// `mayBeKept` false: the caller knows nothing is kept on the node's volume (a query
+	// that looked after reading its rows, AttrIndex::HoldsKept), so the node is taken to
+	// carry its attributes itself without a look at it. Only for reads.
+	AttrStore(int fd, const std::string& path, bool mayBeKept) : fFd(fd), fPath(path)
+	{
+		fPlace.resolved = !mayBeKept;
+	}
 	AttrStore(int fd, std::string&& path) = delete;
+	AttrStore(int fd, std::string&& path, bool mayBeKept) = delete;
 
 	// B_ENTRY_NOT_FOUND when there is no such attribute (also where the file system has no
 	// user attributes); the file's own absence answers the errno's status.

@@ -103,8 +103,8 @@ struct Candidate {
 	// `stamp` is taken before the file is opened: a rename through the kit during the open
 	// outdates the hit.
 	Candidate(const Scan& scanned, const bekit::IndexRow& indexed, int fd,
-		bekit::ReadCache::Stamp stamp)
-		: scan(scanned), row(indexed), store(fd, indexed.path)
+		bekit::ReadCache::Stamp stamp, bool mayBeKept)
+		: scan(scanned), row(indexed), store(fd, indexed.path, mayBeKept)
 	{
 		hit.fd = fd;
 		hit.stamp = stamp;
@@ -153,6 +153,8 @@ public:
 	size_t scanPosition = 0;
 	std::vector<bekit::IndexRow> batch;
 	size_t batchPosition = 0;
+	// Whether any value is kept on the volume (AttrStore.h), known once a batch was read.
+	bool mayBeKept = false;
 	bool scanDone = false;
 	bool started = false;
 	bekit::PathSet seen;
@@ -299,6 +301,9 @@ status_t BQuery::Private::NextBatch()
 	started = true;
 	batchPosition = 0;
 	scanDone = status != B_OK || int(batch.size()) < limit;
+	// Asked after the rows were read: a row seen had its kept value committed with it.
+	if (status == B_OK && !mayBeKept)
+		mayBeKept = index->HoldsKept();
 	return status;
 }
 
@@ -522,7 +527,8 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	bool descriptor = !ref || bekit::ReadCache::WantsDescriptor();
 	std::optional<ino_t> directory = ReachDirectory(dir, descriptor);
 	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
-	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, descriptor), stamp);
+	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, descriptor), stamp,
+		mayBeKept);
 	attributes.clear();
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);
