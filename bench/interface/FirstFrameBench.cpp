@@ -8,8 +8,9 @@
 //     --files   a library size (repeatable; default 100 and 100000), files in directories
 //               of 100 over up to 1,000 genres, the table's 148 among them
 //     --runs    starts per program and display (default 7); medians are printed
-//     --dir     where the temporary homes go (default: the working directory; it needs
-//               user extended attributes, so not a tmpfs /tmp)
+//     --dir     where the temporary homes go (default: $BEKIT_BENCH_DIR, else /var/tmp;
+//               it needs user extended attributes, so not a tmpfs /tmp)
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -144,16 +145,20 @@ int main(int argc, char** argv)
 {
 	std::vector<int> sizes;
 	int runs = 7;
-	std::string dir = ".";
+	std::string dir = BenchArgs::DefaultDir();
+	const char usage[] = "usage: bench_first_frame [--files N]... [--runs R] [--dir DIR]\n";
 	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(usage, stdout);
+			return 0;
+		} else if (strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
 			sizes.push_back(std::max(1, atoi(argv[++i])));
 		} else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
 			runs = std::max(1, atoi(argv[++i]));
 		} else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
 			dir = argv[++i];
 		} else {
-			fprintf(stderr, "usage: bench_first_frame [--files N]... [--runs R] [--dir DIR]\n");
+			fputs(usage, stderr);
 			return 2;
 		}
 	}
