@@ -170,6 +170,9 @@ void IndexDaemon::Flush()
 			Tagwright::Options options;
 			options.recursive = recursive == 1;
 			options.quiet = true;
+			// What a link or a moved directory leads to outside the watched trees is not
+			// the keeper's to write.
+			options.within = fTagTrees;
 			const std::set<std::string>& paths = recursive ? trees : passes;
 			for (const std::string& path : paths)
 				if (Tagged(path))

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool
@@ -23,7 +24,7 @@ AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
 AttributeWriter::Result
 AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	const std::vector<AttributeValue>& values, bool dryRun, bool force,
-	std::vector<std::string>& changed, std::string& error)
+	std::vector<std::string>& changed, std::string& error, const Expected* expected)
 {
 	changed.clear();
 	BNode node;
@@ -33,6 +34,13 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		status = node.SetTo(path.c_str());
 	if (status != B_OK) {
 		error = bekit_status_description(status);
+		return kFailed;
+	}
+	// Every write goes through this descriptor: what it reaches is what was checked.
+	struct stat opened;
+	if (expected && (node.GetStat(&opened) != B_OK || opened.st_dev != expected->device
+		|| opened.st_ino != expected->inode)) {
+		error = "replaced by another file or a link during the run: not written";
 		return kFailed;
 	}
 	std::vector<const AttributeValue*> pending;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "AttributeValue.h"
@@ -19,9 +20,16 @@ public:
 	// every value is written (to bring a freshly created index up to date). With dryRun,
 	// only answers what would change. changed receives the names of the differing values.
 	// The node is opened by ref when one is given (path still names it in messages).
+	// With expected, the opened file must be that one (device and inode, as the walk
+	// checked it): a path swapped for a link or another file meanwhile is not written.
+	struct Expected {
+		dev_t device = 0;
+		ino_t inode = 0;
+	};
 	static Result Apply(const std::string& path, const struct entry_ref* ref,
 		const std::vector<AttributeValue>& values,
-		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error);
+		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error,
+		const Expected* expected = nullptr);
 
 	// True when the file already holds value exactly.
 	static bool Holds(const class BNode& node, const AttributeValue& value);

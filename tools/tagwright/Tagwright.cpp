@@ -77,6 +77,13 @@ Tagwright::Say(ProgressLine& line, FILE* stream, const std::string& text)
 	fflush(stream);
 }
 
+const AttributeWriter::Expected*
+Tagwright::ExpectedAt(const std::string& path) const
+{
+	auto found = fExpected.find(path);
+	return found == fExpected.end() ? nullptr : &found->second;
+}
+
 void
 Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 	ProgressLine& line)
@@ -85,7 +92,7 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 		std::vector<std::string> changed;
 		std::string error;
 		AttributeWriter::Result result = AttributeWriter::Apply(file.path, nullptr, file.values,
-			false, true, changed, error);
+			false, true, changed, error, ExpectedAt(file.path));
 		// The file whose failure caused the replay has been reported and counted already.
 		if (result == AttributeWriter::kFailed && fStamps)
 			fStamps->Forget(file.path);
@@ -138,7 +145,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	if (file.redo) {
 		// Its index entries went with a batch that another file's failure rolled back.
 		file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
-			file.changed, file.error);
+			file.changed, file.error, ExpectedAt(file.path));
 	}
 	if (file.result == AttributeWriter::kUnchanged && fStamps) {
 		// Right attributes are not enough: their rows must be in the index too.
@@ -149,7 +156,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 		}
 		if (!RowCheck::Agrees(key, file.values))
 			file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
-				file.changed, file.error);
+				file.changed, file.error, ExpectedAt(file.path));
 	}
 	switch (file.result) {
 		case AttributeWriter::kFailed:
@@ -219,7 +226,11 @@ Tagwright::Run()
 	StampKeeper stamps(fOptions.paths, !fOptions.force && !fOptions.dryRun, !fOptions.dryRun);
 	std::vector<FileCollector::Seen> seen;
 	std::vector<std::string> listed = FileCollector::Collect(fOptions.paths,
-		fOptions.recursive, problems, &seen);
+		fOptions.recursive, problems, &seen, fOptions.within);
+	fExpected.clear();
+	for (size_t i = 0; i < listed.size(); i++)
+		fExpected[listed[i]] = AttributeWriter::Expected{seen[i].device,
+			ino_t(seen[i].look.inode)};
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
 		fprintf(fErr, "tagwright: %s: %s\n", problem.path.c_str(), problem.reason.c_str());
@@ -302,7 +313,8 @@ Tagwright::Run()
 				Pending* raw = file.get();
 				raw->task.work = [this, raw] {
 					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
-						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error);
+						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error,
+						ExpectedAt(raw->path));
 				};
 				pending.push_back(std::move(file));
 				writers.Submit(&raw->task);
