@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "AttributeWriter.h"
+#include "OutputText.h"
 #include "FileCollector.h"
 #include "IndexBatch.h"
 #include "IndexKeeper.h"
@@ -99,7 +100,7 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 		if (result == AttributeWriter::kFailed && file.path != failedPath) {
 			fTotals.tagged--;
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + file.path + ": " + error);
+			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": " + error);
 		}
 	}
 }
@@ -137,7 +138,8 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			return;
 		case TagReader::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + file.path + ": cannot read: " + file.read.error);
+			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": cannot read: "
+				+ OutputText::Escape(file.read.error));
 			return;
 		case TagReader::kAudio:
 			break;
@@ -161,7 +163,8 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	switch (file.result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + file.path + ": " + file.error);
+			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": "
+				+ OutputText::Escape(file.error));
 			if (fStamps)
 				fStamps->Forget(file.path);
 			break;
@@ -199,7 +202,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	}
 	if (failed)
 		return;
-	std::string text = file.path;
+	std::string text = OutputText::Escape(file.path);
 	const TrackInfo& info = file.read.info;
 	for (const AttributeValue& value : file.values) {
 		bool differs = false;
@@ -207,11 +210,12 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			differs = differs || name == value.name;
 		if (!differs)
 			continue;
-		text += "\n  " + value.name + " = " + TrackAttributes::Describe(value);
+		text += "\n  " + value.name + " = " + OutputText::Escape(TrackAttributes::Describe(value));
 		if (value.name == "Audio:Genre" && info.genres.size() > 1) {
 			text += "  (not written:";
 			for (size_t i = 1; i < info.genres.size(); i++)
-				text += std::string(i > 1 ? ", \"" : " \"") + info.genres[i] + "\"";
+				text += std::string(i > 1 ? ", \"" : " \"") + OutputText::Escape(info.genres[i])
+					+ "\"";
 			text += ")";
 		}
 	}
@@ -233,7 +237,9 @@ Tagwright::Run()
 			ino_t(seen[i].look.inode)};
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
-		fprintf(fErr, "tagwright: %s: %s\n", problem.path.c_str(), problem.reason.c_str());
+		std::string text = "tagwright: " + OutputText::Escape(problem.path) + ": "
+			+ OutputText::Escape(problem.reason) + "\n";
+		fwrite(text.data(), 1, text.size(), fErr);
 	}
 	// A file whose stamp still matches is unchanged, attributes and rows: it is not opened.
 	std::vector<std::string> files;
@@ -289,7 +295,8 @@ Tagwright::Run()
 				std::vector<std::string> warnings;
 				file->values = TrackAttributes::From(file->read.info, warnings);
 				for (const std::string& warning : warnings)
-					file->warnings.push_back("tagwright: " + file->path + ": warning: " + warning);
+					file->warnings.push_back("tagwright: " + OutputText::Escape(file->path)
+						+ ": warning: " + OutputText::Escape(warning));
 				if (!fOptions.dryRun) {
 					dev_t device = 0;
 					warningsOfFile = &file->warnings;
