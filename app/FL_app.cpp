@@ -92,6 +92,8 @@ BString EscapedPath(const char* path)
 	for (const unsigned char* c = reinterpret_cast<const unsigned char*>(path); *c != '\0'; c++) {
 		if (*c == '\n')
 			escaped << "\\n";
+		else if (*c == '\r')
+			escaped << "\\r";
 		else if (*c == '\\')
 			escaped << "\\\\";
 		else if (*c < 0x20 || *c == 0x7f) {
@@ -426,6 +428,9 @@ void FL_app::List(BMessage* message)
 			} else if (strchr(text, '\n') != nullptr) {
 				// Such a path would stand on two lines and name other files.
 				printf("Skipped (line feed in path): %s\n", EscapedPath(text).String());
+			} else if (strchr(text, '\r') != nullptr) {
+				// So would it for a reader that takes CR LF (or a lone CR) as a line's end.
+				printf("Skipped (carriage return in path): %s\n", EscapedPath(text).String());
 			} else {
 				ssize_t length = ssize_t(strlen(text));
 				file.Seek(0, SEEK_END);
