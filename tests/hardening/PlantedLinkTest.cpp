@@ -11,7 +11,11 @@
 #include <memory>
 #include <pwd.h>
 #include <string>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -101,45 +105,87 @@ TEST_F(PlantedLink, TheSettingsTemporaryNameIsNeverWrittenThrough)
 	}
 }
 
-// A link (or a FIFO) at the saved query's name is not the program's file: it is replaced
-// by a new empty file that carries the query, and that file is opened.
-TEST_F(PlantedLink, ASavedQueryNameThatIsNotARegularFileIsReplacedByANewFile)
+// A link at the saved query's name (symbolic, or a second name of another file) is not the
+// program's file: it is replaced by a new empty file that carries the query, and that file
+// is opened. A FIFO, a socket or a device there is left as it is, unopened: a beep, nothing
+// written, nothing opened.
+TEST_F(PlantedLink, ASavedQueryNameHoldingALinkIsReplacedAndAnyOtherNodeIsLeftAlone)
 {
 	const std::string query = fHome.Config() + "/Orvanta.Velorin.Query";
+	enum Kind { kSymbolic, kHard, kFifo, kSocket, kDevice };
 	const struct {
 		const char* what;
-		bool link;
+		Kind kind;
 	} cases[] = {
-		{"a link to another file", true},
-		{"a FIFO", false},
+		{"a symbolic link to another file", kSymbolic},
+		{"a hard link to another file", kHard},
+		{"a FIFO", kFifo},
+		{"a socket", kSocket},
+		{"a device", kDevice},
 	};
 	size_t launches = 0;
+	size_t beeps = 0;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
 		std::filesystem::remove(query);
-		if (c.link)
-			std::filesystem::create_symlink(fVictim, query);
-		else
-			ASSERT_EQ(0, mkfifo(query.c_str(), 0600));
+		int socketFd = -1;
+		switch (c.kind) {
+			case kSymbolic:
+				std::filesystem::create_symlink(fVictim, query);
+				break;
+			case kHard:
+				std::filesystem::create_hard_link(fVictim, query);
+				break;
+			case kFifo:
+				ASSERT_EQ(0, mkfifo(query.c_str(), 0600));
+				break;
+			case kSocket: {
+				socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+				sockaddr_un address{};
+				address.sun_family = AF_UNIX;
+				ASSERT_LT(query.size(), sizeof address.sun_path);
+				strcpy(address.sun_path, query.c_str());
+				ASSERT_EQ(0, bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+				break;
+			}
+			case kDevice:
+				// Only root makes device nodes; a user's run has the other cases.
+				if (mknod(query.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+					continue;
+				break;
+		}
+		struct stat before;
+		ASSERT_EQ(0, lstat(query.c_str(), &before));
 		BMessage rock(uint32('quer'));
 		rock.AddString("genre", "Rock");
 		{
 			ConsoleCapture quiet;
 			App().Query(&rock);
 		}
+		if (socketFd >= 0)
+			close(socketFd);
 
 		EXPECT_EQ("my notes\n", ReadWholeFile(fVictim));
 		EXPECT_EQ("<none>", Attribute(fVictim, "BEOS:TYPE"));
 		EXPECT_EQ("<none>", Attribute(fVictim, "_trk/qrystr"));
-		ASSERT_TRUE(IsRegularFile(query));
-		EXPECT_EQ("", ReadWholeFile(query));
-		EXPECT_EQ(std::string("application/x-vnd.Be-query\0", 27), Attribute(query, "BEOS:TYPE"));
-		EXPECT_EQ(std::string("('Audio:Genre'='Rock')\0", 23), Attribute(query, "_trk/qrystr"));
-		EXPECT_TRUE(Trace("\"beep\"").empty());
 		std::vector<std::string> launched = Trace("\"event\":\"launch\"");
-		ASSERT_EQ(++launches, launched.size());
-		EXPECT_NE(std::string::npos, launched.back().find("\"file\":\"" + query + "\""))
-			<< launched.back();
+		if (c.kind == kSymbolic || c.kind == kHard) {
+			ASSERT_TRUE(IsRegularFile(query));
+			EXPECT_EQ("", ReadWholeFile(query));
+			EXPECT_EQ(std::string("application/x-vnd.Be-query\0", 27), Attribute(query, "BEOS:TYPE"));
+			EXPECT_EQ(std::string("('Audio:Genre'='Rock')\0", 23), Attribute(query, "_trk/qrystr"));
+			EXPECT_EQ(beeps, Trace("\"beep\"").size());
+			ASSERT_EQ(++launches, launched.size());
+			EXPECT_NE(std::string::npos, launched.back().find("\"file\":\"" + query + "\""))
+				<< launched.back();
+		} else {
+			struct stat after;
+			ASSERT_EQ(0, lstat(query.c_str(), &after));
+			EXPECT_EQ(before.st_ino, after.st_ino);
+			EXPECT_EQ(before.st_mode, after.st_mode);
+			EXPECT_EQ(++beeps, Trace("\"beep\"").size());
+			EXPECT_EQ(launches, launched.size());
+		}
 	}
 }
 
