@@ -255,31 +255,40 @@ protected:
 TEST_F(PlantedLinkInALibrary, RootsTagwrightNamesTheLinkAndWritesNothingThroughIt)
 {
 	std::filesystem::copy_file(fSong, fLibrary + "/song.mp3");
+	// Open to all by its mode, but in A's 0700 folder: B cannot reach it.
+	std::string open = fHome.Root() + "/a/private/open.mp3";
+	std::filesystem::copy_file(fSong, open);
+	chmod(open.c_str(), 0666);
 	// B's own file, and a link to it inside the tree: that one is B's to have tagged.
 	AsB("cp " + fSong + " own.mp3 && ln -s own.mp3 own-link.mp3 && ln -s " + fDiary
-		+ " mine.mp3");
+		+ " mine.mp3 && ln -s " + open + " reach.mp3");
 	const struct {
 		const char* what;
 		std::vector<std::string> args;
+		std::string link, target;
 		const char* says;
 	} cases[] = {
-		{"the tree", {"tagwright", "-r", fLibrary}, "outside " },
-		{"the link named", {"tagwright", fLibrary + "/drop/mine.mp3"}, "may not write"},
+		{"the tree", {"tagwright", "-r", fLibrary}, "mine.mp3", fDiary, "outside "},
+		{"the link named", {"tagwright", fLibrary + "/drop/mine.mp3"}, "mine.mp3", fDiary,
+			"may not write"},
+		{"a link to a file its owner cannot reach", {"tagwright", fLibrary + "/drop/reach.mp3"},
+			"reach.mp3", open, "may not write"},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.what);
 		ProgramRun run = Tool(c.args);
 		EXPECT_EQ(1, run.status) << run.out << run.err;
-		EXPECT_NE(std::string::npos, run.err.find(fLibrary + "/drop/mine.mp3: a symbolic link to "
-			+ fDiary)) << run.err;
+		EXPECT_NE(std::string::npos, run.err.find(fLibrary + "/drop/" + c.link
+			+ ": a symbolic link to " + c.target)) << run.err;
 		EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
-		EXPECT_FALSE(Tagged(fDiary));
+		EXPECT_FALSE(Tagged(c.target));
 	}
 	EXPECT_TRUE(Tagged(fLibrary + "/song.mp3"));
 	EXPECT_TRUE(Tagged(fLibrary + "/drop/own.mp3"));
-	// A's file is untouched down to its change time: not one attribute was written.
+	// A's files are untouched: not one attribute was written.
 	char buffer[256];
 	EXPECT_LT(listxattr(fDiary.c_str(), buffer, sizeof buffer), 1);
+	EXPECT_LT(listxattr(open.c_str(), buffer, sizeof buffer), 1);
 }
 
 TEST_F(PlantedLinkInALibrary, RootsKeeperWritesNothingThroughALinkPlantedInTheWatchedFolder)

@@ -21,6 +21,7 @@
 #include <PollTimeout.h>
 #include <VolumeTable.h>
 
+#include "OutputText.h"
 #include "Tagwright.h"
 #include "WatchList.h"
 
@@ -52,7 +53,7 @@ IndexDaemon::~IndexDaemon()
 
 void IndexDaemon::Warn(const std::string& text)
 {
-	fprintf(stderr, "bekit-indexd: %s\n", text.c_str());
+	fprintf(stderr, "bekit-indexd: %s\n", OutputText::Escape(text).c_str());
 	bekit::TraceEvent("{\"event\":\"warning\",\"program\":\"bekit-indexd\",\"text\":"
 		+ bekit::JsonString(text) + "}");
 }

@@ -15,28 +15,49 @@ LinkCheck::Canonical(const std::string& path)
 	return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
+namespace {
+
+// Whether uid gets `right` (S_IWOTH, S_IXOTH: the "other" bit of it) on a node with this
+// stat, by its mode bits, its primary and supplementary groups counted; root always.
 bool
-LinkCheck::MayWrite(uid_t uid, const struct stat& target)
+Grants(uid_t uid, const struct stat& st, mode_t right)
 {
 	if (uid == 0)
 		return true;
-	if (target.st_uid == uid)
-		return (target.st_mode & S_IWUSR) != 0;
+	if (st.st_uid == uid)
+		return (st.st_mode & (right << 6)) != 0;
 	// A uid no account has belongs to no group but the one of its own number.
 	struct passwd entry, *found = nullptr;
 	char buffer[4096];
 	gid_t primary = gid_t(uid);
 	if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
 		primary = found->pw_gid;
-	bool member = target.st_gid == primary;
+	bool member = st.st_gid == primary;
 	if (!member && found) {
 		gid_t groups[256];
 		int count = 256;
 		if (getgrouplist(found->pw_name, primary, groups, &count) >= 0)
 			for (int i = 0; i < count && !member; i++)
-				member = groups[i] == target.st_gid;
+				member = groups[i] == st.st_gid;
 	}
-	return (target.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
+	return (st.st_mode & (member ? right << 3 : right)) != 0;
+}
+
+}  // namespace
+
+bool
+LinkCheck::MayWrite(uid_t uid, const std::string& resolved, const struct stat& target)
+{
+	if (!Grants(uid, target, S_IWOTH))
+		return false;
+	// And it must reach the file: every directory above it searchable.
+	for (std::string dir = bekit::ParentPath(resolved);; dir = bekit::ParentPath(dir)) {
+		struct stat st;
+		if (stat(dir.c_str(), &st) != 0 || !Grants(uid, st, S_IXOTH))
+			return false;
+		if (dir == "/")
+			return true;
+	}
 }
 
 std::string
@@ -54,7 +75,7 @@ LinkCheck::Refusal(const std::string& path, const struct stat& link, const struc
 			return "a symbolic link to " + resolved + ", outside "
 				+ (trees.size() == 1 ? trees.front() : std::string("the trees given"));
 	}
-	if (!MayWrite(link.st_uid, target))
+	if (!MayWrite(link.st_uid, resolved, target))
 		return "a symbolic link to " + resolved + ", which its owner (uid "
 			+ std::to_string(link.st_uid) + ") may not write";
 	return std::string();

@@ -17,9 +17,10 @@ public:
 	static std::string Refusal(const std::string& path, const struct stat& link,
 		const struct stat& target, const std::vector<std::string>& trees);
 
-	// Whether uid could write a file with this stat by its mode bits (its primary and
-	// supplementary groups counted); root may always.
-	static bool MayWrite(uid_t uid, const struct stat& target);
+	// Whether uid could write the file at resolved (its canonical path; target: its stat):
+	// reach it through directories it may search and write it, by the mode bits, its
+	// primary and supplementary groups counted (ACLs are not); root may always.
+	static bool MayWrite(uid_t uid, const std::string& resolved, const struct stat& target);
 
 	// The canonical path of path ("" when it cannot be resolved).
 	static std::string Canonical(const std::string& path);
