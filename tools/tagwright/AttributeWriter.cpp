@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	std::vector<std::string>& changed, std::string& error, const Expected* expected)
 {
 	changed.clear();
+	auto swapped = [&error] {
+		error = "replaced by another file or a link during the run: not written";
+		return kFailed;
+	};
+	if (expected) {
+		int probe = open(path.c_str(), O_PATH | O_CLOEXEC | (expected->direct ? O_NOFOLLOW : 0));
+		struct stat seen;
+		bool same = probe >= 0 && fstat(probe, &seen) == 0 && seen.st_dev == expected->device
+			&& seen.st_ino == expected->inode;
+		if (probe >= 0)
+			close(probe);
+		if (!same && probe >= 0)
+			return swapped();
+	}
 	BNode node;
 	// A ref gone stale (its directory moved) is tried again by path, for the same message.
 	status_t status = ref != nullptr ? node.SetTo(ref) : B_NO_INIT;
@@ -39,10 +54,8 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	// Every write goes through this descriptor: what it reaches is what was checked.
 	struct stat opened;
 	if (expected && (node.GetStat(&opened) != B_OK || opened.st_dev != expected->device
-		|| opened.st_ino != expected->inode)) {
-		error = "replaced by another file or a link during the run: not written";
-		return kFailed;
-	}
+		|| opened.st_ino != expected->inode))
+		return swapped();
 	std::vector<const AttributeValue*> pending;
 	for (const AttributeValue& value : values) {
 		if (force || !Holds(node, value)) {

@@ -20,11 +20,14 @@ public:
 	// every value is written (to bring a freshly created index up to date). With dryRun,
 	// only answers what would change. changed receives the names of the differing values.
 	// The node is opened by ref when one is given (path still names it in messages).
-	// With expected, the opened file must be that one (device and inode, as the walk
-	// checked it): a path swapped for a link or another file meanwhile is not written.
+	// With expected, the file must be that one (device and inode, as the walk checked
+	// it): looked at by path first (not following a last link unless the walk did), so that
+	// nothing else is even opened, and the opened node checked again, since every write goes
+	// through it. A path swapped for a link or another file meanwhile is not written.
 	struct Expected {
 		dev_t device = 0;
 		ino_t inode = 0;
+		bool direct = true;  // reached by its own name, not through a symbolic link
 	};
 	static Result Apply(const std::string& path, const struct entry_ref* ref,
 		const std::vector<AttributeValue>& values,

@@ -234,7 +234,7 @@ Tagwright::Run()
 	fExpected.clear();
 	for (size_t i = 0; i < listed.size(); i++)
 		fExpected[listed[i]] = AttributeWriter::Expected{seen[i].device,
-			ino_t(seen[i].look.inode)};
+			ino_t(seen[i].look.inode), seen[i].direct};
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
 		std::string text = "tagwright: " + OutputText::Escape(problem.path) + ": "
