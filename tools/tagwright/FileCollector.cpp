@@ -86,16 +86,17 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 		// Only a link needs a second look, at what it points to.
 		bool direct = !S_ISLNK(link.st_mode);
 		struct stat target = link;
-		if (!direct && cursor.Stat(entry.name, &target, true) == B_OK
-			&& S_ISREG(target.st_mode)) {
+		if ((!direct && cursor.Stat(entry.name, &target, true) != B_OK)
+			|| !S_ISREG(target.st_mode))
+			continue;
+		if (!direct) {
 			std::string refusal = LinkCheck::Refusal(path, link, target, files.trees);
 			if (!refusal.empty()) {
 				problems.push_back({path, refusal + ": not followed"});
 				continue;
 			}
 		}
-		if ((direct || cursor.Stat(entry.name, &target, true) == B_OK) && S_ISREG(target.st_mode)
-			&& seen.insert({target.st_dev, target.st_ino}).second) {
+		if (seen.insert({target.st_dev, target.st_ino}).second) {
 			if (bekit::DirectoryCursor::PathFits(path))
 				files.Add(std::move(path), target, direct);
 			else
