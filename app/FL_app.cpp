@@ -92,6 +92,8 @@ BString EscapedPath(const char* path)
 	for (const unsigned char* c = reinterpret_cast<const unsigned char*>(path); *c != '\0'; c++) {
 		if (*c == '\n')
 			escaped << "\\n";
+		else if (*c == '\r')
+			escaped << "\\r";
 		else if (*c == '\\')
 			escaped << "\\\\";
 		else if (*c < 0x20 || *c == 0x7f) {
@@ -426,6 +428,9 @@ void FL_app::List(BMessage* message)
 			} else if (strchr(text, '\n') != nullptr) {
 				// Such a path would stand on two lines and name other files.
 				printf("Skipped (line feed in path): %s\n", EscapedPath(text).String());
+			} else if (strchr(text, '\r') != nullptr) {
+				// So would it for a reader that takes CR LF (or a lone CR) as a line's end.
+				printf("Skipped (carriage return in path): %s\n", EscapedPath(text).String());
 			} else {
 				ssize_t length = ssize_t(strlen(text));
 				file.Seek(0, SEEK_END);
@@ -486,11 +491,18 @@ void FL_app::Query(BMessage* message)
 
 	BDirectory directory(kQueryDirectory);
 	BFile file;
-	// The saved query file is the program's own regular file. Anything else at its name (a
-	// link, a FIFO) is not: that entry is replaced by a new empty file, created exclusively,
-	// and nothing is written through it. A directory there is left alone (no file, a beep).
+	// The saved query file is the program's own regular file. A link at its name (symbolic,
+	// or a second name of another file) is not: the entry is replaced by a new empty file,
+	// created exclusively, and nothing is written through it. Anything else there (a
+	// directory, a FIFO, a socket, a device) is left alone and not even opened: a beep.
 	BEntry existing(kQueryPath, false);
-	bool replace = existing.Exists() && !existing.IsFile() && !existing.IsDirectory();
+	struct stat st;
+	bool present = existing.GetStat(&st) == B_OK;
+	bool replace = present && (S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && st.st_nlink > 1));
+	if (present && !replace && !S_ISREG(st.st_mode)) {
+		beep();
+		return;
+	}
 	if (replace)
 		existing.Remove();
 	if (directory.CreateFile(kQueryLeaf, &file, replace) != B_OK) {

@@ -17,6 +17,8 @@ public:
 	// created exclusively (nothing is written through a link at its name), flushed to disk
 	// and renamed over the old one only once it is complete; then the directory is flushed,
 	// so a crash, a power cut or a full disk never leaves a truncated or lost settings file.
+	// The new file keeps the old one's permission bits and attributes. A symbolic link at
+	// the settings name stays: the file it names is replaced so, in that file's directory.
 	// Reports nothing.
 	static status_t Write(const BMessage& settings);
 

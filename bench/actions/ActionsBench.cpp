@@ -10,9 +10,10 @@
 //   bench_actions [--files N] [--runs R] [--dir DIR] [--keep]
 //     --files  library size (default 100000, in directories of 100)
 //     --runs   timed repetitions of each measurement (default 7), after one warm-up
-//     --dir    where the temporary home goes (default: the working directory; it needs
-//              user extended attributes, so not a tmpfs /tmp)
+//     --dir    where the temporary home goes (default: $BEKIT_BENCH_DIR, else /var/tmp; it
+//              needs user extended attributes, so not a tmpfs /tmp)
 //     --keep   leave the temporary home behind (its path is printed)
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -165,9 +166,11 @@ void PrintRow(const Row& row)
 	printf("%-26s %11.2f %11.2f %7.2fx %8s  %s\n", row.name, m, b, m / b, target, verdict);
 }
 
+const char kUsage[] = "usage: bench_actions [--files N] [--runs R] [--dir DIR] [--keep]\n";
+
 int Usage()
 {
-	fprintf(stderr, "usage: bench_actions [--files N] [--runs R] [--dir DIR] [--keep]\n");
+	fputs(kUsage, stderr);
 	return 2;
 }
 
@@ -177,11 +180,14 @@ int main(int argc, char** argv)
 {
 	int files = 100000;
 	int runs = 7;
-	std::string dir = std::filesystem::current_path().string();
+	std::string dir = BenchArgs::DefaultDir();
 	bool keep = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
-		if (arg == "--files" && i + 1 < argc)
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(kUsage, stdout);
+			return 0;
+		} else if (arg == "--files" && i + 1 < argc)
 			files = atoi(argv[++i]);
 		else if (arg == "--runs" && i + 1 < argc)
 			runs = atoi(argv[++i]);

@@ -16,6 +16,7 @@
 //   catch-up   what a keeper does on start: bekit::Reindex of the whole unchanged tree,
 //              against a bare lstat walk of it
 // It also reads the keeper's CPU time and memory (/proc) idle for 2 s and over the burst.
+#include "BenchArgs.h"
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -191,12 +192,20 @@ private:
 int main(int argc, char** argv)
 {
 	int files = 10000;
-	std::string base = std::filesystem::current_path().string() + "/bench-homes";
+	std::string base = BenchArgs::DefaultDir();
+	const char usage[] = "usage: bench_indexd [FILES] [--dir DIR]\n";
 	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(usage, stdout);
+			return 0;
+		} else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
 			base = argv[++i];
-		else
+		} else if (atoi(argv[i]) > 0) {
 			files = atoi(argv[i]);
+		} else {
+			fputs(usage, stderr);
+			return 2;
+		}
 	}
 	unsetenv("BEKIT_INDEXD");
 	BenchHome home(base);

@@ -4,12 +4,15 @@
 // plainest program (one empty window), under Xvfb and under the headless display. Never
 // fails on time; exit status 1 when a program does not come up.
 //
-//   bench_first_frame [--files N]... [--runs R] [--dir DIR]
+//   bench_first_frame [--files N]... [--runs R] [--dir DIR] [--cold]
 //     --files   a library size (repeatable; default 100 and 100000), files in directories
 //               of 100 over up to 1,000 genres, the table's 148 among them
 //     --runs    starts per program and display (default 7); medians are printed
-//     --dir     where the temporary homes go (default: the working directory; it needs
-//               user extended attributes, so not a tmpfs /tmp)
+//     --cold    also velorin's start from a cold page cache (the first start after a boot):
+//               the cache is dropped before each such start (needs root; said when not)
+//     --dir     where the temporary homes go (default: $BEKIT_BENCH_DIR, else /var/tmp;
+//               it needs user extended attributes, so not a tmpfs /tmp)
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -21,6 +24,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <ChildProcess.h>
 #include <XvfbSession.h>
@@ -131,6 +136,16 @@ void Print(const std::vector<Row>& rows, double plainX11, double plainHeadless)
 	}
 }
 
+// Empties the page cache, as a reboot would, so the next start reads from the disk.
+bool DropCaches()
+{
+	sync();
+	std::ofstream drop("/proc/sys/vm/drop_caches");
+	drop << "3\n";
+	drop.close();
+	return !drop.fail();
+}
+
 double LoadAverage()
 {
 	double load = 0;
@@ -144,21 +159,33 @@ int main(int argc, char** argv)
 {
 	std::vector<int> sizes;
 	int runs = 7;
-	std::string dir = ".";
+	std::string dir = BenchArgs::DefaultDir();
+	const char usage[] = "usage: bench_first_frame [--files N]... [--runs R] [--dir DIR] [--cold]\n";
+	bool cold = false;
 	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(usage, stdout);
+			return 0;
+		} else if (strcmp(argv[i], "--files") == 0 && i + 1 < argc) {
 			sizes.push_back(std::max(1, atoi(argv[++i])));
 		} else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
 			runs = std::max(1, atoi(argv[++i]));
 		} else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
 			dir = argv[++i];
+		} else if (strcmp(argv[i], "--cold") == 0) {
+			cold = true;
 		} else {
-			fprintf(stderr, "usage: bench_first_frame [--files N]... [--runs R] [--dir DIR]\n");
+			fputs(usage, stderr);
 			return 2;
 		}
 	}
 	if (sizes.empty())
 		sizes = {100, 100000};
+	if (cold && !DropCaches()) {
+		fprintf(stderr, "bench_first_frame: cannot drop the page cache (%s needs root): no cold rows\n",
+			"/proc/sys/vm/drop_caches");
+		cold = false;
+	}
 
 	std::vector<Row> rows;
 	double plainX11 = 0, plainHeadless = 0;
@@ -192,21 +219,35 @@ int main(int argc, char** argv)
 			{"headless", {"SDL_VIDEODRIVER=dummy"}}};
 		for (const Display& d : displays) {
 			Row plain{"plain window", d.name, {}};
+			Row plainCold{"plain window, cold page cache", d.name, {}};
 			Row velorin{"velorin, table-driven, " + std::to_string(files) + " files, "
 					+ std::to_string(library.TableGenres()) + " boxes",
 				d.name, {}};
+			Row coldRow{velorin.what + ", cold page cache", d.name, {}};
 			// Alternated, so a drift in the machine's load touches both alike.
 			for (int run = 0; run < runs && !failed; run++) {
 				std::string base = home.Root() + "/" + d.name + std::to_string(run);
 				if (k == 0)
 					StartOnce(BIN_DIR "/bench-plain-window", "Plain", d.env, base + "-plain", &plain.sample);
+				if (k == 0 && cold && DropCaches())
+					StartOnce(BIN_DIR "/bench-plain-window", "Plain", d.env, base + "-plain-cold",
+						&plainCold.sample);
 				StartOnce(BIN_DIR "/velorin", "Velorin", d.env, base + "-velorin", &velorin.sample);
+				if (cold && DropCaches())
+					StartOnce(BIN_DIR "/velorin", "Velorin", d.env, base + "-cold", &coldRow.sample);
 			}
 			if (k == 0) {
 				(d.name == std::string("x11") ? plainX11 : plainHeadless) = Median(plain.sample.ms);
 				rows.push_back(plain);
+				if (!plainCold.sample.ms.empty())
+					rows.push_back(plainCold);
 			}
 			rows.push_back(velorin);
+			if (!coldRow.sample.ms.empty()) {
+				fprintf(stderr, "%s, %s: cold %.1f ms, %.2fx the warm start\n", velorin.what.c_str(), d.name,
+					Median(coldRow.sample.ms), Median(coldRow.sample.ms) / Median(velorin.sample.ms));
+				rows.push_back(coldRow);
+			}
 		}
 	}
 	printf("bench_first_frame: %d starts each; load average %.1f before, %.1f after\n\n", runs, loadBefore,

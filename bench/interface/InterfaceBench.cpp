@@ -2,6 +2,7 @@
 // drawn headlessly. Prints the median time of a full redraw and of a click until the
 // window has redrawn, against a baseline (filling the same window with one colour), the
 // process's peak memory and the machine's core count.
+#include "BenchArgs.h"
 #include <CheckBox.h>
 #include <Message.h>
 #include <OS.h>
@@ -50,7 +51,10 @@ int main(int argc, char** argv)
 	bool oneCore = false;
 	int rounds = 200;
 	for (int i = 1; i < argc; i++) {
-		if (std::strcmp(argv[i], "--one-core") == 0) {
+		if (BenchArgs::IsHelp(argv[i])) {
+			std::puts("usage: interface_bench [--one-core] [--rounds N]");
+			return 0;
+		} else if (std::strcmp(argv[i], "--one-core") == 0) {
 			oneCore = true;
 		} else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
 			rounds = std::max(1, std::atoi(argv[++i]));

@@ -10,9 +10,10 @@
 //     --files   library size (default 100000, in directories of 100)
 //     --genres  genres (default 1000; the table's 148 names among them)
 //     --runs    program runs (default 3); medians are printed
-//     --dir     where the temporary home goes (default: the working directory; it needs
-//               user extended attributes, so not a tmpfs /tmp)
+//     --dir     where the temporary home goes (default: $BEKIT_BENCH_DIR, else /var/tmp;
+//               it needs user extended attributes, so not a tmpfs /tmp)
 //     --keep    leave the temporary home behind
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -572,9 +573,11 @@ void Row(const char* name, const Measure& m, const char* baseline)
 	printf("| %s | %s | %s | %s %s | %s |\n", name, ms, mib, baseline, base, ratio);
 }
 
+const char kUsage[] = "usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep]\n";
+
 int Usage()
 {
-	fprintf(stderr, "usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep]\n");
+	fputs(kUsage, stderr);
 	return 2;
 }
 
@@ -585,11 +588,14 @@ int main(int argc, char** argv)
 	int files = 100000;
 	int genres = 1000;
 	int runs = 3;
-	std::string dir = std::filesystem::current_path().string();
+	std::string dir = BenchArgs::DefaultDir();
 	bool keep = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
-		if (arg == "--files" && i + 1 < argc)
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(kUsage, stdout);
+			return 0;
+		} else if (arg == "--files" && i + 1 < argc)
 			files = atoi(argv[++i]);
 		else if (arg == "--genres" && i + 1 < argc)
 			genres = atoi(argv[++i]);

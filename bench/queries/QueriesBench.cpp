@@ -3,7 +3,9 @@
 // prints each measurement as a median over repeated runs with its ratio to a baseline
 // measured in the same run.
 //
-//   bench_queries [FILES] [DIRECTORY]   (defaults: 100000, a fresh directory here)
+//   bench_queries [FILES] [--dir DIR]   (defaults: 100000, a fresh directory in
+//                                        $BEKIT_BENCH_DIR, else /var/tmp)
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -196,12 +198,30 @@ void Report(const char* what, double measured, const char* baselineName, double 
 
 int main(int argc, char** argv)
 {
-	int files = argc > 1 ? atoi(argv[1]) : 100000;
-	if (files < kDirectories) {
-		fprintf(stderr, "usage: bench_queries [FILES (at least %d)] [DIRECTORY]\n", kDirectories);
+	int files = 100000;
+	std::string base = BenchArgs::DefaultDir();
+	int positional = 0;
+	bool bad = false;
+	for (int i = 1; i < argc; i++) {
+		if (BenchArgs::IsHelp(argv[i])) {
+			printf("usage: bench_queries [FILES (at least %d)] [--dir DIR | DIR]\n", kDirectories);
+			return 0;
+		} else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+			base = argv[++i];
+		} else if (positional == 0 && atoi(argv[i]) > 0) {
+			files = atoi(argv[i]);
+			positional++;
+		} else if (positional <= 1 && argv[i][0] != '-') {
+			base = argv[i];
+			positional = 2;
+		} else {
+			bad = true;
+		}
+	}
+	if (bad || files < kDirectories) {
+		fprintf(stderr, "usage: bench_queries [FILES (at least %d)] [--dir DIR | DIR]\n", kDirectories);
 		return 2;
 	}
-	std::string base = argc > 2 ? argv[2] : std::filesystem::current_path().string();
 	std::string pattern = base + "/bench-queries-XXXXXX";
 	if (!mkdtemp(pattern.data())) {
 		perror(pattern.c_str());

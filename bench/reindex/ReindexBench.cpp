@@ -2,8 +2,8 @@
 //   bench_reindex [--files N]... [--dir DIR] [--bin DIR]
 //     --files  library size (repeatable; default 100000)
 //     --bin    where reindex and bekit-indexd are (default: this build's), to compare builds
-//     --dir    where the throwaway homes go (default: the working directory; it needs user
-//              extended attributes, so not a tmpfs)
+//     --dir    where the throwaway homes go (default: $BEKIT_BENCH_DIR, else /var/tmp; it
+//              needs user extended attributes, so not a tmpfs)
 // Per size: FILES empty files in directories of 100, each with an Audio:Genre over 150
 // genres, and an empty Audio:Genre index. Each step is a process of its own, measured by
 // wall time and peak RSS (wait4's ru_maxrss, or the keeper's VmHWM):
@@ -14,6 +14,7 @@
 //              growing (no tick for a second), less that second
 //   at rest    the same keeper afterwards, watching the tree: its resident memory (VmRSS)
 //              and its CPU over 5 seconds in which nothing changes
+#include "BenchArgs.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -220,16 +221,20 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	std::vector<int> sizes;
-	std::string base = std::filesystem::current_path().string() + "/bench-homes";
+	std::string base = BenchArgs::DefaultDir();
+	const char usage[] = "usage: bench_reindex [--files N]... [--dir DIR] [--bin DIR]\n";
 	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--files") == 0 && i + 1 < argc)
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(usage, stdout);
+			return 0;
+		} else if (strcmp(argv[i], "--files") == 0 && i + 1 < argc)
 			sizes.push_back(atoi(argv[++i]));
 		else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
 			base = argv[++i];
 		else if (strcmp(argv[i], "--bin") == 0 && i + 1 < argc)
 			sBin = argv[++i];
 		else {
-			fprintf(stderr, "usage: bench_reindex [--files N]... [--dir DIR] [--bin DIR]\n");
+			fputs(usage, stderr);
 			return 2;
 		}
 	}

@@ -3,7 +3,10 @@
 // unchanged re-run against a bare lstat walk of the same tree (after a sync, taking turns,
 // the fastest of five each).
 //
-//   bench_tagwright [FILES] [REPETITIONS] [--floor]   (default 10000 files, 5 repetitions)
+//   bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]
+//     (default 10000 files, 5 repetitions, 10 files per folder as albums are laid out;
+//      --per-folder 100 is the older flat layout; the trees go in $BEKIT_BENCH_DIR, else
+//      /var/tmp)
 //
 // When mpd and mpc are installed, a music daemon with a tag database is measured on the
 // first tree as a peer: its update from scratch and its unchanged update (a throwaway
@@ -16,6 +19,7 @@
 // from files without attributes and a volume without indexes. Prints the median of each
 // mode, and the median over the repetitions of each run's time per file as a multiple of
 // the same repetition's baseline.
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -94,12 +98,12 @@ Mp3(int tree, int index)
 }
 
 std::vector<std::string>
-MakeTree(const std::string& root, int tree, int files)
+MakeTree(const std::string& root, int tree, int files, int perFolder)
 {
 	std::vector<std::string> paths;
 	for (int i = 0; i < files; i++) {
-		std::string dir = root + "/artist-" + std::to_string(i / 100);
-		if (i % 100 == 0)
+		std::string dir = root + "/album-" + std::to_string(i / perFolder);
+		if (i % perFolder == 0)
 			fs::create_directories(dir);
 		std::string path = dir + "/" + std::to_string(i) + ".mp3";
 		std::ofstream(path, std::ios::binary) << Mp3(tree, i);
@@ -317,22 +321,38 @@ int
 main(int argc, char** argv)
 {
 	bool floor = false;
+	int perFolder = 10;
+	std::string dir = BenchArgs::DefaultDir();
 	std::vector<int> numbers;
+	bool bad = false;
+	const char usage[] = "usage: bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]\n";
 	for (int i = 1; i < argc; i++) {
-		if (std::string(argv[i]) == "--floor")
+		std::string arg = argv[i];
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(usage, stdout);
+			return 0;
+		} else if (arg == "--floor") {
 			floor = true;
-		else
+		} else if (arg == "--per-folder" && i + 1 < argc) {
+			perFolder = atoi(argv[++i]);
+		} else if (arg == "--dir" && i + 1 < argc) {
+			dir = argv[++i];
+		} else if (atoi(argv[i]) > 0) {
 			numbers.push_back(atoi(argv[i]));
+		} else {
+			bad = true;
+		}
 	}
 	int files = numbers.size() > 0 ? numbers[0] : 10000;
 	int repetitions = numbers.size() > 1 ? numbers[1] : 5;
-	if (files <= 0 || repetitions <= 0 || numbers.size() > 2) {
-		fprintf(stderr, "usage: bench_tagwright [FILES] [REPETITIONS] [--floor]\n");
+	if (bad || files <= 0 || repetitions <= 0 || perFolder <= 0 || numbers.size() > 2) {
+		fputs(usage, stderr);
 		return 2;
 	}
 
-	// A home of its own beside the working directory (not /tmp: it may lack user xattrs).
-	std::string base = fs::current_path().string() + "/bench-tagwright-XXXXXX";
+	// A home of its own, not in the working directory (nor /tmp: it may lack user xattrs).
+	fs::create_directories(dir);
+	std::string base = dir + "/bench-tagwright-XXXXXX";
 	if (!mkdtemp(base.data())) {
 		perror("mkdtemp");
 		return 1;
@@ -351,7 +371,7 @@ main(int argc, char** argv)
 	std::ofstream volumes(home + "/.config/bekit/volumes");
 	for (int r = 0; r < repetitions; r++) {
 		roots.push_back(base + "/library-" + std::to_string(r));
-		trees.push_back(MakeTree(roots.back(), r, files));
+		trees.push_back(MakeTree(roots.back(), r, files, perFolder));
 		volumes << roots.back() << "\n";
 	}
 	volumes.close();
@@ -359,7 +379,7 @@ main(int argc, char** argv)
 	for (int r = 0; floor && r < repetitions; r++) {
 		for (int k = 0; k < 2; k++)
 			floorTrees[k].push_back(MakeTree(base + "/floor-" + std::to_string(k) + "-"
-				+ std::to_string(r), repetitions * (k + 1) + r, files));
+				+ std::to_string(r), repetitions * (k + 1) + r, files, perFolder));
 	}
 	// The library is measured as it sits on disk: not while the kernel is still writing
 	// back the files just generated, which would slow whichever mode it overlaps.
@@ -431,7 +451,7 @@ main(int argc, char** argv)
 
 	double b = Median(baseline), f = Median(first), a = Median(again);
 	double fr = Median(firstRatio), ar = Median(againRatio);
-	printf("files: %d, repetitions: %d, failed: %d\n", files, repetitions, failed);
+	printf("files: %d in folders of %d, repetitions: %d, failed: %d\n", files, perFolder, repetitions, failed);
 	printf("medians                      files/s  time per file vs. the same repetition's baseline\n");
 	printf("TagLib read only (baseline): %8.0f\n", b);
 	printf("tagwright, first run:        %8.0f  %.2fx\n", f, fr);

@@ -2,7 +2,11 @@
 // exact-match `query` of a small genre in the same run; with mpd and mpc installed, also
 // the music daemon's `mpc list genre` over the same files.
 //
-//   bench_index_values [FILES] [RUNS] [--dir DIR] [--keep]
+//   bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep]
+//     files in folders of 10 as albums are laid out (--per-folder 100: the older flat
+//     layout, which hides the per-folder cost); the library goes in $BEKIT_BENCH_DIR, else
+//     /var/tmp
+#include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -272,18 +276,25 @@ private:
 int main(int argc, char** argv)
 {
 	int files = 10000, runs = 15;
-	std::string base = fs::current_path().string();
+	std::string base = BenchArgs::DefaultDir();
 	bool keep = false;
+	int perFolder = 10;
 	std::vector<int> numbers;
+	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep]\n";
 	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
+		if (BenchArgs::IsHelp(argv[i])) {
+			fputs(usage, stdout);
+			return 0;
+		} else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
 			base = argv[++i];
+		else if (strcmp(argv[i], "--per-folder") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
+			perFolder = atoi(argv[++i]);
 		else if (strcmp(argv[i], "--keep") == 0)
 			keep = true;
 		else if (atoi(argv[i]) > 0)
 			numbers.push_back(atoi(argv[i]));
 		else {
-			fprintf(stderr, "usage: bench_index_values [FILES] [RUNS] [--dir DIR] [--keep]\n");
+			fputs(usage, stderr);
 			return 2;
 		}
 	}
@@ -299,10 +310,10 @@ int main(int argc, char** argv)
 			home.Keep();
 		std::string music = home.Volume();
 		std::vector<int> genres = GenreOfEachFile(files);
-		printf("library: %d MP3 files, %d genres (the smallest %d files) in %s\n", files,
+		printf("library: %d MP3 files in folders of %d, %d genres (the smallest %d files) in %s\n", files, perFolder,
 			kGenres, kSmallGenreFiles, music.c_str());
 		for (size_t i = 0; i < genres.size(); i++) {
-			std::string dir = music + "/artist-" + std::to_string(i / 100);
+			std::string dir = music + "/album-" + std::to_string(i / perFolder);
 			fs::create_directories(dir);
 			AudioFixtures::WriteMp3(dir + "/" + std::to_string(i) + ".mp3",
 				AudioFixtures::Id3v2(4, {{"TCON", {GenreName(genres[i])}}}), 3);

@@ -92,6 +92,16 @@ int32 LooperPort::CountMessages() const
 	return int32(fQueue.size());
 }
 
+bool LooperPort::Holds(const std::function<bool(const BMessage&)>& matches) const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	for (const Item& item : fQueue) {
+		if (matches(*item.message))
+			return true;
+	}
+	return false;
+}
+
 bool LooperPort::HoldsAny(std::initializer_list<uint32> codes) const
 {
 	std::lock_guard<std::mutex> guard(fMutex);

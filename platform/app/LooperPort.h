@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,12 @@ class BLooper;
 class BMessage;
 
 namespace bekit {
+
+// A quit request that came from outside the program (a signal, another program's
+// B_QUIT_REQUESTED) carries this bool field, true; the program's own (the one a window
+// posts as it closes) do not. An alert blocking the application's thread gives way to the
+// first kind only.
+constexpr const char kQuitFromOutside[] = "be:quit_from_outside";
 
 class LooperPort {
 public:
@@ -34,6 +41,8 @@ public:
 	// True when a queued message has one of `codes` (a thread blocked on the looper's own
 	// thread, a modal alert, looks out for quit requests this way).
 	bool HoldsAny(std::initializer_list<uint32> codes) const;
+	// True when a queued message is one that `matches`.
+	bool Holds(const std::function<bool(const BMessage&)>& matches) const;
 
 	// The looper's lock: recursive per thread. Fails once the looper is gone, and for any
 	// thread but the quitting one once it is quitting.

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
+#include <LooperPort.h>
+#include <Message.h>
 
 namespace bekit {
 
@@ -111,7 +113,9 @@ void QuitSignalWatcher::Watch()
 			continue;
 		if (n <= 0)
 			return;
-		fTarget.SendMessage(B_QUIT_REQUESTED);
+		BMessage request(B_QUIT_REQUESTED);
+		request.AddBool(kQuitFromOutside, true);
+		fTarget.SendMessage(&request);
 		if (!StartedWithin(kStartGrace)) {
 			// The start-up is held up and will not take the request: end as an uncaught
 			// signal would. There is nothing to save before a window exists.

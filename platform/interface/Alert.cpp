@@ -194,14 +194,20 @@ int32 BAlert::Go()
 		}, {});
 	} else if (looper != nullptr) {
 		// On a looper's own thread (the application's) every message of that looper waits
-		// behind the alert. A quit request among them must not wait for ever: it answers
-		// the alert as cancelled, and is handled once the caller has returned.
+		// behind the alert. A quit request from outside (another program's, a signal's)
+		// must not wait for ever: it answers the alert as cancelled, and is handled once the
+		// caller has returned. The program's own (a window's as it closes) waits: the user
+		// still answers, and the command is carried out before the program ends.
 		std::shared_ptr<bekit::LooperPort> port = looper->bekit_Port();
+		auto outsideQuit = [](const BMessage& message) {
+			return message.what == kScriptedQuit || (message.what == B_QUIT_REQUESTED
+				&& message.HasBool(bekit::kQuitFromOutside));
+		};
 		bool cancelled = false;
 		std::unique_lock<std::mutex> guard(answer->lock);
 		while (!answer->answered) {
 			answer->condition.wait_for(guard, kQuitCheck);
-			if (answer->answered || cancelled || !port->HoldsAny({B_QUIT_REQUESTED, kScriptedQuit}))
+			if (answer->answered || cancelled || !port->Holds(outsideQuit))
 				continue;
 			cancelled = true;
 			guard.unlock();

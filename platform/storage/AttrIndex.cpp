@@ -236,8 +236,11 @@ std::string AttrIndex::Normalize(type_code type, const std::string& value)
 std::string_view AttrIndex::NormalizedView(type_code type, std::string_view value)
 {
 	// B_STRING_TYPE first: most values are, and it needs no look-up in the type table.
-	if ((type == B_STRING_TYPE || IsTextType(type)) && !value.empty() && value.back() == '\0')
-		value.remove_suffix(1);
+	if (type == B_STRING_TYPE || IsTextType(type)) {
+		size_t end = value.find('\0');
+		if (end != std::string_view::npos)
+			value.remove_suffix(value.size() - end);
+	}
 	return value;
 }
 

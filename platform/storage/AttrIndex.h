@@ -127,7 +127,8 @@ public:
 	// Whether an attribute of `attrType` belongs in an index of `indexType`.
 	static bool TypeFits(type_code indexType, type_code attrType);
 	static bool IsIndexableType(type_code type);
-	// The value as the index keeps it (strings lose one terminating NUL).
+	// The value as the index keeps it: a string up to its first NUL, as every reader of a
+	// C string takes it, so a value with a zero byte inside is found under what it shows.
 	static std::string Normalize(type_code type, const std::string& value);
 	// The same, as a view of `value`: for comparing with what the index holds, no copy.
 	static std::string_view NormalizedView(type_code type, std::string_view value);

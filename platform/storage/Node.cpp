@@ -242,6 +242,15 @@ status_t BNode::GetNodeRef(node_ref* ref) const
 	return B_OK;
 }
 
+status_t BNode::SetPermissions(mode_t permissions)
+{
+	if (Opened() != B_OK)
+		return fCStatus;
+	int result = fFdIsPath ? chmod(fPath.c_str(), permissions & 07777)
+		: fchmod(fFd, permissions & 07777);
+	return result == 0 ? B_OK : bekit::StatusFromErrno(errno);
+}
+
 status_t BNode::Sync()
 {
 	if (Opened() != B_OK)

@@ -1,4 +1,5 @@
 // The attribute tools as a user runs them: exit statuses, messages naming the file, output.
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ProcessRunner.h>
 #include <TempHome.h>
 #include <VolumeTable.h>
 
@@ -353,4 +355,77 @@ TEST_F(AttrTools, ValuesOfAnIndexCountOnlyTheFilesThatStillHoldThem)
 	EXPECT_EQ(missing.exit, 1);
 	EXPECT_EQ(missing.err, "lsindex: " + fRoot + ": no index named Audio:Mood\n");
 	EXPECT_TRUE(missing.out.empty());
+}
+
+// Names and values that hold line breaks and tabs cannot forge a line of any tool's output:
+// every line-printing tool escapes control bytes the one way (a backslash form, as `ls -b`),
+// and -0 gives scripts the raw bytes, NUL-terminated.
+TEST_F(AttrTools, NamesAndValuesCannotForgeALineOfOutput)
+{
+	const std::string folder = fRoot + "/nl\n+ ";
+	const std::string forged = fHome.WriteFile("music/nl\n+ /etc/passwd");
+	const std::string shown = fRoot + "/nl\\n+ /etc/passwd";
+	const std::string value = "Ska\n999\tForged";
+	const std::string index = "Bad\tName\nForged";
+	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, "Audio:Genre"}).exit, 0);
+	ASSERT_EQ(Tool("mkindex", {"-d", fRoot, index}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", value, forged}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"Note\nForged", "x", forged}).exit, 0);
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fA}).exit, 0);
+	const std::string saved = fHome.WriteFile("saved.query");
+	const std::string predicate = "Audio:Genre == 'Ska*'";
+	ASSERT_EQ(setxattr(saved.c_str(), "user._trk/qrystr", predicate.c_str(), predicate.size() + 1,
+		0), 0);
+
+	const std::string nul(1, '\0');
+	const struct {
+		std::string tool;
+		std::vector<std::string> args;
+		bool onErr;
+		std::string expected;  // in the output, exactly as the tool writes it
+	} cases[] = {
+		{"query", {"-d", fRoot, predicate}, false, shown + "\n"},
+		{"query", {"-0", "-d", fRoot, predicate}, false, forged + nul},
+		{"bekit-query-viewer", {"--list", saved}, false, shown + "\n"},
+		{"bekit-query-viewer", {"--list", "-0", saved}, false, forged + nul},
+		{"lsindex", {"-d", fRoot}, false, "Bad\\tName\\nForged\n"},
+		{"lsindex", {"-0", "-d", fRoot}, false, index + nul},
+		{"lsindex", {"-l", "-d", fRoot}, false, "Bad\\tName\\nForged\tstring\t"},
+		{"lsindex", {"-v", "Audio:Genre", "-d", fRoot}, false, "1\tSka\\n999\\tForged\n"},
+		{"lsindex", {"-0", "-v", "Audio:Genre", "-d", fRoot}, false, "1\t" + value + nul},
+		{"listattr", {forged, fA}, false, shown + ": string\t2\tNote\\nForged\n"},
+		{"listattr", {"-0", forged}, false, "\tNote\nForged" + nul},
+		{"catattr", {"Audio:Genre", forged, fA}, false, shown + ": Ska\\n999\\tForged\n"},
+		{"catattr", {"-0", "Audio:Genre", forged}, false, value + nul},
+		{"reindex", {folder + "/gone"}, true, "reindex: " + fRoot + "/nl\\n+ /gone: "},
+		{"tagwright", {folder + "/gone"}, true, "tagwright: " + fRoot + "/nl\\n+ /gone: "},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.tool + " " + c.args.front());
+		ToolRun run = Tool(c.tool, c.args);
+		const std::string& text = c.onErr ? run.err : run.out;
+		EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+		if (c.expected.back() == '\0')
+			continue;
+		// No line of it starts where a forged one would.
+		for (size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+			std::string line = text.substr(at, text.find('\n', at) - at);
+			for (const char* start : {"+ /etc", "/etc", "999", "Forged", "Name"})
+				EXPECT_NE(line.rfind(start, 0), 0u) << "forged line: " << line;
+			if (text.find('\n', at) == std::string::npos)
+				break;
+		}
+	}
+
+	// query --live: its "=" lines and the "+" line of a file that starts matching.
+	ProcessRunner live({std::string(BEKIT_BIN_DIR) + "/query", "--live", "-d", fRoot, predicate},
+		fHome.Root() + "/live");
+	EXPECT_TRUE(live.WaitForOutput("= " + shown + "\n", 30)) << live.Output();
+	const std::string later = fHome.WriteFile("music/nl\n+ /etc/shadow");
+	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Ska", later}).exit, 0);
+	EXPECT_TRUE(live.WaitForOutput("+ " + fRoot + "/nl\\n+ /etc/shadow\n", 30)) << live.Output();
+	kill(live.Pid(), SIGTERM);
+	EXPECT_EQ(live.Wait(30), 0);
+	EXPECT_EQ(live.Output().find("\n+ /etc"), std::string::npos) << live.Output();
+	Tool("bekit-indexd", {"--stop"});
 }

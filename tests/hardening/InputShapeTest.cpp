@@ -327,11 +327,10 @@ TEST_F(InputShape, EveryShapeOfGenreValueFindsExactlyItsOwnFilesThroughEveryActi
 	}
 }
 
-// Open: the live discovery takes a value up to its first zero byte, so "Inside\0Junk" is
-// listed as Inside; the index and the confirmation on the file compare the bytes less one
-// last NUL, so the genre term of Inside matches nothing and its box collects nothing.
-// Enable once the storage kit compares string values up to their first NUL.
-TEST_F(InputShape, DISABLED_AZeroByteInsideAValueIsTheSameGenreForDiscoveryAndCollection)
+// The live discovery takes a value up to its first zero byte, so "Inside\0Junk" is listed
+// as Inside; the index and the confirmation on the file take it so too, so Inside's box
+// collects the file.
+TEST_F(InputShape, AZeroByteInsideAValueIsTheSameGenreForDiscoveryAndCollection)
 {
 	std::string inside = AddTrack("inside.mp3", std::string("Inside\0Junk\0", 12));
 	{
@@ -449,9 +448,14 @@ TEST_F(InputShape, AwkwardFileNamesReachThePlayerThePlaylistAndTheSavedQueryInta
 	std::string predicate = SavedPredicate("Names");
 	EXPECT_EQ(Sorted(paths), Sorted(RunPredicate(predicate)));
 	int status = -1;
-	std::string listed = RunTool({BEKIT_BIN_DIR "/query", "-d", fVolume, predicate}, fHome.Root(), &status);
+	// Raw with -0, each path ended by a NUL; escaped on lines without it.
+	std::string listed = RunTool({BEKIT_BIN_DIR "/query", "-0", "-d", fVolume, predicate},
+		fHome.Root(), &status);
 	EXPECT_EQ(0, status);
 	for (const std::string& path : paths)
-		EXPECT_NE(std::string::npos, listed.find(path + "\n")) << path;
-	EXPECT_EQ(paths.size() + 1, size_t(std::count(listed.begin(), listed.end(), '\n')));
+		EXPECT_NE(std::string::npos, listed.find(path + '\0')) << path;
+	EXPECT_EQ(paths.size(), size_t(std::count(listed.begin(), listed.end(), '\0')));
+	listed = RunTool({BEKIT_BIN_DIR "/query", "-d", fVolume, predicate}, fHome.Root(), &status);
+	EXPECT_EQ(0, status);
+	EXPECT_EQ(paths.size(), size_t(std::count(listed.begin(), listed.end(), '\n')));
 }

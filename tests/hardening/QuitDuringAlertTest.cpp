@@ -1,16 +1,27 @@
 // The real program asked to quit while the application's thread waits in an alert (the
 // warning for a Query of more than nine genres): by 'quit' and by SIGTERM. It must not
 // wait for the user: the alert answers "Cancel", nothing is written or opened, the window
-// saves the settings and the program ends with status 0.
+// saves the settings and the program ends with status 0. The window closed by the user
+// meanwhile is no such request: the warning waits for its answer, and the Query is
+// carried out before the program ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
 
+#include <AppDefs.h>
 #include <File.h>
+#include <LooperPort.h>
 #include <Message.h>
+#include <UiTest.h>
 
+#include "ClosingWindowApp.h"
+#include "ConsoleCapture.h"
 #include "RunningVelorin.h"
 
 namespace {
@@ -67,4 +78,46 @@ TEST(QuitDuringAlert, AQuitRequestCancelsTheOpenAlertAndEndsInOrder)
 		EXPECT_EQ(B_OK, saved.FindBool("ticked", &ticked));
 		EXPECT_TRUE(ticked);
 	}
+}
+
+TEST(QuitDuringAlert, ClosingTheWindowLeavesTheWarningToTheUserAndTheQueryIsCarriedOut)
+{
+	alarm(120);  // watchdog: a deadlock ends the binary instead of CI
+	bekit::uitest::UseHeadlessDisplay();
+	TempHome home;
+	Library library(home);
+	library.AddVolume("music");
+	home.WriteFile("home/.local/share/applications/quiet.desktop",
+		"[Desktop Entry]\nType=Application\nName=quiet\nExec=true %f\n"
+		"MimeType=application/x-vnd.Be-query;\n");
+
+	Recording appRecording, windowRecording;
+	ClosingWindowApp* app = new ClosingWindowApp(appRecording, windowRecording);
+	ConsoleCapture capture;
+	std::thread loop([app] { app->Run(); });
+	ASSERT_EQ(1u, appRecording.WaitFor(1).size());
+
+	// The stand-in window closes as the Query starts, and asks the application to quit.
+	BMessage query('quer');
+	for (const char* genre : kTenGenres)
+		query.AddString("genre", genre);
+	app->PostMessage(&query);
+	std::shared_ptr<bekit::LooperPort> port = app->bekit_Port();
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!port->HoldsAny({B_QUIT_REQUESTED}) && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_TRUE(port->HoldsAny({B_QUIT_REQUESTED}));
+	// Well past the alert's look at its queue: the request is still behind it.
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_TRUE(bekit::uitest::AnswerAlert(0));
+	loop.join();
+	std::string console = capture.Take();
+
+	EXPECT_EQ((std::vector<uint32>{'redy', 'quer', B_QUIT_REQUESTED}), appRecording.Codes());
+	EXPECT_EQ(10u, RunningVelorin::Count(console, "Found genre in MESSAGE")) << console;
+	char predicate[1024] = {};
+	std::string saved = home.Config() + "/Orvanta.Velorin.Query";
+	ASSERT_GT(getxattr(saved.c_str(), "user._trk/qrystr", predicate, sizeof predicate), 0);
+	EXPECT_NE(nullptr, strstr(predicate, "('Audio:Genre'='Rock')")) << predicate;
+	alarm(0);
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +136,46 @@ TEST_F(SettingsFault, ASettingsFileThatIsADirectoryIsLeftAloneAndTheProgramEndsI
 	EXPECT_EQ(0, RunAndQuit(fHome));
 	EXPECT_TRUE(std::filesystem::is_directory(fPath + "/inside"));
 	EXPECT_FALSE(std::filesystem::exists(fHome.Config() + "/.Orvanta.Velorin.new"));
+}
+
+// The save replaces the file by a new one, which keeps what the user gave the old one: its
+// mode and its attributes; and a link at the settings name (to a dotfiles repository) stays
+// a link, its target getting the new settings.
+TEST_F(SettingsFault, TheSaveKeepsTheFilesModeAndAttributesAndALinkAtItsName)
+{
+	const std::string dotfiles = fHome.MakeDir("home/dotfiles");
+	const std::string target = dotfiles + "/velorin.settings";
+	const struct {
+		const char* what;
+		bool linked;
+	} cases[] = {
+		{"the file itself", false},
+		{"a link to a file elsewhere", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(fPath);
+		std::string file = c.linked ? target : fPath;
+		fHome.WriteFile(file.substr(fHome.Root().size() + 1), Flattened(OldSettings()));
+		if (c.linked)
+			std::filesystem::create_symlink(target, fPath);
+		ASSERT_EQ(0, chmod(file.c_str(), 0600));
+		ASSERT_EQ(0, setxattr(file.c_str(), "user.note", "mine", 4, 0));
+		EXPECT_EQ(0, RunAndQuit(fHome));
+
+		// The window came up at the old frame and saved it again, with the old player.
+		ExpectGoodSettings(1);
+		struct stat st;
+		ASSERT_EQ(0, lstat(fPath.c_str(), &st));
+		EXPECT_EQ(c.linked, S_ISLNK(st.st_mode));
+		ASSERT_EQ(0, lstat(file.c_str(), &st));
+		EXPECT_TRUE(S_ISREG(st.st_mode));
+		EXPECT_EQ(0600u, st.st_mode & 07777);
+		char note[16] = {};
+		EXPECT_EQ(4, getxattr(file.c_str(), "user.note", note, sizeof note));
+		EXPECT_STREQ("mine", note);
+		EXPECT_FALSE(std::filesystem::exists(dotfiles + "/.velorin.settings.new"));
+	}
 }
 
 TEST_F(SettingsFault, ASettingsDiskThatFillsUpWhileTheProgramRunsKeepsTheOldFile)

@@ -128,7 +128,7 @@ TEST(Manual, BashCompletesOptionsValuesFilesAndAttributeNames)
 		{{"mkindex", "-t", "i"}, 2, "int32 int64"},
 		{{"addattr", "-t", "b"}, 2, "bool"},
 		{{"tagwright", "--v"}, 1, "--version"},
-		{{"query", "-"}, 1, "-d -a --live --help --version"},
+		{{"query", "-"}, 1, "-d -a -0 --live --help --version"},
 		{{"mkindex", "Audio", ":", "Ge"}, 3, "Genre"},
 		{{"catattr", "Note", ":", "M", file}, 3, "Mood"},
 		{{"listattr", home.Root() + "/music/so"}, 1, file},

@@ -63,7 +63,11 @@ TEST(Predicate, ComparesBytesAndPatterns)
 		{"a=='Rock'", std::string("Rock\0", 5), true},
 		{"a=='Rock'", "Rock", true},
 		{"a=='Rock'", "rock", false},
-		{"a=='Rock'", std::string("Rock\0\0", 6), false},
+		// A string is its bytes up to the first NUL, as discovery reads it too.
+		{"a=='Rock'", std::string("Rock\0\0", 6), true},
+		{"a=='Inside'", std::string("Inside\0Junk\0", 12), true},
+		{"a=='Inside*'", std::string("Inside\0Junk", 11), true},
+		{"a=='*Junk'", std::string("Inside\0Junk", 11), false},
 		{"a=='Rock'", "Rock ", false},
 		{"a=='*'", "", true},
 		{"a=='*'", std::string("\0", 1), true},

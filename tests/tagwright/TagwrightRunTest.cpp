@@ -29,6 +29,7 @@
 #include <fs_index.h>
 #include <fs_info.h>
 
+#include "AttributeWriter.h"
 #include "AudioFixtures.h"
 #include "Tagwright.h"
 #include "TempHome.h"
@@ -563,6 +564,37 @@ TEST_F(TagwrightRun, MissingPathIsNamedAndOthersAreTagged)
 	EXPECT_EQ(run.totals.unchanged, 0);
 	EXPECT_EQ(run.totals.failed, 1);
 	EXPECT_NE(run.err.find(fMusic + "/gone.mp3: "), std::string::npos) << run.err;
+}
+
+// What a walk checked is what gets written: a link out of the tree is named and skipped,
+// and a file swapped for a link after the walk is not written through.
+TEST_F(TagwrightRun, NothingOutsideTheTreeIsWrittenThroughALink)
+{
+	std::string tag = F::Id3v2(4, {{"TCON", {"Rock"}}});
+	std::string outside = fHome.WriteFile("elsewhere/other.mp3");
+	F::WriteMp3(outside, tag);
+	F::WriteMp3(Path("a.mp3"), tag);
+	ASSERT_EQ(symlink(outside.c_str(), Path("away.mp3").c_str()), 0);
+	Output run = RunTagwright({"-r", fMusic});
+	EXPECT_EQ(run.status, 1);
+	EXPECT_EQ(run.totals.tagged, 1);
+	EXPECT_NE(run.err.find(fMusic + "/away.mp3: a symbolic link to " + outside + ", outside "
+		+ fMusic + ": not followed"), std::string::npos) << run.err;
+	EXPECT_EQ(RawAttr(outside, "Audio:Genre"), "<none>");
+
+	std::string swapped = Path("swapped.mp3");
+	F::WriteMp3(swapped, tag);
+	struct stat walked;
+	ASSERT_EQ(stat(swapped.c_str(), &walked), 0);
+	ASSERT_EQ(unlink(swapped.c_str()), 0);
+	ASSERT_EQ(symlink(outside.c_str(), swapped.c_str()), 0);
+	AttributeWriter::Expected expected{walked.st_dev, walked.st_ino};
+	std::vector<std::string> changed;
+	std::string error;
+	EXPECT_EQ(AttributeWriter::Apply(swapped, nullptr, {{"Audio:Genre", B_STRING_TYPE, S("Rock")}},
+		false, false, changed, error, &expected), AttributeWriter::kFailed);
+	EXPECT_NE(error.find("not written"), std::string::npos) << error;
+	EXPECT_EQ(RawAttr(outside, "Audio:Genre"), "<none>");
 }
 
 TEST_F(TagwrightRun, FileOutsideEveryVolumeIsTaggedWithOneWarning)

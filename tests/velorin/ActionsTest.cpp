@@ -363,14 +363,16 @@ TEST_F(ActionsTest, ListSkipsWhatCannotStandOnALine)
 	std::string gone = fLibrary.AddFile(dir + "/gone.mp3");
 	std::string broken = fLibrary.AddFile(dir + "/two\nlines.mp3");
 	std::string first = fLibrary.AddFile(dir + "/first.mp3");
+	std::string returned = fLibrary.AddFile(dir + "/evil.mp3\r");
 	std::string last = fLibrary.AddFile(dir + "/last.mp3");
-	Collect({first, gone, broken, last});
+	Collect({first, gone, broken, returned, last});
 	std::filesystem::remove(gone);
 
 	BMessage message = Command('list', kSoundPlay, {});
 	ConsoleCapture capture;
 	App().List(&message);
-	EXPECT_EQ("Skipped (line feed in path): " + dir + "/two\\nlines.mp3\n", capture.Take());
+	EXPECT_EQ("Skipped (line feed in path): " + dir + "/two\\nlines.mp3\n"
+		"Skipped (carriage return in path): " + dir + "/evil.mp3\\r\n", capture.Take());
 	EXPECT_EQ(first + "\n" + last + "\n", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
 	EXPECT_TRUE(App().file_list->IsEmpty());
 }

@@ -1,5 +1,7 @@
 #include "ToolSupport.h"
 
+#include "OutputText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
@@ -53,7 +55,9 @@ std::string FormatValue(type_code type, const std::string& bytes)
 
 void Complain(const char* tool, const std::string& message)
 {
-	fprintf(stderr, "%s: %s\n", tool, message.c_str());
+	// Names and values in the message are the only text in it that may hold control bytes.
+	std::string line = std::string(tool) + ": " + OutputText::Escape(message) + "\n";
+	fwrite(line.data(), 1, line.size(), stderr);
 }
 
 std::string Describe(status_t status)

@@ -1,5 +1,6 @@
 // catattr [-r] NAME FILE...: prints an attribute's value readably (or, with -r, its raw
-// bytes). With several files each line starts with "FILE: ".
+// bytes). With several files each line starts with "FILE: ". The readable form is escaped
+// (OutputText.h); -0 prints it raw, each value ended by a NUL.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,12 +9,13 @@
 #include <Errors.h>
 #include <Node.h>
 
+#include "OutputText.h"
 #include "ToolSupport.h"
 #include "ProgramManual.h"
 
 static int Usage()
 {
-	attrtools::Complain("catattr", "usage: catattr [-r] NAME FILE...");
+	attrtools::Complain("catattr", "usage: catattr [-r | -0] NAME FILE...");
 	return 2;
 }
 
@@ -22,11 +24,16 @@ int main(int argc, char** argv)
 	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
 		return answered;
 	bool raw = false;
+	bool nul = false;
 	int i = 1;
 	if (i < argc && strcmp(argv[i], "-r") == 0) {
 		raw = true;
 		i++;
+	} else if (i < argc && strcmp(argv[i], "-0") == 0) {
+		nul = true;
+		i++;
 	}
+	OutputText text(nul);
 	if (argc - i < 2 || !argv[i][0])
 		return Usage();
 	const char* name = argv[i];
@@ -56,8 +63,8 @@ int main(int argc, char** argv)
 			continue;
 		}
 		if (files > 1)
-			out += std::string(argv[k]) + ": ";
-		out += raw ? value : attrtools::FormatValue(info.type, value) + "\n";
+			out += (raw ? std::string(argv[k]) : text.Field(argv[k])) + ": ";
+		out += raw ? value : text.Field(attrtools::FormatValue(info.type, value)) + text.End();
 	}
 	if (!ok)
 		return 1;

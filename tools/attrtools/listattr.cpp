@@ -1,11 +1,14 @@
 // listattr FILE...: one line per attribute, "TYPE<tab>SIZE<tab>NAME"; with several files
-// each line starts with "FILE: ".
+// each line starts with "FILE: ". Names are escaped (OutputText.h); -0 prints them raw,
+// each line ended by a NUL.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <Errors.h>
 #include <Node.h>
 
+#include "OutputText.h"
 #include "ToolSupport.h"
 #include "ProgramManual.h"
 
@@ -13,13 +16,17 @@ int main(int argc, char** argv)
 {
 	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
 		return answered;
-	if (argc < 2) {
-		attrtools::Complain("listattr", "usage: listattr FILE...");
+	int first = 1;
+	if (first < argc && strcmp(argv[first], "-0") == 0)
+		first++;
+	if (argc - first < 1) {
+		attrtools::Complain("listattr", "usage: listattr [-0] FILE...");
 		return 2;
 	}
+	OutputText text(first > 1);
 	std::string out;
 	bool ok = true;
-	for (int k = 1; k < argc; k++) {
+	for (int k = first; k < argc; k++) {
 		BNode node(argv[k]);
 		if (node.InitCheck() != B_OK) {
 			attrtools::Complain("listattr", std::string(argv[k]) + ": "
@@ -33,9 +40,10 @@ int main(int argc, char** argv)
 			attr_info info;
 			if (node.GetAttrInfo(name, &info) != B_OK)
 				continue;
-			if (argc > 2)
-				out += std::string(argv[k]) + ": ";
-			out += attrtools::TypeName(info.type) + "\t" + std::to_string(info.size) + "\t" + name + "\n";
+			if (argc - first > 1)
+				out += text.Field(argv[k]) + ": ";
+			out += attrtools::TypeName(info.type) + "\t" + std::to_string(info.size) + "\t"
+				+ text.Field(name) + text.End();
 		}
 		if (status != B_ENTRY_NOT_FOUND) {
 			attrtools::Complain("listattr", std::string(argv[k]) + ": " + attrtools::Describe(status));
@@ -44,6 +52,6 @@ int main(int argc, char** argv)
 	}
 	if (!ok)
 		return 1;
-	fputs(out.c_str(), stdout);
+	fwrite(out.data(), 1, out.size(), stdout);
 	return 0;
 }

@@ -5,6 +5,7 @@
 // nothing; it fails nothing.
 // query --live [-d PATH] PREDICATE: "= PATH" for every match, then "+ PATH" / "- PATH" as
 // files start or stop matching, each line flushed, until SIGINT or SIGTERM (exit 0).
+// Paths are escaped (OutputText.h); -0 prints them raw, each ended by a NUL.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,12 +21,13 @@
 #include <Volume.h>
 #include <VolumeRoster.h>
 
+#include "OutputText.h"
 #include "ToolSupport.h"
 #include "ProgramManual.h"
 
 static int Usage()
 {
-	attrtools::Complain("query", "usage: query [-d PATH] [-a] [--live] PREDICATE");
+	attrtools::Complain("query", "usage: query [-0] [-d PATH] [-a] [--live] PREDICATE");
 	return 2;
 }
 
@@ -34,7 +36,7 @@ namespace {
 // Prints each update of the live query as it comes.
 class UpdatePrinter : public BLooper {
 public:
-	UpdatePrinter() : BLooper("query --live") {}
+	explicit UpdatePrinter(const OutputText& text) : BLooper("query --live"), fText(text) {}
 
 	void MessageReceived(BMessage* message) override
 	{
@@ -45,16 +47,21 @@ public:
 			BLooper::MessageReceived(message);
 			return;
 		}
-		printf("%c %s\n", opcode == B_ENTRY_CREATED ? '+' : '-', path);
+		std::string line = std::string(opcode == B_ENTRY_CREATED ? "+ " : "- ")
+			+ fText.Field(path) + fText.End();
+		fwrite(line.data(), 1, line.size(), stdout);
 		fflush(stdout);
 	}
+
+private:
+	OutputText fText;
 };
 
 }  // namespace
 
 // With `live`, the query's updates go to it and the matches are printed as "= PATH".
-static bool Search(const BVolume& volume, const char* predicate, std::string* out,
-	BLooper* live = nullptr)
+static bool Search(const BVolume& volume, const char* predicate, const OutputText& text,
+	std::string* out, BLooper* live = nullptr)
 {
 	if (volume.bekit_is_offline()) {
 		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
@@ -78,10 +85,12 @@ static bool Search(const BVolume& volume, const char* predicate, std::string* ou
 	}
 	entry_ref ref;
 	while ((status = query.GetNextRef(&ref)) == B_OK) {
-		if (live)
-			printf("= %s\n", query.bekit_last_path());
-		else
-			*out += std::string(query.bekit_last_path()) + "\n";
+		std::string line = text.Field(query.bekit_last_path()) + text.End();
+		if (live) {
+			line.insert(0, "= ");
+			fwrite(line.data(), 1, line.size(), stdout);
+		} else
+			*out += line;
 	}
 	if (status != B_ENTRY_NOT_FOUND) {
 		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
@@ -112,6 +121,7 @@ int main(int argc, char** argv)
 	const char* path = nullptr;
 	bool all = false;
 	bool live = false;
+	bool nul = false;
 	int i = 1;
 	for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {
 		if (strcmp(argv[i], "--") == 0) {
@@ -124,6 +134,8 @@ int main(int argc, char** argv)
 			all = true;
 		else if (strcmp(argv[i], "--live") == 0)
 			live = true;
+		else if (strcmp(argv[i], "-0") == 0)
+			nul = true;
 		else
 			return Usage();
 	}
@@ -138,6 +150,7 @@ int main(int argc, char** argv)
 		pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 	}
 	const char* predicate = argv[i];
+	OutputText text(nul);
 	std::string out;
 	bool ok = true;
 	if ((all || !path) && !live) {
@@ -148,7 +161,7 @@ int main(int argc, char** argv)
 		while (roster.GetNextVolume(&volume) == B_OK) {
 			if (volume.KnowsQuery()) {
 				answered = true;
-				ok = Search(volume, predicate, &out) && ok;
+				ok = Search(volume, predicate, text, &out) && ok;
 			} else
 				asked += std::string(asked.empty() ? "" : ", ") + volume.bekit_root();
 		}
@@ -167,10 +180,10 @@ int main(int argc, char** argv)
 				+ ": the volume does not answer queries (it has no index)");
 			return 1;
 		}
-		ok = Search(volume, predicate, &out, live ? new UpdatePrinter() : nullptr);
+		ok = Search(volume, predicate, text, &out, live ? new UpdatePrinter(text) : nullptr);
 	}
 	if (!ok)
 		return 1;
-	fputs(out.c_str(), stdout);
+	fwrite(out.data(), 1, out.size(), stdout);
 	return 0;
 }

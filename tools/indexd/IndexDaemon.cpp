@@ -23,6 +23,7 @@
 #include <VolumePresence.h>
 #include <VolumeTable.h>
 
+#include "OutputText.h"
 #include "Tagwright.h"
 #include "WatchList.h"
 
@@ -56,7 +57,7 @@ IndexDaemon::~IndexDaemon()
 
 void IndexDaemon::Warn(const std::string& text)
 {
-	fprintf(stderr, "bekit-indexd: %s\n", text.c_str());
+	fprintf(stderr, "bekit-indexd: %s\n", OutputText::Escape(text).c_str());
 	bekit::TraceEvent("{\"event\":\"warning\",\"program\":\"bekit-indexd\",\"text\":"
 		+ bekit::JsonString(text) + "}");
 }
@@ -199,6 +200,9 @@ void IndexDaemon::Flush()
 			Tagwright::Options options;
 			options.recursive = recursive == 1;
 			options.quiet = true;
+			// What a link or a moved directory leads to outside the watched trees is not
+			// the keeper's to write.
+			options.within = fTagTrees;
 			const std::set<std::string>& paths = recursive ? trees : passes;
 			for (const std::string& path : paths)
 				if (Tagged(path))

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool
@@ -44,12 +46,26 @@ SetByHand(const BNode& node, const AttributeValue& value, const TagDigests& dige
 AttributeWriter::Result
 AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	const std::vector<AttributeValue>& values, bool dryRun, bool force,
-	std::vector<std::string>& changed, std::string& error, status_t* keptWhy, bool tagsWin,
-	std::vector<std::string>* byHand)
+	std::vector<std::string>& changed, std::string& error, const Expected* expected,
+	status_t* keptWhy, bool tagsWin, std::vector<std::string>* byHand)
 {
 	changed.clear();
 	if (keptWhy != nullptr)
 		*keptWhy = B_OK;
+	auto swapped = [&error] {
+		error = "replaced by another file or a link during the run: not written";
+		return kFailed;
+	};
+	if (expected) {
+		int probe = open(path.c_str(), O_PATH | O_CLOEXEC | (expected->direct ? O_NOFOLLOW : 0));
+		struct stat seen;
+		bool same = probe >= 0 && fstat(probe, &seen) == 0 && seen.st_dev == expected->device
+			&& seen.st_ino == expected->inode;
+		if (probe >= 0)
+			close(probe);
+		if (!same && probe >= 0)
+			return swapped();
+	}
 	BNode node;
 	// A ref gone stale (its directory moved) is tried again by path, for the same message.
 	status_t status = ref != nullptr ? node.SetTo(ref) : B_NO_INIT;
@@ -59,6 +75,11 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		error = bekit_status_description(status);
 		return kFailed;
 	}
+	// Every write goes through this descriptor: what it reaches is what was checked.
+	struct stat opened;
+	if (expected && (node.GetStat(&opened) != B_OK || opened.st_dev != expected->device
+		|| opened.st_ino != expected->inode))
+		return swapped();
 	TagDigests digests(node.bekit_path());
 	std::vector<const AttributeValue*> pending;
 	std::vector<const AttributeValue*> held;

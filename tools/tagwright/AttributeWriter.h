@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "AttributeValue.h"
@@ -21,15 +22,25 @@ public:
 	// every value is written (to bring a freshly created index up to date). With dryRun,
 	// only answers what would change. changed receives the names of the differing values.
 	// The node is opened by ref when one is given (path still names it in messages).
+	// With expected, the file must be that one (device and inode, as the walk checked
+	// it): looked at by path first (not following a last link unless the walk did), so that
+	// nothing else is even opened, and the opened node checked again, since every write goes
+	// through it. A path swapped for a link or another file meanwhile is not written.
 	// keptWhy, when given, receives why values written went to the user's index rather
 	// than onto the file (BNode::bekit_kept_reason), B_OK when they went onto the file.
 	// Unless tagsWin, a value set by hand is kept (even with force): one that differs from
 	// the tag and from what tagwright last wrote there while the tag is still what it was
 	// then (TagDigests.h); byHand receives the names of those.
+	struct Expected {
+		dev_t device = 0;
+		ino_t inode = 0;
+		bool direct = true;  // reached by its own name, not through a symbolic link
+	};
 	static Result Apply(const std::string& path, const struct entry_ref* ref,
 		const std::vector<AttributeValue>& values,
 		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error,
-		status_t* keptWhy = nullptr, bool tagsWin = true, std::vector<std::string>* byHand = nullptr);
+		const Expected* expected = nullptr, status_t* keptWhy = nullptr, bool tagsWin = true,
+		std::vector<std::string>* byHand = nullptr);
 
 	// True when the file already holds value exactly.
 	static bool Holds(const class BNode& node, const AttributeValue& value);

@@ -8,6 +8,9 @@
 
 #include <DirectoryCursor.h>
 #include <Errors.h>
+#include <HostPaths.h>
+
+#include "LinkCheck.h"
 
 namespace {
 
@@ -24,12 +27,14 @@ struct Listing {
 	std::vector<std::string>& files;
 	std::vector<FileCollector::Seen>* seen;
 	size_t argument;
+	std::vector<std::string> trees;  // canonical; what a link met may point into
 
 	void Add(std::string path, const struct stat& st, bool direct)
 	{
 		files.push_back(std::move(path));
 		if (seen)
-			seen->push_back(FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument});
+			seen->push_back(FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument,
+				st.st_dev});
 	}
 };
 
@@ -85,8 +90,17 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 		// Only a link needs a second look, at what it points to.
 		bool direct = !S_ISLNK(link.st_mode);
 		struct stat target = link;
-		if ((direct || cursor.Stat(entry.name, &target, true) == B_OK) && S_ISREG(target.st_mode)
-			&& seen.insert({target.st_dev, target.st_ino}).second) {
+		if ((!direct && cursor.Stat(entry.name, &target, true) != B_OK)
+			|| !S_ISREG(target.st_mode))
+			continue;
+		if (!direct) {
+			std::string refusal = LinkCheck::Refusal(path, link, target, files.trees);
+			if (!refusal.empty()) {
+				problems.push_back({path, refusal + ": not followed"});
+				continue;
+			}
+		}
+		if (seen.insert({target.st_dev, target.st_ino}).second) {
 			if (bekit::DirectoryCursor::PathFits(path))
 				files.Add(std::move(path), target, direct);
 			else
@@ -105,21 +119,42 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 	return Collect(paths, recursive, problems, nullptr);
 }
 
+namespace {
+
+bool
+Within(const std::string& path, const std::vector<std::string>& trees)
+{
+	std::string resolved = LinkCheck::Canonical(path);
+	for (const std::string& tree : trees)
+		if (!resolved.empty() && bekit::PathIsWithin(resolved, tree))
+			return true;
+	return false;
+}
+
+}  // namespace
+
 std::vector<std::string>
 FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
-	std::vector<Problem>& problems, std::vector<Seen>* seenFiles)
+	std::vector<Problem>& problems, std::vector<Seen>* seenFiles,
+	const std::vector<std::string>& within)
 {
 	std::vector<std::string> files;
 	Visited seen;
 	for (size_t i = 0; i < paths.size(); i++) {
 		const std::string& path = paths[i];
-		Listing listing{files, seenFiles, i};
+		Listing listing{files, seenFiles, i, within};
 		struct stat st;
 		if (stat(path.c_str(), &st) != 0) {
 			problems.push_back({path, strerror(errno)});
 			continue;
 		}
+		if (!within.empty() && !Within(path, within)) {
+			problems.push_back({path, "outside the trees given: not followed"});
+			continue;
+		}
 		if (S_ISDIR(st.st_mode)) {
+			if (listing.trees.empty())
+				listing.trees.push_back(LinkCheck::Canonical(path));
 			bekit::DirectoryCursor cursor;
 			status_t status = cursor.Open(path);
 			if (status == B_OK)
@@ -129,7 +164,15 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 		}
 		else if (S_ISREG(st.st_mode)) {
 			struct stat link;
-			bool direct = lstat(path.c_str(), &link) == 0 && !S_ISLNK(link.st_mode);
+			bool known = lstat(path.c_str(), &link) == 0;
+			bool direct = known && !S_ISLNK(link.st_mode);
+			if (known && !direct) {
+				std::string refusal = LinkCheck::Refusal(path, link, st, within);
+				if (!refusal.empty()) {
+					problems.push_back({path, refusal + ": not followed"});
+					continue;
+				}
+			}
 			if (seen.insert({st.st_dev, st.st_ino}).second)
 				listing.Add(path, st, direct);
 		}

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "AttributeWriter.h"
+#include "OutputText.h"
 #include "FileCollector.h"
 #include "IndexBatch.h"
 #include "IndexKeeper.h"
@@ -80,6 +81,13 @@ Tagwright::Say(ProgressLine& line, FILE* stream, const std::string& text)
 	fflush(stream);
 }
 
+const AttributeWriter::Expected*
+Tagwright::ExpectedAt(const std::string& path) const
+{
+	auto found = fExpected.find(path);
+	return found == fExpected.end() ? nullptr : &found->second;
+}
+
 void
 Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 	ProgressLine& line)
@@ -88,14 +96,14 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 		std::vector<std::string> changed;
 		std::string error;
 		AttributeWriter::Result result = AttributeWriter::Apply(file.path, nullptr, file.values,
-			false, true, changed, error);
+			false, true, changed, error, ExpectedAt(file.path));
 		// The file whose failure caused the replay has been reported and counted already.
 		if (result == AttributeWriter::kFailed && fStamps)
 			fStamps->Forget(file.path);
 		if (result == AttributeWriter::kFailed && file.path != failedPath) {
 			fTotals.tagged--;
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + file.path + ": " + error);
+			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": " + error);
 		}
 	}
 }
@@ -135,7 +143,8 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			return;
 		case TagReader::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + file.path + ": cannot read: " + file.read.error);
+			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": cannot read: "
+				+ OutputText::Escape(file.read.error));
 			return;
 		case TagReader::kAudio:
 			break;
@@ -151,7 +160,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	if (file.redo) {
 		// Its index entries went with a batch that another file's failure rolled back.
 		file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
-			file.changed, file.error);
+			file.changed, file.error, ExpectedAt(file.path));
 	}
 	if (file.result == AttributeWriter::kUnchanged && fStamps) {
 		// Right attributes are not enough: their rows must be in the index too.
@@ -162,12 +171,13 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 		}
 		if (!RowCheck::Agrees(key, file.values))
 			file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
-				file.changed, file.error);
+				file.changed, file.error, ExpectedAt(file.path));
 	}
 	switch (file.result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + file.path + ": " + file.error);
+			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": "
+				+ OutputText::Escape(file.error));
 			if (fStamps)
 				fStamps->Forget(file.path);
 			break;
@@ -207,7 +217,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	}
 	if (failed)
 		return;
-	std::string text = file.path;
+	std::string text = OutputText::Escape(file.path);
 	const TrackInfo& info = file.read.info;
 	for (const AttributeValue& value : file.values) {
 		bool differs = false;
@@ -215,11 +225,12 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			differs = differs || name == value.name;
 		if (!differs)
 			continue;
-		text += "\n  " + value.name + " = " + TrackAttributes::Describe(value);
+		text += "\n  " + value.name + " = " + OutputText::Escape(TrackAttributes::Describe(value));
 		if (value.name == "Audio:Genre" && info.genres.size() > 1) {
 			text += "  (not written:";
 			for (size_t i = 1; i < info.genres.size(); i++)
-				text += std::string(i > 1 ? ", \"" : " \"") + info.genres[i] + "\"";
+				text += std::string(i > 1 ? ", \"" : " \"") + OutputText::Escape(info.genres[i])
+					+ "\"";
 			text += ")";
 		}
 	}
@@ -246,10 +257,16 @@ Tagwright::Run()
 	StampKeeper stamps(fOptions.paths, !fOptions.force && !fOptions.dryRun, !fOptions.dryRun);
 	std::vector<FileCollector::Seen> seen;
 	std::vector<std::string> listed = FileCollector::Collect(fOptions.paths,
-		fOptions.recursive, problems, &seen);
+		fOptions.recursive, problems, &seen, fOptions.within);
+	fExpected.clear();
+	for (size_t i = 0; i < listed.size(); i++)
+		fExpected[listed[i]] = AttributeWriter::Expected{seen[i].device,
+			ino_t(seen[i].look.inode), seen[i].direct};
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
-		fprintf(fErr, "tagwright: %s: %s\n", problem.path.c_str(), problem.reason.c_str());
+		std::string text = "tagwright: " + OutputText::Escape(problem.path) + ": "
+			+ OutputText::Escape(problem.reason) + "\n";
+		fwrite(text.data(), 1, text.size(), fErr);
 	}
 	// A file whose stamp still matches is unchanged, attributes and rows: it is not opened.
 	std::vector<std::string> files;
@@ -305,7 +322,8 @@ Tagwright::Run()
 				std::vector<std::string> warnings;
 				file->values = TrackAttributes::From(file->read.info, warnings);
 				for (const std::string& warning : warnings)
-					file->warnings.push_back("tagwright: " + file->path + ": warning: " + warning);
+					file->warnings.push_back("tagwright: " + OutputText::Escape(file->path)
+						+ ": warning: " + OutputText::Escape(warning));
 				if (!fOptions.dryRun) {
 					dev_t device = 0;
 					warningsOfFile = &file->warnings;
@@ -330,7 +348,7 @@ Tagwright::Run()
 				raw->task.work = [this, raw] {
 					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
 						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error,
-						&raw->keptWhy, fOptions.force, &raw->byHand);
+						ExpectedAt(raw->path), &raw->keptWhy, fOptions.force, &raw->byHand);
 				};
 				pending.push_back(std::move(file));
 				writers.Submit(&raw->task);

@@ -11,6 +11,9 @@
 
 #include <SupportDefs.h>
 
+#include <unordered_map>
+
+#include "AttributeWriter.h"
 #include "DirectoryRefs.h"
 #include "IndexBatch.h"
 #include "ReadAhead.h"
@@ -25,6 +28,8 @@ public:
 		enum class Watch { None, Add, Remove } watch = Watch::None;  // --watch, --unwatch
 		bool force = false;     // read every file, whatever its stamp says
 		std::vector<std::string> paths;
+		// Canonical trees every file written must lie in (the keeper's watched trees).
+		std::vector<std::string> within;
 	};
 
 	struct Totals {
@@ -61,11 +66,14 @@ private:
 	void Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 		class ProgressLine& line);
 	void Say(class ProgressLine& line, FILE* stream, const std::string& text);
+	// The file the walk checked at path, which every write there must reach.
+	const AttributeWriter::Expected* ExpectedAt(const std::string& path) const;
 
 	Options fOptions;
 	FILE* fOut;
 	FILE* fErr;
 	Totals fTotals;
 	DirectoryRefs fRefs;
+	std::unordered_map<std::string, AttributeWriter::Expected> fExpected;
 	class StampKeeper* fStamps = nullptr;  // during Run, outside a dry run
 };

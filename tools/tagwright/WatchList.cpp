@@ -1,5 +1,7 @@
 #include "WatchList.h"
 
+#include "OutputText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -88,10 +90,10 @@ int WatchList::Change(const std::vector<std::string>& dirs, bool add, FILE* out,
 			// A tree that is gone can still be unwatched by the name it was watched by.
 			if (!add && std::find(trees.begin(), trees.end(), host) != trees.end()) {
 				trees.erase(std::find(trees.begin(), trees.end(), host));
-				fprintf(out, "no longer watching %s\n", host.c_str());
+				fprintf(out, "no longer watching %s\n", OutputText::Escape(host).c_str());
 				continue;
 			}
-			fprintf(err, "tagwright: %s: %s\n", dir.c_str(), strerror(errno));
+			fprintf(err, "tagwright: %s: %s\n", OutputText::Escape(dir).c_str(), strerror(errno));
 			status = 1;
 			continue;
 		}
@@ -99,24 +101,29 @@ int WatchList::Change(const std::vector<std::string>& dirs, bool add, FILE* out,
 		auto found = std::find(trees.begin(), trees.end(), tree);
 		if (add) {
 			if (stat(tree.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-				fprintf(err, "tagwright: %s: not a directory\n", dir.c_str());
+				fprintf(err, "tagwright: %s: not a directory\n", OutputText::Escape(dir).c_str());
+				status = 1;
+			} else if (tree.find('\n') != std::string::npos) {
+				// The list holds one path per line.
+				fprintf(err, "tagwright: %s: a line break in its path: cannot be watched\n",
+					OutputText::Escape(tree).c_str());
 				status = 1;
 			} else {
 				if (found == trees.end())
 					trees.push_back(tree);
-				fprintf(out, "watching %s\n", tree.c_str());
+				fprintf(out, "watching %s\n", OutputText::Escape(tree).c_str());
 			}
 		} else if (found == trees.end()) {
-			fprintf(err, "tagwright: %s: not watched\n", tree.c_str());
+			fprintf(err, "tagwright: %s: not watched\n", OutputText::Escape(tree).c_str());
 			status = 1;
 		} else {
 			trees.erase(found);
-			fprintf(out, "no longer watching %s\n", tree.c_str());
+			fprintf(out, "no longer watching %s\n", OutputText::Escape(tree).c_str());
 		}
 	}
 	std::string error;
 	if (!Save(trees, &error)) {
-		fprintf(err, "tagwright: %s\n", error.c_str());
+		fprintf(err, "tagwright: %s\n", OutputText::Escape(error).c_str());
 		return 1;
 	}
 	if (add && !trees.empty())

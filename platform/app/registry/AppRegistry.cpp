@@ -8,6 +8,7 @@
 #include <AppFileInfo.h>
 #include <Application.h>
 #include <Looper.h>
+#include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -410,6 +411,8 @@ status_t AppRegistry::Deliver(const RegistryFrame& frame)
 		Warn("dropped a frame for " + frame.signature + " that reached " + state.signature);
 		return B_MISMATCHED_VALUES;
 	}
+	if (hasMessage && message.what == B_QUIT_REQUESTED && !message.HasBool(kQuitFromOutside))
+		message.AddBool(kQuitFromOutside, true);
 	int32 appId = state.appId;
 	BMessenger app = state.appMessenger;
 	void (*activate)() = state.activate;

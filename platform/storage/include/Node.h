@@ -43,6 +43,8 @@ public:
 	status_t GetStat(struct stat* st) const;
 	status_t GetNodeRef(node_ref* ref) const;
 	status_t Sync();
+	// The node's permission bits (the low twelve bits of st_mode), as chmod sets them.
+	status_t SetPermissions(mode_t permissions);
 
 	// Writes `length` bytes at `offset` (offset 0 replaces the whole value). Answers the
 	// bytes written or a negative status.
