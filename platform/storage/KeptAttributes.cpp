@@ -101,9 +101,14 @@ struct Reader {
 	dev_t device = 0;
 	ino_t inode = 0;
 	StoredPaths paths;
+	// Prepared once, reset for each use (under `lock`).
+	sqlite3_stmt* byPath = nullptr;
+	sqlite3_stmt* byFile = nullptr;
 
 	~Reader()
 	{
+		sqlite3_finalize(byPath);
+		sqlite3_finalize(byFile);
 		if (database)
 			sqlite3_close(database);
 	}
@@ -152,25 +157,35 @@ struct Row {
 	int64 inode = 0, size = 0, mtime = 0;
 };
 
-status_t Select(sqlite3* database, const char* sql,
+// `*slot` keeps the statement prepared between calls.
+status_t Select(sqlite3* database, sqlite3_stmt** slot, const char* sql,
 	const std::function<void(sqlite3_stmt*)>& bind, std::vector<Row>* rows, bool withPath)
 {
-	sqlite3_stmt* statement = nullptr;
-	int code = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
-	if (code != SQLITE_OK) {
-		sqlite3_finalize(statement);
-		statement = nullptr;
-		// The connection's copy of the schema may be older than the table (made by another
-		// connection since): a read of the schema brings it up to date.
-		sqlite3_exec(database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-		code = sqlite3_prepare_v2(database, sql, -1, &statement, nullptr);
+	int code = SQLITE_OK;
+	if (!*slot) {
+		code = sqlite3_prepare_v2(database, sql, -1, slot, nullptr);
+		if (code != SQLITE_OK) {
+			sqlite3_finalize(*slot);
+			*slot = nullptr;
+			// The connection's copy of the schema may be older than the table (made by
+			// another connection since): a read of the schema brings it up to date.
+			sqlite3_exec(database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+				nullptr);
+			code = sqlite3_prepare_v2(database, sql, -1, slot, nullptr);
+		}
+		if (code != SQLITE_OK) {
+			sqlite3_finalize(*slot);
+			*slot = nullptr;
+			// An index made by a build without kept attributes has no such table: nothing
+			// kept.
+			const char* message = sqlite3_errmsg(database);
+			return message && strstr(message, "no such table") ? B_OK
+				: StatementCache::Status(code);
+		}
 	}
-	if (code != SQLITE_OK) {
-		sqlite3_finalize(statement);
-		// An index made by a build without kept attributes has no such table: nothing kept.
-		const char* message = sqlite3_errmsg(database);
-		return message && strstr(message, "no such table") ? B_OK : StatementCache::Status(code);
-	}
+	sqlite3_stmt* statement = *slot;
+	sqlite3_reset(statement);
+	sqlite3_clear_bindings(statement);
 	bind(statement);
 	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
 		Row row;
@@ -186,7 +201,7 @@ status_t Select(sqlite3* database, const char* sql,
 		row.mtime = sqlite3_column_int64(statement, column++);
 		rows->push_back(std::move(row));
 	}
-	sqlite3_finalize(statement);
+	sqlite3_reset(statement);
 	return code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
 }
 
@@ -269,8 +284,8 @@ status_t KeptAttributes::Read(const std::string& path, const struct stat& st, ui
 	std::lock_guard<std::mutex> guard(reader->lock);
 	std::string key = reader->paths.Key(path);
 	std::vector<Row> rows;
-	status_t status = Select(reader->database, "SELECT attr, type, value, present, inode, size,"
-		" mtime FROM kept WHERE path = ?1",
+	status_t status = Select(reader->database, &reader->byPath, "SELECT attr, type, value,"
+		" present, inode, size, mtime FROM kept WHERE path = ?1",
 		[&](sqlite3_stmt* statement) { StatementCache::BindBlob(statement, 1, key); },
 		&rows, false);
 	if (status != B_OK)
@@ -286,8 +301,8 @@ status_t KeptAttributes::Read(const std::string& path, const struct stat& st, ui
 		return B_OK;
 	// Renamed since: the same file under a path that no longer holds it.
 	rows.clear();
-	status = Select(reader->database, "SELECT path, attr, type, value, present, inode, size,"
-		" mtime FROM kept WHERE inode = ?1 AND size = ?2 AND mtime = ?3 ORDER BY path",
+	status = Select(reader->database, &reader->byFile, "SELECT path, attr, type, value, present,"
+		" inode, size, mtime FROM kept WHERE inode = ?1 AND size = ?2 AND mtime = ?3 ORDER BY path",
 		[&](sqlite3_stmt* statement) {
 			sqlite3_bind_int64(statement, 1, int64(st.st_ino));
 			sqlite3_bind_int64(statement, 2, int64(st.st_size));
