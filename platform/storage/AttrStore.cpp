@@ -191,7 +191,8 @@ AttrStore::Place& AttrStore::Where() const
 		return fPlace;  // the calls on the file answer why
 	fPlace.takes = KeptAttributes::NodeTakes(fPath, fPlace.st, fPlace.mount);
 	if (!fPlace.takes)
-		fPlace.keptStatus = KeptAttributes::Read(fPath, fPlace.st, fPlace.mount, &fPlace.kept);
+		fPlace.keptStatus = KeptAttributes::Read(fPath, fPlace.st, fPlace.mount, &fPlace.kept,
+			fSession);
 	return fPlace;
 }
 

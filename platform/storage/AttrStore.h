@@ -29,12 +29,16 @@ public:
 	// `mayBeKept` false: the caller knows nothing is kept on the node's volume (a query
 	// that looked after reading its rows, AttrIndex::HoldsKept), so the node is taken to
 	// carry its attributes itself without a look at it. Only for reads.
-	AttrStore(int fd, const std::string& path, bool mayBeKept) : fFd(fd), fPath(path)
+	// `session`, when given, reads what is kept (KeptAttributes::Session).
+	AttrStore(int fd, const std::string& path, bool mayBeKept,
+		KeptAttributes::Session* session = nullptr)
+		: fFd(fd), fPath(path), fSession(session)
 	{
 		fPlace.resolved = !mayBeKept;
 	}
 	AttrStore(int fd, std::string&& path) = delete;
-	AttrStore(int fd, std::string&& path, bool mayBeKept) = delete;
+	AttrStore(int fd, std::string&& path, bool mayBeKept,
+		KeptAttributes::Session* session = nullptr) = delete;
 
 	// B_ENTRY_NOT_FOUND when there is no such attribute (also where the file system has no
 	// user attributes); the file's own absence answers the errno's status.
@@ -111,6 +115,7 @@ private:
 
 	int fFd;
 	const std::string& fPath;
+	KeptAttributes::Session* fSession = nullptr;
 	mutable Place fPlace;
 };
 

@@ -117,6 +117,17 @@ struct Reader {
 std::mutex sReadersLock;
 std::map<std::string, std::shared_ptr<Reader>> sReaders;
 
+bool OpenReader(const VolumeInfo& volume, Reader* reader)
+{
+	reader->paths = StoredPaths(volume.root);
+	if (sqlite3_open_v2(volume.database.c_str(), &reader->database,
+			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
+		!= SQLITE_OK)
+		return false;
+	BusyWait::Install(reader->database, volume.database);
+	return true;
+}
+
 std::shared_ptr<Reader> ReaderFor(const VolumeInfo& volume)
 {
 	struct stat st;
@@ -130,14 +141,10 @@ std::shared_ptr<Reader> ReaderFor(const VolumeInfo& volume)
 	auto reader = std::make_shared<Reader>();
 	reader->device = st.st_dev;
 	reader->inode = st.st_ino;
-	reader->paths = StoredPaths(volume.root);
-	if (sqlite3_open_v2(volume.database.c_str(), &reader->database,
-			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
-		!= SQLITE_OK) {
+	if (!OpenReader(volume, reader.get())) {
 		sReaders.erase(volume.database);
 		return nullptr;
 	}
-	BusyWait::Install(reader->database, volume.database);
 	sReaders[volume.database] = reader;
 	return reader;
 }
@@ -266,18 +273,56 @@ void KeptAttributes::NoteUnsupported(const struct stat& st, uint64 mount)
 	traits.checked = MonotonicNow();
 }
 
+struct KeptAttributes::Session::Connection {
+	Reader reader;
+	bool open = false;  // a read transaction is under way
+	bool usable = false;
+};
+
+KeptAttributes::Session::Session(const VolumeInfo& volume)
+	: fConnection(std::make_unique<Connection>())
+{
+	struct stat st;
+	fConnection->usable = lstat(volume.database.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+		&& OpenReader(volume, &fConnection->reader);
+}
+
+KeptAttributes::Session::~Session()
+{
+	Renew();
+}
+
+void KeptAttributes::Session::Renew()
+{
+	if (fConnection->open)
+		sqlite3_exec(fConnection->reader.database, "COMMIT", nullptr, nullptr, nullptr);
+	fConnection->open = false;
+}
+
 status_t KeptAttributes::Read(const std::string& path, const struct stat& st, uint64 mount,
-	std::vector<KeptValue>* values)
+	std::vector<KeptValue>* values, Session* session)
 {
 	values->clear();
-	std::shared_ptr<const VolumeTable> table;
-	const VolumeInfo* volume = VolumeOf(path, &table);
-	if (!volume)
-		return B_OK;
 	DeviceTraits traits = TraitsOf(path, st, mount);
 	if (traits.pseudo)
 		return B_OK;
-	std::shared_ptr<Reader> reader = ReaderFor(*volume);
+	std::shared_ptr<Reader> cached;
+	Reader* reader = nullptr;
+	if (session && session->fConnection->usable) {
+		reader = &session->fConnection->reader;
+		if (!session->fConnection->open) {
+			// Deferred: the snapshot is taken at the first read after it.
+			session->fConnection->open = sqlite3_exec(reader->database, "BEGIN", nullptr,
+				nullptr, nullptr) == SQLITE_OK;
+		}
+	} else {
+		std::shared_ptr<const VolumeTable> table;
+		const VolumeInfo* volume = VolumeOf(path, &table);
+		if (!volume)
+			return B_OK;
+		cached = ReaderFor(*volume);
+		reader = cached.get();
+	}
 	if (!reader)
 		return B_OK;
 	bool madeInodes = traits.madeInodes;

@@ -40,6 +40,7 @@
 // Threads: any.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@
 #include <SupportDefs.h>
 
 namespace bekit {
+
+struct VolumeInfo;
 
 struct KeptValue {
 	std::string name;
@@ -58,6 +61,24 @@ struct KeptValue {
 
 class KeptAttributes {
 public:
+	// A query's reads of one volume's kept values: one read transaction on a connection of
+	// the session's own, taken anew by Renew, which the query calls after reading each
+	// batch of rows (so the values it reads are never older than the rows they confirm).
+	// Many reads then cost one lock. One thread's.
+	class Session {
+	public:
+		explicit Session(const VolumeInfo& volume);
+		~Session();
+		Session(const Session&) = delete;
+		Session& operator=(const Session&) = delete;
+		void Renew();
+
+	private:
+		friend class KeptAttributes;
+		struct Connection;
+		std::unique_ptr<Connection> fConnection;
+	};
+
 	// The node's stat and the id of the mount it is reached through (by `fd` when it is a
 	// descriptor, else by `path`, not following a final link): a bind mount shares its
 	// file system's device number but may be read-only where the file system is not.
@@ -79,8 +100,9 @@ public:
 	static void NoteUnsupported(const struct stat& st, uint64 mount);
 
 	// The kept values of the node at `path` (none when its volume has no index).
+	// With `session` (of the node's volume), through it.
 	static status_t Read(const std::string& path, const struct stat& st, uint64 mount,
-		std::vector<KeptValue>* values);
+		std::vector<KeptValue>* values, Session* session = nullptr);
 	// Keeps `value` for the node (creating the volume's index database if need be);
 	// B_UNSUPPORTED when the node is on no volume.
 	static status_t Put(const std::string& path, const struct stat& st, uint64 mount,

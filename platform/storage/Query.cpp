@@ -103,8 +103,8 @@ struct Candidate {
 	// `stamp` is taken before the file is opened: a rename through the kit during the open
 	// outdates the hit.
 	Candidate(const Scan& scanned, const bekit::IndexRow& indexed, int fd,
-		bekit::ReadCache::Stamp stamp, bool mayBeKept)
-		: scan(scanned), row(indexed), store(fd, indexed.path, mayBeKept)
+		bekit::ReadCache::Stamp stamp, bool mayBeKept, bekit::KeptAttributes::Session* session)
+		: scan(scanned), row(indexed), store(fd, indexed.path, mayBeKept, session)
 	{
 		hit.fd = fd;
 		hit.stamp = stamp;
@@ -153,8 +153,10 @@ public:
 	size_t scanPosition = 0;
 	std::vector<bekit::IndexRow> batch;
 	size_t batchPosition = 0;
-	// Whether any value is kept on the volume (AttrStore.h), known once a batch was read.
+	// Whether any value is kept on the volume (AttrStore.h), known once a batch was read,
+	// and the reads of those values.
 	bool mayBeKept = false;
+	std::unique_ptr<bekit::KeptAttributes::Session> keptSession;
 	bool scanDone = false;
 	bool started = false;
 	bekit::PathSet seen;
@@ -304,6 +306,11 @@ status_t BQuery::Private::NextBatch()
 	// Asked after the rows were read: a row seen had its kept value committed with it.
 	if (status == B_OK && !mayBeKept)
 		mayBeKept = index->HoldsKept();
+	// The kept values that confirm them are read in one transaction taken after them.
+	if (mayBeKept && !keptSession)
+		keptSession = std::make_unique<bekit::KeptAttributes::Session>(volume);
+	if (keptSession)
+		keptSession->Renew();
 	return status;
 }
 
@@ -528,7 +535,7 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	std::optional<ino_t> directory = ReachDirectory(dir, descriptor);
 	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
 	Candidate candidate(scan, row, OpenCandidate(dir, leaf, row.path, descriptor), stamp,
-		mayBeKept);
+		mayBeKept, keptSession.get());
 	attributes.clear();
 	// The scanned attribute first: it says whether the index entry still holds.
 	const bekit::Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);
