@@ -273,6 +273,51 @@ void KeptAttributes::NoteUnsupported(const struct stat& st, uint64 mount)
 	traits.checked = MonotonicNow();
 }
 
+// The file a FileScope keeps, per thread.
+struct ScopedFile {
+	int depth = 0;
+	bool valid = false;
+	std::string path;
+	dev_t device = 0;
+	ino_t inode = 0;
+	off_t size = 0;
+	int64 mtime = 0;
+	std::vector<KeptValue> values;
+
+	bool Holds(const std::string& at, const struct stat& st) const
+	{
+		return depth > 0 && valid && path == at && device == st.st_dev && inode == st.st_ino
+			&& size == st.st_size && mtime == Nanoseconds(st.st_mtim);
+	}
+	void Keep(const std::string& at, const struct stat& st, const std::vector<KeptValue>& kept)
+	{
+		if (depth == 0)
+			return;
+		valid = true;
+		path = at;
+		device = st.st_dev;
+		inode = st.st_ino;
+		size = st.st_size;
+		mtime = Nanoseconds(st.st_mtim);
+		values = kept;
+	}
+};
+
+thread_local ScopedFile tScoped;
+
+KeptAttributes::FileScope::FileScope()
+{
+	tScoped.depth++;
+}
+
+KeptAttributes::FileScope::~FileScope()
+{
+	if (--tScoped.depth == 0) {
+		tScoped.valid = false;
+		tScoped.values.clear();
+	}
+}
+
 struct KeptAttributes::Session::Connection {
 	Reader reader;
 	bool open = false;  // a read transaction is under way
@@ -303,6 +348,19 @@ status_t KeptAttributes::Read(const std::string& path, const struct stat& st, ui
 	std::vector<KeptValue>* values, Session* session)
 {
 	values->clear();
+	if (tScoped.Holds(path, st)) {
+		*values = tScoped.values;
+		return B_OK;
+	}
+	status_t status = ReadStored(path, st, mount, values, session);
+	if (status == B_OK)
+		tScoped.Keep(path, st, *values);
+	return status;
+}
+
+status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& st,
+	uint64 mount, std::vector<KeptValue>* values, Session* session)
+{
 	DeviceTraits traits = TraitsOf(path, st, mount);
 	if (traits.pseudo)
 		return B_OK;
@@ -381,9 +439,14 @@ status_t KeptAttributes::Put(const std::string& path, const struct stat& st, uin
 		return B_UNSUPPORTED;
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, true, &index);
-	if (status != B_OK)
-		return status;
-	return index->PutKept(path, st, value);
+	if (status == B_OK)
+		status = index->PutKept(path, st, value);
+	if (status == B_OK && tScoped.Holds(path, st)) {
+		std::erase_if(tScoped.values, [&](const KeptValue& kept) { return kept.name == value.name; });
+		tScoped.values.push_back(value);
+	} else if (tScoped.path == path)
+		tScoped.valid = false;
+	return status;
 }
 
 void KeptAttributes::CloseReaders()
@@ -407,9 +470,15 @@ status_t KeptAttributes::Forget(const std::string& path, const char* name)
 		return B_OK;
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, false, &index);
-	if (status != B_OK)
-		return status;
-	return index->DropKept(path, name);
+	if (status == B_OK)
+		status = index->DropKept(path, name);
+	if (tScoped.path == path) {
+		if (status == B_OK && name)
+			std::erase_if(tScoped.values, [&](const KeptValue& kept) { return kept.name == name; });
+		else
+			tScoped.valid = false;
+	}
+	return status;
 }
 
 }  // namespace bekit

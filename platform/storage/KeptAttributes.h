@@ -100,6 +100,19 @@ public:
 	static void NoteUnsupported(const struct stat& st, uint64 mount);
 
 	// The kept values of the node at `path` (none when its volume has no index).
+	// While one lives on a thread, the kept values of the last file read there are kept
+	// for that thread's next reads of the same file as it is (same inode, size and
+	// modification time), and its own writes update them: a writer that compares a file's
+	// values and then writes them (tagwright) reads them once. What another process keeps
+	// for that file meanwhile is seen from the next scope on.
+	class FileScope {
+	public:
+		FileScope();
+		~FileScope();
+		FileScope(const FileScope&) = delete;
+		FileScope& operator=(const FileScope&) = delete;
+	};
+
 	// With `session` (of the node's volume), through it.
 	static status_t Read(const std::string& path, const struct stat& st, uint64 mount,
 		std::vector<KeptValue>* values, Session* session = nullptr);
@@ -111,6 +124,10 @@ public:
 	static status_t Forget(const std::string& path, const char* name);
 	// Closes the read connections nobody is using (AttrIndex::CloseUnused).
 	static void CloseReaders();
+
+private:
+	static status_t ReadStored(const std::string& path, const struct stat& st, uint64 mount,
+		std::vector<KeptValue>* values, Session* session);
 };
 
 }  // namespace bekit

@@ -5,6 +5,8 @@
 
 #include "TagDigests.h"
 
+#include <KeptAttributes.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +51,8 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	std::vector<std::string>& changed, std::string& error, const Expected* expected,
 	status_t* keptWhy, bool tagsWin, std::vector<std::string>* byHand)
 {
+	// The file's kept values (where it refuses attributes) are read once for all of this.
+	bekit::KeptAttributes::FileScope scope;
 	changed.clear();
 	if (keptWhy != nullptr)
 		*keptWhy = B_OK;
