@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,6 +148,10 @@ status_t AttrIndex::Commit()
 	if (status == B_OK)
 		status = Flush();
 	fDepth = 0;
+	// Intents removed by this commit: what they covered must be on disk before it.
+	if (status == B_OK && fSyncBeforeCommit)
+		status = SyncFiles();
+	fSyncBeforeCommit = false;
 	if (status != B_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 		return status;
@@ -165,6 +170,7 @@ void AttrIndex::Rollback()
 	if (fDepth == 0)
 		return;
 	fDepth = 0;
+	fSyncBeforeCommit = false;
 	fDeferred.Close(true);
 	{
 		std::lock_guard<std::mutex> types(fTypesLock);
@@ -658,9 +664,34 @@ status_t AttrIndex::Intend(const std::string& path, bool tree, int64* id)
 	return status;
 }
 
+status_t AttrIndex::SyncFiles()
+{
+	// One syncfs of the volume's file system: the attribute writes, renames and removals
+	// made under the intents reach the disk before the intents' removal can. Without the
+	// root (gone meanwhile), every file system is synced.
+	int fd = open(fPaths.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0) {
+		sync();
+		return B_OK;
+	}
+	int result = syncfs(fd);
+	int error = errno;
+	close(fd);
+	return result == 0 ? B_OK : StatusFromErrno(error);
+}
+
 status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
 {
 	IndexLock lock(*this);
+	bool any = false;
+	for (int64 id : ids)
+		any = any || id != 0;
+	if (!any)
+		return B_OK;
+	if (fDepth.load() > 0)
+		fSyncBeforeCommit = true;
+	else if (status_t synced = SyncFiles(); synced != B_OK)
+		return synced;  // kept: the next opening reads the files again
 	sqlite3_stmt* statement;
 	status_t status = Statements().Prepare("DELETE FROM intents WHERE id = ?1", &statement);
 	for (int64 id : ids) {

@@ -56,9 +56,21 @@
 //     the stamps' commit; left over, they cost one reindex of its paths, read only where a
 //     file's stamp no longer matches.
 // A live owner's intent is left alone: its writer holds the database's write lock while it
-// changes files, and finishes or leaves the intent to whoever opens the index after it. A
-// power cut keeps the intent (its commit is synced before any file changes); the file
-// system may lose the attribute writes after it, which the repair then reads as they are.
+// changes files, and finishes or leaves the intent to whoever opens the index after it.
+// Power cuts. The intent's commit is synced before any file changes. The commit that
+// removes an intent is preceded by one syncfs of the file system holding the volume's root
+// (Fulfil marks the transaction; Commit syncs; a removal outside a transaction syncs
+// first): what the intent covered is on disk before its removal can be, wherever the index
+// lives. A cut therefore leaves either the intent, whose repair reads the files as the cut
+// left them, or files that are what the rows say. Other commits are not synced (WAL,
+// synchronous=NORMAL): lost, their intent is still there. Rows read from what other
+// programs wrote (reindex, the keeper) are made under an intent too, so the syncfs makes
+// those attributes durable before the rows that describe them. Not covered: a file system
+// mounted below the volume's root (only the root's is synced), and a disk that drops
+// writes it acknowledged after a flush. Tested by simulation (tests/tagwright/
+// PowerCutTest.cpp): loop-mounted ext4 images copied while the writers are stopped, which
+// keeps what reached the block device and loses the page cache and the running journal
+// transaction, as a cut does; it does not model a disk's volatile write cache.
 // Inside a transaction of this connection, Intend commits nothing: whoever opened it holds
 // an intent covering what it carries.
 #pragma once
@@ -234,6 +246,8 @@ private:
 	// Intents whose writer is gone: each announced path is reindexed, then the intent
 	// removed. Failures are said on standard error; the intent stays for the next opening.
 	void RepairIntents();
+	// Makes the volume's files durable (syncfs of the file system holding its root).
+	status_t SyncFiles();
 	// The connection's statements; the lock must be held.
 	StatementCache& Statements();
 	// Writes the rows put off so far; the lock must be held.
@@ -248,6 +262,8 @@ private:
 	std::unique_ptr<StatementCache> fStatements;
 	// Written under fMutex (by Begin, Commit, Rollback); read without it.
 	std::atomic<int> fDepth;
+	// The open transaction removes intents: its commit syncs the files first. Under fMutex.
+	bool fSyncBeforeCommit = false;
 	// Rows of the open transaction, handed in by writers without the lock.
 	DeferredRows fDeferred;
 	// Index types looked up inside the open transaction (false: no such index). Its write
