@@ -748,12 +748,21 @@ void AttrIndex::RepairIntents()
 			status = B_OK;  // gone, and its rows with it
 		if (status == B_OK)
 			status = Fulfil(intent.id);
-		if (status != B_OK)
+		if (status != B_OK) {
 			fprintf(stderr, "bekit: index of %s: changes interrupted under %s not repaired"
 				" yet: %s\n", fPaths.Root().c_str(), intent.path.c_str(),
 				bekit_status_description(status));
+			IndexLock lock(*this);
+			fUnrepaired.push_back(intent.path);
+		}
 	}
 	repairing = false;
+}
+
+std::vector<std::string> AttrIndex::Unrepaired()
+{
+	IndexLock lock(*this);
+	return fUnrepaired;
 }
 
 }  // namespace bekit

@@ -172,6 +172,10 @@ public:
 	// own when the change was undone); ids of 0 are passed over.
 	status_t Fulfil(const std::vector<int64>& ids);
 	status_t Fulfil(int64 id);
+	// The paths of intents left by writers that are gone and that this connection's repair
+	// could not finish (a full disk, say): rows there may be missing or stale until a later
+	// opening repairs them.
+	std::vector<std::string> Unrepaired();
 
 	// Stamps: per file, what the last reader or writer saw when its rows were right.
 	status_t StampsUnder(const std::string& path,
@@ -270,6 +274,7 @@ private:
 	// lock keeps every other connection from changing them until it ends.
 	std::mutex fTypesLock;
 	std::map<std::string, std::pair<bool, type_code>> fTypes;
+	std::vector<std::string> fUnrepaired;  // under fMutex
 };
 
 }  // namespace bekit

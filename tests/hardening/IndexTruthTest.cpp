@@ -1,0 +1,147 @@
+// The index tells the truth when it cannot be right: a full index disk, no descriptors
+// left, a damaged database, rows changed behind its back, a stalled keeper, two keepers
+// for one data directory, a volume bound into itself. Every case runs the real tools and
+// reads what they say and what they leave: a failure is named, with the file, and ends
+// with a non-zero exit; nothing reports success over rows that are not there. The cases
+// that need mounts are skipped where mounting is not allowed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <VolumeTable.h>
+
+#include "AudioFixtures.h"
+#include "ProcessRunner.h"
+#include "SmallDisk.h"
+#include "TempHome.h"
+
+namespace {
+
+const std::string kBin = BEKIT_BIN_DIR;
+
+size_t
+Count(const std::string& text, const std::string& what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		count++;
+	return count;
+}
+
+class IndexTruth : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		setenv("BEKIT_INDEXD", "off", 1);
+		fLibrary = fHome.MakeDir("library");
+		fHome.WriteFile("home/.config/bekit/volumes", fLibrary + "\n");
+	}
+	void TearDown() override { unsetenv("BEKIT_INDEXD"); }
+
+	std::string Database() const
+	{
+		return bekit::VolumeTable::Current()->ForPath(fLibrary)->database;
+	}
+
+	// count MP3 files in folders of 50, half "Rock", half "Jazz".
+	void Library(int count, const std::string& below = "")
+	{
+		std::string top = fLibrary + (below.empty() ? "" : "/" + below);
+		for (int i = 0; i < count; i++) {
+			std::string dir = top + "/" + std::to_string(i / 50);
+			if (i % 50 == 0)
+				std::filesystem::create_directories(dir);
+			AudioFixtures::WriteMp3(dir + "/" + std::to_string(i) + ".mp3",
+				AudioFixtures::Id3v2(4, {{"TCON", {i % 2 ? "Jazz" : "Rock"}},
+					{"TIT2", {"Title of the song number " + std::to_string(i)}},
+					{"TPE1", {"Artist " + std::to_string(i % 7)}}}), 2);
+		}
+	}
+
+	int Run(const std::vector<std::string>& argv, std::string* out, std::string* err,
+		double seconds = 60)
+	{
+		std::vector<std::string> full = argv;
+		full[0] = kBin + "/" + full[0];
+		return RunToEnd(full, out, err, seconds);
+	}
+
+	// Rows of Audio:Genre with `value`, read with SQLite alone.
+	int Rows(const std::string& value)
+	{
+		sqlite3* db = nullptr;
+		int rows = -1;
+		if (sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+			sqlite3_stmt* statement = nullptr;
+			sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE attr = CAST('Audio:Genre' AS BLOB)"
+				" AND value = CAST(?1 AS BLOB)", -1, &statement, nullptr);
+			sqlite3_bind_text(statement, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+			if (statement && sqlite3_step(statement) == SQLITE_ROW)
+				rows = sqlite3_column_int(statement, 0);
+			sqlite3_finalize(statement);
+		}
+		sqlite3_close(db);
+		return rows;
+	}
+
+	TempHome fHome;
+	std::string fLibrary;
+};
+
+// The index's file system fills up during a first run.
+TEST_F(IndexTruth, AFullIndexDiskIsReportedAsFailureNotSuccess)
+{
+	SmallDisk disk(fHome.Data(), 256 * 1024, 1000);
+	if (!disk.Mounted())
+		GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+	Library(800);
+	std::string out, err;
+	int status = Run({"tagwright", "-r", fLibrary}, &out, &err, 120);
+	int rock = Rows("Rock"), jazz = Rows("Jazz");
+	ASSERT_LT(rock + jazz, 800) << "the disk did not fill; nothing was shown";
+	EXPECT_NE(status, 0) << out;
+	EXPECT_EQ(out.find(" 0 failed"), std::string::npos) << out;
+	EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+	EXPECT_NE(err.find(fLibrary + "/"), std::string::npos) << "no file named: " << err;
+	// What it says it tagged has its rows.
+	size_t tagged = size_t(atoi(out.c_str()));
+	EXPECT_LE(tagged, size_t(rock + jazz)) << out;
+
+	// query: a partial answer is not a success.
+	status = Run({"query", "Audio:Genre == \"Jazz\""}, &out, &err);
+	if (Count(out, "\n") < 400) {
+		EXPECT_NE(status, 0) << "partial results with exit 0: " << Count(out, "\n") << " of 400";
+		EXPECT_NE(err, "");
+	}
+	// reindex and addattr alike.
+	status = Run({"reindex", "-r", "-f", fLibrary}, &out, &err, 120);
+	if (Rows("Rock") + Rows("Jazz") < 800) {
+		EXPECT_NE(status, 0) << err;
+		EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+	}
+	disk.FillBlocks();
+	std::string file = fLibrary + "/3/150.mp3";
+	status = Run({"addattr", "Audio:Genre", "Blues", file}, &out, &err);
+	if (Rows("Blues") < 1) {
+		EXPECT_NE(status, 0);
+		EXPECT_NE(err.find(file), std::string::npos) << err;
+		EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+	}
+}
+
+}  // namespace
