@@ -331,6 +331,10 @@ std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir, boo
 				entry.inode = handle->Inode();
 				if (fstat(handle->FD(), &st) == 0)
 					NoteLeaves(dir, st, &entry);
+			} else if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+				// No handle (no descriptor left, say): its hits are read by path.
+				entry.inode = st.st_ino;
+				NoteLeaves(dir, st, &entry);
 			}
 		}
 		lastKnown = &directories.emplace(dir, entry).first->second;

@@ -144,4 +144,23 @@ TEST_F(IndexTruth, AFullIndexDiskIsReportedAsFailureNotSuccess)
 	}
 }
 
+// Out of descriptors while hits are confirmed: every hit, or a failure said aloud.
+TEST_F(IndexTruth, NoDescriptorsLeftNeverDropsAHitSilently)
+{
+	Library(10);
+	std::string out, err;
+	ASSERT_EQ(Run({"tagwright", "-q", "-r", fLibrary}, &out, &err), 0) << err;
+	std::string query = kBin + "/query 'Audio:Genre == \"Rock\"'";
+	for (int limit = 4; limit <= 16; limit++) {
+		SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+		int status = RunToEnd({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec "
+			+ query}, &out, &err);
+		if (status == 0) {
+			EXPECT_EQ(Count(out, "\n"), 5u) << out << err;
+		} else {
+			EXPECT_NE(err, "") << "failed without a word";
+		}
+	}
+}
+
 }  // namespace
