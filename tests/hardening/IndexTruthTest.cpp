@@ -163,4 +163,27 @@ TEST_F(IndexTruth, NoDescriptorsLeftNeverDropsAHitSilently)
 	}
 }
 
+// The volume bound into itself: every file is reached by two paths, and answered once.
+TEST_F(IndexTruth, AFileReachedTwiceThroughABindMountIsOneHit)
+{
+	Library(6);
+	std::string loop = fLibrary + "/sub/loop";
+	std::filesystem::create_directories(loop);
+	if (mount(fLibrary.c_str(), loop.c_str(), nullptr, MS_BIND, nullptr) != 0)
+		GTEST_SKIP() << "bind mounts are not allowed here";
+	std::string out, err;
+	int tagged = Run({"tagwright", "-q", "-r", fLibrary}, &out, &err);
+	// reindex walks into the bound tree too, and the index holds both paths.
+	int reindexed = Run({"reindex", "-r", fLibrary}, &out, &err);
+	int rows = Rows("Rock");
+	int status = Run({"query", "Audio:Genre == \"Rock\""}, &out, &err);
+	umount2(loop.c_str(), MNT_DETACH);
+	EXPECT_EQ(tagged, 0) << err;
+	EXPECT_EQ(reindexed, 0) << err;
+	EXPECT_EQ(rows, 6) << "both paths indexed";
+	EXPECT_EQ(status, 0) << err;
+	EXPECT_EQ(Count(out, "\n"), 3u) << out;
+	EXPECT_EQ(Count(out, "/sub/loop/"), 0u) << out;
+}
+
 }  // namespace
