@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <HostPaths.h>
-#include <NameHash.h>
 #include <SupportDefs.h>
 
 extern char** environ;
@@ -32,11 +32,27 @@ std::string KeeperLauncher::RuntimeDirectory()
 	return bekit::RuntimeDirectory();
 }
 
-std::string KeeperLauncher::LockName(const std::string& dataDir)
+std::string KeeperLauncher::LockPath(const std::string& dataDir)
 {
-	char name[40];
-	snprintf(name, sizeof name, "indexd-%016llx.lock", static_cast<unsigned long long>(NameHash(dataDir)));
-	return name;
+	return dataDir + "/" + kLockName;
+}
+
+std::string KeeperLauncher::LockProblem(const std::string& lockPath)
+{
+	struct stat st;
+	if (lstat(lockPath.c_str(), &st) != 0)
+		return "";
+	if (S_ISLNK(st.st_mode))
+		return "a symbolic link";
+	if (S_ISDIR(st.st_mode))
+		return "a directory";
+	if (S_ISFIFO(st.st_mode))
+		return "a FIFO";
+	if (!S_ISREG(st.st_mode))
+		return "not a regular file";
+	if (st.st_uid != geteuid())
+		return "a file of another user";
+	return "";
 }
 
 pid_t KeeperLauncher::Holder(const std::string& lockPath)
@@ -85,7 +101,13 @@ void KeeperLauncher::Ensure(const std::string& dataDir)
 		if (!asked.insert(dataDir).second)
 			return;
 	}
-	if (Holder(RuntimeDirectory() + "/" + LockName(dataDir)) != 0)
+	std::string lockPath = LockPath(dataDir);
+	if (std::string problem = LockProblem(lockPath); !problem.empty()) {
+		fprintf(stderr, "bekit: %s is %s, not the index keeper's lock file; no keeper is"
+			" started (remove it to let one run)\n", lockPath.c_str(), problem.c_str());
+		return;
+	}
+	if (Holder(lockPath) != 0)
 		return;
 	std::string program = KeeperPath();
 	if (program.empty())

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,58 @@ TEST_F(IndexTruth, AFileReachedTwiceThroughABindMountIsOneHit)
 	EXPECT_EQ(status, 0) << err;
 	EXPECT_EQ(Count(out, "\n"), 3u) << out;
 	EXPECT_EQ(Count(out, "/sub/loop/"), 0u) << out;
+}
+
+// One keeper per data directory, whatever XDG_RUNTIME_DIR says; a lock name that is not a
+// lock file starts none, and is named.
+TEST_F(IndexTruth, OneKeeperServesADataDirectoryWhateverTheRuntimeDirectory)
+{
+	Library(2);
+	std::string out, err;
+	ASSERT_EQ(Run({"tagwright", "-q", "-r", fLibrary}, &out, &err), 0) << err;
+	std::string lock = fHome.Data() + "/bekit/indexd.lock";
+	std::string runtime = getenv("XDG_RUNTIME_DIR");
+	std::string other = fHome.MakeDir("run-other");
+	chmod(other.c_str(), 0700);
+	ProcessRunner keeper({kBin + "/bekit-indexd"}, fHome.Root() + "/keeper");
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	auto holds = [&] {
+		std::string text = ReadWholeFile(lock);
+		return atoi(text.c_str()) == keeper.Pid();
+	};
+	while (!holds() && keeper.Running() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_TRUE(holds()) << keeper.Errors();
+	// Others leave at once, with the runtime directory elsewhere or unset.
+	setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
+	EXPECT_EQ(Run({"bekit-indexd"}, &out, &err, 10), 0) << "a second keeper ran: " << err;
+	unsetenv("XDG_RUNTIME_DIR");
+	EXPECT_EQ(Run({"bekit-indexd"}, &out, &err, 10), 0) << "a second keeper ran: " << err;
+	// And --stop from there reaches it.
+	EXPECT_EQ(Run({"bekit-indexd", "--stop"}, &out, &err), 0) << err;
+	EXPECT_EQ(keeper.Wait(30), 0);
+	setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+	// A lock name that cannot be a lock: one line naming it, no keeper.
+	unsetenv("BEKIT_INDEXD");
+	struct Planted {
+		const char* what;
+		std::function<void()> plant;
+	};
+	const Planted planted[] = {
+		{"a directory", [&] { mkdir(lock.c_str(), 0700); }},
+		{"a FIFO", [&] { mkfifo(lock.c_str(), 0600); }},
+		{"a symbolic link", [&] { symlink((fHome.Root() + "/elsewhere").c_str(), lock.c_str()); }},
+	};
+	for (const Planted& p : planted) {
+		std::filesystem::remove_all(lock);
+		p.plant();
+		EXPECT_EQ(Run({"query", "Audio:Genre == \"Rock\""}, &out, &err), 0) << p.what << ": " << err;
+		EXPECT_EQ(Count(err, lock + " is " + p.what), 1u) << err;
+		EXPECT_EQ(Count(out, "\n"), 1u) << out;
+	}
+	setenv("BEKIT_INDEXD", "off", 1);
+	std::filesystem::remove_all(lock);
 }
 
 }  // namespace

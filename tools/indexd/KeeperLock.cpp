@@ -9,7 +9,7 @@
 
 #include <KeeperLauncher.h>
 #include <OS.h>
-#include <registry/RegistryDirectory.h>
+#include <IndexDirectory.h>
 
 KeeperLock::~KeeperLock()
 {
@@ -19,15 +19,23 @@ KeeperLock::~KeeperLock()
 
 status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 {
-	bekit::RegistryDirectory directory;
-	status_t status = directory.Open(true, error);
-	if (status != B_OK)
-		return status;
-	fDirectory = directory.Path();
-	std::string name = bekit::KeeperLauncher::LockName(dataDir);
-	fPath = fDirectory + "/" + name;
-	fFd = openat(directory.Fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	fDirectory = dataDir;
+	fPath = bekit::KeeperLauncher::LockPath(dataDir);
 	struct stat st;
+	if (lstat(dataDir.c_str(), &st) != 0) {
+		*error = dataDir + ": " + strerror(errno);
+		return B_ENTRY_NOT_FOUND;
+	}
+	std::string why;
+	if (bekit::IndexDirectory::CheckDirectory(st, geteuid(), dataDir, &why) != B_OK) {
+		*error = why;
+		return B_PERMISSION_DENIED;
+	}
+	if (std::string problem = bekit::KeeperLauncher::LockProblem(fPath); !problem.empty()) {
+		*error = fPath + " is " + problem + ", not a lock file";
+		return B_PERMISSION_DENIED;
+	}
+	fFd = open(fPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
 	if (fFd < 0 || fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
 		*error = fPath + ": " + (fFd < 0 ? strerror(errno) : "not a file of this user");
 		return B_PERMISSION_DENIED;
@@ -49,8 +57,7 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 
 bool KeeperLock::Stop(const std::string& dataDir)
 {
-	std::string path = bekit::KeeperLauncher::RuntimeDirectory() + "/"
-		+ bekit::KeeperLauncher::LockName(dataDir);
+	std::string path = bekit::KeeperLauncher::LockPath(dataDir);
 	pid_t holder = bekit::KeeperLauncher::Holder(path);
 	for (int tries = 0; holder < 0 && tries < 200; tries++) {
 		snooze(5000);
