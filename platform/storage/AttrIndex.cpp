@@ -1,6 +1,8 @@
 #include "AttrIndex.h"
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
@@ -34,6 +36,10 @@ namespace {
 // Rows waiting before a writer puts them in.
 const size_t kFlushRows = 64;
 
+std::atomic<void (*)(bool)> sWriteMark{nullptr};
+std::mutex sWritingLock;
+int sWriting = 0;  // write transactions of this process open, under sWritingLock
+
 }  // namespace
 
 AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
@@ -43,6 +49,23 @@ AttrIndex::~AttrIndex()
 	fStatements.reset();  // finalized before the connection closes
 	if (fDatabase)
 		sqlite3_close(fDatabase);
+}
+
+void AttrIndex::SetWriteMark(void (*mark)(bool writing))
+{
+	sWriteMark = mark;
+}
+
+void AttrIndex::Writing(bool writing)
+{
+	auto mark = sWriteMark.load();
+	if (!mark)
+		return;
+	std::lock_guard<std::mutex> guard(sWritingLock);
+	int before = sWriting;
+	sWriting += writing ? 1 : -1;
+	if ((before == 0) != (sWriting == 0))
+		mark(writing);
 }
 
 StatementCache& AttrIndex::Statements()
@@ -121,6 +144,7 @@ status_t AttrIndex::Begin()
 		fDepth = 0;
 		return StatementCache::Status(code);
 	}
+	Writing(true);
 	{
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.clear();
@@ -154,14 +178,14 @@ status_t AttrIndex::Commit()
 	fSyncBeforeCommit = false;
 	if (status != B_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+		Writing(false);
 		return status;
 	}
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
-	if (code != SQLITE_OK) {
+	if (code != SQLITE_OK)
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-		return StatementCache::Status(code);
-	}
-	return B_OK;
+	Writing(false);
+	return StatementCache::Status(code);
 }
 
 void AttrIndex::Rollback()
@@ -177,6 +201,7 @@ void AttrIndex::Rollback()
 		fTypes.clear();
 	}
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+	Writing(false);
 }
 
 status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
@@ -631,6 +656,9 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 	sqlite3_exec(fDatabase, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 	int code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
 	status_t status = StatementCache::Status(code);
+	bool began = status == B_OK;
+	if (began)
+		Writing(true);
 	sqlite3_stmt* statement = nullptr;
 	if (status == B_OK)
 		status = Statements().Prepare("INSERT INTO intents(owner, path, tree)"
@@ -650,6 +678,8 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 		ids->assign(intents.size(), 0);
 	}
+	if (began)
+		Writing(false);
 	sqlite3_exec(fDatabase, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 	if (status == B_OK)
 		KillPoint("intent");

@@ -121,6 +121,11 @@ public:
 	// after each change it applies: another program may then take a database for itself).
 	static void CloseUnused();
 
+	// Called with true when this process begins its first write transaction on any index,
+	// with false when it has none left: the index keeper marks its lock file so, and
+	// writers that wait for the database name it (index/BusyWait.h).
+	static void SetWriteMark(void (*mark)(bool writing));
+
 	// Whether an attribute of `attrType` belongs in an index of `indexType`.
 	static bool TypeFits(type_code indexType, type_code attrType);
 	static bool IsIndexableType(type_code type);
@@ -252,6 +257,8 @@ private:
 	void RepairIntents();
 	// Makes the volume's files durable (syncfs of the file system holding its root).
 	status_t SyncFiles();
+	// A write transaction of this process began (true) or ended (false).
+	static void Writing(bool writing);
 	// The connection's statements; the lock must be held.
 	StatementCache& Statements();
 	// Writes the rows put off so far; the lock must be held.

@@ -55,7 +55,9 @@ std::string KeeperLauncher::LockProblem(const std::string& lockPath)
 	return "";
 }
 
-pid_t KeeperLauncher::Holder(const std::string& lockPath)
+namespace {
+
+pid_t HolderOf(const std::string& lockPath, off_t byte)
 {
 	int fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
@@ -65,6 +67,8 @@ pid_t KeeperLauncher::Holder(const std::string& lockPath)
 	struct flock lock = {};
 	lock.l_type = F_WRLCK;
 	lock.l_whence = SEEK_SET;
+	lock.l_start = byte;
+	lock.l_len = 1;
 	pid_t holder = 0;
 	if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
 		char text[24] = {};
@@ -74,6 +78,19 @@ pid_t KeeperLauncher::Holder(const std::string& lockPath)
 	}
 	close(fd);
 	return holder;
+}
+
+}  // namespace
+
+pid_t KeeperLauncher::Holder(const std::string& lockPath)
+{
+	return HolderOf(lockPath, kRunningByte);
+}
+
+pid_t KeeperLauncher::Writer(const std::string& lockPath)
+{
+	pid_t writer = HolderOf(lockPath, kWritingByte);
+	return writer > 0 ? writer : 0;
 }
 
 std::string KeeperLauncher::KeeperPath()

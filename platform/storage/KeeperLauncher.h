@@ -37,9 +37,15 @@ public:
 	static constexpr const char* kLockName = "indexd.lock";
 	// Why the lock at `lockPath` cannot be used ("" when it can, or is missing).
 	static std::string LockProblem(const std::string& lockPath);
-	// The pid holding the lock file at `lockPath`, -1 when it is held by a keeper that has
-	// not written its pid yet, or 0 when none holds it.
+	// The pid holding the lock file at `lockPath` (its first byte), -1 when it is held by a
+	// keeper that has not written its pid yet, or 0 when none holds it.
 	static pid_t Holder(const std::string& lockPath);
+	// The keeper's pid while it has a write transaction open on an index of its directory
+	// (it holds the lock file's second byte then), else 0.
+	static pid_t Writer(const std::string& lockPath);
+	// Byte ranges of the lock file: held while the keeper runs, and while it writes.
+	static constexpr off_t kRunningByte = 0;
+	static constexpr off_t kWritingByte = 1;
 	// The keeper executable: next to this process's executable; "" when there is none.
 	static std::string KeeperPath();
 };

@@ -18,12 +18,16 @@
 #include <IndexLock.h>
 #include <KillPoint.h>
 #include <KitAssert.h>
+#include <OS.h>
 
 namespace bekit {
 
 namespace {
 
+// A transaction holds the database's write lock: it ends after this many files or this
+// long, whichever comes first, so that other writers wait briefly at most.
 const int kFilesPerTransaction = 4000;
+const bigtime_t kTransactionTime = 200000;
 const size_t kJobsPerRound = 8192;
 
 }  // namespace
@@ -107,6 +111,7 @@ void ReindexWalker::Apply(FileJob* job)
 	BEKIT_ASSERT(work->index->LockHeld());
 	if (!work->transaction) {
 		status = work->transaction.emplace(work->index).Status();
+		work->begun = system_time();
 		if (status != B_OK) {
 			work->transaction.reset();
 			Fail(path, status, true);
@@ -172,7 +177,8 @@ void ReindexWalker::Apply(FileJob* job)
 void ReindexWalker::Count(VolumeWork* work, const std::string& path)
 {
 	status_t status;
-	if (++work->pending >= kFilesPerTransaction) {
+	if (++work->pending >= kFilesPerTransaction
+		|| (work->pending % 64 == 0 && system_time() - work->begun > kTransactionTime)) {
 		KillPoint("row");
 		status = work->transaction->Commit();
 		if (status != B_OK)

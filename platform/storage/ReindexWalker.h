@@ -50,6 +50,7 @@ private:
 		int64 intent = 0;  // announces the walk until its last commit
 		int pending = 0;
 		std::optional<SharedTransaction> transaction;  // open across files
+		bigtime_t begun = 0;  // system_time() the transaction began
 	};
 	struct Found {
 		bool present = false;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <KeeperLauncher.h>
 #include <VolumeTable.h>
 
 #include "AudioFixtures.h"
@@ -237,6 +238,53 @@ TEST_F(IndexTruth, OneKeeperServesADataDirectoryWhateverTheRuntimeDirectory)
 	}
 	setenv("BEKIT_INDEXD", "off", 1);
 	std::filesystem::remove_all(lock);
+}
+
+// The keeper stopped (SIGSTOP) in the middle of a catch-up: writers wait for it, say whom
+// they wait for, and finish once it goes on.
+TEST_F(IndexTruth, AStoppedKeeperDelaysWritersButFailsNone)
+{
+	Library(3000);
+	std::string out, err;
+	ASSERT_EQ(Run({"tagwright", "-q", "-r", fLibrary}, &out, &err, 300), 0) << err;
+	// Changed behind the index's back: the keeper's catch-up has them all to read.
+	for (int i = 0; i < 3000; i++) {
+		std::string path = fLibrary + "/" + std::to_string(i / 50) + "/" + std::to_string(i) + ".mp3";
+		lsetxattr(path.c_str(), "user.Audio:Genre", "Blues", 6, 0);
+	}
+	std::string lock = bekit::KeeperLauncher::LockPath(fHome.Data() + "/bekit");
+	ProcessRunner keeper({kBin + "/bekit-indexd"}, fHome.Root() + "/keeper");
+	// Stopped while it writes.
+	bool stopped = false;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!stopped && keeper.Running() && std::chrono::steady_clock::now() < deadline) {
+		if (bekit::KeeperLauncher::Writer(lock) != keeper.Pid())
+			continue;
+		kill(keeper.Pid(), SIGSTOP);
+		stopped = bekit::KeeperLauncher::Writer(lock) == keeper.Pid();
+		if (!stopped)
+			kill(keeper.Pid(), SIGCONT);
+	}
+	ASSERT_TRUE(stopped) << "never caught the keeper writing";
+	std::string file = fLibrary + "/0/0.mp3";
+	Library(40, "new");
+	ProcessRunner addattr({kBin + "/addattr", "Audio:Genre", "Polka", file}, fHome.Root() + "/addattr");
+	ProcessRunner tagwright({kBin + "/tagwright", "-r", fLibrary + "/new"}, fHome.Root() + "/tagwright");
+	std::string waiting = "waiting for the index keeper (pid " + std::to_string(keeper.Pid()) + ")";
+	EXPECT_TRUE(addattr.WaitForErrors(waiting, 60)) << addattr.Errors();
+	EXPECT_TRUE(tagwright.WaitForErrors(waiting, 60)) << tagwright.Errors();
+	// Still waiting, not failed, past any busy timeout the writers would otherwise have.
+	std::this_thread::sleep_for(std::chrono::seconds(6));
+	EXPECT_TRUE(addattr.Running());
+	EXPECT_TRUE(tagwright.Running());
+	kill(keeper.Pid(), SIGCONT);
+	EXPECT_EQ(addattr.Wait(120), 0) << addattr.Errors();
+	EXPECT_EQ(tagwright.Wait(120), 0) << tagwright.Errors();
+	EXPECT_NE(tagwright.Output().find("40 tagged"), std::string::npos) << tagwright.Output();
+	EXPECT_EQ(Run({"bekit-indexd", "--stop"}, &out, &err), 0);
+	keeper.Wait(60);
+	EXPECT_EQ(Rows("Polka"), 1);
+	EXPECT_EQ(Rows("Blues"), 2999);
 }
 
 }  // namespace

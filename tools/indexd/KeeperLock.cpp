@@ -9,12 +9,18 @@
 
 #include <KeeperLauncher.h>
 #include <OS.h>
+#include <AttrIndex.h>
 #include <IndexDirectory.h>
+
+int KeeperLock::sMarkFd = -1;
 
 KeeperLock::~KeeperLock()
 {
-	if (fFd >= 0)
+	if (fFd >= 0) {
+		bekit::AttrIndex::SetWriteMark(nullptr);
+		sMarkFd = -1;
 		close(fFd);
+	}
 }
 
 status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
@@ -43,6 +49,8 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 	struct flock lock = {};
 	lock.l_type = F_WRLCK;
 	lock.l_whence = SEEK_SET;
+	lock.l_start = bekit::KeeperLauncher::kRunningByte;
+	lock.l_len = 1;
 	if (fcntl(fFd, F_OFD_SETLK, &lock) != 0) {
 		close(fFd);
 		fFd = -1;
@@ -52,7 +60,20 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 	if (ftruncate(fFd, 0) == 0 && pwrite(fFd, pid.data(), pid.size(), 0) < 0) {
 		// The pid is for people; the lock is what counts.
 	}
+	sMarkFd = fFd;
+	bekit::AttrIndex::SetWriteMark(&KeeperLock::MarkWriting);
 	return B_OK;
+}
+
+void KeeperLock::MarkWriting(bool writing)
+{
+	struct flock lock = {};
+	lock.l_type = writing ? F_WRLCK : F_UNLCK;
+	lock.l_whence = SEEK_SET;
+	lock.l_start = bekit::KeeperLauncher::kWritingByte;
+	lock.l_len = 1;
+	if (sMarkFd >= 0)
+		fcntl(sMarkFd, F_OFD_SETLK, &lock);
 }
 
 bool KeeperLock::Stop(const std::string& dataDir)
