@@ -12,6 +12,7 @@
 
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexDirectory.h>
 #include <KeeperLauncher.h>
 #include <KillPoint.h>
 #include <KitAssert.h>
@@ -23,6 +24,7 @@
 #include "IndexTransaction.h"
 #include "index/BusyWait.h"
 #include "index/ConnectionCache.h"
+#include "index/DamagedIndex.h"
 #include "index/IndexSchema.h"
 #include "index/IntentOwner.h"
 #include "index/RowScans.h"
@@ -102,10 +104,42 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 {
 	const std::string& path = volume.database;
 	status_t status = ConnectionCache::Find(path, create,
-		[&](std::shared_ptr<AttrIndex>* opened) {
+		[&](std::shared_ptr<AttrIndex>* opened) -> status_t {
 			opened->reset(new AttrIndex());
 			(*opened)->fPaths = StoredPaths(volume.root);
-			return (*opened)->Init(path);
+			status_t opening = (*opened)->Init(path);
+			if (opening == B_UNSUPPORTED)
+				DamagedIndex::Newer(path);
+			bool marked = opening == B_OK && DamagedIndex::Marked(path);
+			if ((opening != B_BAD_DATA || access(path.c_str(), W_OK) != 0) && !marked)
+				return opening;
+			// Damaged: set aside and made again, to be filled from the files.
+			std::string reason = marked ? "a program found it damaged"
+				: !(*opened)->fDatabase ? "unreadable"
+				: sqlite3_errcode((*opened)->fDatabase) == SQLITE_OK
+					? "a table of the index is missing" : sqlite3_errmsg((*opened)->fDatabase);
+			opened->reset();
+			std::vector<IndexDescription> indexes;
+			std::string aside;
+			opening = DamagedIndex::SetAside(path, &indexes, &aside);
+			struct stat st;
+			if (opening == B_OK)
+				opening = IndexDirectory::Prepare(path, true, &st);
+			if (opening != B_OK)
+				return opening;
+			opened->reset(new AttrIndex());
+			(*opened)->fPaths = StoredPaths(volume.root);
+			opening = (*opened)->Init(path);
+			if (opening != B_OK || aside.empty())
+				return opening;
+			for (const IndexDescription& definition : indexes)
+				(*opened)->CreateIndex(definition.name, definition.type, definition.flags);
+			(*opened)->IntendRebuild();
+			fprintf(stderr, "bekit: the index database %s is damaged (%s); set aside as %s,"
+				" with %zu index definitions read from it; the index of %s is rebuilt from"
+				" its files\n", path.c_str(), reason.c_str(), aside.c_str(), indexes.size(),
+				volume.root.c_str());
+			return B_OK;
 		},
 		index, fresh);
 	if (status == B_OK && *fresh)
@@ -113,8 +147,31 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 	return status;
 }
 
+void AttrIndex::IntendRebuild()
+{
+	// An owner that never runs: the repair of intents reads the whole volume in.
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	if (Statements().Prepare("INSERT INTO intents(owner, path, tree) VALUES (CAST('rebuild' AS"
+			" BLOB), ?1, 1)", &statement) != B_OK)
+		return;
+	StatementCache::BindBlob(statement, 1, Key(fPaths.Root()));
+	StatementCache::Run(statement);
+}
+
+status_t AttrIndex::Checked(status_t status)
+{
+	if (status != B_BAD_DATA || !fDatabase)
+		return status;
+	int code = sqlite3_errcode(fDatabase) & 0xff;
+	if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+		DamagedIndex::Note(fPath, sqlite3_errmsg(fDatabase));
+	return status;
+}
+
 status_t AttrIndex::Init(const std::string& path)
 {
+	fPath = path;
 	int code = sqlite3_open_v2(path.c_str(), &fDatabase,
 		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 	if (code != SQLITE_OK) {
@@ -129,6 +186,9 @@ status_t AttrIndex::Init(const std::string& path)
 	}
 	fStatements = std::make_unique<StatementCache>(fDatabase);
 	BusyWait::Install(fDatabase, path);
+	// A newer build's file is not changed at all, not even to our journal mode.
+	if (IndexSchema::Newer(fDatabase))
+		return B_UNSUPPORTED;
 	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
 		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
 	return IndexSchema::Ensure(fDatabase);
@@ -177,15 +237,17 @@ status_t AttrIndex::Commit()
 		status = SyncFiles();
 	fSyncBeforeCommit = false;
 	if (status != B_OK) {
+		Checked(status);
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 		Writing(false);
 		return status;
 	}
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
+	status = Checked(StatementCache::Status(code));
 	if (code != SQLITE_OK)
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 	Writing(false);
-	return StatementCache::Status(code);
+	return status;
 }
 
 void AttrIndex::Rollback()
@@ -339,7 +401,7 @@ status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countE
 		d.entries = sqlite3_column_int64(statement, 5);
 		list->push_back(d);
 	}
-	status = StatementCache::Status(code);
+	status = Checked(StatementCache::Status(code));
 	sqlite3_reset(statement);
 	return status;
 }
@@ -420,7 +482,7 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 {
 	IndexLock lock(*this);
 	status_t status = Flush();
-	return status == B_OK ? PutNow(attr, row) : status;
+	return Checked(status == B_OK ? PutNow(attr, row) : status);
 }
 
 status_t AttrIndex::PutNow(const std::string& attr, const IndexRow& row)
@@ -550,7 +612,7 @@ status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	IndexLock lock(*this);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	return RowScans(Statements(), fPaths).Exact(attr, value, cursorPath, limit, rows);
+	return Checked(RowScans(Statements(), fPaths).Exact(attr, value, cursorPath, limit, rows));
 }
 
 status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursorValue,
@@ -560,8 +622,8 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	IndexLock lock(*this);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	return RowScans(Statements(), fPaths).Range(attr, cursorValue, cursorPath, hasUpper, upper,
-		upperInclusive, limit, rows);
+	return Checked(RowScans(Statements(), fPaths).Range(attr, cursorValue, cursorPath, hasUpper,
+		upper, upperInclusive, limit, rows));
 }
 
 status_t AttrIndex::ListedDirectories(const std::string& attr,
@@ -674,6 +736,7 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 	if (status == B_OK)
 		status = StatementCache::Status(sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr,
 			nullptr));
+	Checked(status);
 	if (status != B_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 		ids->assign(intents.size(), 0);

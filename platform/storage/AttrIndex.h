@@ -113,7 +113,8 @@ public:
 	~AttrIndex();
 
 	// The cached connection to the volume's database. Without `create`, a missing database
-	// answers B_ENTRY_NOT_FOUND; an unreadable or corrupt one B_BAD_DATA (or its errno).
+	// answers B_ENTRY_NOT_FOUND; an unreadable one its errno; one made by a newer build
+	// B_UNSUPPORTED. A damaged one is set aside and made again (index/DamagedIndex.h).
 	static status_t Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index);
 	static bool Exists(const VolumeInfo& volume);
 	// Closes the cached connections that nobody holds and that have no transaction open,
@@ -257,6 +258,10 @@ private:
 	void RepairIntents();
 	// Makes the volume's files durable (syncfs of the file system holding its root).
 	status_t SyncFiles();
+	// After a damaged database was set aside: an intent that reads the volume in.
+	void IntendRebuild();
+	// Notes damage (index/DamagedIndex.h) when `status` came from a malformed database.
+	status_t Checked(status_t status);
 	// A write transaction of this process began (true) or ended (false).
 	static void Writing(bool writing);
 	// The connection's statements; the lock must be held.
@@ -268,6 +273,7 @@ private:
 	std::string Key(const std::string& path) const { return fPaths.Key(path); }
 
 	OwnedMutex fMutex;
+	std::string fPath;  // the database file
 	StoredPaths fPaths;
 	sqlite3* fDatabase;
 	std::unique_ptr<StatementCache> fStatements;

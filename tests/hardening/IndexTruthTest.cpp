@@ -287,4 +287,82 @@ TEST_F(IndexTruth, AStoppedKeeperDelaysWritersButFailsNone)
 	EXPECT_EQ(Rows("Blues"), 2999);
 }
 
+// A damaged index database is named, set aside for inspection and rebuilt from the files;
+// one made by a newer build is named and left alone.
+TEST_F(IndexTruth, ADamagedIndexIsSetAsideAndRebuiltFromTheFiles)
+{
+	Library(30);
+	std::string out, err;
+	ASSERT_EQ(Run({"tagwright", "-q", "-r", fLibrary}, &out, &err), 0) << err;
+	ASSERT_EQ(Run({"mkindex", "Custom:Kept"}, &out, &err), 0) << err;
+	std::string database = Database();
+	ASSERT_EQ(Run({"reindex", "-r", fLibrary}, &out, &err), 0) << err;  // checkpointed, closed
+	std::string good = ReadWholeFile(database);
+	ASSERT_GT(good.size(), 8192u);
+	auto damage = [&](size_t offset, size_t length) {
+		std::string bytes = good;
+		for (size_t i = offset; i < offset + length && i < bytes.size(); i++)
+			bytes[i] = char(0xa5 ^ (i * 7));
+		std::ofstream(database, std::ios::binary | std::ios::trunc) << bytes;
+	};
+	struct Case {
+		const char* what;
+		std::function<void()> harm;
+		bool definitionsKept;  // the index made by hand comes back
+	};
+	const Case cases[] = {
+		{"garbage over the header", [&] { damage(0, 100); }, false},
+		{"garbage over a page of rows", [&] { damage(8192, 4096); }, true},
+		{"a table dropped", [&] {
+			std::ofstream(database, std::ios::binary | std::ios::trunc) << good;
+			sqlite3* db = nullptr;
+			sqlite3_open(database.c_str(), &db);
+			sqlite3_exec(db, "DROP TABLE entries", nullptr, nullptr, nullptr);
+			sqlite3_close(db);
+		}, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		for (const auto& entry : std::filesystem::directory_iterator(fHome.Data() + "/bekit"))
+			if (entry.path().string() != database)
+				std::filesystem::remove(entry.path());
+		c.harm();
+		// Whatever meets the damage first names the file; by the second run at the latest
+		// it is set aside and the index is whole again.
+		int first = Run({"tagwright", "-r", fLibrary}, &out, &err);
+		std::string said = err;
+		if (first != 0 || said.find("set aside as") == std::string::npos) {
+			EXPECT_NE(said.find(database), std::string::npos) << said;
+			EXPECT_NE(said.find("damaged"), std::string::npos) << said;
+			int second = Run({"tagwright", "-r", fLibrary}, &out, &err);
+			said += "-- second run (" + std::to_string(second) + "):\n" + err;
+		}
+		EXPECT_NE(said.find(database + " is damaged"), std::string::npos) << said;
+		EXPECT_NE(said.find("set aside as " + database + ".damaged-"), std::string::npos) << said;
+		EXPECT_EQ(Run({"query", "Audio:Genre == \"Rock\""}, &out, &err), 0) << err;
+		EXPECT_EQ(Count(out, "\n"), 15u) << out << err;
+		EXPECT_EQ(Run({"lsindex"}, &out, &err), 0) << err;
+		EXPECT_EQ(out.find("Custom:Kept") != std::string::npos, c.definitionsKept) << out;
+		bool kept = false;
+		for (const auto& entry : std::filesystem::directory_iterator(fHome.Data() + "/bekit"))
+			kept = kept || entry.path().string().rfind(database + ".damaged-", 0) == 0;
+		EXPECT_TRUE(kept) << "the damaged file is kept for inspection";
+	}
+
+	// A newer build's database: named as such, not called damaged, not touched.
+	for (const auto& entry : std::filesystem::directory_iterator(fHome.Data() + "/bekit"))
+		if (entry.path().string() != database)
+			std::filesystem::remove(entry.path());
+	std::ofstream(database, std::ios::binary | std::ios::trunc) << good;
+	sqlite3* db = nullptr;
+	sqlite3_open(database.c_str(), &db);
+	sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+	sqlite3_close(db);
+	std::string newer = ReadWholeFile(database);
+	EXPECT_NE(Run({"query", "Audio:Genre == \"Rock\""}, &out, &err), 0);
+	EXPECT_NE(err.find(database + " was made by a newer version"), std::string::npos) << err;
+	EXPECT_EQ(err.find("damaged"), std::string::npos) << err;
+	EXPECT_TRUE(ReadWholeFile(database) == newer) << "the newer database was changed";
+}
+
 }  // namespace
