@@ -233,7 +233,7 @@ status_t AttrIndex::Commit()
 		status = Flush();
 	fDepth = 0;
 	// Intents removed by this commit: what they covered must be on disk before it.
-	if (status == B_OK && fSyncBeforeCommit)
+	if (status == B_OK && fSyncBeforeCommit && ChangedSinceSync())
 		status = SyncFiles();
 	fSyncBeforeCommit = false;
 	if (status != B_OK) {
@@ -731,6 +731,7 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 		StatementCache::BindBlob(statement, 2, Key(intents[i].path));
 		sqlite3_bind_int(statement, 3, intents[i].tree ? 1 : 0);
 		status = StatementCache::Run(statement);
+		fIntentChanges += sqlite3_changes(fDatabase);
 		(*ids)[i] = sqlite3_last_insert_rowid(fDatabase);
 	}
 	if (status == B_OK)
@@ -770,7 +771,17 @@ status_t AttrIndex::SyncFiles()
 	int result = syncfs(fd);
 	int error = errno;
 	close(fd);
-	return result == 0 ? B_OK : StatusFromErrno(error);
+	if (result != 0)
+		return StatusFromErrno(error);
+	fSyncedChanges = sqlite3_total_changes64(fDatabase) - fIntentChanges;
+	return B_OK;
+}
+
+bool AttrIndex::ChangedSinceSync() const
+{
+	// Nothing the index holds changed under the intents since the last sync: the files it
+	// describes are as durable as they were then, and nothing needs syncing.
+	return sqlite3_total_changes64(fDatabase) - fIntentChanges != fSyncedChanges;
 }
 
 status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
@@ -783,8 +794,10 @@ status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
 		return B_OK;
 	if (fDepth.load() > 0)
 		fSyncBeforeCommit = true;
-	else if (status_t synced = SyncFiles(); synced != B_OK)
-		return synced;  // kept: the next opening reads the files again
+	else if (ChangedSinceSync()) {
+		if (status_t synced = SyncFiles(); synced != B_OK)
+			return synced;  // kept: the next opening reads the files again
+	}
 	sqlite3_stmt* statement;
 	status_t status = Statements().Prepare("DELETE FROM intents WHERE id = ?1", &statement);
 	for (int64 id : ids) {
@@ -795,6 +808,7 @@ status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
 		sqlite3_reset(statement);
 		sqlite3_bind_int64(statement, 1, id);
 		status = StatementCache::Run(statement);
+		fIntentChanges += sqlite3_changes(fDatabase);
 	}
 	return status;
 }

@@ -61,7 +61,8 @@
 // removes an intent is preceded by one syncfs of the file system holding the volume's root
 // (Fulfil marks the transaction; Commit syncs; a removal outside a transaction syncs
 // first): what the intent covered is on disk before its removal can be, wherever the index
-// lives. A cut therefore leaves either the intent, whose repair reads the files as the cut
+// lives. When this connection changed no row (intents aside) since its last sync, the
+// index describes nothing new and the sync is left out (an unchanged reindex). A cut therefore leaves either the intent, whose repair reads the files as the cut
 // left them, or files that are what the rows say. Other commits are not synced (WAL,
 // synchronous=NORMAL): lost, their intent is still there. Rows read from what other
 // programs wrote (reindex, the keeper) are made under an intent too, so the syncfs makes
@@ -258,6 +259,7 @@ private:
 	void RepairIntents();
 	// Makes the volume's files durable (syncfs of the file system holding its root).
 	status_t SyncFiles();
+	bool ChangedSinceSync() const;
 	// After a damaged database was set aside: an intent that reads the volume in.
 	void IntendRebuild();
 	// Notes damage (index/DamagedIndex.h) when `status` came from a malformed database.
@@ -279,8 +281,11 @@ private:
 	std::unique_ptr<StatementCache> fStatements;
 	// Written under fMutex (by Begin, Commit, Rollback); read without it.
 	std::atomic<int> fDepth;
-	// The open transaction removes intents: its commit syncs the files first. Under fMutex.
+	// The open transaction removes intents: its commit syncs the files first, unless no row
+	// changed since the last sync. Under fMutex.
 	bool fSyncBeforeCommit = false;
+	int64 fIntentChanges = 0;  // intent rows this connection inserted or deleted
+	int64 fSyncedChanges = 0;  // its other row changes at the last sync
 	// Rows of the open transaction, handed in by writers without the lock.
 	DeferredRows fDeferred;
 	// Index types looked up inside the open transaction (false: no such index). Its write
