@@ -101,6 +101,21 @@ protected:
 		return rows;
 	}
 
+	// Whether another process holds the database's write lock now.
+	bool WriteLockHeld()
+	{
+		sqlite3* db = nullptr;
+		bool held = false;
+		if (sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+			int code = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+			held = code == SQLITE_BUSY;
+			if (code == SQLITE_OK)
+				sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+		}
+		sqlite3_close(db);
+		return held;
+	}
+
 	TempHome fHome;
 	std::string fLibrary;
 };
@@ -261,7 +276,7 @@ TEST_F(IndexTruth, AStoppedKeeperDelaysWritersButFailsNone)
 		if (bekit::KeeperLauncher::Writer(lock) != keeper.Pid())
 			continue;
 		kill(keeper.Pid(), SIGSTOP);
-		stopped = bekit::KeeperLauncher::Writer(lock) == keeper.Pid();
+		stopped = bekit::KeeperLauncher::Writer(lock) == keeper.Pid() && WriteLockHeld();
 		if (!stopped)
 			kill(keeper.Pid(), SIGCONT);
 	}
