@@ -101,8 +101,8 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 				attrtools::Complain("query", std::string(volume.bekit_root()) + ": the index is"
 					" incomplete under " + unrepaired.front() + (unrepaired.size() > 1
 						? " and " + std::to_string(unrepaired.size() - 1) + " more paths" : "")
-					+ " (an interrupted change could not be taken in); matches there may be"
-					" missing");
+					+ " (an interrupted change could not be taken in): matches there may be"
+					" missing, so none are printed");
 				if (!live)
 					return false;
 			}
@@ -182,7 +182,8 @@ int main(int argc, char** argv)
 		}
 		ok = Search(volume, predicate, text, &out, live ? new UpdatePrinter(text) : nullptr);
 	}
-	// What was found is printed even when the answer is known to be partial.
+	if (!ok)
+		return 1;
 	fwrite(out.data(), 1, out.size(), stdout);
-	return ok ? 0 : 1;
+	return 0;
 }
