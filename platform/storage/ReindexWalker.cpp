@@ -69,6 +69,7 @@ void ReindexWalker::Read(FileJob* job)
 {
 	if (job->kind != FileJob::kRead)
 		return;
+	job->readAt = system_time();
 	AttrStore store(-1, job->path);
 	std::string list;
 	job->status = store.RawList(&list);
@@ -84,7 +85,7 @@ void ReindexWalker::Read(FileJob* job)
 		}
 		return false;
 	};
-	job->found.resize(job->work->indexes.size());
+	job->found.assign(job->work->indexes.size(), Found());
 	for (size_t i = 0; i < job->work->indexes.size(); i++) {
 		const char* name = job->work->indexes[i].name.c_str();
 		Found& found = job->found[i];
@@ -128,6 +129,20 @@ void ReindexWalker::Apply(FileJob* job)
 			fStats->dropped += dropped;
 		Count(work, path);
 		return;
+	}
+	// Read before this transaction took the write lock, the file may have been written
+	// through the kit since (its writers change files only while they hold that lock):
+	// read again, now that no kit writer can.
+	if (job->readAt < work->begun) {
+		struct stat st;
+		if (lstat(path.c_str(), &st) == 0 && !job->stamp.Same(st)) {
+			job->stamp = FileStamp::Of(st, FileStamp::Now());
+			Read(job);
+			if (job->status != B_OK) {
+				Fail(path, job->status, false);
+				return;
+			}
+		}
 	}
 	bool failed = false;
 	for (size_t i = 0; i < work->indexes.size(); i++) {

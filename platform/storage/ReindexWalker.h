@@ -64,6 +64,7 @@ private:
 		std::string path;
 		ino_t inode = 0;
 		FileStamp stamp;  // taken before its attributes are read
+		bigtime_t readAt = 0;  // system_time() its attributes were read
 		VolumeWork* work = nullptr;
 		std::vector<std::pair<std::string, IndexRow>> before;  // the rows the index held
 		size_t held = 0;  // for kDrop: how many
