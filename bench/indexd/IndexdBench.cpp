@@ -219,8 +219,7 @@ int main(int argc, char** argv)
 	bekit::VolumeInfo volume = *info;
 	std::shared_ptr<bekit::AttrIndex> index;
 	bekit::AttrIndex::Open(volume, false, &index);  // starts the keeper
-	std::string lock = bekit::KeeperLauncher::RuntimeDirectory() + "/"
-		+ bekit::KeeperLauncher::LockName(bekit::DataDirectory() + "/bekit");
+	std::string lock = bekit::KeeperLauncher::LockPath(bekit::DataDirectory() + "/bekit");
 	pid_t keeper = 0;
 	for (int i = 0; i < 5000 && keeper <= 0; i++) {
 		keeper = bekit::KeeperLauncher::Holder(lock);

@@ -1,14 +1,18 @@
 #include "AttrIndex.h"
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <cstdio>
 #include <ctime>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <Errors.h>
 #include <HostPaths.h>
+#include <IndexDirectory.h>
 #include <KeeperLauncher.h>
 #include <KillPoint.h>
 #include <KitAssert.h>
@@ -20,6 +24,7 @@
 #include "IndexTransaction.h"
 #include "index/BusyWait.h"
 #include "index/ConnectionCache.h"
+#include "index/DamagedIndex.h"
 #include "index/IndexSchema.h"
 #include "index/IntentOwner.h"
 #include "index/KeptTable.h"
@@ -34,6 +39,10 @@ namespace {
 // Rows waiting before a writer puts them in.
 const size_t kFlushRows = 64;
 
+std::atomic<void (*)(bool)> sWriteMark{nullptr};
+std::mutex sWritingLock;
+int sWriting = 0;  // write transactions of this process open, under sWritingLock
+
 }  // namespace
 
 AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
@@ -43,6 +52,23 @@ AttrIndex::~AttrIndex()
 	fStatements.reset();  // finalized before the connection closes
 	if (fDatabase)
 		sqlite3_close(fDatabase);
+}
+
+void AttrIndex::SetWriteMark(void (*mark)(bool writing))
+{
+	sWriteMark = mark;
+}
+
+void AttrIndex::Writing(bool writing)
+{
+	auto mark = sWriteMark.load();
+	if (!mark)
+		return;
+	std::lock_guard<std::mutex> guard(sWritingLock);
+	int before = sWriting;
+	sWriting += writing ? 1 : -1;
+	if ((before == 0) != (sWriting == 0))
+		mark(writing);
 }
 
 StatementCache& AttrIndex::Statements()
@@ -80,10 +106,42 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 {
 	const std::string& path = volume.database;
 	status_t status = ConnectionCache::Find(path, create,
-		[&](std::shared_ptr<AttrIndex>* opened) {
+		[&](std::shared_ptr<AttrIndex>* opened) -> status_t {
 			opened->reset(new AttrIndex());
 			(*opened)->fPaths = StoredPaths(volume.root);
-			return (*opened)->Init(path);
+			status_t opening = (*opened)->Init(path);
+			if (opening == B_UNSUPPORTED)
+				DamagedIndex::Newer(path);
+			bool marked = opening == B_OK && DamagedIndex::Marked(path);
+			if ((opening != B_BAD_DATA || access(path.c_str(), W_OK) != 0) && !marked)
+				return opening;
+			// Damaged: set aside and made again, to be filled from the files.
+			std::string reason = marked ? "a program found it damaged"
+				: !(*opened)->fDatabase ? "unreadable"
+				: sqlite3_errcode((*opened)->fDatabase) == SQLITE_OK
+					? "a table of the index is missing" : sqlite3_errmsg((*opened)->fDatabase);
+			opened->reset();
+			std::vector<IndexDescription> indexes;
+			std::string aside;
+			opening = DamagedIndex::SetAside(path, &indexes, &aside);
+			struct stat st;
+			if (opening == B_OK)
+				opening = IndexDirectory::Prepare(path, true, &st);
+			if (opening != B_OK)
+				return opening;
+			opened->reset(new AttrIndex());
+			(*opened)->fPaths = StoredPaths(volume.root);
+			opening = (*opened)->Init(path);
+			if (opening != B_OK || aside.empty())
+				return opening;
+			for (const IndexDescription& definition : indexes)
+				(*opened)->CreateIndex(definition.name, definition.type, definition.flags);
+			(*opened)->IntendRebuild();
+			fprintf(stderr, "bekit: the index database %s is damaged (%s); set aside as %s,"
+				" with %zu index definitions read from it; the index of %s is rebuilt from"
+				" its files\n", path.c_str(), reason.c_str(), aside.c_str(), indexes.size(),
+				volume.root.c_str());
+			return B_OK;
 		},
 		index, fresh);
 	if (status == B_OK && *fresh)
@@ -91,8 +149,31 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 	return status;
 }
 
+void AttrIndex::IntendRebuild()
+{
+	// An owner that never runs: the repair of intents reads the whole volume in.
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	if (Statements().Prepare("INSERT INTO intents(owner, path, tree) VALUES (CAST('rebuild' AS"
+			" BLOB), ?1, 1)", &statement) != B_OK)
+		return;
+	StatementCache::BindBlob(statement, 1, Key(fPaths.Root()));
+	StatementCache::Run(statement);
+}
+
+status_t AttrIndex::Checked(status_t status)
+{
+	if (status != B_BAD_DATA || !fDatabase)
+		return status;
+	int code = sqlite3_errcode(fDatabase) & 0xff;
+	if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+		DamagedIndex::Note(fPath, sqlite3_errmsg(fDatabase));
+	return status;
+}
+
 status_t AttrIndex::Init(const std::string& path)
 {
+	fPath = path;
 	int code = sqlite3_open_v2(path.c_str(), &fDatabase,
 		SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 	if (code != SQLITE_OK) {
@@ -107,6 +188,9 @@ status_t AttrIndex::Init(const std::string& path)
 	}
 	fStatements = std::make_unique<StatementCache>(fDatabase);
 	BusyWait::Install(fDatabase, path);
+	// A newer build's file is not changed at all, not even to our journal mode.
+	if (IndexSchema::Newer(fDatabase))
+		return B_UNSUPPORTED;
 	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
 		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
 	return IndexSchema::Ensure(fDatabase);
@@ -122,6 +206,7 @@ status_t AttrIndex::Begin()
 		fDepth = 0;
 		return StatementCache::Status(code);
 	}
+	Writing(true);
 	{
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.clear();
@@ -149,16 +234,22 @@ status_t AttrIndex::Commit()
 	if (status == B_OK)
 		status = Flush();
 	fDepth = 0;
+	// Intents removed by this commit: what they covered must be on disk before it.
+	if (status == B_OK && fSyncBeforeCommit && ChangedSinceSync())
+		status = SyncFiles();
+	fSyncBeforeCommit = false;
 	if (status != B_OK) {
+		Checked(status);
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+		Writing(false);
 		return status;
 	}
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
-	if (code != SQLITE_OK) {
+	status = Checked(StatementCache::Status(code));
+	if (code != SQLITE_OK)
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-		return StatementCache::Status(code);
-	}
-	return B_OK;
+	Writing(false);
+	return status;
 }
 
 void AttrIndex::Rollback()
@@ -167,12 +258,14 @@ void AttrIndex::Rollback()
 	if (fDepth == 0)
 		return;
 	fDepth = 0;
+	fSyncBeforeCommit = false;
 	fDeferred.Close(true);
 	{
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.clear();
 	}
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
+	Writing(false);
 }
 
 status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
@@ -310,7 +403,7 @@ status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countE
 		d.entries = sqlite3_column_int64(statement, 5);
 		list->push_back(d);
 	}
-	status = StatementCache::Status(code);
+	status = Checked(StatementCache::Status(code));
 	sqlite3_reset(statement);
 	return status;
 }
@@ -391,7 +484,7 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 {
 	IndexLock lock(*this);
 	status_t status = Flush();
-	return status == B_OK ? PutNow(attr, row) : status;
+	return Checked(status == B_OK ? PutNow(attr, row) : status);
 }
 
 status_t AttrIndex::PutNow(const std::string& attr, const IndexRow& row)
@@ -650,7 +743,7 @@ status_t AttrIndex::ScanExact(const std::string& attr, const std::string& value,
 	IndexLock lock(*this);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	return RowScans(Statements(), fPaths).Exact(attr, value, cursorPath, limit, rows);
+	return Checked(RowScans(Statements(), fPaths).Exact(attr, value, cursorPath, limit, rows));
 }
 
 status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursorValue,
@@ -660,8 +753,8 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	IndexLock lock(*this);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	return RowScans(Statements(), fPaths).Range(attr, cursorValue, cursorPath, hasUpper, upper,
-		upperInclusive, limit, rows);
+	return Checked(RowScans(Statements(), fPaths).Range(attr, cursorValue, cursorPath, hasUpper,
+		upper, upperInclusive, limit, rows));
 }
 
 status_t AttrIndex::ListedDirectories(const std::string& attr,
@@ -756,6 +849,9 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 	sqlite3_exec(fDatabase, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 	int code = sqlite3_exec(fDatabase, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
 	status_t status = StatementCache::Status(code);
+	bool began = status == B_OK;
+	if (began)
+		Writing(true);
 	sqlite3_stmt* statement = nullptr;
 	if (status == B_OK)
 		status = Statements().Prepare("INSERT INTO intents(owner, path, tree)"
@@ -766,15 +862,19 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 		StatementCache::BindBlob(statement, 2, Key(intents[i].path));
 		sqlite3_bind_int(statement, 3, intents[i].tree ? 1 : 0);
 		status = StatementCache::Run(statement);
+		fIntentChanges += sqlite3_changes(fDatabase);
 		(*ids)[i] = sqlite3_last_insert_rowid(fDatabase);
 	}
 	if (status == B_OK)
 		status = StatementCache::Status(sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr,
 			nullptr));
+	Checked(status);
 	if (status != B_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
 		ids->assign(intents.size(), 0);
 	}
+	if (began)
+		Writing(false);
 	sqlite3_exec(fDatabase, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 	if (status == B_OK)
 		KillPoint("intent");
@@ -789,9 +889,46 @@ status_t AttrIndex::Intend(const std::string& path, bool tree, int64* id)
 	return status;
 }
 
+status_t AttrIndex::SyncFiles()
+{
+	// One syncfs of the volume's file system: the attribute writes, renames and removals
+	// made under the intents reach the disk before the intents' removal can. Without the
+	// root (gone meanwhile), every file system is synced.
+	int fd = open(fPaths.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0) {
+		sync();
+		return B_OK;
+	}
+	int result = syncfs(fd);
+	int error = errno;
+	close(fd);
+	if (result != 0)
+		return StatusFromErrno(error);
+	fSyncedChanges = sqlite3_total_changes64(fDatabase) - fIntentChanges;
+	return B_OK;
+}
+
+bool AttrIndex::ChangedSinceSync() const
+{
+	// Nothing the index holds changed under the intents since the last sync: the files it
+	// describes are as durable as they were then, and nothing needs syncing.
+	return sqlite3_total_changes64(fDatabase) - fIntentChanges != fSyncedChanges;
+}
+
 status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
 {
 	IndexLock lock(*this);
+	bool any = false;
+	for (int64 id : ids)
+		any = any || id != 0;
+	if (!any)
+		return B_OK;
+	if (fDepth.load() > 0)
+		fSyncBeforeCommit = true;
+	else if (ChangedSinceSync()) {
+		if (status_t synced = SyncFiles(); synced != B_OK)
+			return synced;  // kept: the next opening reads the files again
+	}
 	sqlite3_stmt* statement;
 	status_t status = Statements().Prepare("DELETE FROM intents WHERE id = ?1", &statement);
 	for (int64 id : ids) {
@@ -802,6 +939,7 @@ status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
 		sqlite3_reset(statement);
 		sqlite3_bind_int64(statement, 1, id);
 		status = StatementCache::Run(statement);
+		fIntentChanges += sqlite3_changes(fDatabase);
 	}
 	return status;
 }
@@ -848,12 +986,21 @@ void AttrIndex::RepairIntents()
 			status = B_OK;  // gone, and its rows with it
 		if (status == B_OK)
 			status = Fulfil(intent.id);
-		if (status != B_OK)
+		if (status != B_OK) {
 			fprintf(stderr, "bekit: index of %s: changes interrupted under %s not repaired"
 				" yet: %s\n", fPaths.Root().c_str(), intent.path.c_str(),
 				bekit_status_description(status));
+			IndexLock lock(*this);
+			fUnrepaired.push_back(intent.path);
+		}
 	}
 	repairing = false;
+}
+
+std::vector<std::string> AttrIndex::Unrepaired()
+{
+	IndexLock lock(*this);
+	return fUnrepaired;
 }
 
 }  // namespace bekit

@@ -70,9 +70,22 @@
 //     the stamps' commit; left over, they cost one reindex of its paths, read only where a
 //     file's stamp no longer matches.
 // A live owner's intent is left alone: its writer holds the database's write lock while it
-// changes files, and finishes or leaves the intent to whoever opens the index after it. A
-// power cut keeps the intent (its commit is synced before any file changes); the file
-// system may lose the attribute writes after it, which the repair then reads as they are.
+// changes files, and finishes or leaves the intent to whoever opens the index after it.
+// Power cuts. The intent's commit is synced before any file changes. The commit that
+// removes an intent is preceded by one syncfs of the file system holding the volume's root
+// (Fulfil marks the transaction; Commit syncs; a removal outside a transaction syncs
+// first): what the intent covered is on disk before its removal can be, wherever the index
+// lives. When this connection changed no row (intents aside) since its last sync, the
+// index describes nothing new and the sync is left out (an unchanged reindex). A cut therefore leaves either the intent, whose repair reads the files as the cut
+// left them, or files that are what the rows say. Other commits are not synced (WAL,
+// synchronous=NORMAL): lost, their intent is still there. Rows read from what other
+// programs wrote (reindex, the keeper) are made under an intent too, so the syncfs makes
+// those attributes durable before the rows that describe them. Not covered: a file system
+// mounted below the volume's root (only the root's is synced), and a disk that drops
+// writes it acknowledged after a flush. Tested by simulation (tests/tagwright/
+// PowerCutTest.cpp): loop-mounted ext4 images copied while the writers are stopped, which
+// keeps what reached the block device and loses the page cache and the running journal
+// transaction, as a cut does; it does not model a disk's volatile write cache.
 // Inside a transaction of this connection, Intend commits nothing: whoever opened it holds
 // an intent covering what it carries.
 #pragma once
@@ -116,13 +129,19 @@ public:
 	~AttrIndex();
 
 	// The cached connection to the volume's database. Without `create`, a missing database
-	// answers B_ENTRY_NOT_FOUND; an unreadable or corrupt one B_BAD_DATA (or its errno).
+	// answers B_ENTRY_NOT_FOUND; an unreadable one its errno; one made by a newer build
+	// B_UNSUPPORTED. A damaged one is set aside and made again (index/DamagedIndex.h).
 	static status_t Open(const VolumeInfo& volume, bool create, std::shared_ptr<AttrIndex>* index);
 	static bool Exists(const VolumeInfo& volume);
 	// Closes the cached connections that nobody holds and that have no transaction open,
 	// so that a process between tasks keeps no database open (the index keeper does this
 	// after each change it applies: another program may then take a database for itself).
 	static void CloseUnused();
+
+	// Called with true when this process begins its first write transaction on any index,
+	// with false when it has none left: the index keeper marks its lock file so, and
+	// writers that wait for the database name it (index/BusyWait.h).
+	static void SetWriteMark(void (*mark)(bool writing));
 
 	// Whether an attribute of `attrType` belongs in an index of `indexType`.
 	static bool TypeFits(type_code indexType, type_code attrType);
@@ -175,6 +194,10 @@ public:
 	// own when the change was undone); ids of 0 are passed over.
 	status_t Fulfil(const std::vector<int64>& ids);
 	status_t Fulfil(int64 id);
+	// The paths of intents left by writers that are gone and that this connection's repair
+	// could not finish (a full disk, say): rows there may be missing or stale until a later
+	// opening repairs them.
+	std::vector<std::string> Unrepaired();
 
 	// Stamps: per file, what the last reader or writer saw when its rows were right.
 	status_t StampsUnder(const std::string& path,
@@ -272,6 +295,15 @@ private:
 	// Intents whose writer is gone: each announced path is reindexed, then the intent
 	// removed. Failures are said on standard error; the intent stays for the next opening.
 	void RepairIntents();
+	// Makes the volume's files durable (syncfs of the file system holding its root).
+	status_t SyncFiles();
+	bool ChangedSinceSync() const;
+	// After a damaged database was set aside: an intent that reads the volume in.
+	void IntendRebuild();
+	// Notes damage (index/DamagedIndex.h) when `status` came from a malformed database.
+	status_t Checked(status_t status);
+	// A write transaction of this process began (true) or ended (false).
+	static void Writing(bool writing);
 	// The connection's statements; the lock must be held.
 	StatementCache& Statements();
 	// Writes the rows put off so far; the lock must be held.
@@ -281,17 +313,24 @@ private:
 	std::string Key(const std::string& path) const { return fPaths.Key(path); }
 
 	OwnedMutex fMutex;
+	std::string fPath;  // the database file
 	StoredPaths fPaths;
 	sqlite3* fDatabase;
 	std::unique_ptr<StatementCache> fStatements;
 	// Written under fMutex (by Begin, Commit, Rollback); read without it.
 	std::atomic<int> fDepth;
+	// The open transaction removes intents: its commit syncs the files first, unless no row
+	// changed since the last sync. Under fMutex.
+	bool fSyncBeforeCommit = false;
+	int64 fIntentChanges = 0;  // intent rows this connection inserted or deleted
+	int64 fSyncedChanges = 0;  // its other row changes at the last sync
 	// Rows of the open transaction, handed in by writers without the lock.
 	DeferredRows fDeferred;
 	// Index types looked up inside the open transaction (false: no such index). Its write
 	// lock keeps every other connection from changing them until it ends.
 	std::mutex fTypesLock;
 	std::map<std::string, std::pair<bool, type_code>> fTypes;
+	std::vector<std::string> fUnrepaired;  // under fMutex
 };
 
 }  // namespace bekit

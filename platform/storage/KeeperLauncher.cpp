@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -13,7 +14,6 @@
 #include <unistd.h>
 
 #include <HostPaths.h>
-#include <NameHash.h>
 #include <SupportDefs.h>
 
 extern char** environ;
@@ -32,14 +32,32 @@ std::string KeeperLauncher::RuntimeDirectory()
 	return bekit::RuntimeDirectory();
 }
 
-std::string KeeperLauncher::LockName(const std::string& dataDir)
+std::string KeeperLauncher::LockPath(const std::string& dataDir)
 {
-	char name[40];
-	snprintf(name, sizeof name, "indexd-%016llx.lock", static_cast<unsigned long long>(NameHash(dataDir)));
-	return name;
+	return dataDir + "/" + kLockName;
 }
 
-pid_t KeeperLauncher::Holder(const std::string& lockPath)
+std::string KeeperLauncher::LockProblem(const std::string& lockPath)
+{
+	struct stat st;
+	if (lstat(lockPath.c_str(), &st) != 0)
+		return "";
+	if (S_ISLNK(st.st_mode))
+		return "a symbolic link";
+	if (S_ISDIR(st.st_mode))
+		return "a directory";
+	if (S_ISFIFO(st.st_mode))
+		return "a FIFO";
+	if (!S_ISREG(st.st_mode))
+		return "not a regular file";
+	if (st.st_uid != geteuid())
+		return "a file of another user";
+	return "";
+}
+
+namespace {
+
+pid_t HolderOf(const std::string& lockPath, off_t byte)
 {
 	int fd = open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
 	if (fd < 0)
@@ -49,6 +67,8 @@ pid_t KeeperLauncher::Holder(const std::string& lockPath)
 	struct flock lock = {};
 	lock.l_type = F_WRLCK;
 	lock.l_whence = SEEK_SET;
+	lock.l_start = byte;
+	lock.l_len = 1;
 	pid_t holder = 0;
 	if (fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK) {
 		char text[24] = {};
@@ -58,6 +78,19 @@ pid_t KeeperLauncher::Holder(const std::string& lockPath)
 	}
 	close(fd);
 	return holder;
+}
+
+}  // namespace
+
+pid_t KeeperLauncher::Holder(const std::string& lockPath)
+{
+	return HolderOf(lockPath, kRunningByte);
+}
+
+pid_t KeeperLauncher::Writer(const std::string& lockPath)
+{
+	pid_t writer = HolderOf(lockPath, kWritingByte);
+	return writer > 0 ? writer : 0;
 }
 
 std::string KeeperLauncher::KeeperPath()
@@ -85,7 +118,13 @@ void KeeperLauncher::Ensure(const std::string& dataDir)
 		if (!asked.insert(dataDir).second)
 			return;
 	}
-	if (Holder(RuntimeDirectory() + "/" + LockName(dataDir)) != 0)
+	std::string lockPath = LockPath(dataDir);
+	if (std::string problem = LockProblem(lockPath); !problem.empty()) {
+		fprintf(stderr, "bekit: %s is %s, not the index keeper's lock file; no keeper is"
+			" started (remove it to let one run)\n", lockPath.c_str(), problem.c_str());
+		return;
+	}
+	if (Holder(lockPath) != 0)
 		return;
 	std::string program = KeeperPath();
 	if (program.empty())

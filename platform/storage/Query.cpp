@@ -160,6 +160,9 @@ public:
 	bool scanDone = false;
 	bool started = false;
 	bekit::PathSet seen;
+	// The hits answered, by the inode their rows name: a file reached by two paths (a bind
+	// mount inside the volume, a hard link) is answered once.
+	std::unordered_map<int64, std::string> answered;
 	std::string lastPath;
 	// What the query knows of a directory a candidate was in.
 	struct KnownDirectory {
@@ -190,6 +193,8 @@ public:
 	status_t Next(std::string* path, entry_ref* ref);
 	// Whether the row still holds on its file and the file matches; the ref of a hit.
 	bool Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref);
+	// Whether the hit is a file not answered before under another path.
+	bool FirstOfItsFile(const bekit::IndexRow& row);
 
 private:
 	std::optional<ino_t> ReachDirectory(const std::string& dir, bool forDescriptor);
@@ -344,6 +349,10 @@ std::optional<ino_t> BQuery::Private::ReachDirectory(const std::string& dir, boo
 				entry.inode = handle->Inode();
 				if (fstat(handle->FD(), &st) == 0)
 					NoteLeaves(dir, st, &entry);
+			} else if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+				// No handle (no descriptor left, say): its hits are read by path.
+				entry.inode = st.st_ino;
+				NoteLeaves(dir, st, &entry);
 			}
 		}
 		lastKnown = &directories.emplace(dir, entry).first->second;
@@ -554,6 +563,19 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	return HandOver(&candidate, *directory, dir, leaf, ref);
 }
 
+bool BQuery::Private::FirstOfItsFile(const bekit::IndexRow& row)
+{
+	if (row.inode == 0)
+		return true;
+	auto [known, inserted] = answered.emplace(row.inode, row.path);
+	if (inserted || known->second == row.path)
+		return true;
+	// Inodes repeat across file systems, and a row's inode may be stale: the files decide.
+	struct stat first, now;
+	return lstat(known->second.c_str(), &first) != 0 || lstat(row.path.c_str(), &now) != 0
+		|| first.st_dev != now.st_dev || first.st_ino != now.st_ino;
+}
+
 status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
 {
 	if (!fetched || fetchStatus != B_OK)
@@ -567,7 +589,7 @@ status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
 			uint64 hash = once ? 0 : bekit::PathSet::Hash(row.path);
 			if (!once && seen.Contains(row.path, hash))
 				continue;
-			if (!Confirm(scans[scanPosition], row, ref))
+			if (!Confirm(scans[scanPosition], row, ref) || !FirstOfItsFile(row))
 				continue;
 			if (!once)
 				seen.Insert(row.path, hash);

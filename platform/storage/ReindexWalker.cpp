@@ -18,13 +18,17 @@
 #include <IndexLock.h>
 #include <KillPoint.h>
 #include <KitAssert.h>
+#include <OS.h>
 #include <VolumePresence.h>
 
 namespace bekit {
 
 namespace {
 
+// A transaction holds the database's write lock: it ends after this many files or this
+// long, whichever comes first, so that other writers wait briefly at most.
 const int kFilesPerTransaction = 4000;
+const bigtime_t kTransactionTime = 200000;
 const size_t kJobsPerRound = 8192;
 
 }  // namespace
@@ -71,6 +75,7 @@ void ReindexWalker::Read(FileJob* job)
 {
 	if (job->kind != FileJob::kRead)
 		return;
+	job->readAt = system_time();
 	AttrStore store(-1, job->path);
 	std::string list;
 	job->status = store.RawList(&list);
@@ -87,7 +92,7 @@ void ReindexWalker::Read(FileJob* job)
 		}
 		return false;
 	};
-	job->found.resize(job->work->indexes.size());
+	job->found.assign(job->work->indexes.size(), Found());
 	for (size_t i = 0; i < job->work->indexes.size(); i++) {
 		const char* name = job->work->indexes[i].name.c_str();
 		Found& found = job->found[i];
@@ -114,6 +119,7 @@ void ReindexWalker::Apply(FileJob* job)
 	BEKIT_ASSERT(work->index->LockHeld());
 	if (!work->transaction) {
 		status = work->transaction.emplace(work->index).Status();
+		work->begun = system_time();
 		if (status != B_OK) {
 			work->transaction.reset();
 			Fail(path, status, true);
@@ -137,6 +143,20 @@ void ReindexWalker::Apply(FileJob* job)
 			fStats->dropped += dropped;
 		Count(work, path);
 		return;
+	}
+	// Read before this transaction took the write lock, the file may have been written
+	// through the kit since (its writers change files only while they hold that lock):
+	// read again, now that no kit writer can.
+	if (job->readAt < work->begun) {
+		struct stat st;
+		if (lstat(path.c_str(), &st) == 0 && !job->stamp.Same(st)) {
+			job->stamp = FileStamp::Of(st, FileStamp::Now());
+			Read(job);
+			if (job->status != B_OK) {
+				Fail(path, job->status, false);
+				return;
+			}
+		}
 	}
 	bool failed = false;
 	for (size_t i = 0; i < work->indexes.size(); i++) {
@@ -186,7 +206,8 @@ void ReindexWalker::Apply(FileJob* job)
 void ReindexWalker::Count(VolumeWork* work, const std::string& path)
 {
 	status_t status;
-	if (++work->pending >= kFilesPerTransaction) {
+	if (++work->pending >= kFilesPerTransaction
+		|| (work->pending % 64 == 0 && system_time() - work->begun > kTransactionTime)) {
 		KillPoint("row");
 		status = work->transaction->Commit();
 		if (status != B_OK)

@@ -50,6 +50,7 @@ private:
 		int64 intent = 0;  // announces the walk until its last commit
 		int pending = 0;
 		std::optional<SharedTransaction> transaction;  // open across files
+		bigtime_t begun = 0;  // system_time() the transaction began
 	};
 	struct Found {
 		bool present = false;
@@ -63,6 +64,7 @@ private:
 		std::string path;
 		ino_t inode = 0;
 		FileStamp stamp;  // taken before its attributes are read
+		bigtime_t readAt = 0;  // system_time() its attributes were read
 		VolumeWork* work = nullptr;
 		std::vector<std::pair<std::string, IndexRow>> before;  // the rows the index held
 		size_t held = 0;  // for kDrop: how many

@@ -168,8 +168,7 @@ bool KeeperFixture::WaitForQuery(const std::set<std::string>& expected,
 
 pid_t KeeperFixture::Keeper() const
 {
-	std::string lock = bekit::KeeperLauncher::RuntimeDirectory() + "/"
-		+ bekit::KeeperLauncher::LockName(bekit::DataDirectory() + "/bekit");
+	std::string lock = bekit::KeeperLauncher::LockPath(bekit::DataDirectory() + "/bekit");
 	return bekit::KeeperLauncher::Holder(lock);
 }
 

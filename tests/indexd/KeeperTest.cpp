@@ -179,12 +179,12 @@ TEST_F(KeeperFixture, OneKeeperPerUserEndingWhenAskedOrWhenItsDirectoriesGo)
 	EXPECT_FALSE(std::filesystem::exists(data)) << error.message();
 	EXPECT_TRUE(WaitForKeeper(false));
 
-	// So it does when its runtime directory goes, which takes its lock with it: watched by
-	// its pid.
+	// So it does when its lock file goes (another keeper could start beside it otherwise):
+	// watched by its pid.
 	ASSERT_EQ(Tool("mkindex -d " + fVolume + " Audio:Genre"), 0);
 	ASSERT_TRUE(WaitForKeeper(true));
 	pid_t third = Keeper();
-	std::filesystem::remove_all(fHome.Runtime());
+	std::filesystem::remove(fHome.Data() + "/bekit/indexd.lock");
 	auto deadline = Deadline();
 	while (Running(third) && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));

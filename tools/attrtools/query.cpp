@@ -19,6 +19,8 @@
 #include <NodeMonitor.h>
 #include <Query.h>
 #include <Volume.h>
+#include <VolumeTable.h>
+#include <AttrIndex.h>
 #include <VolumeRoster.h>
 
 #include "OutputText.h"
@@ -96,6 +98,22 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
 			+ attrtools::Describe(status));
 		return false;
+	}
+	// An interrupted change the index could not take in yet: its rows may be missing.
+	if (const bekit::VolumeInfo* info = bekit::VolumeTable::Current()->ForPath(volume.bekit_root())) {
+		std::shared_ptr<bekit::AttrIndex> index;
+		if (bekit::AttrIndex::Open(*info, false, &index) == B_OK) {
+			std::vector<std::string> unrepaired = index->Unrepaired();
+			if (!unrepaired.empty()) {
+				attrtools::Complain("query", std::string(volume.bekit_root()) + ": the index is"
+					" incomplete under " + unrepaired.front() + (unrepaired.size() > 1
+						? " and " + std::to_string(unrepaired.size() - 1) + " more paths" : "")
+					+ " (an interrupted change could not be taken in): matches there may be"
+					" missing, so none are printed");
+				if (!live)
+					return false;
+			}
+		}
 	}
 	if (!live)
 		return true;

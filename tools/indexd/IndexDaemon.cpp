@@ -40,7 +40,7 @@ bool IsDirectory(const std::string& path)
 IndexDaemon::IndexDaemon()
 	: fDataDir(bekit::DataDirectory() + "/bekit"),
 	  fRuntimeDir(bekit::KeeperLauncher::RuntimeDirectory()),
-	  fLockName(bekit::KeeperLauncher::LockName(fDataDir)),
+	  fLockName(bekit::KeeperLauncher::kLockName),
 	  fConfigDir(bekit::SettingsDirectory())
 {
 }
@@ -65,8 +65,7 @@ void IndexDaemon::Warn(const std::string& text)
 bool IndexDaemon::StillServed() const
 {
 	struct stat st;
-	return IsDirectory(fDataDir) && IsDirectory(fRuntimeDir)
-		&& lstat((fRuntimeDir + "/" + fLockName).c_str(), &st) == 0;
+	return IsDirectory(fDataDir) && lstat((fDataDir + "/" + fLockName).c_str(), &st) == 0;
 }
 
 bool IndexDaemon::Tagged(const std::string& path) const
@@ -251,18 +250,12 @@ bool IndexDaemon::HandleControl()
 		for (char* p = buffer; p < buffer + length;) {
 			auto* event = reinterpret_cast<struct inotify_event*>(p);
 			p += sizeof(struct inotify_event) + event->len;
-			if (event->wd == fRuntimeWatch) {
-				// The directory gone, or the lock file in it: without that, another keeper
-				// could start beside this one. The app registry's entries there are not
-				// the keeper's business.
-				if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
-					|| ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && event->len
-						&& fLockName == event->name))
-					end = true;
-				continue;
-			}
+			// The directory gone, or the lock file in it: without that, another keeper
+			// could start beside this one.
 			if (event->wd == fDataWatch
-				&& (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)))
+				&& ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+					|| ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && event->len
+						&& fLockName == event->name)))
 				end = true;
 			else if (event->wd == fConfigWatch && event->len
 				&& strcmp(event->name, "bekit") == 0 && fSettingsWatch < 0)
@@ -292,16 +285,13 @@ int IndexDaemon::Run()
 		return 1;
 	}
 	const uint32 self = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-	fRuntimeWatch = inotify_add_watch(fControl, fRuntimeDir.c_str(),
-		self | IN_DELETE | IN_MOVED_FROM);
 	fDataWatch = inotify_add_watch(fControl, fDataDir.c_str(),
 		self | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM);
 	fConfigWatch = inotify_add_watch(fControl, fConfigDir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
 	fSettingsWatch = inotify_add_watch(fControl, (fConfigDir + "/bekit").c_str(),
 		IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR);
-	if (fRuntimeWatch < 0 || fDataWatch < 0) {
-		fprintf(stderr, "bekit-indexd: %s: %s\n",
-			(fRuntimeWatch < 0 ? fRuntimeDir : fDataDir).c_str(), strerror(errno));
+	if (fDataWatch < 0) {
+		fprintf(stderr, "bekit-indexd: %s: %s\n", fDataDir.c_str(), strerror(errno));
 		return 1;
 	}
 	fMounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);

@@ -20,10 +20,10 @@
 //                watched and keeps its index; one that comes back is watched again and
 //                caught up by its stamps. While any is offline it is looked at again every
 //                kOfflineRecheck. A tree whose top is renamed or made anew is watched anew.
-//   end          SIGTERM or SIGINT (`bekit-indexd --stop` sends it); the runtime or the data
-//                directory removed, or the lock file in the runtime directory (the keeper's
-//                open lock pins that directory, so its removal reports nothing else: the
-//                lock's unlink is what is seen); no indexed volume left to serve
+//   end          SIGTERM or SIGINT (`bekit-indexd --stop` sends it); the data directory
+//                removed, or the lock file in it (the keeper's open lock pins that
+//                directory, so its removal reports nothing else: the lock's unlink is what
+//                is seen); no indexed volume left to serve
 //
 // Volumes: the tree of a volume is its root, except for a volume holding $HOME below its
 // root (the mounted file system of the home, when there is no volume table): then $HOME.
@@ -78,8 +78,8 @@ private:
 	int Timeout() const;
 
 	std::string fDataDir;
-	std::string fRuntimeDir;
-	std::string fLockName;  // its lock file's name there
+	std::string fRuntimeDir;  // left out of what it watches
+	std::string fLockName;    // its lock file's name in fDataDir
 	std::string fConfigDir;
 	std::map<std::string, Tree> fTrees;
 	std::vector<std::string> fTagTrees;
@@ -88,7 +88,6 @@ private:
 	bool fNeedRefresh = false;
 	int fSignals = -1;
 	int fControl = -1;
-	int fRuntimeWatch = -1;
 	int fDataWatch = -1;
 	int fConfigWatch = -1;
 	int fSettingsWatch = -1;

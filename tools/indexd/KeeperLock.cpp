@@ -9,25 +9,39 @@
 
 #include <KeeperLauncher.h>
 #include <OS.h>
-#include <registry/RegistryDirectory.h>
+#include <AttrIndex.h>
+#include <IndexDirectory.h>
+
+int KeeperLock::sMarkFd = -1;
 
 KeeperLock::~KeeperLock()
 {
-	if (fFd >= 0)
+	if (fFd >= 0) {
+		bekit::AttrIndex::SetWriteMark(nullptr);
+		sMarkFd = -1;
 		close(fFd);
+	}
 }
 
 status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 {
-	bekit::RegistryDirectory directory;
-	status_t status = directory.Open(true, error);
-	if (status != B_OK)
-		return status;
-	fDirectory = directory.Path();
-	std::string name = bekit::KeeperLauncher::LockName(dataDir);
-	fPath = fDirectory + "/" + name;
-	fFd = openat(directory.Fd(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	fDirectory = dataDir;
+	fPath = bekit::KeeperLauncher::LockPath(dataDir);
 	struct stat st;
+	if (lstat(dataDir.c_str(), &st) != 0) {
+		*error = dataDir + ": " + strerror(errno);
+		return B_ENTRY_NOT_FOUND;
+	}
+	std::string why;
+	if (bekit::IndexDirectory::CheckDirectory(st, geteuid(), dataDir, &why) != B_OK) {
+		*error = why;
+		return B_PERMISSION_DENIED;
+	}
+	if (std::string problem = bekit::KeeperLauncher::LockProblem(fPath); !problem.empty()) {
+		*error = fPath + " is " + problem + ", not a lock file";
+		return B_PERMISSION_DENIED;
+	}
+	fFd = open(fPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
 	if (fFd < 0 || fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
 		*error = fPath + ": " + (fFd < 0 ? strerror(errno) : "not a file of this user");
 		return B_PERMISSION_DENIED;
@@ -35,6 +49,8 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 	struct flock lock = {};
 	lock.l_type = F_WRLCK;
 	lock.l_whence = SEEK_SET;
+	lock.l_start = bekit::KeeperLauncher::kRunningByte;
+	lock.l_len = 1;
 	if (fcntl(fFd, F_OFD_SETLK, &lock) != 0) {
 		close(fFd);
 		fFd = -1;
@@ -44,13 +60,25 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 	if (ftruncate(fFd, 0) == 0 && pwrite(fFd, pid.data(), pid.size(), 0) < 0) {
 		// The pid is for people; the lock is what counts.
 	}
+	sMarkFd = fFd;
+	bekit::AttrIndex::SetWriteMark(&KeeperLock::MarkWriting);
 	return B_OK;
+}
+
+void KeeperLock::MarkWriting(bool writing)
+{
+	struct flock lock = {};
+	lock.l_type = writing ? F_WRLCK : F_UNLCK;
+	lock.l_whence = SEEK_SET;
+	lock.l_start = bekit::KeeperLauncher::kWritingByte;
+	lock.l_len = 1;
+	if (sMarkFd >= 0)
+		fcntl(sMarkFd, F_OFD_SETLK, &lock);
 }
 
 bool KeeperLock::Stop(const std::string& dataDir)
 {
-	std::string path = bekit::KeeperLauncher::RuntimeDirectory() + "/"
-		+ bekit::KeeperLauncher::LockName(dataDir);
+	std::string path = bekit::KeeperLauncher::LockPath(dataDir);
 	pid_t holder = bekit::KeeperLauncher::Holder(path);
 	for (int tries = 0; holder < 0 && tries < 200; tries++) {
 		snooze(5000);

@@ -1,9 +1,9 @@
 // KeeperLock: one keeper per user and data directory. The keeper holds an open file
-// description write lock on <runtime>/indexd-<hash>.lock (see KeeperLauncher.h for the
-// name), holding its pid, for as long as it runs; the kernel drops it when the process
-// ends however it ends, so a killed keeper
-// never blocks the next one. The runtime directory gets the app registry's checks (mode
-// 0700, the user's own), and the lock file is opened without following links.
+// description write lock on <data>/bekit/indexd.lock (KeeperLauncher.h), holding its pid,
+// for as long as it runs; the kernel drops it when the process ends however it ends, so a
+// killed keeper never blocks the next one. While it has a write transaction open on an
+// index it also holds the file's second byte, so that a writer kept waiting can name it. The directory gets the index directory's checks
+// (the user's own, closed to others), and the lock file is opened without following links.
 #pragma once
 
 #include <string>
@@ -28,6 +28,10 @@ public:
 	static bool Stop(const std::string& dataDir);
 
 private:
+	// The index kit's write mark (AttrIndex::SetWriteMark).
+	static void MarkWriting(bool writing);
+	static int sMarkFd;
+
 	int fFd = -1;
 	std::string fPath;
 	std::string fDirectory;

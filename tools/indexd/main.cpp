@@ -34,6 +34,11 @@ int main(int argc, char** argv)
 	if (chdir("/") != 0)
 		return 1;
 	umask(077);
+	struct stat st;
+	if (stat(dataDir.c_str(), &st) != 0) {
+		fprintf(stderr, "bekit-indexd: %s: no index to keep\n", dataDir.c_str());
+		return 0;
+	}
 	KeeperLock lock;
 	std::string error;
 	status_t status = lock.Take(dataDir, &error);
@@ -45,11 +50,6 @@ int main(int argc, char** argv)
 	}
 	// The indexes it opens must not start keepers of their own.
 	setenv("BEKIT_INDEXD", "off", 1);
-	struct stat st;
-	if (stat(dataDir.c_str(), &st) != 0) {
-		fprintf(stderr, "bekit-indexd: %s: no index to keep\n", dataDir.c_str());
-		return 0;
-	}
 	IndexDaemon daemon;
 	return daemon.Run();
 }

@@ -28,7 +28,7 @@ IndexBatch::~IndexBatch()
 bool
 IndexBatch::Joins(dev_t device) const
 {
-	if (!fEntered || device != fDevice)
+	if (!fEntered || device != fDevice || fReopen)
 		return false;
 	return !fTransaction
 		|| (fCount < kMaxFiles && system_time() - fStarted <= kMaxDuration);
@@ -44,6 +44,11 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 	Commit(replay);
 	fEntered = true;
 	fDevice = device;
+	// The files of a failed batch are written again one by one before another batch opens:
+	// inside it, their rows would go with its commit, and be lost unseen should it fail too.
+	fReopen = !replay.empty();
+	if (fReopen)
+		return;
 	auto table = bekit::VolumeTable::Current();
 	const bekit::VolumeInfo* volume = table->ByDevice(device);
 	if (volume == nullptr || !bekit::AttrIndex::Exists(*volume))

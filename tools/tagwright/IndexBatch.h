@@ -55,6 +55,7 @@ private:
 	class RunIntents* fIntents;
 	std::unique_ptr<bekit::SharedTransaction> fTransaction;  // the batch, while one is open
 	bool fEntered = false;  // Enter was called for fDevice (with or without a transaction)
+	bool fReopen = false;   // the last commit failed: the next file opens a batch again
 	dev_t fDevice = 0;
 	size_t fCount = 0;      // files entered into the open transaction
 	std::vector<File> fFiles;

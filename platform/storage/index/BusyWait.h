@@ -8,6 +8,10 @@
 //   first wait          up to 5 s, then B_BUSY
 //   within 30 s after   up to 10 ms each
 //   polling             1 ms for the first 10 tries, 5 ms after
+//   the index keeper    after 1 s, a wait asks whether the keeper is writing (it marks its
+//                       lock file so, KeeperLauncher.h); while it is, the wait goes on with
+//                       no limit (the keeper may have been stopped: SIGSTOP), the keeper
+//                       named once on standard error; afterwards the rules above again
 //
 // Threads: any; the state of each file is guarded by a lock of its own.
 #pragma once

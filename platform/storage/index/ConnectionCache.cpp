@@ -92,6 +92,10 @@ status_t ConnectionCache::Find(const std::string& path, bool create, const Opene
 	if (fd < 0)
 		return StatusFromErrno(errno);
 	struct stat held;
+	// A damaged file the opening set aside and made again (DamagedIndex.h) is looked at anew.
+	if (fstat(fd, &held) == 0 && held.st_ino != st.st_ino
+		&& IndexDirectory::Prepare(path, false, &st) != B_OK)
+		st.st_ino = 0;
 	if (fstat(fd, &held) != 0 || held.st_ino != st.st_ino) {
 		close(fd);
 		return B_BUSY;

@@ -100,6 +100,17 @@ int IndexSchema::ReadState(sqlite3* database, int* version, int* objects)
 	return *objects < 0 ? (code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code) : SQLITE_OK;
 }
 
+bool IndexSchema::Newer(sqlite3* database)
+{
+	sqlite3_stmt* statement = nullptr;
+	int version = -1;
+	if (sqlite3_prepare_v2(database, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK
+		&& sqlite3_step(statement) == SQLITE_ROW)
+		version = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	return version > 3;
+}
+
 status_t IndexSchema::Ensure(sqlite3* database)
 {
 	int version = -1;
@@ -140,8 +151,21 @@ status_t IndexSchema::Ensure(sqlite3* database)
 			code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
 		if (code != SQLITE_OK)
 			sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-	} else if (version != 3)
+	} else if (version > 3)
+		return B_UNSUPPORTED;  // made by a newer build: not ours to change
+	else if (version != 3)
 		return B_BAD_DATA;
+	// Every table of the schema is there; a dropped one is damage, not an empty index.
+	sqlite3_stmt* statement = nullptr;
+	int tables = -1;
+	code = sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+		" AND name IN ('indexes', 'entries', 'intents', 'stamps')", -1, &statement, nullptr);
+	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
+		tables = sqlite3_column_int(statement, 0);
+	sqlite3_finalize(statement);
+	if (tables != 4)
+		return tables < 0 && StatementCache::Status(code) != B_OK ? StatementCache::Status(code)
+			: B_BAD_DATA;
 	AddTaggedColumn(database);
 	AddKeptTable(database);
 	return B_OK;
