@@ -698,6 +698,12 @@ status_t AttrIndex::SampleStamps(int count,
 	return status;
 }
 
+status_t AttrIndex::MoveKept(const std::string& from, const std::string& to)
+{
+	IndexLock lock(*this);
+	return KeptTable(Statements(), fPaths).MoveTree(from, to);
+}
+
 status_t AttrIndex::DropKept(const std::string& path, const char* name)
 {
 	IndexLock lock(*this);

@@ -192,7 +192,7 @@ AttrStore::Place& AttrStore::Where() const
 	fPlace.takes = KeptAttributes::NodeTakes(fPath, fPlace.st, fPlace.mount);
 	if (!fPlace.takes)
 		fPlace.keptStatus = KeptAttributes::Read(fPath, fPlace.st, fPlace.mount, &fPlace.kept,
-			fSession);
+			fSession, &fPlace.keptFrom);
 	return fPlace;
 }
 
@@ -207,10 +207,24 @@ KeptValue* AttrStore::KeptOf(const char* name) const
 	return nullptr;
 }
 
+status_t AttrStore::AdoptKept() const
+{
+	Place& place = Where();
+	if (place.takes || place.keptFrom.empty())
+		return B_OK;
+	status_t status = KeptAttributes::Adopt(place.keptFrom, fPath);
+	if (status == B_OK)
+		place.keptFrom.clear();
+	return status;
+}
+
 status_t AttrStore::Keep(const KeptValue& value) const
 {
 	Place& place = Where();
-	status_t status = KeptAttributes::Put(fPath, place.st, place.mount, value);
+	status_t status = AdoptKept();
+	if (status != B_OK)
+		return status;
+	status = KeptAttributes::Put(fPath, place.st, place.mount, value);
 	if (status != B_OK)
 		return status;
 	place.takes = false;
@@ -226,7 +240,10 @@ status_t AttrStore::Keep(const KeptValue& value) const
 status_t AttrStore::Unkeep(const char* name) const
 {
 	Place& place = Where();
-	status_t status = KeptAttributes::Forget(fPath, name);
+	status_t status = AdoptKept();
+	if (status != B_OK)
+		return status;
+	status = KeptAttributes::Forget(fPath, name);
 	if (status != B_OK)
 		return status;
 	for (size_t i = 0; i < place.kept.size(); i++)

@@ -75,6 +75,10 @@ public:
 	// Whether the node's attributes are read from the user's store too (it does not take
 	// them itself).
 	bool ReadsKept() const { return !Where().takes; }
+	// Moves kept values found under the file's old path (it was renamed) to its path, so
+	// that they stay its own when it gets values of its own here. For writers holding the
+	// index's write lock (a walk's transaction) or about to write anyway.
+	status_t AdoptKept() const;
 
 	// What an attribute was, to put it back after a failed update.
 	struct Snapshot {
@@ -97,6 +101,8 @@ private:
 		struct stat st {};
 		uint64 mount = 0;
 		std::vector<KeptValue> kept;
+		// Where the kept values were found when not under this path (a renamed file).
+		std::string keptFrom;
 	};
 	Place& Where() const;
 	// The kept entry of `name`, or null.

@@ -283,13 +283,15 @@ struct ScopedFile {
 	off_t size = 0;
 	int64 mtime = 0;
 	std::vector<KeptValue> values;
+	std::string from;
 
 	bool Holds(const std::string& at, const struct stat& st) const
 	{
 		return depth > 0 && valid && path == at && device == st.st_dev && inode == st.st_ino
 			&& size == st.st_size && mtime == Nanoseconds(st.st_mtim);
 	}
-	void Keep(const std::string& at, const struct stat& st, const std::vector<KeptValue>& kept)
+	void Keep(const std::string& at, const struct stat& st, const std::vector<KeptValue>& kept,
+		const std::string& foundUnder)
 	{
 		if (depth == 0)
 			return;
@@ -300,6 +302,7 @@ struct ScopedFile {
 		size = st.st_size;
 		mtime = Nanoseconds(st.st_mtim);
 		values = kept;
+		from = foundUnder;
 	}
 };
 
@@ -345,21 +348,41 @@ void KeptAttributes::Session::Renew()
 }
 
 status_t KeptAttributes::Read(const std::string& path, const struct stat& st, uint64 mount,
-	std::vector<KeptValue>* values, Session* session)
+	std::vector<KeptValue>* values, Session* session, std::string* from)
 {
 	values->clear();
+	std::string foundUnder;
 	if (tScoped.Holds(path, st)) {
 		*values = tScoped.values;
-		return B_OK;
+		foundUnder = tScoped.from;
+	} else {
+		status_t status = ReadStored(path, st, mount, values, session, &foundUnder);
+		if (status != B_OK)
+			return status;
+		tScoped.Keep(path, st, *values, foundUnder);
 	}
-	status_t status = ReadStored(path, st, mount, values, session);
+	if (from)
+		*from = foundUnder;
+	return B_OK;
+}
+
+status_t KeptAttributes::Adopt(const std::string& from, const std::string& path)
+{
+	std::shared_ptr<const VolumeTable> table;
+	const VolumeInfo* volume = VolumeOf(path, &table);
+	if (!volume || !AttrIndex::Exists(*volume))
+		return B_OK;
+	std::shared_ptr<AttrIndex> index;
+	status_t status = AttrIndex::Open(*volume, false, &index);
 	if (status == B_OK)
-		tScoped.Keep(path, st, *values);
+		status = index->MoveKept(from, path);
+	if (status == B_OK && tScoped.path == path)
+		tScoped.from.clear();
 	return status;
 }
 
 status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& st,
-	uint64 mount, std::vector<KeptValue>* values, Session* session)
+	uint64 mount, std::vector<KeptValue>* values, Session* session, std::string* found)
 {
 	DeviceTraits traits = TraitsOf(path, st, mount);
 	if (traits.pseudo)
@@ -427,6 +450,8 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 		if (row.path == from)
 			values->push_back(std::move(row.value));
 	}
+	if (!from.empty() && found)
+		*found = reader->paths.Absolute(from);
 	return B_OK;
 }
 

@@ -9,7 +9,9 @@
 // modification time the file had when it was written. A value whose file no longer shows
 // that stamp (new content, another file put in its place) is no longer read. A file
 // renamed within the volume keeps its inode, size and modification time: its kept values
-// are found by those when its new path has none and the old path no longer holds it. On
+// are found by those when its new path has none and the old path no longer holds it, and
+// move to the new path with the next write there or the next walk that reads it (reindex,
+// the keeper). On
 // FUSE file systems inode numbers are made per mount, so there the path, size and
 // modification time alone say which file it is. A change of owner or mode, which moves
 // only the change time, keeps them.
@@ -113,9 +115,12 @@ public:
 		FileScope& operator=(const FileScope&) = delete;
 	};
 
-	// With `session` (of the node's volume), through it.
+	// With `session` (of the node's volume), through it. `from`, when given, receives the
+	// host path the values were found under when that is not `path` (a renamed file's).
 	static status_t Read(const std::string& path, const struct stat& st, uint64 mount,
-		std::vector<KeptValue>* values, Session* session = nullptr);
+		std::vector<KeptValue>* values, Session* session = nullptr, std::string* from = nullptr);
+	// Moves what is kept under `from` (a renamed file's old path) to `path`.
+	static status_t Adopt(const std::string& from, const std::string& path);
 	// Keeps `value` for the node (creating the volume's index database if need be);
 	// B_UNSUPPORTED when the node is on no volume.
 	static status_t Put(const std::string& path, const struct stat& st, uint64 mount,
@@ -127,7 +132,7 @@ public:
 
 private:
 	static status_t ReadStored(const std::string& path, const struct stat& st, uint64 mount,
-		std::vector<KeptValue>* values, Session* session);
+		std::vector<KeptValue>* values, Session* session, std::string* from);
 };
 
 }  // namespace bekit

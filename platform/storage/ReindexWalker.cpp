@@ -80,6 +80,9 @@ void ReindexWalker::Read(FileJob* job)
 	std::string list;
 	job->status = store.RawList(&list);
 	job->kept = store.ReadsKept();
+	// Read again under the walk's write lock: a renamed file's kept values move with it.
+	if (job->status == B_OK && job->kept && job->reread)
+		job->status = store.AdoptKept();
 	if (job->status != B_OK)
 		return;
 	auto listed = [&list](const std::string& key) {
@@ -127,6 +130,7 @@ void ReindexWalker::Apply(FileJob* job)
 		}
 	}
 	if (job->kind == FileJob::kRead && job->kept) {
+		job->reread = true;
 		Read(job);
 		if (job->status != B_OK) {
 			Fail(path, job->status, false);

@@ -74,6 +74,7 @@ private:
 		// holds the index's write lock, since a writer may have committed kept values in
 		// between without changing the file's stamp.
 		bool kept = false;
+		bool reread = false;  // that second read
 	};
 
 	VolumeWork* WorkFor(const std::string& path);

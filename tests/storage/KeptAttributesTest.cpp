@@ -129,6 +129,10 @@ TEST_F(KeptAttributes, ReadWrittenListedQueriedAndForgottenAsTheFileChanges)
 	fclose(file);
 	AsUser([&] {
 		EXPECT_EQ(std::string("Sk\0", 3), Read(moved, "Audio:Genre"));
+		// A value of its own at the new path keeps the ones it brought along.
+		EXPECT_EQ(3, BNode(moved.c_str()).WriteAttr("Audio:Mood", B_STRING_TYPE, 0, "sad", 3));
+		EXPECT_EQ(std::string("Sk\0", 3), Read(moved, "Audio:Genre"));
+		EXPECT_EQ("sad", Read(moved, "Audio:Mood"));
 		// New content: what was kept for the old one, the removal too, no longer holds.
 		EXPECT_EQ("No such file or directory", Read(a, "Audio:Genre"));
 		EXPECT_EQ((std::vector<std::string>{"Audio:Artist", "Audio:Mood"}), Names(a));
