@@ -13,6 +13,7 @@
 #include "Canvas.h"
 #include "DefaultButton.h"
 #include "DisplayServer.h"
+#include "FocusGroup.h"
 #include "ModalLoop.h"
 #include "PopupHost.h"
 #include "TextRenderer.h"
@@ -65,6 +66,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fCanvas(new bekit::Canvas()),
 	fDamage(new bekit::PixelRect()),
 	fPopup(new bekit::PopupHost(this)),
+	fGroups(new bekit::FocusGroup()),
 	fModalDepth(0),
 	fTraced(true)
 {
@@ -92,6 +94,7 @@ BWindow::~BWindow()
 	delete fCanvas;
 	delete fDamage;
 	delete fPopup;
+	delete fGroups;
 }
 
 void BWindow::CreateHost()
@@ -385,8 +388,11 @@ void BWindow::ViewFocused(BView* view, bool focus, bekit::Badge<BView>)
 		fFocus = view;
 		if (old != nullptr)
 			old->Invalidate();
-		if (view != nullptr)
+		if (view != nullptr) {
+			fGroups->Focused(view);
+			bekit::FocusGroup::ScrollIntoView(view);
 			view->Invalidate();
+		}
 	} else if (fFocus == view) {
 		fFocus = nullptr;
 		if (view != nullptr)
@@ -403,6 +409,7 @@ void BWindow::ViewRemoved(BView* view, bekit::Badge<BView>)
 	if (fHoverView == view)
 		fHoverView = nullptr;
 	fPopup->ViewRemoved(view);
+	fGroups->Removed(view);
 	if (bekit::DefaultButton::Is(fDefaultButton, view))
 		fDefaultButton = nullptr;
 }
@@ -455,9 +462,16 @@ void BWindow::NavigateFocus(bool forward)
 	std::vector<BView*> views;
 	fTopView->CollectNavigable(views);
 	views.erase(std::remove(views.begin(), views.end(), fTopView), views.end());
+	// A scrolled column of controls is one stop: its members stand in for one another.
+	BView* group = bekit::FocusGroup::Of(fFocus);
+	views = fGroups->Stops(views);
 	if (views.empty())
 		return;
 	auto it = std::find(views.begin(), views.end(), fFocus);
+	if (it == views.end() && group != nullptr) {
+		it = std::find_if(views.begin(), views.end(),
+			[group](BView* view) { return bekit::FocusGroup::Of(view) == group; });
+	}
 	BView* next;
 	if (it == views.end())
 		next = forward ? views.front() : views.back();
@@ -547,13 +561,22 @@ void BWindow::HandleKey(BMessage* message)
 			Zoom();
 		return;
 	}
-	if ((mods & B_COMMAND_KEY) && (byte == 'w' || byte == 'W')) {
+	// Command is Alt on Linux; Control does what Command does, as Linux programs expect.
+	if ((mods & (B_COMMAND_KEY | B_CONTROL_KEY)) && (byte == 'w' || byte == 'W')) {
 		if ((fFlags & B_NOT_CLOSABLE) == 0)
 			PostMessage(B_QUIT_REQUESTED);
 		return;
 	}
 	if (byte == B_ENTER && bekit::DefaultButton::Press(fDefaultButton))
 		return;
+	if (fFocus != nullptr && (mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+		std::vector<BView*> views;
+		fTopView->CollectNavigable(views);
+		if (BView* next = fGroups->Move(views, fFocus, char(byte))) {
+			next->MakeFocus(true);
+			return;
+		}
+	}
 	if (fFocus != nullptr)
 		fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
 }

@@ -20,6 +20,7 @@ class BView;
 namespace bekit {
 template <typename T> class Badge;
 class Canvas;
+class FocusGroup;
 struct KitInspector;
 class ModalLoop;
 struct PixelRect;
@@ -153,6 +154,7 @@ private:
 	bekit::Canvas* fCanvas;
 	bekit::PixelRect* fDamage;
 	bekit::PopupHost* fPopup;
+	bekit::FocusGroup* fGroups;
 	int32 fModalDepth;
 	std::deque<std::pair<BMessage*, int32>> fDeferred;
 	bool fTraced;
