@@ -4,6 +4,8 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <Menu.h>
+#include <MenuItem.h>
 #include <View.h>
 
 #include <Badge.h>
@@ -14,12 +16,14 @@
 #include "DefaultButton.h"
 #include "DisplayServer.h"
 #include "FocusGroup.h"
+#include "MenuShortcuts.h"
 #include "ModalLoop.h"
 #include "PopupHost.h"
 #include "TextRenderer.h"
 #include "WindowProbe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -567,6 +571,8 @@ void BWindow::HandleKey(BMessage* message)
 			PostMessage(B_QUIT_REQUESTED);
 		return;
 	}
+	if (HandleShortcut(byte, uint32(mods)))
+		return;
 	if (byte == B_ENTER && bekit::DefaultButton::Press(fDefaultButton))
 		return;
 	if (fFocus != nullptr && (mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
@@ -579,6 +585,40 @@ void BWindow::HandleKey(BMessage* message)
 	}
 	if (fFocus != nullptr)
 		fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
+}
+
+bool BWindow::HandleShortcut(int8 byte, uint32 mods)
+{
+	// The standard editing keys as Linux programs have them, beside Command + key.
+	uint32 edit = 0;
+	if (byte == B_INSERT && (mods & B_CONTROL_KEY))
+		edit = B_COPY;
+	else if (byte == B_INSERT && (mods & B_SHIFT_KEY))
+		edit = B_PASTE;
+	else if (byte == B_DELETE && (mods & B_SHIFT_KEY))
+		edit = B_CUT;
+	if (edit == 0 && (mods & (B_COMMAND_KEY | B_CONTROL_KEY)) == 0)
+		return false;
+	if (edit == 0 && byte > ' ' && byte < 127) {
+		char key = char(std::tolower(byte));
+		if (BMenuItem* item = bekit::MenuShortcuts::Find(fTopView, key)) {
+			if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
+				item->SetMarked(true);
+			item->Invoke();
+			return true;
+		}
+		switch (key) {
+			case 'x': edit = B_CUT; break;
+			case 'c': edit = B_COPY; break;
+			case 'v': edit = B_PASTE; break;
+			case 'a': edit = B_SELECT_ALL; break;
+			default: break;
+		}
+	}
+	if (edit == 0)
+		return false;
+	PostMessage(edit, fFocus != nullptr ? static_cast<BHandler*>(fFocus) : this);
+	return true;
 }
 
 void BWindow::HandleResized(BMessage* message)

@@ -1,6 +1,7 @@
 // Velorin on a real X server driven by the keyboard alone: three genres below the fold
 // ticked, a player chosen from the menu field, Play pressed; the launch read from the
-// platform trace. On a bare X server and under a reparenting window manager.
+// platform trace; Escape answering an alert. On a bare X server and under a reparenting
+// window manager.
 #include <ChildProcess.h>
 #include <XvfbSession.h>
 
@@ -71,6 +72,11 @@ TEST_P(KeyboardE2e, TickThreeGenresBelowTheFoldChooseAPlayerAndPlay)
 		}
 		return false;
 	}));
+
+	// Velorin does nothing with drops, and offers to take none.
+	std::string dnd;
+	x.RunTool({"xprop", "-id", std::to_string(window), "XdndAware"}, &dnd);
+	EXPECT_NE(std::string::npos, dnd.find("not found")) << dnd;
 
 	// One Tab reaches the genre column; End goes to its last row, below the fold.
 	for (const char* key : {"Tab", "End", "space", "Up", "space", "Up", "space"})

@@ -118,6 +118,9 @@ private:
 	status_t Screenshot(const char* path);
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
+	// Command (or Control) + key: a menu item's shortcut, else cut, copy, paste or select
+	// all for the focused view. False when the key is none of these.
+	bool HandleShortcut(int8 byte, uint32 modifiers);
 	void HandleResized(BMessage* message);
 	void ApplySize(float width, float height);
 	void ClampSize(float* width, float* height) const;

@@ -1,0 +1,17 @@
+// The query window's list of matches: a list view that tells its window when the user (a
+// click or a key, not the window itself) changed which rows are selected, so that the
+// selection can become the desktop's primary selection as on any Linux desktop.
+#pragma once
+
+#include <ListView.h>
+
+class MatchList : public BListView {
+public:
+	enum : uint32 {
+		kUserSelected = bekit_fourcc('u', 's', 'e', 'l'),
+	};
+
+	MatchList(BRect frame, const char* name);
+
+	void SelectionChanged() override;
+};
