@@ -12,6 +12,7 @@
 #include <PlatformTrace.h>
 #include <PngWriter.h>
 
+#include "Accessibility.h"
 #include "Canvas.h"
 #include "DefaultButton.h"
 #include "DisplayServer.h"
@@ -72,7 +73,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fPopup(new bekit::PopupHost(this)),
 	fGroups(new bekit::FocusGroup()),
 	fModalDepth(0),
-	fTraced(true)
+	fTraced(true),
+	fAccessibleStale(true)
 {
 	bekit::TextRenderer::Prepare();
 	if (!fFrame.IsValid())
@@ -147,6 +149,7 @@ void BWindow::ShowLocked()
 		fUpdatePending = true;
 		if (fTraced)
 			TraceWindow(fTitle, "shown");
+		bekit::Accessibility::WindowShown(this);
 		Run();
 		return;
 	}
@@ -190,6 +193,8 @@ void BWindow::Quit()
 	}
 	if (fEverShown && fTraced)
 		TraceWindow(fTitle, "closed");
+	if (fEverShown)
+		bekit::Accessibility::WindowClosed(this);
 	BLooper::Quit();
 }
 
@@ -287,6 +292,7 @@ void BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
 	SetName(fTitle.c_str());
+	fAccessibleStale = true;
 	if (fHost != 0)
 		bekit::DisplayServer::Get().SetTitle(fHost, fTitle.c_str());
 }
@@ -376,6 +382,7 @@ void BWindow::Invalidate(BRect windowRect)
 	fCanvas->SetOrigin(0, 0);
 	bekit::PixelRect r = fCanvas->ToPixels(windowRect);
 	*fDamage = fDamage->Union(r);
+	fAccessibleStale = true;
 	// From another thread (holding the lock) nothing else would make the window draw.
 	if (fEverShown && !fUpdatePending && !fQuitting && find_thread(nullptr) != Thread()) {
 		fUpdatePending = true;
@@ -444,6 +451,10 @@ void BWindow::Update()
 			display.ShowHost(fHost, true);
 	}
 	fPopup->Present();
+	if (fAccessibleStale && bekit::Accessibility::Active()) {
+		fAccessibleStale = false;
+		bekit::Accessibility::Refresh(this);
+	}
 }
 
 void BWindow::bekit_RedrawAll()
@@ -719,6 +730,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 				if (active == fActive)
 					return;
 				fActive = active;
+				fAccessibleStale = true;
 				if (!active)
 					ClosePopup();
 				WindowActivated(active);
@@ -741,6 +753,12 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			}
 			case bekit::kMsgDrain:
 			case bekit::kMsgModalWake:
+				return;
+			case bekit::kMsgAccessibleAction:
+				bekit::Accessibility::Perform(this, message);
+				return;
+			case bekit::kMsgAccessibleRefresh:
+				fAccessibleStale = true;
 				return;
 			default:
 				break;

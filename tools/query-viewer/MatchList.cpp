@@ -4,6 +4,11 @@
 #include <Message.h>
 #include <Window.h>
 
+#include <AccessibleNode.h>
+
+#include "MatchColumns.h"
+#include "MatchRow.h"
+
 MatchList::MatchList(BRect frame, const char* name)
 	: BListView(frame, name, B_MULTIPLE_SELECTION_LIST, B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS)
 {
@@ -18,4 +23,43 @@ void MatchList::SelectionChanged()
 	if (current != nullptr && (current->what == B_MOUSE_DOWN || current->what == B_KEY_DOWN
 		|| current->what == B_SELECT_ALL))
 		window->PostMessage(kUserSelected);
+}
+
+void MatchList::DescribeAccessible(bekit::AccessibleNode& node) const
+{
+	using bekit::AccessibleNode;
+	using bekit::AccessibleRole;
+	node.role = AccessibleRole::kTable;
+	node.name = Name() != nullptr ? Name() : "";
+	node.states |= bekit::kStateEnabled | bekit::kStateMultiselectable;
+	node.columns = match_columns::kCount;
+	float width = Bounds().Width() + 1;
+	auto cell = [&](AccessibleRole role, int32 index, const std::string& text, BRect frame, uint32 states) {
+		AccessibleNode child;
+		child.id = AccessibleNode::ItemId(bekit_Token(), index);
+		child.role = role;
+		child.name = text;
+		child.frame = frame;
+		child.states = bekit::kStateEnabled | bekit::kStateShowing | states;
+		node.children.push_back(std::move(child));
+	};
+	BRect top = ConvertToScreen(BRect(0, Bounds().top, width - 1, Bounds().top));
+	for (int32 c = 0; c < match_columns::kCount; c++) {
+		float left, right;
+		match_columns::Edges(match_columns::Column(c), width, &left, &right);
+		cell(AccessibleRole::kColumnHeader, c, match_columns::Title(match_columns::Column(c)),
+			BRect(top.left + left, top.top - 20, top.left + right, top.top - 1), 0);
+	}
+	for (int32 r = 0; r < CountItems(); r++) {
+		auto* row = static_cast<MatchRow*>(ItemAt(r));
+		BRect frame = ConvertToScreen(ItemFrame(r));
+		uint32 selected = bekit::kStateSelectable | (row->IsSelected() ? bekit::kStateSelected : 0);
+		for (int32 c = 0; c < match_columns::kCount; c++) {
+			float left, right;
+			match_columns::Edges(match_columns::Column(c), width, &left, &right);
+			cell(AccessibleRole::kTableCell, match_columns::kCount * (r + 1) + c,
+				match_columns::Text(row->Match(), match_columns::Column(c)),
+				BRect(frame.left + left, frame.top, frame.left + right, frame.bottom), selected);
+		}
+	}
 }

@@ -161,6 +161,8 @@ private:
 	int32 fModalDepth;
 	std::deque<std::pair<BMessage*, int32>> fDeferred;
 	bool fTraced;
+	// Something changed that assistive technology may want to hear of.
+	bool fAccessibleStale;
 };
 
 namespace bekit {
@@ -170,5 +172,7 @@ enum : uint32 {
 	kMsgIdleProbe = 0x5f49444c,   // '_IDL': test support's probe ("probe" pointer)
 	kMsgDrain = 0x5f44524e,       // '_DRN': handle what waited during a modal loop
 	kMsgModalWake = 0x5f4d574b,   // '_MWK': a modal wait may be over
+	kMsgAccessibleAction = 0x5f415841,   // '_AXA': assistive technology acts on a view
+	kMsgAccessibleRefresh = 0x5f415852,  // '_AXR': publish the window's accessible tree
 };
 }
