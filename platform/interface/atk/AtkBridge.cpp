@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <cerrno>
 #include <string>
 #include <thread>
 
@@ -37,10 +37,8 @@ const gchar* ToolkitVersion()
 // The program's name, as the desktop lists it: its executable's.
 std::string ProgramName()
 {
-	std::ifstream comm("/proc/self/comm");
-	std::string name;
-	std::getline(comm, name);
-	return name.empty() ? "bekit" : name;
+	const char* name = program_invocation_short_name;
+	return name != nullptr && *name != '\0' ? name : "bekit";
 }
 
 }  // namespace
