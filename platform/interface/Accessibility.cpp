@@ -14,9 +14,12 @@
 #include "AccessibilityBridge.h"
 #include "AccessibilityProbe.h"
 #include "AccessibleTree.h"
-#include "atk/AtkBridge.h"
 
 #include <atomic>
+#include <cstdio>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <unistd.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,12 +44,80 @@ State& Shared()
 	return *state;
 }
 
+// Where the bridge module lies: beside the executable's directory, in lib/bekit, as in the
+// build tree (bin/ and lib/) and as installed (PREFIX/bin and PREFIX/lib/bekit); for
+// executables elsewhere in the build tree (tests), the build's own.
+std::vector<std::string> ModuleCandidates()
+{
+	std::vector<std::string> candidates;
+	char exe[4096];
+	ssize_t size = readlink("/proc/self/exe", exe, sizeof exe - 1);
+	if (size > 0) {
+		std::string dir(exe, size_t(size));
+		dir.erase(dir.rfind('/'));
+		candidates.push_back(dir + "/../lib/bekit/bekit-atk.so");
+	}
+#ifdef BEKIT_MODULE_DIR
+	candidates.push_back(std::string(BEKIT_MODULE_DIR) + "/bekit-atk.so");
+#endif
+	return candidates;
+}
+
+AccessibilityBridge* LoadBridge()
+{
+	std::string tried;
+	for (const std::string& path : ModuleCandidates()) {
+		if (access(path.c_str(), R_OK) != 0) {
+			tried += (tried.empty() ? "" : ", ") + path;
+			continue;
+		}
+		// Kept loaded for the rest of the process: its thread runs until the end.
+		void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (module == nullptr) {
+			std::fprintf(stderr, "bekit: cannot load the accessibility bridge %s: %s\n", path.c_str(), dlerror());
+			return nullptr;
+		}
+		auto create = reinterpret_cast<AccessibilityBridge* (*)()>(dlsym(module, kAccessibilityBridgeEntry));
+		if (create == nullptr) {
+			std::fprintf(stderr, "bekit: %s is no accessibility bridge\n", path.c_str());
+			return nullptr;
+		}
+		return create();
+	}
+	std::fprintf(stderr, "bekit: assistive technology is on, but the accessibility bridge is not installed (looked for %s)\n",
+		tried.c_str());
+	return nullptr;
+}
+
+void SendAction(int32 windowToken, int32 viewToken, int32 item, const std::string& action)
+{
+	State& state = Shared();
+	BMessenger window;
+	{
+		std::lock_guard<std::mutex> guard(state.lock);
+		for (const BMessenger& m : state.windows) {
+			if (m.bekit_LooperId() == windowToken)
+				window = m;
+		}
+	}
+	BMessage message(kMsgAccessibleAction);
+	message.AddInt32("view", viewToken);
+	message.AddInt32("item", item);
+	message.AddString("action", action.c_str());
+	window.SendMessage(&message);
+}
+
 void StartIfWanted()
 {
-	if (!AccessibilityProbe::Enabled())
+	if (!AccessibilityProbe::Enabled()) {
+		// What the question took (this thread's heap among it) goes back at once.
+		malloc_trim(0);
 		return;
-	auto* bridge = new AtkBridge();
-	if (!bridge->Start()) {
+	}
+	AccessibilityBridge* bridge = LoadBridge();
+	if (bridge == nullptr)
+		return;
+	if (!bridge->Start(SendAction)) {
 		delete bridge;
 		return;
 	}
@@ -87,7 +158,7 @@ void Accessibility::Refresh(BWindow* window)
 		return;
 	uint64 focused = 0;
 	AccessibleNode tree = AccessibleTree::Of(window, &focused);
-	bridge->Publish(window->bekit_Token(), BMessenger(window), std::move(tree), focused);
+	bridge->Publish(window->bekit_Token(), std::move(tree), focused);
 }
 
 void Accessibility::WindowClosed(BWindow* window)

@@ -1,6 +1,7 @@
 // Accessibility: what the windows do for assistive technology. Nothing at all while none
 // runs: the first window to show asks, on a thread of its own, whether assistive technology
-// is on (AccessibilityProbe); only then is the bridge started (AtkBridge), and from then on
+// is on (AccessibilityProbe); only then is the bridge loaded (the module bekit-atk.so, so that
+// none of ATK, atk-bridge or libdbus's connection code is even mapped before) and started, and from then on
 // each window hands it a snapshot of itself (AccessibleTree) whenever it has drawn something
 // new, and performs the actions it sends back.
 //

@@ -1,8 +1,5 @@
 #include "AtkAccessible.h"
 
-#include <Message.h>
-#include <Window.h>
-
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -16,7 +13,7 @@ struct Data {
 	// The parent owns its children; a child only points back, so no cycle keeps a tree alive.
 	AtkObject* parent = nullptr;
 	std::vector<AtkObject*> children;
-	BMessenger window;
+	int32 window = 0;
 };
 
 struct Instance {
@@ -29,6 +26,7 @@ struct Class {
 };
 
 GObjectClass* sParentClass = nullptr;
+AccessibilityBridge::ActionSink sSink = nullptr;
 
 Data* DataOf(gpointer object)
 {
@@ -161,13 +159,10 @@ void InstanceInit(GTypeInstance* instance, gpointer)
 gboolean DoAction(AtkAction* action, gint index)
 {
 	Data* data = DataOf(action);
-	if (index < 0 || size_t(index) >= data->values.actions.size())
+	if (index < 0 || size_t(index) >= data->values.actions.size() || sSink == nullptr)
 		return FALSE;
-	BMessage message(kMsgAccessibleAction);
-	message.AddInt32("view", data->values.ViewToken());
-	message.AddInt32("item", data->values.ItemIndex());
-	message.AddString("action", data->values.actions[size_t(index)].c_str());
-	return data->window.SendMessage(&message) == B_OK;
+	sSink(data->window, data->values.ViewToken(), data->values.ItemIndex(), data->values.actions[size_t(index)]);
+	return TRUE;
 }
 
 gint NActions(AtkAction* action)
@@ -211,13 +206,10 @@ void Extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* heigh
 gboolean GrabFocus(AtkComponent* component)
 {
 	Data* data = DataOf(component);
-	if ((data->values.states & kStateFocusable) == 0)
+	if ((data->values.states & kStateFocusable) == 0 || sSink == nullptr)
 		return FALSE;
-	BMessage message(kMsgAccessibleAction);
-	message.AddInt32("view", data->values.ViewToken());
-	message.AddInt32("item", -1);
-	message.AddString("action", "focus");
-	return data->window.SendMessage(&message) == B_OK;
+	sSink(data->window, data->values.ViewToken(), -1, "focus");
+	return TRUE;
 }
 
 void ComponentInit(gpointer iface, gpointer)
@@ -354,7 +346,12 @@ void SetValues(AtkObject* object, const AccessibleNode& node)
 
 }  // namespace
 
-AtkObject* AtkAccessible::Create(const AccessibleNode& node, AtkObject* parent, const BMessenger& window)
+void AtkAccessible::SetActionSink(AccessibilityBridge::ActionSink sink)
+{
+	sSink = sink;
+}
+
+AtkObject* AtkAccessible::Create(const AccessibleNode& node, AtkObject* parent, int32 window)
 {
 	GType type = node.role == AccessibleRole::kTable ? TableType() : ObjectType();
 	AtkObject* object = ATK_OBJECT(g_object_new(type, nullptr));
@@ -372,7 +369,7 @@ AtkObject* AtkAccessible::CreateRoot(const char* name)
 	AccessibleNode node;
 	node.role = AccessibleRole::kApplication;
 	node.name = name;
-	return Create(node, nullptr, BMessenger());
+	return Create(node, nullptr, 0);
 }
 
 uint64 AtkAccessible::Id(AtkObject* object)

@@ -7,20 +7,21 @@
 // Threads: the bridge's GLib thread only.
 #pragma once
 
-#include <Messenger.h>
-
 #include <atk/atk.h>
 
-#include "AccessibleNode.h"
+#include <AccessibilityBridge.h>
+#include <AccessibleNode.h>
 
 #include <vector>
 
 namespace bekit {
 
 struct AtkAccessible {
-	// A new object for `node` (with its values, no children yet) under `parent`, acting
-	// through `window`. The caller owns the reference.
-	static AtkObject* Create(const AccessibleNode& node, AtkObject* parent, const BMessenger& window);
+	// Where every object's actions go.
+	static void SetActionSink(AccessibilityBridge::ActionSink sink);
+	// A new object for `node` (with its values, no children yet) under `parent`, in the
+	// window whose looper token is `window`. The caller owns the reference.
+	static AtkObject* Create(const AccessibleNode& node, AtkObject* parent, int32 window);
 	// The process's root object, role application.
 	static AtkObject* CreateRoot(const char* name);
 

@@ -43,8 +43,9 @@ std::string ProgramName()
 
 }  // namespace
 
-bool AtkBridge::Start()
+bool AtkBridge::Start(ActionSink sink)
 {
+	AtkAccessible::SetActionSink(sink);
 	std::mutex lock;
 	std::condition_variable condition;
 	bool started = false, done = false;
@@ -85,11 +86,10 @@ void AtkBridge::Run(bool* started, std::mutex* lock, bool* done, std::condition_
 	g_main_loop_run(loop);
 }
 
-void AtkBridge::Publish(int32 token, const BMessenger& window, AccessibleNode tree, uint64 focused)
+void AtkBridge::Publish(int32 token, AccessibleNode tree, uint64 focused)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	Pending& pending = fPending[token];
-	pending.window = window;
 	pending.tree = std::move(tree);
 	pending.focused = focused;
 	Schedule();
@@ -155,8 +155,8 @@ void AtkBridge::ApplyWindow(int32 token, const Pending& pending)
 	std::map<uint64, AtkObject*> ids;
 	auto it = fWindows.find(token);
 	if (it == fWindows.end()) {
-		AtkObject* window = AtkAccessible::Create(pending.tree, fRoot, pending.window);
-		Sync(window, pending.tree, pending.window, ids);
+		AtkObject* window = AtkAccessible::Create(pending.tree, fRoot, token);
+		Sync(window, pending.tree, token, ids);
 		fWindows[token] = window;
 		std::vector<AtkObject*> windows;
 		for (AtkObject* other : AtkAccessible::Children(fRoot))
@@ -164,7 +164,7 @@ void AtkBridge::ApplyWindow(int32 token, const Pending& pending)
 		windows.push_back(window);
 		AtkAccessible::SetChildren(fRoot, std::move(windows));
 	} else {
-		Sync(it->second, pending.tree, pending.window, ids);
+		Sync(it->second, pending.tree, token, ids);
 	}
 	// The focus that assistive technology follows is the active window's.
 	if ((pending.tree.states & kStateActive) == 0 || pending.focused == 0)
@@ -178,8 +178,7 @@ void AtkBridge::ApplyWindow(int32 token, const Pending& pending)
 	}
 }
 
-void AtkBridge::Sync(AtkObject* object, const AccessibleNode& node, const BMessenger& window,
-	std::map<uint64, AtkObject*>& ids)
+void AtkBridge::Sync(AtkObject* object, const AccessibleNode& node, int32 window, std::map<uint64, AtkObject*>& ids)
 {
 	AtkAccessible::Update(object, node);
 	ids[node.id] = object;
@@ -204,3 +203,8 @@ void AtkBridge::Sync(AtkObject* object, const AccessibleNode& node, const BMesse
 }
 
 }  // namespace bekit
+
+extern "C" bekit::AccessibilityBridge* bekit_accessibility_bridge()
+{
+	return new bekit::AtkBridge();
+}

@@ -7,10 +7,10 @@
 // listeners of every change of name, state, children and focus.
 //
 // Threads: Start, Publish and Forget from any thread; everything ATK on the bridge's thread.
-// Started once per process and never stopped.
+// Started once per process and never stopped. Built as a module of its own (bekit-atk.so).
 #pragma once
 
-#include "AccessibilityBridge.h"
+#include <AccessibilityBridge.h>
 
 #include <condition_variable>
 #include <map>
@@ -23,13 +23,12 @@ namespace bekit {
 
 class AtkBridge : public AccessibilityBridge {
 public:
-	bool Start() override;
-	void Publish(int32 token, const BMessenger& window, AccessibleNode tree, uint64 focused) override;
+	bool Start(ActionSink sink) override;
+	void Publish(int32 token, AccessibleNode tree, uint64 focused) override;
 	void Forget(int32 token) override;
 
 private:
 	struct Pending {
-		BMessenger window;
 		AccessibleNode tree;
 		uint64 focused = 0;
 	};
@@ -40,8 +39,7 @@ private:
 	void ApplyAll();
 	void ApplyWindow(int32 token, const Pending& pending);
 	// Brings `object` and its children in line with `node`; `ids` collects every object by id.
-	void Sync(AtkObject* object, const AccessibleNode& node, const BMessenger& window,
-		std::map<uint64, AtkObject*>& ids);
+	void Sync(AtkObject* object, const AccessibleNode& node, int32 window, std::map<uint64, AtkObject*>& ids);
 	void Schedule();
 
 	std::mutex fLock;
