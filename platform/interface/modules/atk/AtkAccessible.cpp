@@ -331,6 +331,27 @@ GType TableType()
 	return type;
 }
 
+// Frames and alerts are windows to ATK too, so that their activation is announced as a
+// window's.
+GType WindowType()
+{
+	static GType type = [] {
+		GTypeInfo info{};
+		info.class_size = sizeof(Class);
+		info.instance_size = sizeof(Instance);
+		GType t = g_type_register_static(ObjectType(), "BekitAccessibleWindow", &info, GTypeFlags(0));
+		GInterfaceInfo window{nullptr, nullptr, nullptr};
+		g_type_add_interface_static(t, ATK_TYPE_WINDOW, &window);
+		return t;
+	}();
+	return type;
+}
+
+bool IsWindow(AccessibleRole role)
+{
+	return role == AccessibleRole::kFrame || role == AccessibleRole::kAlert;
+}
+
 void SetValues(AtkObject* object, const AccessibleNode& node)
 {
 	Data* data = DataOf(object);
@@ -353,7 +374,7 @@ void AtkAccessible::SetActionSink(AccessibilityBridge::ActionSink sink)
 
 AtkObject* AtkAccessible::Create(const AccessibleNode& node, AtkObject* parent, int32 window)
 {
-	GType type = node.role == AccessibleRole::kTable ? TableType() : ObjectType();
+	GType type = node.role == AccessibleRole::kTable ? TableType() : IsWindow(node.role) ? WindowType() : ObjectType();
 	AtkObject* object = ATK_OBJECT(g_object_new(type, nullptr));
 	SetValues(object, node);
 	DataOf(object)->window = window;
@@ -426,6 +447,8 @@ void AtkAccessible::Update(AtkObject* object, const AccessibleNode& node)
 	if (described)
 		atk_object_set_description(object, node.description.c_str());
 	uint32 changed = before ^ node.states;
+	if (IsWindow(node.role) && (changed & kStateActive) != 0)
+		g_signal_emit_by_name(object, (node.states & kStateActive) != 0 ? "activate" : "deactivate");
 	for (const StateMap& s : kStates) {
 		if ((changed & s.bit) == 0)
 			continue;

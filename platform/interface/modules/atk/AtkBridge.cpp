@@ -163,6 +163,8 @@ void AtkBridge::ApplyWindow(int32 token, const Pending& pending)
 			windows.push_back(ATK_OBJECT(g_object_ref(other)));
 		windows.push_back(window);
 		AtkAccessible::SetChildren(fRoot, std::move(windows));
+		if ((pending.tree.states & kStateActive) != 0)
+			g_signal_emit_by_name(window, "activate");
 	} else {
 		Sync(it->second, pending.tree, token, ids);
 	}
