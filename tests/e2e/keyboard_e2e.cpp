@@ -78,8 +78,22 @@ TEST_P(KeyboardE2e, TickThreeGenresBelowTheFoldChooseAPlayerAndPlay)
 	x.RunTool({"xprop", "-id", std::to_string(window), "XdndAware"}, &dnd);
 	EXPECT_NE(std::string::npos, dnd.find("not found")) << dnd;
 
-	// One Tab reaches the genre column; End goes to its last row, below the fold.
-	for (const char* key : {"Tab", "End", "space", "Up", "space", "Up", "space"})
+	// One Tab reaches the genre column; End goes to its last row, below the fold, which
+	// scrolls into view with its focus mark (the blue underline) on the screen.
+	ScreenRect r;
+	ASSERT_TRUE(x.WindowGeometry(window, &r));
+	ScreenRect list{r.x, r.y, 180, r.height - 60};
+	auto marked = [&] {
+		for (uint32 pixel : x.Grab(list)) {
+			if ((pixel & 0xffffff) == 0x0000e5)
+				return true;
+		}
+		return false;
+	};
+	for (const char* key : {"Tab", "End"})
+		ASSERT_TRUE(x.Key(key)) << key;
+	EXPECT_TRUE(WaitUntil(marked)) << "no focus mark in the list after End";
+	for (const char* key : {"space", "Up", "space", "Up", "space"})
 		ASSERT_TRUE(x.Key(key)) << key;
 	// Six more Tab stops: "*", Live, Query, Playlist, Play, the player field.
 	for (int i = 0; i < 6; i++)
