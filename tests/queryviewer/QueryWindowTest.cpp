@@ -1,6 +1,8 @@
 // The viewer's window driven as a user would, on the headless display: what it lists, and
 // that Enter and a double-click open the chosen file with its preferred application.
 #include <Application.h>
+#include <Clipboard.h>
+#include <Message.h>
 #include <InterfaceDefs.h>
 #include <ListView.h>
 #include <Entry.h>
@@ -275,6 +277,33 @@ TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)
 		fWindow->Quit();
 		fWindow = nullptr;
 	}
+}
+
+// Copy puts the selected rows' paths on the clipboard, one per line; a name that holds a line
+// feed is escaped as the tools print it, so it cannot pass for two paths.
+TEST_F(QueryWindowTest, CopyPutsTheSelectedPathsOnTheClipboardOnePerLine)
+{
+	std::string a = TypedTrack(1, "a.mp3");
+	std::string odd = TypedTrack(1, "two\nlines.mp3");
+	Open(SavedQueryFile("Copy.Query", "('Audio:Genre'='Rock')"));
+	ASSERT_EQ(2u, Rows().size());
+	ASSERT_TRUE(PressKey(fWindow, 'a', B_CONTROL_KEY));
+	ASSERT_TRUE(PressKey(fWindow, 'c', B_CONTROL_KEY));
+	ASSERT_TRUE(WaitIdle(fWindow));
+	ASSERT_TRUE(be_clipboard->Lock());
+	const void* data = nullptr;
+	ssize_t size = 0;
+	std::string text;
+	if (be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK)
+		text.assign(static_cast<const char*>(data), size_t(size));
+	be_clipboard->Unlock();
+	std::string escaped = odd.substr(0, odd.find('\n')) + "\\n" + odd.substr(odd.find('\n') + 1);
+	std::vector<std::string> rows = Rows();
+	std::string expected;
+	for (const std::string& row : rows)
+		expected += (expected.empty() ? "" : "\n") + (row == odd ? escaped : row);
+	EXPECT_EQ(expected, text);
+	EXPECT_NE(std::string::npos, text.find(a));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "ColumnHeader.h"
 #include "MatchList.h"
+#include "OutputText.h"
 #include "MatchRow.h"
 #include "QueryDescription.h"
 #include "QueryViewerApp.h"
@@ -252,7 +253,8 @@ std::string QueryWindow::SelectedPaths() const
 	std::string text;
 	for (int32 i = 0; fList->CurrentSelection(i) >= 0; i++) {
 		auto* row = static_cast<MatchRow*>(fList->ItemAt(fList->CurrentSelection(i)));
-		text += (i > 0 ? "\n" : "") + row->Match().path;
+		// Escaped as the tools print them: no name makes a line of its own.
+		text += (i > 0 ? "\n" : "") + OutputText::Escape(row->Match().path);
 	}
 	return text;
 }
