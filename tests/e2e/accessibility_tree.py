@@ -70,7 +70,7 @@ def listed(name):
 # With the desktop's switch off (as it is on a session bus of its own), a window that is up
 # and drawn has put nothing on the accessibility bus.
 quiet = subprocess.Popen([velorin_exe], stdout=subprocess.DEVNULL)
-subprocess.run(["xdotool", "search", "--sync", "--name", "^Velorin$"], stdout=subprocess.DEVNULL)
+subprocess.run(["xdotool", "search", "--sync", "--name", "^Velorin$"], stdout=subprocess.DEVNULL, timeout=60)
 time.sleep(0.5)
 check(not listed("velorin"), "velorin is not on the accessibility bus while it is switched off")
 quiet.terminate()
@@ -131,7 +131,7 @@ try:
 
     def press_tab():
         subprocess.run(["xdotool", "search", "--sync", "--name", "^Velorin$", "windowfocus", "--sync", "key", "Tab"],
-                       stdout=subprocess.DEVNULL)
+                       stdout=subprocess.DEVNULL, timeout=30)
         return False
 
     GLib.timeout_add(200, press_tab)
