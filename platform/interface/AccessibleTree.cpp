@@ -32,11 +32,22 @@ bool HoldsNavigable(const BView* view)
 	return false;
 }
 
-void DescribeMenu(const BMenuField* field, AccessibleNode& node)
+}  // namespace
+
+struct AccessibleMenu {
+	static void Describe(const BMenuField* field, AccessibleNode& node, uint64* focused);
+};
+
+void AccessibleMenu::Describe(const BMenuField* field, AccessibleNode& node, uint64* focused)
 {
 	BMenu* menu = field->Menu();
 	if (menu == nullptr)
 		return;
+	// While it is open, the highlighted item has the focus, as the arrows move it.
+	bool open = AccessibleTree::IsOpen(menu);
+	int32 highlight = open ? AccessibleTree::Highlight(menu) : -1;
+	if (open)
+		node.states |= kStateExpanded;
 	AccessibleNode list;
 	list.id = uint64(uint32(menu->bekit_Token()));
 	list.role = AccessibleRole::kMenu;
@@ -54,10 +65,18 @@ void DescribeMenu(const BMenuField* field, AccessibleNode& node)
 			| (item->IsMarked() ? kStateChecked | kStateSelected : 0)
 			| (item->IsEnabled() && menu->IsEnabled() ? kStateEnabled : 0);
 		entry.actions = {"click"};
+		if (i == highlight) {
+			entry.states |= kStateFocused | kStateShowing;
+			*focused = entry.id;
+		}
 		list.children.push_back(std::move(entry));
 	}
+	if (open)
+		list.states |= kStateShowing;
 	node.children.push_back(std::move(list));
 }
+
+namespace {
 
 bool Describe(BView* view, AccessibleNode& node, uint64* focused);
 
@@ -122,7 +141,7 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 		if (!field->IsEnabled())
 			node.states &= ~kStateFocusable;
 		node.actions = {"press"};
-		DescribeMenu(field, node);
+		AccessibleMenu::Describe(field, node, focused);
 		return true;
 	}
 	if (auto* list = dynamic_cast<BListView*>(view)) {
@@ -185,6 +204,16 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 }
 
 }  // namespace
+
+int32 AccessibleTree::Highlight(const BMenu* menu)
+{
+	return menu->fHighlight;
+}
+
+bool AccessibleTree::IsOpen(const BMenu* menu)
+{
+	return menu->fOpenIn != nullptr;
+}
 
 AccessibleNode AccessibleTree::Of(BWindow* window, uint64* focused)
 {

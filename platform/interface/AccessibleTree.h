@@ -9,13 +9,20 @@
 
 #include "AccessibleNode.h"
 
+class BMenu;
 class BWindow;
 
 namespace bekit {
 
 struct AccessibleTree {
-	// The window's snapshot; `focused` gets the id of the focused node (0: none).
+	// The window's snapshot; `focused` gets the id of the focused node (0: none): while a
+	// menu is open, its highlighted item.
 	static AccessibleNode Of(BWindow* window, uint64* focused);
+
+private:
+	friend struct AccessibleMenu;
+	static int32 Highlight(const BMenu* menu);
+	static bool IsOpen(const BMenu* menu);
 };
 
 }  // namespace bekit

@@ -501,6 +501,7 @@ void BWindow::HandleMouse(BMessage* message)
 {
 	if (fPopup->IsOpen()) {
 		fPopup->HandleMouse(message, fFrame.LeftTop());
+		fAccessibleStale = true;
 		return;
 	}
 	bool popup = false;
@@ -565,6 +566,8 @@ void BWindow::HandleKey(BMessage* message)
 		bytes = "";
 	if (fPopup->IsOpen()) {
 		fPopup->HandleKey(byte);
+		// The highlight moved, or the menu closed: the focus assistive technology follows.
+		fAccessibleStale = true;
 		return;
 	}
 	if (byte == B_TAB && (mods & (B_CONTROL_KEY | B_COMMAND_KEY)) == 0) {

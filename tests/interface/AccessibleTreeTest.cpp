@@ -171,4 +171,32 @@ TEST_F(AccessibleTreeTest, AnActionOnAnItemOrAControlIsDoneOnTheWindowsThread)
 	EXPECT_TRUE(rock->states & bekit::kStateChecked);
 }
 
+// While the menu is open the highlighted item has the focus, so a screen reader reads each
+// player as the arrows reach it; closed, the focus is the field's again.
+TEST_F(AccessibleTreeTest, AnOpenMenuGivesItsHighlightedItemTheFocus)
+{
+	fWindow->Lock();
+	fWindow->FindView("PlayerField")->MakeFocus(true);
+	fWindow->Unlock();
+	ASSERT_TRUE(PressKey(fWindow, B_SPACE));
+	ASSERT_TRUE(PressKey(fWindow, B_UP_ARROW));
+	Idle();
+	uint64 focused = 0;
+	AccessibleNode tree = Snapshot(&focused);
+	const AccessibleNode* field = Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kComboBox; });
+	ASSERT_NE(field, nullptr);
+	EXPECT_TRUE(field->states & bekit::kStateExpanded);
+	const AccessibleNode& cl = field->children[0].children[0];
+	EXPECT_EQ(cl.name, "CL-Amp");
+	EXPECT_TRUE(cl.states & bekit::kStateFocused);
+	EXPECT_EQ(focused, cl.id);
+
+	ASSERT_TRUE(PressKey(fWindow, B_ESCAPE));
+	Idle();
+	tree = Snapshot(&focused);
+	field = Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kComboBox; });
+	EXPECT_FALSE(field->states & bekit::kStateExpanded);
+	EXPECT_EQ(focused, field->id);
+}
+
 }  // namespace
