@@ -3,6 +3,7 @@
 #include <Alert.h>
 #include <Button.h>
 #include <CheckBox.h>
+#include <ListItem.h>
 #include <ListView.h>
 #include <Menu.h>
 #include <MenuField.h>
@@ -147,6 +148,8 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 	if (auto* list = dynamic_cast<BListView*>(view)) {
 		node.role = AccessibleRole::kList;
 		node.states |= kStateEnabled;
+		BPoint origin = list->ConvertToScreen(BPoint(0, 0));
+		float y = 0, width = list->Bounds().Width();
 		for (int32 i = 0; i < list->CountItems(); i++) {
 			AccessibleNode row;
 			row.id = AccessibleNode::ItemId(list->bekit_Token(), i);
@@ -155,7 +158,10 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 				row.name = item->Text();
 			row.states = kStateEnabled | kStateSelectable | kStateShowing
 				| (list->IsItemSelected(i) ? kStateSelected : 0);
-			row.frame = list->ConvertToScreen(list->ItemFrame(i));
+			// Row by row from the top: each row's frame alone would walk every row above it.
+			float height = list->ItemAt(i)->Height();
+			row.frame = BRect(origin.x, origin.y + y, origin.x + width, origin.y + y + height - 1);
+			y += height;
 			row.actions = {"click"};
 			node.children.push_back(std::move(row));
 		}

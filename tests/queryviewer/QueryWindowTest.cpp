@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <dirent.h>
 #include <thread>
+
+#include <AccessibleNode.h>
+#include <AccessibleTree.h>
 
 #include "ColumnHeader.h"
 #include "MatchRow.h"
@@ -304,6 +308,60 @@ TEST_F(QueryWindowTest, CopyPutsTheSelectedPathsOnTheClipboardOnePerLine)
 		expected += (expected.empty() ? "" : "\n") + (row == odd ? escaped : row);
 	EXPECT_EQ(expected, text);
 	EXPECT_NE(std::string::npos, text.find(a));
+}
+
+// A long list reaches assistive technology as the rows around the view: the table's
+// description says which of how many, and the rows the selection goes to come in.
+TEST_F(QueryWindowTest, ALongListIsATableOfTheRowsAroundTheView)
+{
+	const int kRows = 260;
+	for (int i = 0; i < kRows; i++) {
+		char name[32];
+		snprintf(name, sizeof name, "t%03d.mp3", i);
+		TypedTrack(1, name);
+	}
+	Open(SavedQueryFile("Long.Query", "('Audio:Genre'='Rock')"));
+	ASSERT_EQ(size_t(kRows), Rows().size());
+	auto table = [&] {
+		fWindow->Lock();
+		uint64 focused = 0;
+		bekit::AccessibleNode tree = bekit::AccessibleTree::Of(fWindow, &focused);
+		fWindow->Unlock();
+		std::function<const bekit::AccessibleNode*(const bekit::AccessibleNode&)> find =
+			[&](const bekit::AccessibleNode& n) -> const bekit::AccessibleNode* {
+			if (n.role == bekit::AccessibleRole::kTable)
+				return &n;
+			for (const auto& c : n.children) {
+				if (const auto* f = find(c))
+					return f;
+			}
+			return nullptr;
+		};
+		const bekit::AccessibleNode* found = find(tree);
+		return found != nullptr ? *found : bekit::AccessibleNode();
+	};
+	auto names = [](const bekit::AccessibleNode& t) {
+		std::vector<std::string> column;
+		for (size_t i = size_t(t.columns); i < t.children.size(); i += size_t(t.columns))
+			column.push_back(t.children[i].name);
+		return column;
+	};
+	bekit::AccessibleNode top = table();
+	ASSERT_EQ(top.columns, 6);
+	std::vector<std::string> shown = names(top);
+	ASSERT_FALSE(shown.empty());
+	EXPECT_LT(shown.size(), size_t(kRows));
+	EXPECT_EQ(shown.front(), Rows().front().substr(Rows().front().rfind('/') + 1));
+	EXPECT_EQ(top.description, "rows 1 to " + std::to_string(shown.size()) + " of " + std::to_string(kRows));
+
+	ASSERT_TRUE(PressKey(fWindow, B_END));
+	ASSERT_TRUE(WaitIdle(fWindow));
+	bekit::AccessibleNode bottom = table();
+	std::vector<std::string> end = names(bottom);
+	ASSERT_FALSE(end.empty());
+	EXPECT_EQ(end.back(), Rows().back().substr(Rows().back().rfind('/') + 1));
+	EXPECT_TRUE(bottom.children.back().states & bekit::kStateSelected);
+	EXPECT_NE(std::string::npos, bottom.description.find("of " + std::to_string(kRows)));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // click or a key, not the window itself) changed which rows are selected, so that the
 // selection can become the desktop's primary selection as on any Linux desktop. Assistive
 // technology meets it as a table: the columns' titles as its headers, a cell per column of
-// each match.
+// each match in view and of kMarginRows on either side (its description then says which rows
+// of how many).
 #pragma once
 
 #include <ListView.h>
@@ -14,6 +15,7 @@ public:
 	enum : uint32 {
 		kUserSelected = bekit_fourcc('u', 's', 'e', 'l'),
 	};
+	static constexpr int32 kMarginRows = 100;
 
 	MatchList(BRect frame, const char* name);
 
