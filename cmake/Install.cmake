@@ -2,7 +2,8 @@
 # keeper bekit-indexd among them, with its systemd user unit in PREFIX/lib/systemd/user) and
 # bekit-query-viewer in PREFIX/bin, their desktop entries in PREFIX/share/applications, the
 # saved-query and playlist types in PREFIX/share/mime/packages, Velorin's icons (PNGs made
-# from its icon resources at build time) in PREFIX/share/icons/hicolor, the man pages in
+# from its icon resources at build time, and a scalable one) and the viewer's in
+# PREFIX/share/icons/hicolor, the AppStream metadata in PREFIX/share/metainfo, the man pages in
 # PREFIX/share/man/man1 and the bash completion in PREFIX/share/bash-completion/completions.
 # Installed into a live prefix, it then rebuilds the prefix's MIME and desktop-entry
 # databases so the desktop knows the types at once; under DESTDIR (a package being staged)
@@ -43,6 +44,14 @@ if(TARGET velorin AND COMMAND bekit_add_icon_png)
     install(FILES ${png} DESTINATION share/icons/hicolor/${size}x${size}/apps)
   endforeach()
 endif()
+
+# Scalable icons for Velorin and the viewer (every size from one drawing), and Velorin's
+# AppStream metadata, which software centres show.
+foreach(icon velorin bekit-query-viewer)
+  configure_file(${CMAKE_SOURCE_DIR}/data/icons/${icon}.svg ${bekit_share}/icons/hicolor/scalable/apps/${icon}.svg COPYONLY)
+  install(FILES ${CMAKE_SOURCE_DIR}/data/icons/${icon}.svg DESTINATION share/icons/hicolor/scalable/apps)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/data/com.orvanta.Velorin.metainfo.xml DESTINATION share/metainfo)
 
 bekit_add_completion()
 

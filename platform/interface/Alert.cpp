@@ -296,6 +296,11 @@ void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 				return;
 			}
 		}
+		// Escape is the alert's Cancel even where no button was given it.
+		if (byte == B_ESCAPE && CancelIndex() >= 0) {
+			Answer(CancelIndex());
+			return;
+		}
 	}
 	BWindow::DispatchMessage(message, handler);
 }

@@ -80,6 +80,11 @@ public:
 	// and presented what was drawn.
 	virtual void Sync() = 0;
 
+	// The desktop's clipboard as text; `primary`: the selection a middle click pastes. The
+	// process answers for it (until another program takes it) from the display thread.
+	virtual void SetClipboardText(const std::string& text, bool primary) = 0;
+	virtual std::string ClipboardText(bool primary) = 0;
+
 	virtual ~DisplayBackend() = default;
 };
 

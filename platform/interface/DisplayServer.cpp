@@ -152,4 +152,15 @@ void DisplayServer::Sync()
 		fBackend->Sync();
 }
 
+void DisplayServer::SetClipboardText(const std::string& text, bool primary)
+{
+	if (fBackend != nullptr)
+		fBackend->SetClipboardText(text, primary);
+}
+
+std::string DisplayServer::ClipboardText(bool primary)
+{
+	return fBackend != nullptr ? fBackend->ClipboardText(primary) : std::string();
+}
+
 }  // namespace bekit

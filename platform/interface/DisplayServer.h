@@ -15,6 +15,7 @@
 #include <Messenger.h>
 #include <Rect.h>
 
+#include <string>
 #include <vector>
 
 namespace bekit {
@@ -53,6 +54,9 @@ public:
 	bool FrontHostFrame(BRect* frame);
 	// Returns once the display thread has handled everything queued before the call.
 	void Sync();
+	// The desktop's clipboard (`primary`: the selection); nothing without a display.
+	void SetClipboardText(const std::string& text, bool primary);
+	std::string ClipboardText(bool primary);
 
 	DisplayServer(const DisplayServer&) = delete;
 	DisplayServer& operator=(const DisplayServer&) = delete;

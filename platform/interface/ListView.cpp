@@ -268,6 +268,27 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 			Select(current < 0 ? 0 : std::min(current + 1, CountItems() - 1));
 			ScrollToSelection();
 			break;
+		case B_HOME:
+			Select(0);
+			ScrollToSelection();
+			break;
+		case B_END:
+			Select(CountItems() - 1);
+			ScrollToSelection();
+			break;
+		case B_PAGE_UP:
+		case B_PAGE_DOWN: {
+			// A page is the rows the list shows, less the one kept for context.
+			float step = std::max(1.0f, Bounds().Height() - (IsEmpty() ? 0 : ItemAt(0)->Height()));
+			BRect from = current >= 0 ? ItemFrame(current) : BRect(0, 0, 0, 0);
+			float y = bytes[0] == B_PAGE_DOWN ? from.top + step : from.bottom - step;
+			int32 to = IndexOf(BPoint(0, std::max(0.0f, y)));
+			if (to < 0)
+				to = bytes[0] == B_PAGE_DOWN ? CountItems() - 1 : 0;
+			Select(to);
+			ScrollToSelection();
+			break;
+		}
 		case B_ENTER:
 			if (current >= 0)
 				Invoke();

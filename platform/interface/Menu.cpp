@@ -6,11 +6,13 @@
 #include <Badge.h>
 
 #include "MenuPopup.h"
+#include "MenuShortcuts.h"
 #include "PopupHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 BMenu::BMenu(const char* name, menu_layout layout)
 	:
@@ -201,8 +203,13 @@ float BMenu::ItemHeight() const
 void BMenu::SizeForPopup(float minWidth)
 {
 	float width = 0;
-	for (BMenuItem* item : fItems)
-		width = std::max(width, StringWidth(item->Label()));
+	for (BMenuItem* item : fItems) {
+		uint32 modifiers = 0;
+		char key = item->Shortcut(&modifiers);
+		std::string shortcut = bekit::MenuShortcuts::Label(key, modifiers);
+		float extra = shortcut.empty() ? 0 : StringWidth(shortcut.c_str()) + 16;
+		width = std::max(width, StringWidth(item->Label()) + extra);
+	}
 	width = std::max(std::ceil(width) + 34, minWidth);
 	float height = ItemHeight() * float(std::max<int32>(CountItems(), 1)) + 3;
 	MoveTo(0, 0);
@@ -314,5 +321,10 @@ void BMenu::Draw(BRect)
 		bool enabled = item->IsEnabled() && fEnabled;
 		SetHighColor(!enabled ? make_color(152, 152, 152) : lit ? make_color(255, 255, 255) : make_color(0, 0, 0));
 		DrawString(item->Label(), BPoint(row.left + 16, baseline));
+		uint32 modifiers = 0;
+		char key = item->Shortcut(&modifiers);
+		std::string shortcut = bekit::MenuShortcuts::Label(key, modifiers);
+		if (!shortcut.empty())
+			DrawString(shortcut.c_str(), BPoint(row.right - 6 - StringWidth(shortcut.c_str()), baseline));
 	}
 }

@@ -471,8 +471,11 @@ void BView::MessageReceived(BMessage* message)
 void BView::Attach(BWindow* window)
 {
 	fWindow = window;
-	if (window != nullptr)
+	if (window != nullptr) {
 		window->AddHandler(this);
+		// What a view does not handle goes on to its parent, and from the top to the window.
+		SetNextHandler(fParent != nullptr ? static_cast<BHandler*>(fParent) : static_cast<BHandler*>(window));
+	}
 	AttachedToWindow();
 	for (BView* child : fChildren)
 		child->Attach(window);
@@ -488,6 +491,7 @@ void BView::Detach()
 	DetachedFromWindow();
 	fWindow->ViewRemoved(this, {});
 	fWindow->RemoveHandler(this);
+	SetNextHandler(nullptr);
 	fWindow = nullptr;
 }
 

@@ -4,21 +4,27 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+#include <Menu.h>
+#include <MenuItem.h>
 #include <View.h>
 
 #include <Badge.h>
 #include <PlatformTrace.h>
 #include <PngWriter.h>
 
+#include "Accessibility.h"
 #include "Canvas.h"
 #include "DefaultButton.h"
 #include "DisplayServer.h"
+#include "FocusGroup.h"
+#include "MenuShortcuts.h"
 #include "ModalLoop.h"
 #include "PopupHost.h"
 #include "TextRenderer.h"
 #include "WindowProbe.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,8 +71,10 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fCanvas(new bekit::Canvas()),
 	fDamage(new bekit::PixelRect()),
 	fPopup(new bekit::PopupHost(this)),
+	fGroups(new bekit::FocusGroup()),
 	fModalDepth(0),
-	fTraced(true)
+	fTraced(true),
+	fAccessibleStale(true)
 {
 	bekit::TextRenderer::Prepare();
 	if (!fFrame.IsValid())
@@ -92,6 +100,7 @@ BWindow::~BWindow()
 	delete fCanvas;
 	delete fDamage;
 	delete fPopup;
+	delete fGroups;
 }
 
 void BWindow::CreateHost()
@@ -140,6 +149,7 @@ void BWindow::ShowLocked()
 		fUpdatePending = true;
 		if (fTraced)
 			TraceWindow(fTitle, "shown");
+		bekit::Accessibility::WindowShown(this);
 		Run();
 		return;
 	}
@@ -183,6 +193,8 @@ void BWindow::Quit()
 	}
 	if (fEverShown && fTraced)
 		TraceWindow(fTitle, "closed");
+	if (fEverShown)
+		bekit::Accessibility::WindowClosed(this);
 	BLooper::Quit();
 }
 
@@ -280,6 +292,7 @@ void BWindow::SetTitle(const char* title)
 {
 	fTitle = title != nullptr ? title : "";
 	SetName(fTitle.c_str());
+	fAccessibleStale = true;
 	if (fHost != 0)
 		bekit::DisplayServer::Get().SetTitle(fHost, fTitle.c_str());
 }
@@ -369,6 +382,7 @@ void BWindow::Invalidate(BRect windowRect)
 	fCanvas->SetOrigin(0, 0);
 	bekit::PixelRect r = fCanvas->ToPixels(windowRect);
 	*fDamage = fDamage->Union(r);
+	fAccessibleStale = true;
 	// From another thread (holding the lock) nothing else would make the window draw.
 	if (fEverShown && !fUpdatePending && !fQuitting && find_thread(nullptr) != Thread()) {
 		fUpdatePending = true;
@@ -385,8 +399,11 @@ void BWindow::ViewFocused(BView* view, bool focus, bekit::Badge<BView>)
 		fFocus = view;
 		if (old != nullptr)
 			old->Invalidate();
-		if (view != nullptr)
+		if (view != nullptr) {
+			fGroups->Focused(view);
+			bekit::FocusGroup::ScrollIntoView(view);
 			view->Invalidate();
+		}
 	} else if (fFocus == view) {
 		fFocus = nullptr;
 		if (view != nullptr)
@@ -403,6 +420,7 @@ void BWindow::ViewRemoved(BView* view, bekit::Badge<BView>)
 	if (fHoverView == view)
 		fHoverView = nullptr;
 	fPopup->ViewRemoved(view);
+	fGroups->Removed(view);
 	if (bekit::DefaultButton::Is(fDefaultButton, view))
 		fDefaultButton = nullptr;
 }
@@ -433,6 +451,10 @@ void BWindow::Update()
 			display.ShowHost(fHost, true);
 	}
 	fPopup->Present();
+	if (fAccessibleStale && bekit::Accessibility::Active()) {
+		fAccessibleStale = false;
+		bekit::Accessibility::Refresh(this);
+	}
 }
 
 void BWindow::bekit_RedrawAll()
@@ -455,9 +477,16 @@ void BWindow::NavigateFocus(bool forward)
 	std::vector<BView*> views;
 	fTopView->CollectNavigable(views);
 	views.erase(std::remove(views.begin(), views.end(), fTopView), views.end());
+	// A scrolled column of controls is one stop: its members stand in for one another.
+	BView* group = bekit::FocusGroup::Of(fFocus);
+	views = fGroups->Stops(views);
 	if (views.empty())
 		return;
 	auto it = std::find(views.begin(), views.end(), fFocus);
+	if (it == views.end() && group != nullptr) {
+		it = std::find_if(views.begin(), views.end(),
+			[group](BView* view) { return bekit::FocusGroup::Of(view) == group; });
+	}
 	BView* next;
 	if (it == views.end())
 		next = forward ? views.front() : views.back();
@@ -472,6 +501,7 @@ void BWindow::HandleMouse(BMessage* message)
 {
 	if (fPopup->IsOpen()) {
 		fPopup->HandleMouse(message, fFrame.LeftTop());
+		fAccessibleStale = true;
 		return;
 	}
 	bool popup = false;
@@ -536,6 +566,8 @@ void BWindow::HandleKey(BMessage* message)
 		bytes = "";
 	if (fPopup->IsOpen()) {
 		fPopup->HandleKey(byte);
+		// The highlight moved, or the menu closed: the focus assistive technology follows.
+		fAccessibleStale = true;
 		return;
 	}
 	if (byte == B_TAB && (mods & (B_CONTROL_KEY | B_COMMAND_KEY)) == 0) {
@@ -547,15 +579,60 @@ void BWindow::HandleKey(BMessage* message)
 			Zoom();
 		return;
 	}
-	if ((mods & B_COMMAND_KEY) && (byte == 'w' || byte == 'W')) {
+	// Command is Alt on Linux; Control does what Command does, as Linux programs expect.
+	if ((mods & (B_COMMAND_KEY | B_CONTROL_KEY)) && (byte == 'w' || byte == 'W')) {
 		if ((fFlags & B_NOT_CLOSABLE) == 0)
 			PostMessage(B_QUIT_REQUESTED);
 		return;
 	}
+	if (HandleShortcut(byte, uint32(mods)))
+		return;
 	if (byte == B_ENTER && bekit::DefaultButton::Press(fDefaultButton))
 		return;
+	if (fFocus != nullptr && (mods & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0) {
+		std::vector<BView*> views;
+		fTopView->CollectNavigable(views);
+		if (BView* next = fGroups->Move(views, fFocus, char(byte))) {
+			next->MakeFocus(true);
+			return;
+		}
+	}
 	if (fFocus != nullptr)
 		fFocus->KeyDown(bytes, int32(std::strlen(bytes)));
+}
+
+bool BWindow::HandleShortcut(int8 byte, uint32 mods)
+{
+	// The standard editing keys as Linux programs have them, beside Command + key.
+	uint32 edit = 0;
+	if (byte == B_INSERT && (mods & B_CONTROL_KEY))
+		edit = B_COPY;
+	else if (byte == B_INSERT && (mods & B_SHIFT_KEY))
+		edit = B_PASTE;
+	else if (byte == B_DELETE && (mods & B_SHIFT_KEY))
+		edit = B_CUT;
+	if (edit == 0 && (mods & (B_COMMAND_KEY | B_CONTROL_KEY)) == 0)
+		return false;
+	if (edit == 0 && byte > ' ' && byte < 127) {
+		char key = char(std::tolower(byte));
+		if (BMenuItem* item = bekit::MenuShortcuts::Find(fTopView, key)) {
+			if (item->Menu() != nullptr && item->Menu()->IsRadioMode())
+				item->SetMarked(true);
+			item->Invoke();
+			return true;
+		}
+		switch (key) {
+			case 'x': edit = B_CUT; break;
+			case 'c': edit = B_COPY; break;
+			case 'v': edit = B_PASTE; break;
+			case 'a': edit = B_SELECT_ALL; break;
+			default: break;
+		}
+	}
+	if (edit == 0)
+		return false;
+	PostMessage(edit, fFocus != nullptr ? static_cast<BHandler*>(fFocus) : this);
+	return true;
 }
 
 void BWindow::HandleResized(BMessage* message)
@@ -656,6 +733,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 				if (active == fActive)
 					return;
 				fActive = active;
+				fAccessibleStale = true;
 				if (!active)
 					ClosePopup();
 				WindowActivated(active);
@@ -678,6 +756,12 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			}
 			case bekit::kMsgDrain:
 			case bekit::kMsgModalWake:
+				return;
+			case bekit::kMsgAccessibleAction:
+				bekit::Accessibility::Perform(this, message);
+				return;
+			case bekit::kMsgAccessibleRefresh:
+				fAccessibleStale = true;
 				return;
 			default:
 				break;

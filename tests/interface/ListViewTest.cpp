@@ -110,4 +110,37 @@ TEST_F(ListViewTest, TheScrollBarFollowsTheRowsAndArrowsScrollTheSelectionIntoVi
 	fWindow->Unlock();
 }
 
+TEST_F(ListViewTest, HomeEndAndThePagingKeysMoveTheSelectionAPageAtATimeIntoView)
+{
+	fWindow->Lock();
+	fList->Select(0);
+	fList->MakeFocus(true);
+	float rowHeight = fList->ItemFrame(0).Height() + 1;
+	// The rows the list shows whole, less one kept in sight: a page.
+	int32 page = int32((fList->Bounds().Height() + 1) / rowHeight) - 1;
+	fWindow->Unlock();
+	ASSERT_GT(page, 1);
+	const struct {
+		int32 key;
+		int32 selected;
+	} steps[] = {
+		{B_END, 19},
+		{B_HOME, 0},
+		{B_PAGE_DOWN, page},
+		{B_PAGE_DOWN, std::min(2 * page, 19)},
+		{B_PAGE_UP, page},
+		{B_PAGE_UP, 0},
+		{B_PAGE_UP, 0},
+	};
+	for (const auto& step : steps) {
+		ASSERT_TRUE(PressKey(fWindow, step.key));
+		Idle();
+		EXPECT_EQ(Selected(), step.selected) << "after key " << step.key;
+		fWindow->Lock();
+		BRect row = fList->ItemFrame(step.selected);
+		EXPECT_TRUE(fList->Bounds().Contains(row)) << "row " << step.selected << " not in view";
+		fWindow->Unlock();
+	}
+}
+
 }  // namespace

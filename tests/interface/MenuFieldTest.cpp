@@ -5,7 +5,9 @@
 #include <MenuField.h>
 #include <MenuItem.h>
 
+#include <AppDefs.h>
 #include <KitInspector.h>
+#include <MenuShortcuts.h>
 #include <UiTest.h>
 
 #include <string>
@@ -144,4 +146,36 @@ TEST_F(MenuFieldTest, EveryLabelEndsBeforeTheArrow)
 		Mark(index);
 		EXPECT_EQ(blank, Pixels(fWindow, arrow)) << "label " << index << " runs under the arrow";
 	}
+}
+
+// A shortcut chooses its item from anywhere in the window, by Command (Alt) or Control, and
+// the menu shows it the Linux way; keys that are no item's go to the focused view as the
+// standard editing commands.
+TEST_F(MenuFieldTest, ShortcutsChooseTheirItemAndAreShownBesideIt)
+{
+	fWindow->Lock();
+	fMenu->AddItem(new BMenuItem("Other", new BMessage('othr'), 'O', B_SHIFT_KEY));
+	delete fMenu->RemoveItem(int32(0));
+	fWindow->Unlock();
+	Mark(0);
+	ASSERT_TRUE(PressKey(fWindow, 'o', B_CONTROL_KEY));
+	Idle();
+	EXPECT_EQ(Marked(), (std::vector<int32>{3}));
+	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "Other");
+	ASSERT_TRUE(PressKey(fWindow, 'o', B_COMMAND_KEY));
+	ASSERT_TRUE(PressKey(fWindow, 'o'));  // no modifier: not a shortcut
+	ASSERT_TRUE(PressKey(fWindow, 'c', B_CONTROL_KEY));
+	Idle();
+	EXPECT_EQ(fWindow->Codes(), (std::vector<uint32>{'othr', 'othr', B_COPY}));
+	EXPECT_EQ(bekit::MenuShortcuts::Label('O', B_SHIFT_KEY), "Ctrl+Shift+O");
+
+	// Drawn: the open menu is wide enough for the label and its shortcut.
+	ASSERT_TRUE(Click(fWindow, "PlayerField"));
+	Idle();
+	ASSERT_TRUE(IsOpen());
+	fWindow->Lock();
+	float room = fMenu->Bounds().Width();
+	float needed = fMenu->StringWidth("Other") + fMenu->StringWidth("Ctrl+Shift+O");
+	fWindow->Unlock();
+	EXPECT_GT(room, needed + 16);
 }

@@ -1,6 +1,8 @@
 // The viewer's window driven as a user would, on the headless display: what it lists, and
 // that Enter and a double-click open the chosen file with its preferred application.
 #include <Application.h>
+#include <Clipboard.h>
+#include <Message.h>
 #include <InterfaceDefs.h>
 #include <ListView.h>
 #include <Entry.h>
@@ -10,9 +12,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <dirent.h>
 #include <thread>
+
+#include <AccessibleNode.h>
+#include <AccessibleTree.h>
 
 #include "ColumnHeader.h"
 #include "MatchRow.h"
@@ -275,6 +281,87 @@ TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)
 		fWindow->Quit();
 		fWindow = nullptr;
 	}
+}
+
+// Copy puts the selected rows' paths on the clipboard, one per line; a name that holds a line
+// feed is escaped as the tools print it, so it cannot pass for two paths.
+TEST_F(QueryWindowTest, CopyPutsTheSelectedPathsOnTheClipboardOnePerLine)
+{
+	std::string a = TypedTrack(1, "a.mp3");
+	std::string odd = TypedTrack(1, "two\nlines.mp3");
+	Open(SavedQueryFile("Copy.Query", "('Audio:Genre'='Rock')"));
+	ASSERT_EQ(2u, Rows().size());
+	ASSERT_TRUE(PressKey(fWindow, 'a', B_CONTROL_KEY));
+	ASSERT_TRUE(PressKey(fWindow, 'c', B_CONTROL_KEY));
+	ASSERT_TRUE(WaitIdle(fWindow));
+	ASSERT_TRUE(be_clipboard->Lock());
+	const void* data = nullptr;
+	ssize_t size = 0;
+	std::string text;
+	if (be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK)
+		text.assign(static_cast<const char*>(data), size_t(size));
+	be_clipboard->Unlock();
+	std::string escaped = odd.substr(0, odd.find('\n')) + "\\n" + odd.substr(odd.find('\n') + 1);
+	std::vector<std::string> rows = Rows();
+	std::string expected;
+	for (const std::string& row : rows)
+		expected += (expected.empty() ? "" : "\n") + (row == odd ? escaped : row);
+	EXPECT_EQ(expected, text);
+	EXPECT_NE(std::string::npos, text.find(a));
+}
+
+// A long list reaches assistive technology as the rows around the view: the table's
+// description says which of how many, and the rows the selection goes to come in.
+TEST_F(QueryWindowTest, ALongListIsATableOfTheRowsAroundTheView)
+{
+	const int kRows = 260;
+	for (int i = 0; i < kRows; i++) {
+		char name[32];
+		snprintf(name, sizeof name, "t%03d.mp3", i);
+		TypedTrack(1, name);
+	}
+	Open(SavedQueryFile("Long.Query", "('Audio:Genre'='Rock')"));
+	ASSERT_EQ(size_t(kRows), Rows().size());
+	auto table = [&] {
+		fWindow->Lock();
+		uint64 focused = 0;
+		bekit::AccessibleNode tree = bekit::AccessibleTree::Of(fWindow, &focused);
+		fWindow->Unlock();
+		std::function<const bekit::AccessibleNode*(const bekit::AccessibleNode&)> find =
+			[&](const bekit::AccessibleNode& n) -> const bekit::AccessibleNode* {
+			if (n.role == bekit::AccessibleRole::kTable)
+				return &n;
+			for (const auto& c : n.children) {
+				if (const auto* f = find(c))
+					return f;
+			}
+			return nullptr;
+		};
+		const bekit::AccessibleNode* found = find(tree);
+		return found != nullptr ? *found : bekit::AccessibleNode();
+	};
+	auto names = [](const bekit::AccessibleNode& t) {
+		std::vector<std::string> column;
+		for (size_t i = size_t(t.columns); i < t.children.size(); i += size_t(t.columns))
+			column.push_back(t.children[i].name);
+		return column;
+	};
+	bekit::AccessibleNode top = table();
+	ASSERT_EQ(top.columns, 6);
+	std::vector<std::string> shown = names(top);
+	ASSERT_FALSE(shown.empty());
+	EXPECT_LT(shown.size(), size_t(kRows));
+	EXPECT_EQ(shown.front(), Rows().front().substr(Rows().front().rfind('/') + 1));
+	EXPECT_EQ(top.description, "rows 1 to " + std::to_string(shown.size()) + " of " + std::to_string(kRows));
+
+	ASSERT_TRUE(PressKey(fWindow, B_END));
+	ASSERT_TRUE(WaitIdle(fWindow));
+	bekit::AccessibleNode bottom = table();
+	std::vector<std::string> end = names(bottom);
+	ASSERT_FALSE(end.empty());
+	EXPECT_EQ(end.back(), Rows().back().substr(Rows().back().rfind('/') + 1));
+	EXPECT_TRUE(bottom.children.back().states & bekit::kStateSelected);
+	EXPECT_NE(std::string::npos, bottom.description.find("of " + std::to_string(kRows)));
 }
 
 }  // namespace

@@ -106,4 +106,50 @@ TEST_P(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 	EXPECT_EQ(1, closed);
 }
 
+// Copying: the rows the user selects become the primary selection, and Ctrl+C (as Alt+C,
+// Command on Linux) puts their paths on the clipboard, one per line, as xclip reads them. The
+// window takes no drops, and says so: no XdndAware.
+TEST_P(ViewerE2eTest, SelectedRowsAreCopiedAsTheirPathsAndNoDropIsOffered)
+{
+	std::string a = TypedTrack(1, "a.mp3");
+	std::string b = TypedTrack(1, "b.mp3");
+	std::string c = TypedTrack(2, "c.mp3");
+	std::string query = SavedQueryFile("Copy.Query", "('Audio:Genre'='Rock')");
+	XvfbSession x(fHome.Root(), 1024, 768, GetParam());
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	ChildProcess viewer;
+	ASSERT_TRUE(viewer.Start(BEKIT_BIN_DIR "/bekit-query-viewer", {query},
+		{x.DisplayEnv(), "SDL_VIDEODRIVER=x11"}, fHome.Root() + "/viewer"));
+	unsigned long window = x.FindWindow("Copy.Query: 3 files");
+	ASSERT_NE(window, 0u) << viewer.Stderr();
+	std::string dnd;
+	x.RunTool({"xprop", "-id", std::to_string(window), "XdndAware"}, &dnd);
+	EXPECT_NE(std::string::npos, dnd.find("not found")) << dnd;
+
+	auto selection = [&](const char* which) {
+		std::string text;
+		if (x.RunTool({"xclip", "-o", "-selection", which}, &text) != 0)
+			return std::string("<none>");
+		return text;
+	};
+	ScreenRect r;
+	ASSERT_TRUE(x.WindowGeometry(window, &r));
+	// The first row starts selected, by the window: no selection of the user's yet.
+	ASSERT_TRUE(x.Key("Down"));
+	ASSERT_TRUE(WaitUntil([&] { return selection("primary") == b; })) << selection("primary");
+	ASSERT_TRUE(x.ClickAt(r.x + 60, r.y + 30));  // the first row
+	ASSERT_TRUE(WaitUntil([&] { return selection("primary") == a; })) << selection("primary");
+	ASSERT_TRUE(x.Key("ctrl+c"));
+	ASSERT_TRUE(WaitUntil([&] { return selection("clipboard") == a; })) << selection("clipboard");
+	// Every row: select all, then Command + C.
+	ASSERT_TRUE(x.Key("ctrl+a"));
+	ASSERT_TRUE(x.Key("alt+c"));
+	std::string all = a + "\n" + b + "\n" + c;
+	ASSERT_TRUE(WaitUntil([&] { return selection("clipboard") == all; })) << selection("clipboard");
+	EXPECT_EQ(all, selection("primary"));
+
+	ASSERT_TRUE(x.SendDeleteWindow(window));
+	EXPECT_EQ(0, viewer.Wait(Scaled(10000000))) << viewer.Stderr();
+}
+
 }  // namespace

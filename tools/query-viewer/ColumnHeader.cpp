@@ -1,5 +1,7 @@
 #include "ColumnHeader.h"
 
+#include <AccessibleNode.h>
+
 #include <cmath>
 #include <string>
 
@@ -58,4 +60,9 @@ void ColumnHeader::MouseDown(BPoint where)
 void ColumnHeader::FrameResized(float, float)
 {
 	Invalidate();
+}
+
+void ColumnHeader::DescribeAccessible(bekit::AccessibleNode& node) const
+{
+	node.role = bekit::AccessibleRole::kNone;
 }

@@ -5,9 +5,11 @@
 
 #include <View.h>
 
+#include <AccessibleContent.h>
+
 #include "MatchColumns.h"
 
-class ColumnHeader : public BView {
+class ColumnHeader : public BView, public bekit::AccessibleContent {
 public:
 	enum : uint32 {
 		kSortBy = bekit_fourcc('s', 'o', 'r', 't'),
@@ -20,6 +22,8 @@ public:
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
 	void FrameResized(float width, float height) override;
+	// The titles are the table's column headers: the header itself is left out.
+	void DescribeAccessible(bekit::AccessibleNode& node) const override;
 
 private:
 	match_columns::Column fColumn;

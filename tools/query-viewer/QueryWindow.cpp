@@ -8,6 +8,7 @@
 
 #include <AppDefs.h>
 #include <Application.h>
+#include <Clipboard.h>
 #include <ListView.h>
 #include <Message.h>
 #include <Roster.h>
@@ -15,6 +16,8 @@
 #include <ScrollView.h>
 
 #include "ColumnHeader.h"
+#include "MatchList.h"
+#include "OutputText.h"
 #include "MatchRow.h"
 #include "QueryDescription.h"
 #include "QueryViewerApp.h"
@@ -59,8 +62,7 @@ QueryWindow::QueryWindow(BRect frame, const char* path)
 	fHeader = new ColumnHeader(BRect(1, 0, listRight, kHeaderHeight - 1), "columns");
 	background->AddChild(fHeader);
 
-	fList = new BListView(BRect(1, kHeaderHeight + 1, listRight, bounds.bottom - 1), "matches",
-		B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS);
+	fList = new MatchList(BRect(1, kHeaderHeight + 1, listRight, bounds.bottom - 1), "matches");
 	for (const SavedQuery::Match& match : fQuery.Matches())
 		fList->AddItem(new MatchRow(match));
 	fList->SetInvocationMessage(new BMessage(kOpenSelection));
@@ -181,11 +183,11 @@ void QueryWindow::SortBy(match_columns::Column column)
 	fDescending = column == fSortColumn ? !fDescending : false;
 	fSortColumn = column;
 	std::vector<MatchRow*> rows;
-	const SavedQuery::Match* selected = nullptr;
+	std::vector<const MatchRow*> selected;
 	for (int32 i = 0; i < fList->CountItems(); i++) {
 		rows.push_back(static_cast<MatchRow*>(fList->ItemAt(i)));
 		if (rows.back()->IsSelected())
-			selected = &rows.back()->Match();
+			selected.push_back(rows.back());
 	}
 	std::sort(rows.begin(), rows.end(), [this](const MatchRow* a, const MatchRow* b) {
 		return fDescending ? match_columns::Before(b->Match(), a->Match(), fSortColumn)
@@ -195,8 +197,8 @@ void QueryWindow::SortBy(match_columns::Column column)
 	for (MatchRow* row : rows) {
 		row->Deselect();
 		fList->AddItem(row);
-		if (&row->Match() == selected)
-			fList->Select(fList->CountItems() - 1);
+		if (std::find(selected.begin(), selected.end(), row) != selected.end())
+			fList->Select(fList->CountItems() - 1, true);
 	}
 	fList->ScrollToSelection();
 	fList->Invalidate();
@@ -215,6 +217,18 @@ void QueryWindow::MessageReceived(BMessage* message)
 		case B_QUERY_UPDATE:
 			Update(*message);
 			break;
+		case B_COPY:
+			Copy(be_clipboard);
+			break;
+		case B_SELECT_ALL:
+			for (int32 i = 0; i < fList->CountItems(); i++)
+				fList->Select(i, true);
+			break;
+		case MatchList::kUserSelected: {
+			BClipboard primary("primary");
+			Copy(&primary);
+			break;
+		}
 		case kOpenSelection: {
 			auto* row = dynamic_cast<MatchRow*>(fList->ItemAt(fList->CurrentSelection()));
 			if (row == nullptr)
@@ -232,6 +246,28 @@ void QueryWindow::MessageReceived(BMessage* message)
 		default:
 			BWindow::MessageReceived(message);
 	}
+}
+
+std::string QueryWindow::SelectedPaths() const
+{
+	std::string text;
+	for (int32 i = 0; fList->CurrentSelection(i) >= 0; i++) {
+		auto* row = static_cast<MatchRow*>(fList->ItemAt(fList->CurrentSelection(i)));
+		// Escaped as the tools print them: no name makes a line of its own.
+		text += (i > 0 ? "\n" : "") + OutputText::Escape(row->Match().path);
+	}
+	return text;
+}
+
+void QueryWindow::Copy(BClipboard* clipboard)
+{
+	std::string text = SelectedPaths();
+	if (text.empty() || !clipboard->Lock())
+		return;
+	clipboard->Clear();
+	clipboard->Data()->AddData("text/plain", B_MIME_TYPE, text.data(), ssize_t(text.size()));
+	clipboard->Commit();
+	clipboard->Unlock();
 }
 
 bool QueryWindow::QuitRequested()

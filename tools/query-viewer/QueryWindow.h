@@ -4,7 +4,10 @@
 // status line says what the query asks for (its genres) and how many files matched, or in
 // full what went wrong; the title carries the count too. The query stays live: rows come
 // and go as files start or stop matching, whoever changed them, and the counts follow.
-// Double-click or Enter on a row opens that file with its preferred application.
+// Double-click or Enter on a row opens that file with its preferred application. Ctrl+C
+// (Alt+C, Ctrl+Insert) copies the selected rows' paths, one per line and escaped as the
+// tools print them, to the clipboard; the
+// rows the user selects become the desktop's primary selection.
 #pragma once
 
 #include <Window.h>
@@ -12,6 +15,7 @@
 #include "MatchColumns.h"
 #include "SavedQuery.h"
 
+class BClipboard;
 class BListView;
 class BScrollView;
 class ColumnHeader;
@@ -41,6 +45,9 @@ private:
 	void Update(const BMessage& update);
 	// The title's and the status line's count, from the rows shown.
 	void ShowCount();
+	// The selected rows' paths, one per line, control bytes escaped.
+	std::string SelectedPaths() const;
+	void Copy(BClipboard* clipboard);
 
 	SavedQuery fQuery;
 	ColumnHeader* fHeader;

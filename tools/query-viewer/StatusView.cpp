@@ -1,5 +1,7 @@
 #include "StatusView.h"
 
+#include <AccessibleNode.h>
+
 #include <cmath>
 
 StatusView::StatusView(BRect frame, const char* name)
@@ -70,4 +72,11 @@ void StatusView::Draw(BRect)
 void StatusView::FrameResized(float, float)
 {
 	Invalidate();
+}
+
+void StatusView::DescribeAccessible(bekit::AccessibleNode& node) const
+{
+	node.role = bekit::AccessibleRole::kLabel;
+	node.name = fText;
+	node.states |= bekit::kStateEnabled;
 }

@@ -8,7 +8,9 @@
 
 #include <View.h>
 
-class StatusView : public BView {
+#include <AccessibleContent.h>
+
+class StatusView : public BView, public bekit::AccessibleContent {
 public:
 	StatusView(BRect frame, const char* name);
 
@@ -20,6 +22,8 @@ public:
 
 	void Draw(BRect updateRect) override;
 	void FrameResized(float width, float height) override;
+	// A label with the whole text.
+	void DescribeAccessible(bekit::AccessibleNode& node) const override;
 
 private:
 	std::string fText;

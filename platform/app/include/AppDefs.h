@@ -27,6 +27,12 @@ enum : uint32 {
 	B_VIEW_RESIZED = bekit_fourcc('_', 'V', 'R', 'S'),
 	B_VIEW_MOVED = bekit_fourcc('_', 'V', 'M', 'V'),
 
+	// Sent by a window's standard shortcuts to its focused view (else the window itself).
+	B_CUT = bekit_fourcc('C', 'C', 'U', 'T'),
+	B_COPY = bekit_fourcc('C', 'O', 'P', 'Y'),
+	B_PASTE = bekit_fourcc('P', 'S', 'T', 'E'),
+	B_SELECT_ALL = bekit_fourcc('S', 'A', 'L', 'L'),
+
 	B_SIMPLE_DATA = bekit_fourcc('D', 'A', 'T', 'A'),
 	B_NO_REPLY = bekit_fourcc('N', 'O', 'N', 'E'),
 	B_MESSAGE_NOT_UNDERSTOOD = bekit_fourcc('_', '_', 'N', 'U'),

@@ -12,6 +12,7 @@ class BMenuItem;
 class BWindow;
 
 namespace bekit {
+struct AccessibleTree;
 template <typename T> class Badge;
 struct KitInspector;
 class MenuPopup;
@@ -65,6 +66,8 @@ private:
 	// Pop-up tracking, driven through MenuPopup by the window that opened the menu.
 	friend class bekit::MenuPopup;
 	friend struct bekit::KitInspector;
+	// Tells assistive technology which item the open menu highlights.
+	friend struct bekit::AccessibleTree;
 
 	float ItemHeight() const;
 	void ItemChanged();

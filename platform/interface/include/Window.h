@@ -20,6 +20,7 @@ class BView;
 namespace bekit {
 template <typename T> class Badge;
 class Canvas;
+class FocusGroup;
 struct KitInspector;
 class ModalLoop;
 struct PixelRect;
@@ -117,6 +118,9 @@ private:
 	status_t Screenshot(const char* path);
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
+	// Command (or Control) + key: a menu item's shortcut, else cut, copy, paste or select
+	// all for the focused view. False when the key is none of these.
+	bool HandleShortcut(int8 byte, uint32 modifiers);
 	void HandleResized(BMessage* message);
 	void ApplySize(float width, float height);
 	void ClampSize(float* width, float* height) const;
@@ -153,9 +157,12 @@ private:
 	bekit::Canvas* fCanvas;
 	bekit::PixelRect* fDamage;
 	bekit::PopupHost* fPopup;
+	bekit::FocusGroup* fGroups;
 	int32 fModalDepth;
 	std::deque<std::pair<BMessage*, int32>> fDeferred;
 	bool fTraced;
+	// Something changed that assistive technology may want to hear of.
+	bool fAccessibleStale;
 };
 
 namespace bekit {
@@ -165,5 +172,7 @@ enum : uint32 {
 	kMsgIdleProbe = 0x5f49444c,   // '_IDL': test support's probe ("probe" pointer)
 	kMsgDrain = 0x5f44524e,       // '_DRN': handle what waited during a modal loop
 	kMsgModalWake = 0x5f4d574b,   // '_MWK': a modal wait may be over
+	kMsgAccessibleAction = 0x5f415841,   // '_AXA': assistive technology acts on a view
+	kMsgAccessibleRefresh = 0x5f415852,  // '_AXR': publish the window's accessible tree
 };
 }

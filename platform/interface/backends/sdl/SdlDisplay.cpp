@@ -46,6 +46,10 @@ std::string SdlDisplay::StartVideo()
 			return "";
 		}
 	}
+	// No kit window takes drops: none says it does (on X11, no XdndAware), so a file
+	// dragged over one is not shown as welcome and then ignored.
+	for (uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+		SDL_EventState(type, SDL_DISABLE);
 	return SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
 }
 
@@ -288,6 +292,29 @@ void SdlDisplay::ShowHost(int32 id, bool show)
 			Forget(id);
 		}
 	});
+}
+
+void SdlDisplay::SetClipboardText(const std::string& text, bool primary)
+{
+	calls.Call([&]() {
+		if (primary)
+			SDL_SetPrimarySelectionText(text.c_str());
+		else
+			SDL_SetClipboardText(text.c_str());
+	});
+}
+
+std::string SdlDisplay::ClipboardText(bool primary)
+{
+	std::string text;
+	calls.Call([&]() {
+		char* got = primary ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
+		if (got != nullptr) {
+			text = got;
+			SDL_free(got);
+		}
+	});
+	return text;
 }
 
 void SdlDisplay::SetTitle(int32 id, const std::string& title)

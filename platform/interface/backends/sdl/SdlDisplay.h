@@ -53,6 +53,8 @@ public:
 	BRect UsableFrame() override;
 	bool FrontHostFrame(BRect* frame) override;
 	void Sync() override;
+	void SetClipboardText(const std::string& text, bool primary) override;
+	std::string ClipboardText(bool primary) override;
 
 	// The SDL window id of a host, 0 when the host is gone (SDL numbers its windows from 1).
 	uint32 SdlIdOf(int32 host);
