@@ -698,6 +698,12 @@ status_t AttrIndex::SampleStamps(int count,
 	return status;
 }
 
+status_t AttrIndex::DropKeptTree(const std::string& path)
+{
+	IndexLock lock(*this);
+	return KeptTable(Statements(), fPaths).DropTree(path);
+}
+
 status_t AttrIndex::MoveKept(const std::string& from, const std::string& to)
 {
 	IndexLock lock(*this);

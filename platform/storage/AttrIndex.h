@@ -227,6 +227,8 @@ public:
 	status_t HoldsRows(bool* holds);
 	status_t SampleStamps(int count, std::vector<std::pair<std::string, FileStamp>>* stamps);
 	status_t DropKept(const std::string& path, const char* name);
+	// Forgets what is kept for a tree removed through the kit.
+	status_t DropKeptTree(const std::string& path);
 	// What is kept under `from` moves to `to` (a renamed file's values, found by it).
 	status_t MoveKept(const std::string& from, const std::string& to);
 

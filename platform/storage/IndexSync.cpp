@@ -270,6 +270,8 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 	if (status == B_OK)
 		status = isDirectory ? index->DropTree(path) : index->DropPath(path);
 	if (status == B_OK)
+		status = index->DropKeptTree(path);
+	if (status == B_OK)
 		status = removeNode();
 	if (status != B_OK) {
 		transaction.Rollback();

@@ -50,6 +50,17 @@ status_t KeptTable::Drop(const std::string& path, const std::string& attr)
 	return StatementCache::Run(statement);
 }
 
+status_t KeptTable::DropTree(const std::string& path)
+{
+	sqlite3_stmt* statement;
+	status_t status = fStatements.Prepare(
+		"DELETE FROM kept WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
+	if (status != B_OK)
+		return B_OK;  // an index without the table keeps nothing
+	StatementCache::BindTree(statement, 1, fPaths.Key(path));
+	return StatementCache::Run(statement);
+}
+
 status_t KeptTable::MoveTree(const std::string& from, const std::string& to)
 {
 	sqlite3_stmt* statement;
@@ -57,7 +68,7 @@ status_t KeptTable::MoveTree(const std::string& from, const std::string& to)
 		" CAST(?4 || substr(path, ?5) AS BLOB) WHERE path = ?1 OR (path > ?2 AND path < ?3)",
 		&statement);
 	if (status != B_OK)
-		return status;
+		return B_OK;  // an index without the table keeps nothing
 	std::string fromKey = fPaths.Key(from);
 	StatementCache::BindTree(statement, 1, fromKey);
 	StatementCache::BindBlob(statement, 4, fPaths.Key(to));

@@ -1,6 +1,9 @@
 // The kept table (AttrIndex.h; KeptAttributes.h): attributes of files that refuse them,
 // by stored path and attribute, with the stamp of the file they belong to.
 //
+// An index without the table (made read-only by a build before it) keeps nothing: moving
+// or dropping there does nothing.
+//
 // Threads: uses the connection's statements, so only under the connection's lock.
 #pragma once
 
@@ -25,6 +28,8 @@ public:
 	status_t Drop(const std::string& path, const std::string& attr);
 	// The values of a tree move with it (a rename through the kit).
 	status_t MoveTree(const std::string& from, const std::string& to);
+	// The values of a tree removed through the kit.
+	status_t DropTree(const std::string& path);
 
 private:
 	StatementCache& fStatements;
