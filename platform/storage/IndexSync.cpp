@@ -33,17 +33,21 @@ status_t IndexFor(const std::string& path, std::shared_ptr<AttrIndex>* index)
 	{
 		auto recent = VolumeTable::Recent();
 		const VolumeInfo* volume = recent->ForPath(path);
-		if (volume && AttrIndex::Open(*volume, false, index) == B_OK)
+		if (volume && AttrIndex::Open(*volume, false, index) == B_OK) {
+			// A writer records what the volume is, for telling it offline later
+			// (VolumePresence.h; looked at once a second).
+			VolumePresence::Online(*volume, true);
 			return B_OK;
+		}
 		index->reset();
 	}
 	auto table = VolumeTable::Current();
 	const VolumeInfo* volume = table->ForPath(path);
 	if (!volume || !AttrIndex::Exists(*volume))
 		return B_OK;
-	// A writer records what the volume is, for telling it offline later (VolumePresence.h).
-	VolumePresence::Online(*volume, true);
 	status_t status = AttrIndex::Open(*volume, false, index);
+	if (status == B_OK)
+		VolumePresence::Online(*volume, true);
 	return status == B_ENTRY_NOT_FOUND ? B_OK : status;
 }
 
