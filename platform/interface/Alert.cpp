@@ -13,6 +13,7 @@
 
 #include "AlertObserver.h"
 #include "AlertView.h"
+#include "DisplayScale.h"
 #include "DisplayServer.h"
 
 #include <algorithm>
@@ -153,14 +154,15 @@ int32 BAlert::Go()
 	BLooper* looper = BLooper::LooperForThread(find_thread(nullptr));
 	BWindow* caller = looper != nullptr && looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
-	BRect screen = display.ScreenFrame();
+	float scale = bekit_Scale();
+	BRect screen = bekit::DisplayScale::ToLogical(display.ScreenFrame(), scale);
 	// Over the window it belongs to: the caller, or for an alert the application itself opens,
 	// its frontmost window; the screen's middle only when it shows none.
 	BRect over = screen;
 	if (caller != nullptr && !caller->IsHidden())
 		over = caller->Frame();
-	else if (caller == nullptr)
-		display.FrontHostFrame(&over);
+	else if (caller == nullptr && display.FrontHostFrame(&over))
+		over = bekit::DisplayScale::ToLogical(over, scale);
 	BRect frame = Frame();
 	float left = std::floor((over.left + over.right - frame.Width()) / 2);
 	float top = std::floor((over.top + over.bottom - frame.Height()) / 2);

@@ -1,5 +1,7 @@
 #include "Canvas.h"
 
+#include "TextRenderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -43,10 +45,41 @@ void Canvas::SetClip(const PixelRect& clip)
 	fClip = clip.Intersect(PixelRect{0, 0, fWidth - 1, fHeight - 1});
 }
 
+int32 Canvas::DeviceEdge(int32 logical) const
+{
+	return fScale == 1 ? logical : Round(float(logical) * fScale);
+}
+
+BPoint Canvas::ToDevice(BPoint p) const
+{
+	// Pixel centres map to pixel centres.
+	return BPoint((p.x + fOriginX + 0.5f) * fScale - 0.5f, (p.y + fOriginY + 0.5f) * fScale - 0.5f);
+}
+
 PixelRect Canvas::ToPixels(BRect r) const
 {
-	return PixelRect{Round(r.left + fOriginX), Round(r.top + fOriginY), Round(r.right + fOriginX),
-		Round(r.bottom + fOriginY)};
+	return PixelRect{DeviceEdge(Round(r.left + fOriginX)), DeviceEdge(Round(r.top + fOriginY)),
+		DeviceEdge(Round(r.right + fOriginX) + 1) - 1, DeviceEdge(Round(r.bottom + fOriginY) + 1) - 1};
+}
+
+BRect Canvas::ToLogical(const PixelRect& p) const
+{
+	return BRect(std::floor(float(p.left) / fScale), std::floor(float(p.top) / fScale),
+		std::ceil(float(p.right + 1) / fScale) - 1, std::ceil(float(p.bottom + 1) / fScale) - 1);
+}
+
+void Canvas::FillOutside(float width, float height, rgb_color c)
+{
+	PixelRect inside = ToPixels(BRect(-fOriginX, -fOriginY, width - fOriginX, height - fOriginY));
+	uint32 argb = Pack(c);
+	for (int32 y = fClip.top; y <= fClip.bottom; y++) {
+		if (y < inside.top || y > inside.bottom) {
+			Span(y, fClip.left, fClip.right, argb);
+			continue;
+		}
+		Span(y, fClip.left, inside.left - 1, argb);
+		Span(y, inside.right + 1, fClip.right, argb);
+	}
 }
 
 uint32 Canvas::Pack(rgb_color c)
@@ -54,22 +87,17 @@ uint32 Canvas::Pack(rgb_color c)
 	return 0xff000000u | (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
 }
 
-static uint32 Blend(uint32 dst, uint32 src, uint32 alpha)
-{
-	if (alpha >= 255)
-		return src;
-	uint32 inv = 255 - alpha;
-	uint32 r = (((src >> 16) & 0xff) * alpha + ((dst >> 16) & 0xff) * inv + 127) / 255;
-	uint32 g = (((src >> 8) & 0xff) * alpha + ((dst >> 8) & 0xff) * inv + 127) / 255;
-	uint32 b = ((src & 0xff) * alpha + (dst & 0xff) * inv + 127) / 255;
-	return 0xff000000u | (r << 16) | (g << 8) | b;
-}
-
 void Canvas::Plot(int32 x, int32 y, uint32 argb)
 {
-	if (x < fClip.left || x > fClip.right || y < fClip.top || y > fClip.bottom)
+	if (fScale == 1) {
+		if (x < fClip.left || x > fClip.right || y < fClip.top || y > fClip.bottom)
+			return;
+		fPixels[size_t(y) * size_t(fWidth) + size_t(x)] = argb;
 		return;
-	fPixels[size_t(y) * size_t(fWidth) + size_t(x)] = argb;
+	}
+	int32 right = DeviceEdge(x + 1) - 1;
+	for (int32 row = DeviceEdge(y); row < DeviceEdge(y + 1); row++)
+		Span(row, DeviceEdge(x), right, argb);
 }
 
 void Canvas::Span(int32 y, int32 x0, int32 x1, uint32 argb)
@@ -112,7 +140,9 @@ void Canvas::StrokeLine(BPoint a, BPoint b, rgb_color c)
 	int32 x1 = Round(b.x + fOriginX), y1 = Round(b.y + fOriginY);
 	uint32 argb = Pack(c);
 	if (y0 == y1) {
-		Span(y0, std::min(x0, x1), std::max(x0, x1), argb);
+		int32 right = DeviceEdge(std::max(x0, x1) + 1) - 1;
+		for (int32 row = DeviceEdge(y0); row < DeviceEdge(y0 + 1); row++)
+			Span(row, DeviceEdge(std::min(x0, x1)), right, argb);
 		return;
 	}
 	int32 dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
@@ -139,8 +169,7 @@ void Canvas::FillTriangle(BPoint a, BPoint b, BPoint c, rgb_color color)
 {
 	if (fPixels.empty())
 		return;
-	BPoint p[3] = {a + BPoint(fOriginX, fOriginY), b + BPoint(fOriginX, fOriginY),
-		c + BPoint(fOriginX, fOriginY)};
+	BPoint p[3] = {ToDevice(a), ToDevice(b), ToDevice(c)};
 	std::sort(p, p + 3, [](const BPoint& l, const BPoint& r) { return l.y < r.y; });
 	uint32 argb = Pack(color);
 	int32 yStart = std::max(Round(p[0].y), fClip.top);
@@ -198,28 +227,47 @@ void Canvas::StrokeEllipse(BRect r, rgb_color c)
 	float rx = (p.right - p.left) / 2.0f, ry = (p.bottom - p.top) / 2.0f;
 	uint32 argb = Pack(c);
 	int32 steps = std::max<int32>(16, int32((rx + ry) * 4));
+	// The pen is a logical pixel wide.
+	int32 pen = std::max<int32>(1, Round(fScale));
+	float inset = float(pen - 1) / 2;
+	rx -= inset;
+	ry -= inset;
 	for (int32 i = 0; i < steps; i++) {
 		double t = 2.0 * M_PI * i / steps;
-		Plot(Round(cx + float(rx * std::cos(t))), Round(cy + float(ry * std::sin(t))), argb);
+		int32 px = Round(cx + float(rx * std::cos(t)) - inset), py = Round(cy + float(ry * std::sin(t)) - inset);
+		for (int32 row = py; row < py + pen; row++)
+			Span(row, px, px + pen - 1, argb);
 	}
 }
 
-void Canvas::BlendMask(float x, float y, const uint8* mask, int32 width, int32 height, rgb_color c)
+void Canvas::DrawText(float x, float y, const TextImage& text)
 {
-	if (fPixels.empty() || mask == nullptr)
+	if (fPixels.empty() || text.pixels.empty())
 		return;
-	int32 x0 = Round(x + fOriginX), y0 = Round(y + fOriginY);
-	uint32 argb = Pack(c);
+	int32 x0 = Round((x + fOriginX) * fScale) + text.left;
+	int32 y0 = DeviceEdge(Round(y + fOriginY)) - text.ascent;
 	int32 rowStart = std::max(0, fClip.top - y0);
-	int32 rowEnd = std::min(height - 1, fClip.bottom - y0);
+	int32 rowEnd = std::min(text.height - 1, fClip.bottom - y0);
 	int32 colStart = std::max(0, fClip.left - x0);
-	int32 colEnd = std::min(width - 1, fClip.right - x0);
+	int32 colEnd = std::min(text.width - 1, fClip.right - x0);
 	for (int32 row = rowStart; row <= rowEnd; row++) {
 		uint32* dst = fPixels.data() + size_t(y0 + row) * size_t(fWidth) + size_t(x0);
-		const uint8* src = mask + size_t(row) * size_t(width);
+		const uint32* src = text.pixels.data() + size_t(row) * size_t(text.width);
 		for (int32 col = colStart; col <= colEnd; col++) {
-			if (src[col] != 0)
-				dst[col] = Blend(dst[col], argb, src[col]);
+			uint32 s = src[col];
+			uint32 alpha = s >> 24;
+			if (alpha == 0)
+				continue;
+			if (alpha == 255) {
+				dst[col] = s;
+				continue;
+			}
+			// Premultiplied: source plus what the source leaves of the destination.
+			uint32 d = dst[col], inv = 255 - alpha;
+			uint32 r = ((s >> 16) & 0xff) + (((d >> 16) & 0xff) * inv + 127) / 255;
+			uint32 g = ((s >> 8) & 0xff) + (((d >> 8) & 0xff) * inv + 127) / 255;
+			uint32 b = (s & 0xff) + ((d & 0xff) * inv + 127) / 255;
+			dst[col] = 0xff000000u | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
 		}
 	}
 }

@@ -1,8 +1,11 @@
 #include "PopupHost.h"
 
+#include "DisplayScale.h"
+
 #include <AppDefs.h>
 #include <Message.h>
 #include <View.h>
+#include <Window.h>
 
 #include "Canvas.h"
 #include "DisplayServer.h"
@@ -36,10 +39,12 @@ bool PopupHost::Open(PopupContent* content, BPoint screenWhere, float minWidth, 
 	BRect f = content->View()->Frame();
 	HostOptions options;
 	options.popup = true;
-	options.x = int32(std::lround(screenWhere.x));
-	options.y = int32(std::lround(screenWhere.y));
-	options.width = PixelExtent(f.Width());
-	options.height = PixelExtent(f.Height());
+	float scale = fWindow->bekit_Scale();
+	fCanvas->SetScale(scale);
+	options.x = DisplayScale::ToDevice(screenWhere.x, scale);
+	options.y = DisplayScale::ToDevice(screenWhere.y, scale);
+	options.width = DisplayScale::DeviceExtent(f.Width(), scale);
+	options.height = DisplayScale::DeviceExtent(f.Height(), scale);
 	fHost = DisplayServer::Get().CreateHost(options, target);
 	if (fHost == 0)
 		return false;
@@ -79,7 +84,8 @@ void PopupHost::Present()
 		return;
 	BView* view = fContent->View();
 	BRect f = view->Frame();
-	fCanvas->Resize(PixelExtent(f.Width()), PixelExtent(f.Height()));
+	float scale = fWindow->bekit_Scale();
+	fCanvas->Resize(DisplayScale::DeviceExtent(f.Width(), scale), DisplayScale::DeviceExtent(f.Height(), scale));
 	PixelRect all{0, 0, fCanvas->Width() - 1, fCanvas->Height() - 1};
 	fCanvas->SetClip(all);
 	view->DrawTree(*fCanvas, all, BPoint(0, 0));

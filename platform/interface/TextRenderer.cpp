@@ -1,8 +1,7 @@
 #include "TextRenderer.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
+#include <tuple>
 
 namespace bekit {
 
@@ -18,68 +17,126 @@ namespace {
 
 std::mutex sTextLock;
 
-std::string FindFontFile()
+// The family labels are set in; fontconfig adds the fonts for what it lacks, character by
+// character.
+constexpr const char* kFamily = "DejaVu Sans";
+
+int32 PixelSize(float size)
 {
-	std::string found;
-	if (FcInit()) {
-		for (const char* family : {"DejaVu Sans", "sans-serif"}) {
-			FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-			if (pattern == nullptr)
-				continue;
-			FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-			FcDefaultSubstitute(pattern);
-			FcResult result = FcResultNoMatch;
-			FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-			FcPatternDestroy(pattern);
-			if (match != nullptr) {
-				FcChar8* file = nullptr;
-				if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
-					found = reinterpret_cast<const char*>(file);
-				FcPatternDestroy(match);
-			}
-			if (!found.empty() && access(found.c_str(), R_OK) == 0)
-				return found;
-			found.clear();
-		}
+	return std::max<int32>(1, std::min<int32>(1000, int32(std::lround(size))));
+}
+
+// Text as a single line: a line break in a label is a character, not a second line.
+std::string OneLine(const char* text)
+{
+	std::string line(text);
+	for (char& c : line) {
+		if (c == '\n' || c == '\r' || c == '\t')
+			c = ' ';
 	}
-	const char* fallback = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-	if (access(fallback, R_OK) == 0)
-		return fallback;
-	return std::string();
+	return line;
 }
 
 }  // namespace
 
 struct TextRenderer::Impl {
-	bool initialised = false;
-	std::string file;
-	std::map<int32, TTF_Font*> fonts;
-	std::map<std::pair<int32, std::string>, std::shared_ptr<const TextMask>> cache;
+	PangoFontMap* fontMap = nullptr;
+	PangoContext* context = nullptr;
+	// Unhinted: the font's own ascent and descent, which hinting would round outwards.
+	PangoContext* metricsContext = nullptr;
+	std::map<int32, PangoFontDescription*> fonts;
+	std::map<int32, std::tuple<float, float, float>> heights;
+	std::map<std::pair<int32, std::string>, float> widths;
+	using ImageKey = std::tuple<int32, uint32, int32, std::string>;
+	std::map<ImageKey, std::shared_ptr<const TextImage>> images;
 
 	void Initialise()
 	{
-		if (initialised)
+		if (context != nullptr)
 			return;
-		initialised = true;
-		file = FindFontFile();
-		if (!file.empty() && TTF_Init() != 0)
-			file.clear();
+		fontMap = pango_cairo_font_map_new();
+		context = pango_font_map_create_context(fontMap);
+		// Grey antialiasing and hinted metrics: crisp stems on any screen, whole-pixel advances.
+		cairo_font_options_t* options = cairo_font_options_create();
+		cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+		cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+		cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+		pango_cairo_context_set_font_options(context, options);
+		metricsContext = pango_font_map_create_context(fontMap);
+		cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+		cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+		pango_cairo_context_set_font_options(metricsContext, options);
+		cairo_font_options_destroy(options);
+		pango_context_set_round_glyph_positions(context, TRUE);
+		// Loads the base font and fontconfig's cache now rather than at the first label.
+		PangoLayout* warm = Layout("Ag", 12, -1);
+		g_object_unref(warm);
 	}
 
-	TTF_Font* Font(float size)
+	PangoFontDescription* Font(int32 px)
 	{
-		Initialise();
-		if (file.empty())
-			return nullptr;
-		int32 px = std::max<int32>(1, int32(std::lround(size)));
 		auto it = fonts.find(px);
 		if (it != fonts.end())
 			return it->second;
-		TTF_Font* font = TTF_OpenFont(file.c_str(), px);
-		if (font != nullptr)
-			TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
+		PangoFontDescription* font = pango_font_description_from_string(kFamily);
+		pango_font_description_set_absolute_size(font, double(px) * PANGO_SCALE);
 		fonts[px] = font;
 		return font;
+	}
+
+	PangoLayout* Layout(const std::string& text, int32 px, int32 maxWidth)
+	{
+		Initialise();
+		PangoLayout* layout = pango_layout_new(context);
+		pango_layout_set_font_description(layout, Font(px));
+		pango_layout_set_single_paragraph_mode(layout, TRUE);
+		if (maxWidth >= 0) {
+			pango_layout_set_width(layout, maxWidth * PANGO_SCALE);
+			pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+		}
+		pango_layout_set_text(layout, text.data(), int(text.size()));
+		return layout;
+	}
+
+	float Width(const std::string& text, int32 px)
+	{
+		auto key = std::make_pair(px, text);
+		auto it = widths.find(key);
+		if (it != widths.end())
+			return it->second;
+		PangoLayout* layout = Layout(text, px, -1);
+		PangoRectangle logical;
+		pango_layout_get_extents(layout, nullptr, &logical);
+		g_object_unref(layout);
+		float width = float(logical.width) / PANGO_SCALE;
+		// Strings measured are few; a runaway caller must not grow this for ever.
+		if (widths.size() > 8192)
+			widths.clear();
+		widths[key] = width;
+		return width;
+	}
+
+	// Ascent and descent are the base font's, whole pixels (the ascent rounded up, the descent
+	// down), so that every label of one size shares its baseline whatever fonts its
+	// characters come from.
+	std::tuple<float, float, float> Height(int32 px)
+	{
+		auto it = heights.find(px);
+		if (it != heights.end())
+			return it->second;
+		Initialise();
+		PangoFontMetrics* metrics = pango_context_get_metrics(metricsContext, Font(px), pango_language_from_string("en"));
+		float a = std::ceil(float(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE);
+		float d = std::floor(float(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE);
+		float h = std::ceil(float(pango_font_metrics_get_height(metrics)) / PANGO_SCALE);
+		pango_font_metrics_unref(metrics);
+		if (a <= 0)
+			a = std::ceil(float(px) * 0.8f);
+		if (d <= 0)
+			d = std::ceil(float(px) * 0.25f);
+		auto result = std::make_tuple(a, d, std::max(0.0f, h - a - d));
+		heights[px] = result;
+		return result;
 	}
 };
 
@@ -123,23 +180,13 @@ float TextRenderer::StringWidth(const char* text, float size)
 	if (text == nullptr || *text == '\0')
 		return 0;
 	std::lock_guard<std::mutex> guard(sTextLock);
-	TTF_Font* font = Lock().Font(size);
-	int w = 0, h = 0;
-	if (font == nullptr || TTF_SizeUTF8(font, text, &w, &h) != 0)
-		return std::ceil(size * 0.6f) * float(std::strlen(text));
-	return float(w);
+	return Lock().Width(OneLine(text), PixelSize(size));
 }
 
 void TextRenderer::GetHeight(float size, float* ascent, float* descent, float* leading)
 {
 	std::lock_guard<std::mutex> guard(sTextLock);
-	TTF_Font* font = Lock().Font(size);
-	float a = std::ceil(size * 0.8f), d = std::ceil(size * 0.25f), l = 0;
-	if (font != nullptr) {
-		a = float(TTF_FontAscent(font));
-		d = float(-TTF_FontDescent(font));
-		l = std::max(0.0f, float(TTF_FontLineSkip(font)) - a - d);
-	}
+	auto [a, d, l] = Lock().Height(PixelSize(size));
 	if (ascent)
 		*ascent = a;
 	if (descent)
@@ -148,45 +195,77 @@ void TextRenderer::GetHeight(float size, float* ascent, float* descent, float* l
 		*leading = l;
 }
 
-std::shared_ptr<const TextMask> TextRenderer::Render(const char* text, float size)
+TextReport TextRenderer::Inspect(const char* text, float size, float maxWidth)
+{
+	TextReport report;
+	if (text == nullptr || *text == '\0')
+		return report;
+	std::lock_guard<std::mutex> guard(sTextLock);
+	PangoLayout* layout = Lock().Layout(OneLine(text), PixelSize(size),
+		maxWidth >= 0 ? int32(std::floor(maxWidth)) : -1);
+	PangoRectangle logical;
+	pango_layout_get_extents(layout, nullptr, &logical);
+	report.unknownGlyphs = pango_layout_get_unknown_glyphs_count(layout);
+	report.ellipsized = pango_layout_is_ellipsized(layout);
+	report.width = float(logical.width) / PANGO_SCALE;
+	g_object_unref(layout);
+	return report;
+}
+
+std::shared_ptr<const TextImage> TextRenderer::Render(const char* text, float size, rgb_color color,
+	float maxWidth)
 {
 	if (text == nullptr || *text == '\0')
 		return nullptr;
 	std::lock_guard<std::mutex> guard(sTextLock);
 	Impl& impl = Lock();
-	int32 px = std::max<int32>(1, int32(std::lround(size)));
-	auto key = std::make_pair(px, std::string(text));
-	auto it = impl.cache.find(key);
-	if (it != impl.cache.end())
+	std::string line = OneLine(text);
+	int32 px = PixelSize(size);
+	// Only a text that does not fit is laid out to a width: every other draw of it shares one image.
+	int32 limit = -1;
+	if (maxWidth >= 0 && impl.Width(line, px) > maxWidth)
+		limit = std::max<int32>(0, int32(std::floor(maxWidth)));
+	uint32 argb = (uint32(color.red) << 16) | (uint32(color.green) << 8) | uint32(color.blue);
+	Impl::ImageKey key{px, argb, limit, line};
+	auto it = impl.images.find(key);
+	if (it != impl.images.end())
 		return it->second;
-	TTF_Font* font = impl.Font(size);
-	if (font == nullptr)
-		return nullptr;
-	SDL_Surface* rendered = TTF_RenderUTF8_Blended(font, text, SDL_Color{255, 255, 255, 255});
-	if (rendered == nullptr)
-		return nullptr;
-	SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-	SDL_FreeSurface(rendered);
-	if (surface == nullptr)
-		return nullptr;
-	auto mask = std::make_shared<TextMask>();
-	mask->width = surface->w;
-	mask->height = surface->h;
-	mask->coverage.resize(size_t(surface->w) * size_t(surface->h));
-	SDL_LockSurface(surface);
-	for (int y = 0; y < surface->h; y++) {
-		const uint32* row = reinterpret_cast<const uint32*>(
-			static_cast<const uint8*>(surface->pixels) + size_t(y) * size_t(surface->pitch));
-		for (int x = 0; x < surface->w; x++)
-			mask->coverage[size_t(y) * size_t(surface->w) + size_t(x)] = uint8(row[x] >> 24);
+
+	PangoLayout* layout = impl.Layout(line, px, limit);
+	PangoRectangle ink, logical;
+	pango_layout_get_pixel_extents(layout, &ink, &logical);
+	int32 baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
+	int32 x0 = std::min(ink.x, logical.x), y0 = std::min(ink.y, logical.y);
+	int32 x1 = std::max(ink.x + ink.width, logical.x + logical.width);
+	int32 y1 = std::max(ink.y + ink.height, logical.y + logical.height);
+	auto image = std::make_shared<TextImage>();
+	image->left = x0;
+	image->ascent = baseline - y0;
+	image->width = std::max<int32>(0, x1 - x0);
+	image->height = std::max<int32>(0, y1 - y0);
+	image->advance = float(logical.width);
+	if (image->width > 0 && image->height > 0) {
+		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width, image->height);
+		cairo_t* cr = cairo_create(surface);
+		cairo_set_source_rgb(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
+		cairo_move_to(cr, -x0, -y0);
+		pango_cairo_show_layout(cr, layout);
+		cairo_destroy(cr);
+		cairo_surface_flush(surface);
+		image->pixels.resize(size_t(image->width) * size_t(image->height));
+		const uint8* data = cairo_image_surface_get_data(surface);
+		int stride = cairo_image_surface_get_stride(surface);
+		for (int32 y = 0; y < image->height; y++)
+			std::memcpy(image->pixels.data() + size_t(y) * size_t(image->width), data + size_t(y) * size_t(stride),
+				size_t(image->width) * 4);
+		cairo_surface_destroy(surface);
 	}
-	SDL_UnlockSurface(surface);
-	SDL_FreeSurface(surface);
-	// Labels are few; a runaway caller drawing ever new strings must not grow this forever.
-	if (impl.cache.size() > 4096)
-		impl.cache.clear();
-	impl.cache[key] = mask;
-	return mask;
+	g_object_unref(layout);
+	// Labels are few; a runaway caller drawing ever new strings must not grow this for ever.
+	if (impl.images.size() > 4096)
+		impl.images.clear();
+	impl.images[key] = image;
+	return image;
 }
 
 }  // namespace bekit

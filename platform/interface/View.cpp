@@ -7,6 +7,7 @@
 #include <Badge.h>
 
 #include "Canvas.h"
+#include "DisplayScale.h"
 #include "TextRenderer.h"
 
 #include <algorithm>
@@ -251,15 +252,27 @@ void BView::SetFontSize(float size)
 		fFontSize = size;
 }
 
+// Text is measured and drawn at the device size and answered in logical units.
+static float ScaleOf(const BWindow* window)
+{
+	return window != nullptr ? window->bekit_Scale() : bekit::DisplayScale::Factor();
+}
+
 float BView::StringWidth(const char* text) const
 {
-	return bekit::TextRenderer::Get().StringWidth(text, fFontSize);
+	float scale = ScaleOf(fWindow);
+	return bekit::TextRenderer::Get().StringWidth(text, fFontSize * scale) / scale;
 }
 
 void BView::GetFontHeight(font_height* height) const
 {
-	if (height != nullptr)
-		bekit::TextRenderer::Get().GetHeight(fFontSize, &height->ascent, &height->descent, &height->leading);
+	if (height == nullptr)
+		return;
+	float scale = ScaleOf(fWindow);
+	bekit::TextRenderer::Get().GetHeight(fFontSize * scale, &height->ascent, &height->descent, &height->leading);
+	height->ascent /= scale;
+	height->descent /= scale;
+	height->leading /= scale;
 }
 
 rgb_color BView::PatternColor(pattern p) const
@@ -326,16 +339,19 @@ void BView::DrawString(const char* text)
 	if (text == nullptr || *text == '\0')
 		return;
 	bekit::TextRenderer& renderer = bekit::TextRenderer::Get();
+	float scale = ScaleOf(fWindow);
 	if (fCanvas != nullptr) {
-		auto mask = renderer.Render(text, fFontSize);
-		if (mask) {
-			float ascent = 0;
-			renderer.GetHeight(fFontSize, &ascent, nullptr, nullptr);
-			fCanvas->BlendMask(fPen.x, fPen.y - ascent, mask->coverage.data(), mask->width,
-				mask->height, fHighColor);
+		// A string that would run past the view's right edge ends in an ellipsis there rather
+		// than in half a letter.
+		float room = (Bounds().right + 1 - fPen.x) * scale;
+		auto image = renderer.Render(text, fFontSize * scale, fHighColor, std::max(0.0f, room));
+		if (image) {
+			fCanvas->DrawText(fPen.x, fPen.y, *image);
+			fPen.x += image->advance / scale;
+			return;
 		}
 	}
-	fPen.x += renderer.StringWidth(text, fFontSize);
+	fPen.x += renderer.StringWidth(text, fFontSize * scale) / scale;
 }
 
 void BView::Invalidate(BRect rect)

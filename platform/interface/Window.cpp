@@ -14,6 +14,7 @@
 
 #include "Accessibility.h"
 #include "Canvas.h"
+#include "DisplayScale.h"
 #include "DefaultButton.h"
 #include "DisplayServer.h"
 #include "FocusGroup.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-using bekit::PixelExtent;
 
 void TraceWindow(const std::string& title, const char* state)
 {
@@ -74,9 +74,15 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fGroups(new bekit::FocusGroup()),
 	fModalDepth(0),
 	fTraced(true),
-	fAccessibleStale(true)
+	fAccessibleStale(true),
+	fScale(bekit::DisplayScale::Factor()),
+	fHostWidth(0),
+	fHostHeight(0),
+	fRefusedWidth(0),
+	fRefusedHeight(0)
 {
 	bekit::TextRenderer::Prepare();
+	fCanvas->SetScale(fScale);
 	if (!fFrame.IsValid())
 		fFrame = BRect(fFrame.left, fFrame.top, fFrame.left, fFrame.top);
 	fTopView = new BView(Bounds(), nullptr, B_FOLLOW_ALL, 0);
@@ -107,10 +113,12 @@ void BWindow::CreateHost()
 {
 	bekit::HostOptions options;
 	options.title = fTitle;
-	options.x = int32(std::lround(fFrame.left));
-	options.y = int32(std::lround(fFrame.top));
-	options.width = PixelExtent(fFrame.Width());
-	options.height = PixelExtent(fFrame.Height());
+	options.x = bekit::DisplayScale::ToDevice(fFrame.left, fScale);
+	options.y = bekit::DisplayScale::ToDevice(fFrame.top, fScale);
+	options.width = DeviceExtent(fFrame.Width());
+	options.height = DeviceExtent(fFrame.Height());
+	fHostWidth = options.width;
+	fHostHeight = options.height;
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
 		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
@@ -124,8 +132,8 @@ void BWindow::CreateHost()
 		minW = maxW = fFrame.Width();
 	if (fFlags & B_NOT_V_RESIZABLE)
 		minH = maxH = fFrame.Height();
-	display.SetSizeLimits(fHost, PixelExtent(minW), PixelExtent(std::min(maxW, 32766.0f)),
-		PixelExtent(minH), PixelExtent(std::min(maxH, 32766.0f)));
+	display.SetSizeLimits(fHost, DeviceExtent(minW), DeviceExtent(std::min(maxW, 32766.0f / fScale)),
+		DeviceExtent(minH), DeviceExtent(std::min(maxH, 32766.0f / fScale)));
 }
 
 void BWindow::Show()
@@ -209,7 +217,8 @@ void BWindow::MoveTo(BPoint where)
 		return;
 	fFrame.OffsetTo(where);
 	if (fHost != 0)
-		bekit::DisplayServer::Get().MoveHost(fHost, int32(std::lround(where.x)), int32(std::lround(where.y)));
+		bekit::DisplayServer::Get().MoveHost(fHost, bekit::DisplayScale::ToDevice(where.x, fScale),
+			bekit::DisplayScale::ToDevice(where.y, fScale));
 }
 
 void BWindow::ClampSize(float* width, float* height) const
@@ -226,7 +235,13 @@ void BWindow::ApplySize(float width, float height)
 	fFrame.right = fFrame.left + width;
 	fFrame.bottom = fFrame.top + height;
 	fTopView->ResizeTo(width, height);
-	*fDamage = bekit::PixelRect{0, 0, PixelExtent(width) - 1, PixelExtent(height) - 1};
+	*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(width), fHostWidth) - 1,
+		std::max(DeviceExtent(height), fHostHeight) - 1};
+}
+
+int32 BWindow::DeviceExtent(float extent) const
+{
+	return bekit::DisplayScale::DeviceExtent(extent, fScale);
 }
 
 void BWindow::ResizeTo(float width, float height)
@@ -236,9 +251,11 @@ void BWindow::ResizeTo(float width, float height)
 	ClampSize(&width, &height);
 	if (width == fFrame.Width() && height == fFrame.Height())
 		return;
+	fHostWidth = DeviceExtent(width);
+	fHostHeight = DeviceExtent(height);
 	ApplySize(width, height);
 	if (fHost != 0)
-		bekit::DisplayServer::Get().ResizeHost(fHost, PixelExtent(width), PixelExtent(height));
+		bekit::DisplayServer::Get().ResizeHost(fHost, fHostWidth, fHostHeight);
 	// Like a size change from the desktop, the hook runs on the window's thread.
 	BMessage resized(B_WINDOW_RESIZED);
 	resized.AddInt64("when", system_time());
@@ -255,9 +272,9 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	fMinHeight = std::isnan(minHeight) ? 0 : minHeight;
 	fMaxHeight = std::isnan(maxHeight) ? 32768 : maxHeight;
 	if (fHost != 0) {
-		bekit::DisplayServer::Get().SetSizeLimits(fHost, PixelExtent(fMinWidth),
-			PixelExtent(std::min(fMaxWidth, 32766.0f)), PixelExtent(fMinHeight),
-			PixelExtent(std::min(fMaxHeight, 32766.0f)));
+		bekit::DisplayServer::Get().SetSizeLimits(fHost, DeviceExtent(fMinWidth),
+			DeviceExtent(std::min(fMaxWidth, 32766.0f / fScale)), DeviceExtent(fMinHeight),
+			DeviceExtent(std::min(fMaxHeight, 32766.0f / fScale)));
 	}
 	float w = fFrame.Width(), h = fFrame.Height();
 	ClampSize(&w, &h);
@@ -278,7 +295,7 @@ void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, 
 
 void BWindow::Zoom()
 {
-	BRect usable = bekit::DisplayServer::Get().UsableFrame();
+	BRect usable = bekit::DisplayScale::ToLogical(bekit::DisplayServer::Get().UsableFrame(), fScale);
 	Zoom(usable.LeftTop(), usable.Width(), usable.Height());
 }
 
@@ -429,7 +446,10 @@ void BWindow::Update()
 {
 	if (fQuitting || !fEverShown || fHost == 0)
 		return;
-	int32 pw = PixelExtent(fFrame.Width()), ph = PixelExtent(fFrame.Height());
+	// All of what the host was given, when a window manager imposed more than the window's
+	// limits allow: the layout keeps its size and the rest is the window's background.
+	int32 pw = std::max(DeviceExtent(fFrame.Width()), fHostWidth);
+	int32 ph = std::max(DeviceExtent(fFrame.Height()), fHostHeight);
 	if (fCanvas->Width() != pw || fCanvas->Height() != ph) {
 		fCanvas->Resize(pw, ph);
 		*fDamage = bekit::PixelRect{0, 0, pw - 1, ph - 1};
@@ -441,6 +461,11 @@ void BWindow::Update()
 		if (!damage.IsEmpty()) {
 			fCanvas->SetClip(bekit::PixelRect{0, 0, pw - 1, ph - 1});
 			fTopView->DrawTree(*fCanvas, damage, BPoint(0, 0));
+			if (pw > DeviceExtent(fFrame.Width()) || ph > DeviceExtent(fFrame.Height())) {
+				fCanvas->SetClip(damage);
+				fCanvas->SetOrigin(0, 0);
+				fCanvas->FillOutside(fFrame.Width(), fFrame.Height(), fTopView->ViewColor());
+			}
 			display.Present(fHost, *fCanvas, damage);
 		}
 	}
@@ -459,7 +484,8 @@ void BWindow::Update()
 
 void BWindow::bekit_RedrawAll()
 {
-	*fDamage = bekit::PixelRect{0, 0, PixelExtent(fFrame.Width()) - 1, PixelExtent(fFrame.Height()) - 1};
+	*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(fFrame.Width()), fHostWidth) - 1,
+		std::max(DeviceExtent(fFrame.Height()), fHostHeight) - 1};
 	Update();
 }
 
@@ -499,6 +525,11 @@ void BWindow::NavigateFocus(bool forward)
 
 void BWindow::HandleMouse(BMessage* message)
 {
+	if (fScale != 1) {
+		BPoint device;
+		if (message->FindPoint("where", &device) == B_OK)
+			message->ReplacePoint("where", BPoint(device.x / fScale, device.y / fScale));
+	}
 	if (fPopup->IsOpen()) {
 		fPopup->HandleMouse(message, fFrame.LeftTop());
 		fAccessibleStale = true;
@@ -646,11 +677,30 @@ void BWindow::HandleResized(BMessage* message)
 		FrameResized(w, h);
 		return;
 	}
+	// The host's report is in device pixels.
+	int32 dw = std::max<int32>(1, int32(std::lround(w)) + 1), dh = std::max<int32>(1, int32(std::lround(h)) + 1);
+	w = bekit::DisplayScale::LogicalExtent(dw, fScale);
+	h = bekit::DisplayScale::LogicalExtent(dh, fScale);
 	float cw = w, ch = h;
 	ClampSize(&cw, &ch);
-	// Without a window manager nothing else holds the limits: set the host back.
-	if ((cw != w || ch != h) && fHost != 0)
-		bekit::DisplayServer::Get().ResizeHost(fHost, PixelExtent(cw), PixelExtent(ch));
+	fHostWidth = dw;
+	fHostHeight = dh;
+	if ((cw != w || ch != h) && fHost != 0) {
+		// Without a window manager nothing else holds the limits: set the host back, once.
+		// A window manager that insists (a tiling one, a maximize that ignores the limits)
+		// keeps its size, and the window paints all of it.
+		if (dw != fRefusedWidth || dh != fRefusedHeight) {
+			fRefusedWidth = dw;
+			fRefusedHeight = dh;
+			fHostWidth = DeviceExtent(cw);
+			fHostHeight = DeviceExtent(ch);
+			bekit::DisplayServer::Get().ResizeHost(fHost, fHostWidth, fHostHeight);
+		} else {
+			*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(cw), dw) - 1, std::max(DeviceExtent(ch), dh) - 1};
+		}
+	} else {
+		fRefusedWidth = fRefusedHeight = 0;
+	}
 	// An echo of a size the window already has is no change.
 	if (cw == fFrame.Width() && ch == fFrame.Height())
 		return;
@@ -721,7 +771,11 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 				return;
 			case B_WINDOW_MOVED: {
 				BPoint where;
-				if (message->FindPoint("where", &where) == B_OK && where != fFrame.LeftTop()) {
+				if (message->FindPoint("where", &where) != B_OK)
+					return;
+				// The host's position is in device pixels.
+				where = BPoint(std::round(where.x / fScale), std::round(where.y / fScale));
+				if (where != fFrame.LeftTop()) {
 					fFrame.OffsetTo(where);
 					FrameMoved(where);
 				}

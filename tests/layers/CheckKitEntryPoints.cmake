@@ -8,7 +8,9 @@ set(allowed
   # The app kit's looper hook, overridden by BWindow; the app kit owns the name.
   bekit_IsWindow
   # A full redraw now: as safe for a program as UpdateIfNeeded; the benchmarks time it.
-  bekit_RedrawAll)
+  bekit_RedrawAll
+  # Device pixels per logical pixel: a read-only fact about the window, as harmless as Frame().
+  bekit_Scale)
 file(GLOB headers ${SOURCE_DIR}/platform/interface/include/*.h)
 if(NOT headers)
   message(FATAL_ERROR "no public headers under ${SOURCE_DIR}/platform/interface/include")

@@ -92,6 +92,8 @@ public:
 	// Redraws every view into the window's buffer and presents it now (window locked). Open
 	// to programs, as UpdateIfNeeded is; the interface benchmarks time it.
 	void bekit_RedrawAll();
+	// Device pixels per logical pixel, fixed when the window is made.
+	float bekit_Scale() const { return fScale; }
 
 	// --- kit-internal entry points: each names the one class that may call it
 	void ViewInvalidated(BRect windowRect, bekit::Badge<BView>);
@@ -124,6 +126,7 @@ private:
 	void HandleResized(BMessage* message);
 	void ApplySize(float width, float height);
 	void ClampSize(float* width, float* height) const;
+	int32 DeviceExtent(float extent) const;
 	void Update();
 	void NavigateFocus(bool forward);
 	void DispatchCore(BMessage* message, BHandler* handler);
@@ -163,6 +166,14 @@ private:
 	bool fTraced;
 	// Something changed that assistive technology may want to hear of.
 	bool fAccessibleStale;
+	float fScale;
+	// The size the host was last given or reported, in device pixels: a window manager may
+	// impose one outside the window's limits, and all of it is painted.
+	int32 fHostWidth;
+	int32 fHostHeight;
+	// A size outside the limits that the window set back once already.
+	int32 fRefusedWidth;
+	int32 fRefusedHeight;
 };
 
 namespace bekit {
