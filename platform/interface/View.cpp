@@ -524,8 +524,7 @@ void BView::DrawTree(bekit::Canvas& canvas, const bekit::PixelRect& damage, BPoi
 		return;
 	canvas.SetClip(mine);
 	canvas.SetOrigin(offset.x - fOrigin.x, offset.y - fOrigin.y);
-	BRect update(float(mine.left) - offset.x + fOrigin.x, float(mine.top) - offset.y + fOrigin.y,
-		float(mine.right) - offset.x + fOrigin.x, float(mine.bottom) - offset.y + fOrigin.y);
+	BRect update = canvas.ToLogical(mine).OffsetByCopy(fOrigin.x - offset.x, fOrigin.y - offset.y);
 	if (fViewColor != B_TRANSPARENT_COLOR)
 		canvas.FillRect(update, make_color(fViewColor.red, fViewColor.green, fViewColor.blue));
 	fCanvas = &canvas;
