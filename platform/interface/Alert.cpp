@@ -170,8 +170,10 @@ int32 BAlert::Go()
 	left = std::max(screen.left, std::min(left, screen.right - frame.Width()));
 	top = std::max(screen.top, std::min(top, screen.bottom - frame.Height()));
 	MoveTo(left, top);
-	if (caller != nullptr)
+	if (caller != nullptr) {
 		answer->waiter = BMessenger(caller);
+		SetOwner(caller, {});
+	}
 
 	BMessenger self(this);
 	int32 id = bekit_Id();

@@ -39,7 +39,9 @@ struct HostOptions {
 	// with the bool field "be:popup".
 	bool popup = false;
 	// While a modal host is shown, input to every other host of the process is dropped.
+	// It is a dialog of `owner` (a host id), or of the process's frontmost window when 0.
 	bool modal = false;
+	int32 owner = 0;
 	// Writes the window's "drawn" line to the platform trace once its first whole frame is
 	// on the screen.
 	bool traced = false;

@@ -78,8 +78,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fScale(bekit::DisplayScale::Factor()),
 	fHostWidth(0),
 	fHostHeight(0),
-	fRefusedWidth(0),
-	fRefusedHeight(0)
+	fOwnerHost(0)
 {
 	bekit::TextRenderer::Prepare();
 	fCanvas->SetScale(fScale);
@@ -122,6 +121,7 @@ void BWindow::CreateHost()
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
 		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
+	options.owner = fOwnerHost;
 	options.traced = fTraced;
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
 	fHost = display.CreateHost(options, BMessenger(this));
@@ -685,22 +685,12 @@ void BWindow::HandleResized(BMessage* message)
 	ClampSize(&cw, &ch);
 	fHostWidth = dw;
 	fHostHeight = dh;
-	if ((cw != w || ch != h) && fHost != 0) {
-		// Without a window manager nothing else holds the limits: set the host back, once.
-		// A window manager that insists (a tiling one, a maximize that ignores the limits)
-		// keeps its size, and the window paints all of it.
-		if (dw != fRefusedWidth || dh != fRefusedHeight) {
-			fRefusedWidth = dw;
-			fRefusedHeight = dh;
-			fHostWidth = DeviceExtent(cw);
-			fHostHeight = DeviceExtent(ch);
-			bekit::DisplayServer::Get().ResizeHost(fHost, fHostWidth, fHostHeight);
-		} else {
-			*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(cw), dw) - 1, std::max(DeviceExtent(ch), dh) - 1};
-		}
-	} else {
-		fRefusedWidth = fRefusedHeight = 0;
-	}
+	// A size outside the limits is the window manager's to impose (a tiling layout, a
+	// maximize that ignores the limits): the layout keeps its size within it and the rest is
+	// painted. Setting the host back would not do: a window manager that insists keeps its
+	// size without a word, and the window would only draw part of what it has.
+	if (cw != w || ch != h)
+		*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(cw), dw) - 1, std::max(DeviceExtent(ch), dh) - 1};
 	// An echo of a size the window already has is no change.
 	if (cw == fFrame.Width() && ch == fFrame.Height())
 		return;
@@ -832,6 +822,11 @@ void BWindow::ModalWait(const std::function<bool()>& done, bekit::Badge<BAlert>)
 void BWindow::SetTraced(bool traced, bekit::Badge<BAlert>)
 {
 	fTraced = traced;
+}
+
+void BWindow::SetOwner(const BWindow* owner, bekit::Badge<BAlert>)
+{
+	fOwnerHost = owner != nullptr ? owner->fHost : 0;
 }
 
 void BWindow::OpenPopup(bekit::PopupContent* content, BPoint screenWhere, float minWidth,

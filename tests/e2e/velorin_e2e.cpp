@@ -101,6 +101,13 @@ protected:
 
 BEKIT_ON_EVERY_DESKTOP(VelorinE2e);
 
+// A test that needs one particular window manager.
+class VelorinOnOneDesktop : public ::testing::Test {
+protected:
+	TempHome home;
+	Library library{home};
+};
+
 }  // namespace
 
 TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
@@ -393,34 +400,29 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 // The title bar's maximize button, as the window manager hands it on (_NET_WM_STATE): the
 // window's zoom, after which it is exactly what a fresh start at the zoomed size draws; undone,
 // it is again what it was.
-TEST_P(VelorinE2e, AMaximizeFromTheWindowManagerDrawsWhatAFreshStartDraws)
+// The window manager's maximize is the window's zoom button: the height fits the list, the
+// width and the top-left corner stay, and the window draws what a fresh start at that size
+// draws. A second maximize (the title bar's button) is one more zoom, and the next start opens
+// at the zoomed frame.
+TEST_F(VelorinOnOneDesktop, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner)
 {
-	if (GetParam() != Desktop::kOpenbox)
-		GTEST_SKIP() << "maximizing is the window manager's";
 	std::string one = library.AddVolume("one");
 	for (int k = 0; k < 24; k++)
 		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
-	XvfbSession x(home.Root(), 1024, 768, GetParam());
+	XvfbSession x(home.Root(), 1024, 768, Desktop::kOpenbox);
 	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
 
-	// The strip of controls as a start draws it: once it stands at the window's bottom, the
-	// window has taken its size and laid itself out at it.
 	std::vector<uint32> strip;
 	auto stripAt = [&](const ScreenRect& r) { return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59}); };
-	auto laidOutAt = [&](unsigned long window, ScreenRect* r, int height) {
-		return WaitUntil([&] { return x.WindowGeometry(window, r) && r->height == height && stripAt(*r) == strip; });
-	};
-	auto expectSame = [&](const std::vector<uint32>& after, const std::vector<uint32>& fresh, const ScreenRect& r,
-						  const std::string& what) {
-		if (after == fresh)
-			return;
-		WritePicture(home.Root() + "/after-" + what + ".png", after, r);
-		WritePicture(home.Root() + "/fresh-" + what + ".png", fresh, r);
-		ADD_FAILURE() << "after the " << what << " the window is not what a fresh start draws at " << r.width
-					  << " x " << r.height;
-	};
 	// 24 genres and the strip: 541 rows, within the screen and the window's limit.
 	const int zoomedHeight = 24 * 20 + 61;
+	ScreenRect built;
+	auto zoomedAt = [&](unsigned long window, ScreenRect* r) {
+		return WaitUntil([&] {
+			return x.WindowGeometry(window, r) && r->height == zoomedHeight && r->x == built.x && r->y == built.y
+				&& !x.IsMaximized(window) && stripAt(*r) == strip;
+		});
+	};
 
 	ScreenRect zoomed;
 	std::vector<uint32> afterZoom;
@@ -429,29 +431,21 @@ TEST_P(VelorinE2e, AMaximizeFromTheWindowManagerDrawsWhatAFreshStartDraws)
 		unsigned long window = x.FindWindow("Velorin");
 		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 		ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Techno\n"));
-		ScreenRect built;
+		SettledPicture(x, window);
 		ASSERT_TRUE(x.WindowGeometry(window, &built));
-		std::vector<uint32> fresh = SettledPicture(x, window);
 		strip = stripAt(built);
 
 		ASSERT_TRUE(x.SetMaximized(window, true));
-		ASSERT_TRUE(laidOutAt(window, &zoomed, zoomedHeight))
-			<< "not zoomed to " << zoomedHeight << " rows: " << zoomed.width << " x " << zoomed.height;
+		ASSERT_TRUE(zoomedAt(window, &zoomed)) << "not zoomed to " << zoomedHeight << " rows at (" << built.x << ", "
+											   << built.y << "): " << zoomed.width << " x " << zoomed.height << " at ("
+											   << zoomed.x << ", " << zoomed.y << ")";
 		EXPECT_EQ(built.width, zoomed.width);
 		afterZoom = SettledPicture(x, window);
 
-		// Undone, the window manager gives the frame back: the window is what it was at the start.
-		ASSERT_TRUE(x.SetMaximized(window, false));
-		ScreenRect undone;
-		ASSERT_TRUE(laidOutAt(window, &undone, built.height))
-			<< "not back to " << built.height << " rows: " << undone.width << " x " << undone.height;
-		expectSame(SettledPicture(x, window), fresh, undone, "unmaximize");
-
-		// Zoomed once more by the title bar's button, as a user does, and left so: the next
-		// start opens at the zoomed size.
+		// Zoomed once more by the title bar's button, as a user does: it stays as it is.
 		ASSERT_TRUE(x.ClickMaximizeButton(window));
-		ASSERT_TRUE(laidOutAt(window, &zoomed, zoomedHeight));
-		expectSame(SettledPicture(x, window), afterZoom, zoomed, "second maximize");
+		ASSERT_TRUE(zoomedAt(window, &zoomed));
+		EXPECT_EQ(afterZoom, SettledPicture(x, window));
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
 	}
@@ -459,8 +453,67 @@ TEST_P(VelorinE2e, AMaximizeFromTheWindowManagerDrawsWhatAFreshStartDraws)
 	unsigned long window = x.FindWindow("Velorin");
 	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 	ScreenRect r;
-	ASSERT_TRUE(laidOutAt(window, &r, zoomedHeight)) << "not restored at " << zoomedHeight << " but " << r.height;
-	expectSame(afterZoom, SettledPicture(x, window), r, "maximize");
+	ASSERT_TRUE(zoomedAt(window, &r)) << "not restored at " << zoomedHeight << " but " << r.height;
+	EXPECT_EQ(afterZoom, SettledPicture(x, window));
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
+// A tiling window manager gives the window its whole tile, far more than its limits allow:
+// all of it is painted in the window's background, the layout keeps its size in the top-left
+// corner, and the warning before a large query is a dialog of the window, over it.
+TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAlertsAreDialogs)
+{
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 10; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, Desktop::kI3);
+	ASSERT_TRUE(x.Ok()) << "Xvfb or i3 did not start";
+	Velorin velorin(x, home, "first");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Funk\n"));
+	ScreenRect tile;
+	ASSERT_TRUE(x.WindowGeometry(window, &tile));
+	// 10 genres: at most 260 rows, 196 columns; the tile is most of the screen.
+	ASSERT_GT(tile.width, 400);
+	ASSERT_GT(tile.height, 400);
+	const int layoutHeight = 10 * 20 + 61;
+	auto painted = [&](std::string* why) {
+		std::vector<uint32> all = x.Grab(tile);
+		if (all.size() != size_t(tile.width) * size_t(tile.height)) {
+			*why = "cannot read the window";
+			return false;
+		}
+		for (int y = 0; y < tile.height; y++) {
+			for (int xx = 0; xx < tile.width; xx++) {
+				uint32 p = all[size_t(y) * size_t(tile.width) + size_t(xx)] & 0xffffff;
+				bool outside = xx >= 196 || y >= layoutHeight;
+				if (outside && p != 0xd8d8d8) {
+					*why = "pixel (" + std::to_string(xx) + ", " + std::to_string(y) + ") is " + std::to_string(p);
+					return false;
+				}
+			}
+		}
+		return true;
+	};
+	std::string why;
+	if (!WaitUntil([&] { return x.WindowGeometry(window, &tile) && painted(&why); })) {
+		WritePicture(home.Root() + "/tile.png", x.Grab(tile), tile);
+		ADD_FAILURE() << "the tile is not painted in full: " << why << " (" << home.Root() << "/tile.png)";
+	}
+	// The strip where the layout puts it: the Query button's face answers a click there.
+	ASSERT_TRUE(x.ClickAt(tile.x + 20, tile.y + layoutHeight - 59 + 9));  // "*": every box ticked
+	ASSERT_TRUE(x.ClickAt(tile.x + 30, tile.y + layoutHeight - 59 + 35));  // Query
+	unsigned long alert = x.FindWindow("Alert");
+	ASSERT_NE(0u, alert) << velorin.fProcess.Stdout();
+	EXPECT_EQ(window, x.TransientFor(alert));
+	EXPECT_TRUE(x.IsDialog(alert));
+	EXPECT_TRUE(WaitUntil([&] { return x.IsAbove(alert, window); }));
+	// A click on the window leaves the alert over it.
+	ASSERT_TRUE(x.ClickAt(tile.x + 600, tile.y + 600));
+	EXPECT_TRUE(x.IsAbove(alert, window));
+	EXPECT_TRUE(x.IsMapped(alert));
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
 }

@@ -106,6 +106,8 @@ public:
 	void ClosePopup(bekit::Badge<BMenuField>);
 	// Alerts trace themselves, not as windows.
 	void SetTraced(bool traced, bekit::Badge<BAlert>);
+	// The window an alert belongs to: its host is the dialog's owner on the desktop.
+	void SetOwner(const BWindow* owner, bekit::Badge<BAlert>);
 	// Blocks the window's thread until `done` answers true, still handling drawing and
 	// resizing; every other message waits and is handled afterwards, in order.
 	void ModalWait(const std::function<bool()>& done, bekit::Badge<BAlert>);
@@ -171,9 +173,7 @@ private:
 	// impose one outside the window's limits, and all of it is painted.
 	int32 fHostWidth;
 	int32 fHostHeight;
-	// A size outside the limits that the window set back once already.
-	int32 fRefusedWidth;
-	int32 fRefusedHeight;
+	int32 fOwnerHost;
 };
 
 namespace bekit {

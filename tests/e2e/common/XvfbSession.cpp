@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
@@ -25,7 +26,7 @@ extern char** environ;
 
 std::string DesktopName(Desktop desktop)
 {
-	return desktop == Desktop::kOpenbox ? "Openbox" : "Bare";
+	return desktop == Desktop::kOpenbox ? "Openbox" : desktop == Desktop::kI3 ? "I3" : "Bare";
 }
 
 bigtime_t Scaled(bigtime_t base)
@@ -192,10 +193,22 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 	close(fds[0]);
 	if (!number.empty())
 		fDisplay = ":" + number;
-	if (fDisplay.empty() || desktop != Desktop::kOpenbox)
+	if (fDisplay.empty() || desktop == Desktop::kBare)
 		return;
 	fManaged = false;
-	fWindowManager = SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
+	if (desktop == Desktop::kOpenbox) {
+		fWindowManager = SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
+	} else {
+		// A configuration of its own: no bar, no first-start wizard, title bars drawn.
+		std::string config = scratch + "/i3.config";
+		FILE* f = std::fopen(config.c_str(), "w");
+		if (f == nullptr)
+			return;
+		std::fputs("# i3 config file (v4)\nfont pango:DejaVu Sans 8\ndefault_border normal\n"
+				   "focus_follows_mouse no\n", f);
+		std::fclose(f);
+		fWindowManager = SpawnWindowManager({"i3", "-c", config}, fDisplay, scratch + "/i3.log");
+	}
 	if (fWindowManager <= 0)
 		return;
 	::Display* display = XOpenDisplay(fDisplay.c_str());
@@ -568,4 +581,40 @@ std::vector<std::string> ReadTraceLines(const std::string& path)
 			lines.push_back(line);
 	}
 	return lines;
+}
+
+unsigned long XvfbSession::TransientFor(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return 0;
+	Window owner = 0;
+	if (!XGetTransientForHint(display, window, &owner))
+		owner = 0;
+	XCloseDisplay(display);
+	return owner;
+}
+
+bool XvfbSession::IsDialog(unsigned long window)
+{
+	::Display* display = XOpenDisplay(fDisplay.c_str());
+	if (display == nullptr)
+		return false;
+	Atom property = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+	Atom dialog = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+	Atom type;
+	int format;
+	unsigned long count = 0, after;
+	unsigned char* data = nullptr;
+	bool found = false;
+	if (XGetWindowProperty(display, window, property, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data)
+			== Success
+		&& data != nullptr) {
+		for (unsigned long i = 0; i < count; i++)
+			found = found || reinterpret_cast<Atom*>(data)[i] == dialog;
+	}
+	if (data != nullptr)
+		XFree(data);
+	XCloseDisplay(display);
+	return found;
 }

@@ -2,7 +2,8 @@
 // and reports it through -displayfd), and the X tools a test uses on it: xdotool to find
 // windows and click at screen coordinates, a WM_DELETE_WINDOW sender (what a desktop's
 // close button does), a screenshot of the whole screen. With `Desktop::kOpenbox` a
-// reparenting window manager runs on it too, as on a user's desktop.
+// reparenting window manager runs on it too, as on a user's desktop; with `Desktop::kI3`, a
+// tiling one.
 #pragma once
 
 #include <SupportDefs.h>
@@ -20,9 +21,11 @@ struct ScreenRect {
 	int height = 0;
 };
 
-enum class Desktop { kBare, kOpenbox };
+// kI3: a tiling window manager, which gives every window the whole of its tile whatever
+// its size limits say.
+enum class Desktop { kBare, kOpenbox, kI3 };
 
-// The desktop's name for test parameters ("Bare", "Openbox").
+// The desktop's name for test parameters ("Bare", "Openbox", "I3").
 std::string DesktopName(Desktop desktop);
 // For INSTANTIATE_TEST_SUITE_P: names each run after its desktop.
 template <class ParamInfo>
@@ -96,6 +99,10 @@ public:
 	bool ClickMaximizeButton(unsigned long window);
 	// Whether the window manager lists the window as maximized in its _NET_WM_STATE.
 	bool IsMaximized(unsigned long window);
+	// The window its WM_TRANSIENT_FOR names, 0 if none.
+	unsigned long TransientFor(unsigned long window);
+	// Whether its _NET_WM_WINDOW_TYPE says it is a dialog.
+	bool IsDialog(unsigned long window);
 	// Writes the whole screen as a PNG.
 	bool Screenshot(const std::string& pngPath);
 	// Runs an X tool to completion; its exit status (-1: could not run or timed out).

@@ -221,6 +221,17 @@ int32 SdlDisplay::CreateHost(const HostOptions& options, const BMessenger& targe
 			KeepStaticGravity(window);
 			TakeStartupId(window);
 		}
+		if (x11 && options.modal && !options.popup) {
+			std::lock_guard<std::mutex> guard(lock);
+			int32 owner = options.owner;
+			if (hosts.count(owner) == 0) {
+				owner = activeHost;
+				for (auto it = activation.rbegin(); owner == 0 && it != activation.rend(); ++it)
+					owner = *it;
+			}
+			auto o = hosts.find(owner);
+			MakeDialogOf(window, o != hosts.end() && !o->second.dead ? o->second.window : nullptr);
+		}
 		// SDL may put a new X window in place of the first when the surface is first asked for
 		// (an accelerated one needs a window made for it): done while hidden, the window the
 		// desktop sees once shown is the one kept.

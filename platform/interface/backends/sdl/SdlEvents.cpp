@@ -238,10 +238,13 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			break;
 		}
 		case SDL_WINDOWEVENT_MAXIMIZED: {
-			// The zoom control. The window manager's maximized frame stands (its size comes
-			// as a size change like any other, and so does the frame an un-maximize gives
-			// back); the window's zoom hook then asks for what it wants within it. Undoing
-			// the maximize here raced that hook's own resize with the restore.
+			// The window manager's maximize is the window's zoom button: the maximize is
+			// undone at once, which gives the frame from before it back (its corner and
+			// size come as a move and a size change like any other), and the window's zoom
+			// hook then sizes it from there. The restore is asked for before the hook runs,
+			// so the window manager carries the two out in that order.
+			if (host.window != nullptr)
+				SDL_RestoreWindow(host.window);
 			BMessage m(B_ZOOM);
 			host.target.SendMessage(&m);
 			break;

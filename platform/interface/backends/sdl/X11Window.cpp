@@ -1,6 +1,7 @@
 #include "X11Window.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace bekit {
@@ -59,6 +60,22 @@ void MoveXWindow(SDL_Window* window, int32 x, int32 y)
 		return;
 	}
 	XMoveWindow(display, xwindow, x, y);
+	XFlush(display);
+}
+
+void MakeDialogOf(SDL_Window* dialog, SDL_Window* owner)
+{
+	Display* display = nullptr;
+	Window xdialog = 0;
+	if (!XWindowOf(dialog, &display, &xdialog))
+		return;
+	Display* ownerDisplay = nullptr;
+	Window xowner = 0;
+	if (owner != nullptr && XWindowOf(owner, &ownerDisplay, &xowner) && ownerDisplay == display)
+		XSetTransientForHint(display, xdialog, xowner);
+	Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+	Atom kind = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+	XChangeProperty(display, xdialog, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&kind), 1);
 	XFlush(display);
 }
 

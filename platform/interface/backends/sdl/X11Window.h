@@ -22,4 +22,8 @@ void KeepStaticGravity(SDL_Window* window);
 // Places the content area at x, y.
 void MoveXWindow(SDL_Window* window, int32 x, int32 y);
 
+// Marks a window not yet mapped as a dialog of `owner` (WM_TRANSIENT_FOR and the dialog
+// window type), so that window managers keep it above its owner and off the taskbar.
+void MakeDialogOf(SDL_Window* dialog, SDL_Window* owner);
+
 }  // namespace bekit
