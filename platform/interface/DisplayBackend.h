@@ -60,7 +60,9 @@ public:
 	virtual void SetTitle(int32 host, const std::string& title) = 0;
 	// The content area's top left corner, in screen pixels.
 	virtual void MoveHost(int32 host, int32 x, int32 y) = 0;
-	// Pixel sizes; the window has already clamped them to its limits.
+	// Pixel sizes; the window has already clamped them to its limits. Once the host has the
+	// size, the window is sent a B_WINDOW_RESIZED of it marked "be:asked": every size report
+	// sent before that one is older than the request.
 	virtual void ResizeHost(int32 host, int32 width, int32 height) = 0;
 	virtual void SetSizeLimits(int32 host, int32 minWidth, int32 maxWidth, int32 minHeight,
 		int32 maxHeight) = 0;

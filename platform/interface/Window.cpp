@@ -78,7 +78,9 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fScale(bekit::DisplayScale::Factor()),
 	fHostWidth(0),
 	fHostHeight(0),
-	fOwnerHost(0)
+	fOwnerHost(0),
+	fAskedWidth(0),
+	fAskedHeight(0)
 {
 	bekit::TextRenderer::Prepare();
 	fCanvas->SetScale(fScale);
@@ -254,6 +256,8 @@ void BWindow::ResizeTo(float width, float height)
 	fHostWidth = DeviceExtent(width);
 	fHostHeight = DeviceExtent(height);
 	ApplySize(width, height);
+	fAskedWidth = fHostWidth;
+	fAskedHeight = fHostHeight;
 	if (fHost != 0)
 		bekit::DisplayServer::Get().ResizeHost(fHost, fHostWidth, fHostHeight);
 	// Like a size change from the desktop, the hook runs on the window's thread.
@@ -679,6 +683,13 @@ void BWindow::HandleResized(BMessage* message)
 	}
 	// The host's report is in device pixels.
 	int32 dw = std::max<int32>(1, int32(std::lround(w)) + 1), dh = std::max<int32>(1, int32(std::lround(h)) + 1);
+	bool asked = false;
+	if (message->FindBool("be:asked", &asked) == B_OK && asked) {
+		// The host took the size last asked of it: a report from outside handled since the
+		// request was older, and is superseded. One asked before the last is news to no one.
+		if (dw != fAskedWidth || dh != fAskedHeight)
+			return;
+	}
 	w = bekit::DisplayScale::LogicalExtent(dw, fScale);
 	h = bekit::DisplayScale::LogicalExtent(dh, fScale);
 	float cw = w, ch = h;

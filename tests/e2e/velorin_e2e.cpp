@@ -445,7 +445,12 @@ TEST_F(VelorinOnOneDesktop, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCor
 		// Zoomed once more by the title bar's button, as a user does: it stays as it is.
 		ASSERT_TRUE(x.ClickMaximizeButton(window));
 		ASSERT_TRUE(zoomedAt(window, &zoomed));
-		EXPECT_EQ(afterZoom, SettledPicture(x, window));
+		std::vector<uint32> again = SettledPicture(x, window);
+		if (again != afterZoom) {
+			WritePicture(home.Root() + "/after-second-maximize.png", again, zoomed);
+			WritePicture(home.Root() + "/after-first-maximize.png", afterZoom, zoomed);
+			ADD_FAILURE() << "the second maximize drew another picture (" << home.Root() << ")";
+		}
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
 	}

@@ -174,6 +174,9 @@ private:
 	int32 fHostWidth;
 	int32 fHostHeight;
 	int32 fOwnerHost;
+	// The size last asked of the host, in device pixels.
+	int32 fAskedWidth;
+	int32 fAskedHeight;
 };
 
 namespace bekit {

@@ -365,6 +365,17 @@ void SdlDisplay::ResizeHost(int32 id, int32 width, int32 height)
 		SDL_SetWindowSize(it->second.window, std::max<int32>(1, width), std::max<int32>(1, height));
 		if (x11 && !it->second.popup)
 			KeepStaticGravity(it->second.window);
+		// The window may meanwhile have been told of an older size from outside (the frame
+		// an un-maximize gave back) that this one supersedes, and the echo of this one is not
+		// passed on: the size the host has from now on follows every report already sent.
+		if (!it->second.popup) {
+			BMessage m(B_WINDOW_RESIZED);
+			m.AddInt64("when", system_time());
+			m.AddFloat("width", float(width - 1));
+			m.AddFloat("height", float(height - 1));
+			m.AddBool("be:asked", true);
+			it->second.target.SendMessage(&m);
+		}
 	});
 }
 
