@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <future>
 
 namespace bekit {
@@ -38,6 +39,7 @@ std::string SdlDisplay::StartVideo()
 	bool haveDesktop = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 	if ((requested == nullptr || *requested == '\0') && !haveDesktop)
 		SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+	PreferX11(requested);
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		std::fprintf(stderr, "bekit: no display (%s); using the headless one\n", SDL_GetError());
 		SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -50,7 +52,30 @@ std::string SdlDisplay::StartVideo()
 	// dragged over one is not shown as welcome and then ignored.
 	for (uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
 		SDL_EventState(type, SDL_DISABLE);
-	return SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+	// SDL has no window framebuffer of its own on Wayland: there a window's pixels can only
+	// reach the screen through OpenGL.
+	if (driver == "wayland")
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+	return driver;
+}
+
+// Under a Wayland session with Xwayland, X11 is used: a window drawn natively needs OpenGL,
+// which without a GPU is the software rasteriser (about 100 MB and 30 threads more per
+// program). Native Wayland is used only where there is no X display.
+void SdlDisplay::PreferX11(const char* requested)
+{
+	const char* display = std::getenv("DISPLAY");
+	if (display == nullptr || *display == '\0')
+		return;
+	if (requested == nullptr || *requested == '\0') {
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+	} else if (strcasecmp(requested, "wayland") == 0) {
+		std::fprintf(stderr,
+			"bekit: SDL_VIDEODRIVER=wayland: native Wayland windows draw only through OpenGL; "
+			"using X11 (Xwayland) on DISPLAY=%s instead\n", display);
+		SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+	}
 }
 
 SdlDisplay::SdlDisplay(const std::string& driver)

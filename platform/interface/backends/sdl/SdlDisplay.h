@@ -33,6 +33,8 @@ public:
 	// there is no desktop or it cannot be reached. Answers the driver's name, "" when no
 	// video starts at all.
 	static std::string StartVideo();
+	// Picks X11 over native Wayland where both are there (see StartVideo).
+	static void PreferX11(const char* requested);
 
 	// On the display thread, after StartVideo() answered `driver`.
 	explicit SdlDisplay(const std::string& driver);
