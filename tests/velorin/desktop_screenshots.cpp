@@ -7,6 +7,8 @@
 #include <TempHome.h>
 #include <XvfbSession.h>
 
+#include <File.h>
+#include <Message.h>
 #include <Node.h>
 #include <fs_index.h>
 #include <fs_info.h>
@@ -51,12 +53,14 @@ void Shoot(XvfbSession& x, unsigned long window, const std::string& path)
 
 class Run {
 public:
-	Run(XvfbSession& x, const TempHome& home, const std::string& name)
+	Run(XvfbSession& x, const TempHome& home, const std::string& name, const std::string& extraEnv = "")
 		:
 		fX(x)
 	{
-		if (!fProcess.Start(BEKIT_BIN_DIR "/velorin", {}, {x.DisplayEnv(), "SDL_VIDEODRIVER=x11"},
-				home.Root() + "/" + name))
+		std::vector<std::string> env = {x.DisplayEnv(), "SDL_VIDEODRIVER=x11"};
+		if (!extraEnv.empty())
+			env.push_back(extraEnv);
+		if (!fProcess.Start(BEKIT_BIN_DIR "/velorin", {}, env, home.Root() + "/" + name))
 			Fail("cannot start velorin");
 		fWindow = x.FindWindow("Velorin");
 		if (fWindow == 0)
@@ -164,6 +168,32 @@ void ShootQueryWindow(const std::string& dir)
 	x.SendDeleteWindow(viewer);
 }
 
+// Genres in other scripts, found by live discovery (the built-in table is Latin), and one of
+// 200 characters that ends in an ellipsis.
+void ShootAnyScript(XvfbSession& x, const std::string& dir)
+{
+	TempHome home;
+	Library library(home);
+	std::string music = library.AddVolume("music");
+	std::string longGenre;
+	while (longGenre.size() < 200)
+		longGenre += "Progressive Psychedelic Space ";
+	longGenre.resize(200);
+	const std::string genres[] = {"日本のロック", "한국 록", "हिंदी पॉप", "🎸 Guitar", "موسيقى عربية", "Русский рок",
+		"מוזיקה ישראלית", "Música Popular Brasileira", longGenre};
+	int n = 0;
+	for (const std::string& genre : genres)
+		library.AddTrack(music, "t" + std::to_string(n++) + ".mp3", genre);
+	BMessage settings;
+	settings.AddBool("live", true);
+	BFile file((home.Config() + "/Orvanta.Velorin").c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+	if (settings.Flatten(&file) != B_OK)
+		return Fail("cannot write the settings for live discovery");
+	Run velorin(x, home, "scripts");
+	if (velorin.fWindow != 0)
+		Shoot(x, velorin.fWindow, dir + "/velorin-any-script.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +240,12 @@ int main(int argc, char** argv)
 			x.Key("Return");
 		}
 	}
+	{
+		// The same window at scale 2, from the same settings: the saved frame is logical.
+		Run scaled(x, home, "three-at-2", "BEKIT_SCALE=2");
+		if (scaled.fWindow != 0)
+			Shoot(x, scaled.fWindow, dir + "/velorin-scale-2.png");
+	}
 	for (int32 i = 0; i < kSortedGenreCount; i++)
 		library.AddTrack(one, "g" + std::to_string(i) + ".mp3", sorted_genres[i]);
 	{
@@ -229,6 +265,7 @@ int main(int argc, char** argv)
 			x.Key("Escape");
 		}
 	}
+	ShootAnyScript(x, dir);
 	ShootQueryWindow(dir);
 	return sFailures == 0 ? 0 : 1;
 }
