@@ -80,7 +80,8 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fHostHeight(0),
 	fOwnerHost(0),
 	fAskedWidth(0),
-	fAskedHeight(0)
+	fAskedHeight(0),
+	fZoomAsks(false)
 {
 	bekit::TextRenderer::Prepare();
 	fCanvas->SetScale(fScale);
@@ -251,8 +252,15 @@ void BWindow::ResizeTo(float width, float height)
 	if (std::isnan(width) || std::isnan(height))
 		return;
 	ClampSize(&width, &height);
-	if (width == fFrame.Width() && height == fFrame.Height())
+	if (width == fFrame.Width() && height == fFrame.Height()) {
+		// The host is on its way back to the frame from before a maximize: it needs telling.
+		if (fZoomAsks && fHost != 0) {
+			fHostWidth = fAskedWidth = DeviceExtent(width);
+			fHostHeight = fAskedHeight = DeviceExtent(height);
+			bekit::DisplayServer::Get().ResizeHost(fHost, fHostWidth, fHostHeight);
+		}
 		return;
+	}
 	fHostWidth = DeviceExtent(width);
 	fHostHeight = DeviceExtent(height);
 	ApplySize(width, height);
@@ -795,8 +803,12 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 				return;
 			}
 			case B_ZOOM:
-				if ((fFlags & B_NOT_ZOOMABLE) == 0)
+				if ((fFlags & B_NOT_ZOOMABLE) == 0) {
+					bool restored = false;
+					fZoomAsks = message->FindBool("be:restored", &restored) == B_OK && restored;
 					Zoom();
+					fZoomAsks = false;
+				}
 				return;
 			case bekit::kMsgUpdate:
 				fUpdatePending = false;

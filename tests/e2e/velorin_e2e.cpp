@@ -108,6 +108,12 @@ protected:
 	Library library{home};
 };
 
+// The stacking window managers with a maximize: openbox's honours the size limits, fluxbox's
+// ignores them.
+class VelorinMaximized : public VelorinE2e {};
+INSTANTIATE_TEST_SUITE_P(On, VelorinMaximized, ::testing::Values(Desktop::kOpenbox, Desktop::kFluxbox),
+	DesktopParamName<::testing::TestParamInfo<Desktop>>);
+
 }  // namespace
 
 TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
@@ -402,14 +408,14 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 // it is again what it was.
 // The window manager's maximize is the window's zoom button: the height fits the list, the
 // width and the top-left corner stay, and the window draws what a fresh start at that size
-// draws. A second maximize (the title bar's button) is one more zoom, and the next start opens
-// at the zoomed frame.
-TEST_F(VelorinOnOneDesktop, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner)
+// draws. A second maximize (under openbox, the title bar's button) is one more zoom, and the
+// next start opens at the zoomed frame.
+TEST_P(VelorinMaximized, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner)
 {
 	std::string one = library.AddVolume("one");
 	for (int k = 0; k < 24; k++)
 		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
-	XvfbSession x(home.Root(), 1024, 768, Desktop::kOpenbox);
+	XvfbSession x(home.Root(), 1024, 768, GetParam());
 	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
 
 	std::vector<uint32> strip;
@@ -442,8 +448,11 @@ TEST_F(VelorinOnOneDesktop, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCor
 		EXPECT_EQ(built.width, zoomed.width);
 		afterZoom = SettledPicture(x, window);
 
-		// Zoomed once more by the title bar's button, as a user does: it stays as it is.
-		ASSERT_TRUE(x.ClickMaximizeButton(window));
+		// Zoomed once more, by the title bar's button as a user does: it stays as it is.
+		if (GetParam() == Desktop::kOpenbox)
+			ASSERT_TRUE(x.ClickMaximizeButton(window));
+		else
+			ASSERT_TRUE(x.SetMaximized(window, true));
 		ASSERT_TRUE(zoomedAt(window, &zoomed));
 		std::vector<uint32> again = SettledPicture(x, window);
 		if (again != afterZoom) {

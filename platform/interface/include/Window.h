@@ -177,6 +177,8 @@ private:
 	// The size last asked of the host, in device pixels.
 	int32 fAskedWidth;
 	int32 fAskedHeight;
+	// While a zoom that undoes a window manager's maximize runs.
+	bool fZoomAsks;
 };
 
 namespace bekit {

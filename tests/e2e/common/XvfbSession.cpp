@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -26,7 +27,12 @@ extern char** environ;
 
 std::string DesktopName(Desktop desktop)
 {
-	return desktop == Desktop::kOpenbox ? "Openbox" : desktop == Desktop::kI3 ? "I3" : "Bare";
+	switch (desktop) {
+		case Desktop::kOpenbox: return "Openbox";
+		case Desktop::kI3: return "I3";
+		case Desktop::kFluxbox: return "Fluxbox";
+		default: return "Bare";
+	}
 }
 
 bigtime_t Scaled(bigtime_t base)
@@ -198,6 +204,12 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 	fManaged = false;
 	if (desktop == Desktop::kOpenbox) {
 		fWindowManager = SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
+	} else if (desktop == Desktop::kFluxbox) {
+		// Its settings in a home of its own (it writes ~/.fluxbox at its first start).
+		std::string flux = scratch + "/fluxbox";
+		std::filesystem::create_directories(flux);
+		fWindowManager = SpawnWindowManager({"env", "HOME=" + flux, "fluxbox"}, fDisplay,
+			scratch + "/fluxbox.log");
 	} else {
 		// A configuration of its own: no bar, no first-start wizard, title bars drawn.
 		std::string config = scratch + "/i3.config";

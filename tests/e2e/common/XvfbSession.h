@@ -22,10 +22,10 @@ struct ScreenRect {
 };
 
 // kI3: a tiling window manager, which gives every window the whole of its tile whatever
-// its size limits say.
-enum class Desktop { kBare, kOpenbox, kI3 };
+// its size limits say; kFluxbox: a stacking one whose maximize ignores them.
+enum class Desktop { kBare, kOpenbox, kI3, kFluxbox };
 
-// The desktop's name for test parameters ("Bare", "Openbox", "I3").
+// The desktop's name for test parameters ("Bare", "Openbox", "I3", "Fluxbox").
 std::string DesktopName(Desktop desktop);
 // For INSTANTIATE_TEST_SUITE_P: names each run after its desktop.
 template <class ParamInfo>

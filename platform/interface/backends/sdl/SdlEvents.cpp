@@ -229,6 +229,7 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			break;
 		}
 		case SDL_WINDOWEVENT_MOVED: {
+
 			if (host.popup)
 				break;
 			BMessage m(B_WINDOW_MOVED);
@@ -242,10 +243,13 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			// undone at once, which gives the frame from before it back (its corner and
 			// size come as a move and a size change like any other), and the window's zoom
 			// hook then sizes it from there. The restore is asked for before the hook runs,
-			// so the window manager carries the two out in that order.
+			// so the window manager carries the two out in that order; the hook's size is
+			// asked of the host even when the maximize's own size report has already given
+			// the window that size.
 			if (host.window != nullptr)
 				SDL_RestoreWindow(host.window);
 			BMessage m(B_ZOOM);
+			m.AddBool("be:restored", true);
 			host.target.SendMessage(&m);
 			break;
 		}
