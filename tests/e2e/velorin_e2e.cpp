@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <File.h>
+#include <Message.h>
 #include <OS.h>
 #include <PngWriter.h>
 
@@ -80,13 +82,14 @@ int Hey(const TempHome& home, const Strings& args)
 
 class Velorin {
 public:
-	Velorin(const XvfbSession& x, const TempHome& home, const std::string& name)
+	Velorin(const XvfbSession& x, const TempHome& home, const std::string& name, const std::string& extraEnv = "")
 		:
 		fTrace(home.Root() + "/trace.jsonl")
 	{
-		EXPECT_TRUE(fProcess.Start(BEKIT_BIN_DIR "/velorin", {},
-			{x.DisplayEnv(), "BEKIT_TRACE=" + fTrace, "SDL_VIDEODRIVER=x11"},
-			home.Root() + "/" + name));
+		std::vector<std::string> env = {x.DisplayEnv(), "BEKIT_TRACE=" + fTrace, "SDL_VIDEODRIVER=x11"};
+		if (!extraEnv.empty())
+			env.push_back(extraEnv);
+		EXPECT_TRUE(fProcess.Start(BEKIT_BIN_DIR "/velorin", {}, env, home.Root() + "/" + name));
 	}
 
 	ChildProcess fProcess;
@@ -473,6 +476,56 @@ TEST_P(VelorinMaximized, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
 }
 
+// At scale 2 the window is twice as large on the screen, a click lands on the control drawn
+// under it, and the settings keep the logical frame.
+TEST_F(VelorinOnOneDesktop, AtScaleTwoTheWindowIsTwiceAsLargeAndTheSettingsStayLogical)
+{
+	std::string one = library.AddVolume("one");
+	for (int k = 0; k < 3; k++)
+		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	XvfbSession x(home.Root(), 1024, 768, Desktop::kOpenbox);
+	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
+	{
+		Velorin velorin(x, home, "scaled", "BEKIT_SCALE=2");
+		unsigned long window = x.FindWindow("Velorin");
+		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+		ScreenRect r;
+		// Three genres: the minimum height, 161 rows; 196 columns.
+		ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.width == 392 && r.height == 322; }))
+			<< r.width << " x " << r.height;
+		EXPECT_EQ(200, r.x);
+		EXPECT_EQ(200, r.y);
+		SettledPicture(x, window);
+		// The Live box, at (140, 2)-(190, 17) in the strip 60 rows from the bottom.
+		ASSERT_TRUE(x.ClickAt(r.x + 2 * 150, r.y + r.height - 2 * 59 + 2 * 9));
+		ASSERT_TRUE(WaitUntil([&] {
+			std::vector<uint32> box = x.Grab(ScreenRect{r.x + 2 * 141, r.y + r.height - 2 * 59 + 2 * 3, 24, 24});
+			return std::count(box.begin(), box.end(), 0xff000000u) > 10;
+		})) << "the Live box shows no tick";
+		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
+	}
+	BMessage settings;
+	BFile file((home.Config() + "/Orvanta.Velorin").c_str(), B_READ_ONLY);
+	ASSERT_EQ(B_OK, settings.Unflatten(&file));
+	bool live = false;
+	EXPECT_EQ(B_OK, settings.FindBool("live", &live));
+	EXPECT_TRUE(live);
+	BRect frame;
+	ASSERT_EQ(B_OK, settings.FindRect("winrect", &frame));
+	EXPECT_EQ(BRect(100, 100, 295, 260), frame);
+
+	// At scale 1 the same settings open the same logical frame.
+	Velorin velorin(x, home, "plain", "BEKIT_SCALE=1");
+	unsigned long window = x.FindWindow("Velorin");
+	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
+	ScreenRect r;
+	EXPECT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.width == 196 && r.height == 161 && r.x == 100; }))
+		<< r.width << " x " << r.height << " at " << r.x;
+	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
+	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
+}
+
 // A tiling window manager gives the window its whole tile, far more than its limits allow:
 // all of it is painted in the window's background, the layout keeps its size in the top-left
 // corner, and the warning before a large query is a dialog of the window, over it.
@@ -481,6 +534,9 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 	std::string one = library.AddVolume("one");
 	for (int k = 0; k < 10; k++)
 		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
+	home.WriteFile("home/.local/share/applications/queries.desktop",
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"MimeType=application/x-vnd.Be-query;\n");
 	XvfbSession x(home.Root(), 1024, 768, Desktop::kI3);
 	ASSERT_TRUE(x.Ok()) << "Xvfb or i3 did not start";
 	Velorin velorin(x, home, "first");
@@ -528,6 +584,30 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 	ASSERT_TRUE(x.ClickAt(tile.x + 600, tile.y + 600));
 	EXPECT_TRUE(x.IsAbove(alert, window));
 	EXPECT_TRUE(x.IsMapped(alert));
+
+	// A click on the window gave the focus back to the alert: Escape answers it.
+	ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == alert; }));
+	ASSERT_TRUE(x.Key("Escape"));
+	ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
+
+	// With one genre ticked, Query opens the viewer, which i3 tiles beside the window: both
+	// tiles are painted in full.
+	ASSERT_TRUE(x.ClickAt(tile.x + 20, tile.y + layoutHeight - 59 + 9));  // "*": every box cleared
+	ASSERT_TRUE(x.ClickAt(tile.x + 40, tile.y + 10));  // the first genre
+	std::vector<unsigned long> known = x.VisibleWindows();
+	ASSERT_TRUE(x.ClickAt(tile.x + 30, tile.y + layoutHeight - 59 + 35));  // Query
+	unsigned long viewer = x.NewWindow(known);
+	ASSERT_NE(0u, viewer) << velorin.fProcess.Stdout() << velorin.fProcess.Stderr();
+	ScreenRect v;
+	auto mostlyPainted = [&](const ScreenRect& r) {
+		std::vector<uint32> all = x.Grab(r);
+		size_t black = size_t(std::count_if(all.begin(), all.end(), [](uint32 p) { return (p & 0xffffff) == 0; }));
+		return !all.empty() && black * 20 < all.size();
+	};
+	EXPECT_TRUE(WaitUntil([&] { return x.WindowGeometry(viewer, &v) && v.width > 300 && mostlyPainted(v); }))
+		<< "the viewer's tile is not painted: " << v.width << " x " << v.height;
+	EXPECT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &tile) && painted(&why); })) << why;
+	x.SendDeleteWindow(viewer);
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
 }

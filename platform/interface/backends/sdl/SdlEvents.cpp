@@ -91,6 +91,18 @@ void SdlDisplay::HandleMouseButton(const SDL_Event& e, bool down)
 	if (down) {
 		if (ModalBlocks(id)) {
 			beep();
+			// The alert that holds the window back comes to the front with the focus, as
+			// the dialog of the window clicked.
+			for (auto& [mid, modal] : hosts) {
+				if (modal.modal && modal.shown && !modal.dead && modal.window != nullptr) {
+					SetActive(mid);
+					if (x11) {
+						SDL_RaiseWindow(modal.window);
+						SDL_SetWindowInputFocus(modal.window);
+					}
+					break;
+				}
+			}
 			return;
 		}
 		buttons |= bit;
