@@ -86,7 +86,9 @@ bool Inject(BWindow* window, BPoint where, int kind)
 	if (!HostOf(window, &host, kDefaultTimeout))
 		return false;
 	DisplayServer& display = DisplayServer::Get();
-	int32 x = int32(where.x), y = int32(where.y);
+	// The host takes device pixels: the window's scale times its logical point.
+	float scale = window->bekit_Scale();
+	int32 x = int32(where.x * scale), y = int32(where.y * scale);
 	switch (kind) {
 		case 0: InjectMouseButton(host, x, y, true); break;
 		case 1: InjectMouseMove(host, x, y); break;
@@ -160,7 +162,7 @@ bool TurnWheel(BWindow* window, BPoint windowPoint, int32 notchesDown)
 	int32 host = 0;
 	if (!HostOf(window, &host, kDefaultTimeout))
 		return false;
-	InjectMouseMove(host, int32(windowPoint.x), int32(windowPoint.y));
+	InjectMouseMove(host, int32(windowPoint.x * window->bekit_Scale()), int32(windowPoint.y * window->bekit_Scale()));
 	InjectWheel(host, notchesDown);
 	DisplayServer::Get().Sync();
 	return true;

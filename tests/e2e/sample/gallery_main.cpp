@@ -111,6 +111,7 @@ int main(int argc, char** argv)
 	BRect menuFrame = open != nullptr ? open->Frame() : BRect();
 	BPoint menuAt = open != nullptr ? bekit::KitInspector::PopupScreenOrigin(window) - window->Frame().LeftTop() : BPoint();
 	int32 host = bekit::KitInspector::Host(window);
+	float scale = window->bekit_Scale();
 	window->Unlock();
 	std::vector<uint32> pixels, menuPixels;
 	int32 w = 0, h = 0, mw = 0, mh = 0;
@@ -120,13 +121,13 @@ int main(int argc, char** argv)
 		window->bekit_RedrawAll();
 		window->Unlock();
 		for (int32 id = host + 1; id < host + 64; id++) {
-			if (display.Snapshot(id, &menuPixels, &mw, &mh) && mw == int32(menuFrame.Width()) + 1)
+			if (display.Snapshot(id, &menuPixels, &mw, &mh) && mw == int32((menuFrame.Width() + 1) * scale))
 				break;
 			menuPixels.clear();
 		}
 		// The pop-up may reach outside the window: the picture grows to hold it, on a
 		// darker desktop.
-		int32 ox = int32(menuAt.x), oy = int32(menuAt.y);
+		int32 ox = int32(menuAt.x * scale), oy = int32(menuAt.y * scale);
 		int32 cw = std::max(w, ox + mw), ch = std::max(h, oy + mh);
 		std::vector<uint32> canvas(size_t(cw) * size_t(ch), 0xff5a7896u);
 		for (int32 y = 0; y < h; y++) {
