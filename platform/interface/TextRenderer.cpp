@@ -1,5 +1,7 @@
 #include "TextRenderer.h"
 
+#include "DisplayScale.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -68,9 +70,11 @@ struct TextRenderer::Impl {
 		pango_cairo_context_set_font_options(metricsContext, options);
 		cairo_font_options_destroy(options);
 		pango_context_set_round_glyph_positions(context, TRUE);
-		// Loads the base font and fontconfig's cache now rather than at the first label.
-		PangoLayout* warm = Layout("Ag", 12, -1);
-		g_object_unref(warm);
+		// Loads the base font, its metrics and fontconfig's cache now rather than at the first
+		// label: at the size labels have (12 logical pixels) on this display.
+		int32 px = PixelSize(12 * DisplayScale::Factor());
+		Width("Ag", px);
+		Height(px);
 	}
 
 	PangoFontDescription* Font(int32 px)
