@@ -32,7 +32,6 @@
 
 namespace {
 
-
 void TraceWindow(const std::string& title, const char* state)
 {
 	if (!bekit::TraceEnabled())
