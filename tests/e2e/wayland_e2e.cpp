@@ -74,6 +74,12 @@ TEST(VelorinOnWayland, ItRunsThroughXwaylandAndItsNoticeFloatsOverTheWindow)
 		EXPECT_LT(tree.find("\"name\": \"Velorin\""), tree.find("\"name\": \"Alert\""));
 	}
 
+	// Answered from the keyboard: the notice has the focus.
+	ChildProcess key;
+	ASSERT_TRUE(sway.Start(key, "xdotool", {"key", "Return"}, {}, home.Root() + "/key"));
+	EXPECT_EQ(0, key.Wait(Scaled(10000000))) << key.Stderr();
+	EXPECT_TRUE(WaitUntil([&] { return ReadAll(trace).find("\"event\":\"alert\"") != std::string::npos; }))
+		<< ReadAll(trace);
 	kill(velorin.Pid(), SIGTERM);
 	EXPECT_EQ(0, velorin.Wait(Scaled(15000000))) << velorin.Stderr();
 }

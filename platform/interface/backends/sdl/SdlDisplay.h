@@ -78,6 +78,10 @@ private:
 	int32 IdBySdl(uint32 sdlId);
 	void Send(const Host& host, BMessage& message);
 	bool ModalBlocks(int32 id);
+	// The shown modal host (an alert), 0 when there is none; only under `lock`.
+	int32 ModalHost();
+	// Brings it to the front with the focus.
+	void FocusModal();
 	void SetActive(int32 id, bool raise = true);
 	void Forget(int32 id);
 	void PresentDirty();

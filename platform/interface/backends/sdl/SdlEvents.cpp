@@ -62,6 +62,27 @@ void SdlDisplay::CheckDeadWindows()
 	}
 }
 
+int32 SdlDisplay::ModalHost()
+{
+	for (auto& [id, host] : hosts) {
+		if (host.modal && host.shown && !host.dead && host.window != nullptr)
+			return id;
+	}
+	return 0;
+}
+
+void SdlDisplay::FocusModal()
+{
+	auto it = hosts.find(ModalHost());
+	if (it == hosts.end())
+		return;
+	SetActive(it->first, false);
+	if (x11) {
+		SDL_RaiseWindow(it->second.window);
+		SDL_SetWindowInputFocus(it->second.window);
+	}
+}
+
 void SdlDisplay::HandleMouseButton(const SDL_Event& e, bool down)
 {
 	std::lock_guard<std::mutex> guard(lock);
@@ -91,18 +112,7 @@ void SdlDisplay::HandleMouseButton(const SDL_Event& e, bool down)
 	if (down) {
 		if (ModalBlocks(id)) {
 			beep();
-			// The alert that holds the window back comes to the front with the focus, as
-			// the dialog of the window clicked.
-			for (auto& [mid, modal] : hosts) {
-				if (modal.modal && modal.shown && !modal.dead && modal.window != nullptr) {
-					SetActive(mid);
-					if (x11) {
-						SDL_RaiseWindow(modal.window);
-						SDL_SetWindowInputFocus(modal.window);
-					}
-					break;
-				}
-			}
+			FocusModal();
 			return;
 		}
 		buttons |= bit;
@@ -192,8 +202,14 @@ void SdlDisplay::HandleKey(const SDL_Event& e, bool down)
 	auto it = hosts.find(id);
 	if (it == hosts.end() || it->second.dead)
 		return;
-	if (ModalBlocks(id))
-		return;
+	// Keys typed while the desktop still gives the focus to a window an alert holds back are
+	// the alert's.
+	if (ModalBlocks(id)) {
+		id = ModalHost();
+		it = hosts.find(id);
+		if (it == hosts.end() || it->second.dead)
+			return;
+	}
 	int32 rawKey = 0;
 	int32 byte = KeyByte(sym, mod, &rawKey);
 	if (byte == 0)
@@ -272,6 +288,10 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 					if (oid == activeHost && other.window != nullptr && x11)
 						SDL_SetWindowInputFocus(other.window);
 				}
+			} else if (ModalBlocks(id)) {
+				// A window manager that focuses the window an alert holds back (i3 on a
+				// click) sends the focus on to the alert, its dialog.
+				FocusModal();
 			} else {
 				SetActive(id);
 			}
