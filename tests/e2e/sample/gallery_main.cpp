@@ -18,6 +18,7 @@
 #include <UiTest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
 		window->bekit_RedrawAll();
 		window->Unlock();
 		for (int32 id = host + 1; id < host + 64; id++) {
-			if (display.Snapshot(id, &menuPixels, &mw, &mh) && mw == int32((menuFrame.Width() + 1) * scale))
+			if (display.Snapshot(id, &menuPixels, &mw, &mh) && mw == int32(std::lround((std::lround(menuFrame.Width()) + 1) * scale)))
 				break;
 			menuPixels.clear();
 		}
