@@ -2,6 +2,8 @@
 
 #include <View.h>
 
+#include <vector>
+
 namespace match_columns {
 
 namespace {
@@ -24,21 +26,6 @@ size_t LastSlash(const std::string& path)
 {
 	size_t slash = path.rfind('/');
 	return slash == std::string::npos ? 0 : slash;
-}
-
-// Drops trailing bytes until `text` ends on a whole UTF-8 character.
-void DropPartialCharacter(std::string& text)
-{
-	size_t end = text.size();
-	size_t start = end;
-	while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80)
-		start--;
-	if (start == 0)
-		return;
-	unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-	size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-	if (end - (start - 1) < need)
-		text.resize(start - 1);
 }
 
 }  // namespace
@@ -117,14 +104,25 @@ std::string Fit(const BView* view, const std::string& text, float width)
 {
 	if (view->StringWidth(text.c_str()) <= width)
 		return text;
-	std::string cut = text;
-	while (!cut.empty()) {
-		cut.pop_back();
-		DropPartialCharacter(cut);
-		if (view->StringWidth((cut + "\u2026").c_str()) <= width)
-			return cut + "\u2026";
+	// The longest start of whole characters that fits with the ellipsis, found by halving:
+	// a long path measured one character shorter at a time cost a layout per character.
+	std::vector<size_t> ends;
+	for (size_t i = 1; i <= text.size(); i++) {
+		if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+			ends.push_back(i);
 	}
-	return "";
+	size_t low = 0, high = ends.size();  // ends[k - 1] fits for every k <= low
+	while (low < high) {
+		size_t mid = (low + high + 1) / 2;
+		std::string cut = text.substr(0, ends[mid - 1]);
+		if (view->StringWidth((cut + "\u2026").c_str()) <= width)
+			low = mid;
+		else
+			high = mid - 1;
+	}
+	if (low == 0)
+		return view->StringWidth("\u2026") <= width ? "\u2026" : "";
+	return text.substr(0, ends[low - 1]) + "\u2026";
 }
 
 }  // namespace match_columns
