@@ -2,7 +2,9 @@
 // exact-match `query` of a small genre in the same run; with mpd and mpc installed, also
 // the music daemon's `mpc list genre` over the same files.
 //
-//   bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep]
+//   bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep] [--landed BIN]
+//     --landed: rows for the query and lsindex of another build's bin directory, in the
+//     same turns as this build's, with and without the keeper's word
 //     files in folders of 10 as albums are laid out (--per-folder 100: the older flat
 //     layout, which hides the per-folder cost); the library goes in $BEKIT_BENCH_DIR, else
 //     /var/tmp
@@ -75,13 +77,72 @@ struct Run {
 	std::string out;
 };
 
+// One request of mpd's protocol ("@mpd PORT REQUEST"), sent from this process: mpc 0.34 has
+// no `count`, and a client of its own would only add a process start to the peer's time.
+Run AskDaemon(int port, const std::string& request)
+{
+	Run run;
+	int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	struct sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(uint16_t(port));
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	if (fd < 0 || connect(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+		if (fd >= 0)
+			close(fd);
+		return run;
+	}
+	std::string text = request + "\n";
+	std::string got;
+	char buffer[65536];
+	ssize_t length;
+	bool sent = false;
+	while ((length = read(fd, buffer, sizeof buffer)) > 0) {
+		got.append(buffer, size_t(length));
+		if (!sent && got.find('\n') != std::string::npos) {
+			// The greeting "OK MPD ..." came: the request now, and its answer after it.
+			if (write(fd, text.data(), text.size()) != ssize_t(text.size()))
+				break;
+			sent = true;
+			got.clear();
+		} else if (sent && (got.size() >= 3 && (got.compare(got.size() - 3, 3, "OK\n") == 0
+			|| got.find("ACK ") != std::string::npos)))
+			break;
+	}
+	close(fd);
+	run.exit = sent && got.find("ACK ") == std::string::npos ? 0 : 1;
+	run.out = got;
+	return run;
+}
+
 // Runs argv, its standard output collected, standard error left alone unless `quiet`.
+// Leading NAME=VALUE words are set in its environment, as env(1) would, without its exec.
 Run Spawn(const std::vector<std::string>& args, bool quiet = false)
 {
+	if (args.size() == 3 && args[0] == "@mpd")
+		return AskDaemon(atoi(args[1].c_str()), args[2]);
 	std::vector<char*> argv;
-	for (const std::string& a : args)
-		argv.push_back(const_cast<char*>(a.c_str()));
+	std::vector<std::string> assignments;
+	for (const std::string& a : args) {
+		size_t equals = a.find('=');
+		if (argv.empty() && equals != std::string::npos && equals > 0
+			&& a.find('/') > equals)
+			assignments.push_back(a);
+		else
+			argv.push_back(const_cast<char*>(a.c_str()));
+	}
 	argv.push_back(nullptr);
+	std::vector<char*> envp;
+	for (const std::string& a : assignments)
+		envp.push_back(const_cast<char*>(a.c_str()));
+	for (char** e = environ; *e; e++) {
+		bool replaced = false;
+		for (const std::string& a : assignments)
+			replaced = replaced || strncmp(*e, a.c_str(), a.find('=') + 1) == 0;
+		if (!replaced)
+			envp.push_back(*e);
+	}
+	envp.push_back(nullptr);
 	int out[2];
 	Run run;
 	if (pipe(out) != 0)
@@ -93,7 +154,7 @@ Run Spawn(const std::vector<std::string>& args, bool quiet = false)
 	if (quiet)
 		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 	pid_t pid;
-	int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+	int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
 	char buffer[65536];
@@ -117,7 +178,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 // Median wall-clock seconds of `runs` runs of each command, run by turns so that a drift in
 // the machine's load reaches them alike; each command's first output in *first.
 std::vector<double> Medians(const std::vector<std::vector<std::string>>& commands, int runs,
-	std::vector<Run>* first)
+	std::vector<Run>* first, std::vector<std::vector<double>>* all = nullptr)
 {
 	std::vector<std::vector<double>> times(commands.size());
 	first->assign(commands.size(), Run());
@@ -138,6 +199,8 @@ std::vector<double> Medians(const std::vector<std::vector<std::string>>& command
 		std::sort(t.begin(), t.end());
 		medians.push_back(t[t.size() / 2]);
 	}
+	if (all)
+		*all = std::move(times);
 	return medians;
 }
 
@@ -264,6 +327,10 @@ public:
 		return argv;
 	}
 	Run Mpc(const std::vector<std::string>& args) const { return Spawn(Command(args)); }
+	std::vector<std::string> Request(const std::string& request) const
+	{
+		return {"@mpd", std::to_string(fPort), request};
+	}
 
 private:
 	std::string fDir;
@@ -280,7 +347,8 @@ int main(int argc, char** argv)
 	bool keep = false;
 	int perFolder = 10;
 	std::vector<int> numbers;
-	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep]\n";
+	std::string landed;  // the bin directory of another build, for rows of its own
+	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep] [--landed BIN]\n";
 	for (int i = 1; i < argc; i++) {
 		if (BenchArgs::IsHelp(argv[i])) {
 			fputs(usage, stdout);
@@ -289,6 +357,8 @@ int main(int argc, char** argv)
 			base = argv[++i];
 		else if (strcmp(argv[i], "--per-folder") == 0 && i + 1 < argc && atoi(argv[i + 1]) > 0)
 			perFolder = atoi(argv[++i]);
+		else if (strcmp(argv[i], "--landed") == 0 && i + 1 < argc)
+			landed = argv[++i];
 		else if (strcmp(argv[i], "--keep") == 0)
 			keep = true;
 		else if (atoi(argv[i]) > 0)
@@ -362,6 +432,56 @@ int main(int argc, char** argv)
 		const Run query = firsts[0];
 		const Run values = firsts[1];
 		const Run listed = daemon ? firsts[2] : Run();
+
+		// The same turns once more: with the keeper's word, without it (every hit and every
+		// directory looked at, as before the keeper vouched), another build's, the peer's.
+		struct Row {
+			std::string label;
+			std::vector<std::string> command;
+		};
+		const std::string smallQuery = "Audio:Genre=='" + small + "'";
+		std::vector<Row> rows = {
+			{"`query` of the 12-file genre, vouched", queryCommand},
+			{"`query` of the 12-file genre, `BEKIT_VOUCHER=off`",
+				{"BEKIT_VOUCHER=off", bin + "/query", "-d", music, smallQuery}},
+			{"`lsindex -v`, vouched", valuesCommand},
+			{"`lsindex -v`, `BEKIT_VOUCHER=off`",
+				{"BEKIT_VOUCHER=off", bin + "/lsindex", "-v", "Audio:Genre", "-d", music}},
+		};
+		if (!landed.empty()) {
+			rows.push_back({"`query` of the 12-file genre, landed build",
+				{landed + "/query", "-d", music, smallQuery}});
+			rows.push_back({"`lsindex -v`, landed build",
+				{landed + "/lsindex", "-v", "Audio:Genre", "-d", music}});
+		}
+		if (daemon) {
+			rows.push_back({"peer: `mpc find genre` (12 files)", daemon->Command({"find", "genre", small})});
+			rows.push_back({"peer: `mpc list genre`", daemon->Command({"list", "genre"})});
+			rows.push_back({"peer: `count group genre`, one request from this process (no process start)",
+				daemon->Request("count group genre")});
+		}
+		std::vector<std::vector<std::string>> turns;
+		for (const Row& row : rows)
+			turns.push_back(row.command);
+		std::vector<Run> rowFirsts;
+		std::vector<std::vector<double>> rowTimes;
+		std::vector<double> rowMedians = Medians(turns, runs, &rowFirsts, &rowTimes);
+		printf("\n| same turns, %d runs | median | range | vs. `lsindex -v`, vouched |\n|---|---|---|---|\n", runs);
+		for (size_t r = 0; r < rows.size(); r++)
+			printf("| %s | %.2f ms | %.2f to %.2f ms | %.2fx |\n", rows[r].label.c_str(),
+				rowMedians[r] * 1000, rowTimes[r].front() * 1000, rowTimes[r].back() * 1000,
+				rowMedians[r] / rowMedians[2]);
+		for (size_t r = 0; r < rows.size(); r++) {
+			bool isQuery = rows[r].label.find("12-file") != std::string::npos
+				|| rows[r].label.find("find") != std::string::npos;
+			size_t want = isQuery ? size_t(kSmallGenreFiles) : size_t(kGenres);
+			if (rows[r].label.find("count group") == std::string::npos
+				&& Lines(rowFirsts[r].out) != want) {
+				fprintf(stderr, "%s: %zu lines, not %zu\n", rows[r].label.c_str(),
+					Lines(rowFirsts[r].out), want);
+				return 1;
+			}
+		}
 		// Still answered from them at the end (no writer changed a row meanwhile).
 		if (OnIndexes(data, kKeptAndCurrent) != 1)
 			throw std::runtime_error("the kept counts went stale during the measurement");

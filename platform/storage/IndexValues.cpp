@@ -20,6 +20,7 @@
 #include <IndexLock.h>
 #include "index/StatementCache.h"
 #include <IndexTransaction.h>
+#include <IndexVoucher.h>
 #include <ValueCountCache.h>
 #include <VolumeTable.h>
 
@@ -153,6 +154,11 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	status_t status = AttrIndex::Open(volume, false, &index);
 	if (status != B_OK)
 		return status;
+	// Asked before anything is read: the keeper's answer comes once every change made
+	// before the call is in the index (IndexVoucher.h).
+	IndexVoucher voucher;
+	voucher.Ask(volume);
+	auto vouched = [&](const std::string& directory) { return voucher.Covers(directory); };
 	IndexLock lock(*index);
 	status = index->IndexType(name, type);
 	if (status != B_OK)
@@ -169,8 +175,9 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	index->ListedDirectories(name, &listed);
 	if (kept.cached && int64(listed.size()) == kept.directories
 		&& std::all_of(listed.begin(), listed.end(), [&](const auto& entry) {
-			   return StillListed(entry.first.empty() ? volume.root
-				   : index->HostPathOf(entry.first), entry.second);
+			   std::string directory = entry.first.empty() ? volume.root
+				   : index->HostPathOf(entry.first);
+			   return vouched(directory) || StillListed(directory, entry.second);
 		   })) {
 		// No row changed since, and no directory holding them: the counts stand.
 		ValueCountCache::EndRead(*index, reading);
@@ -223,6 +230,12 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		auto known = listed.find(key);
 		if (stated && known != listed.end() && Same(known->second, stamp)) {
 			next.emplace(key, stamp);
+			continue;
+		}
+		if (stated && vouched(directory)) {
+			// Its rows are its files': as good as a listing that found them all.
+			if (stamp.mtime < settledBefore)
+				next.emplace(key, stamp);
 			continue;
 		}
 		ListDirectory(directory, rows, *members, &seen);

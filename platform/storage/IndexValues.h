@@ -29,6 +29,10 @@
 // stamps and answers the kept counts without reading a row. Any row change, by whatever
 // writer, or a stamp that no longer holds, sends it back to the rows.
 //
+// A directory the index keeper vouches for (IndexVoucher.h, asked before anything is read)
+// is neither looked at nor listed: its rows are its files'. So with the keeper's word an
+// unchanged library costs no look at its directories at all.
+//
 // A value changed in place by a program that bypasses the kit keeps its old row until a
 // query, `reindex` or the index keeper sees the file; this call reads no attribute of a file
 // whose inode is the one indexed.

@@ -13,7 +13,7 @@
 // per process on standard error.
 // The keeper is found next to the running executable (build/bin, or the installed bin/).
 // BEKIT_INDEXD=off (or 0, no) turns all of this off: correctness never depends on the
-// keeper, since every query confirms its hits.
+// keeper, since without its word (IndexVoucher.h) every query confirms its hits.
 //
 // Thread contract: Ensure is safe from any thread; it never blocks on the keeper. The
 // keeper is started as a grandchild in a session of its own with /dev/null as its standard

@@ -20,6 +20,7 @@
 #include <IndexLock.h>
 #include <LiveQuery.h>
 #include <OS.h>
+#include <IndexVoucher.h>
 #include <PathSet.h>
 #include <Predicate.h>
 #include <ReadCache.h>
@@ -185,6 +186,11 @@ public:
 	std::vector<std::pair<std::string, bekit::Predicate::Attribute>> attributes;
 	std::shared_ptr<bekit::QueryUpdateSink> sink;
 	std::unique_ptr<bekit::LiveQuery> live;
+	// The keeper's word for the index, asked before the first row is read (IndexVoucher.h).
+	bool askedVoucher = false;
+	bekit::IndexVoucher voucher;
+	// The predicate names no attribute but the one each scan reads (so a row is all of it).
+	std::optional<bool> oneAttribute;
 
 	~Private() { bekit::ReadCache::DropHitOf(this); }
 
@@ -193,6 +199,10 @@ public:
 	status_t Next(std::string* path, entry_ref* ref);
 	// Whether the row still holds on its file and the file matches; the ref of a hit.
 	bool Confirm(const Scan& scan, const bekit::IndexRow& row, entry_ref* ref);
+	// The same for a row the keeper vouches for: from the index, no look at the file.
+	// Empty when it cannot say (the directory cannot be reached).
+	std::optional<bool> TakeVouched(const Scan& scan, const bekit::IndexRow& row,
+		const std::string& dir, const std::string& leaf, entry_ref* ref);
 	// Whether the hit is a file not answered before under another path.
 	bool FirstOfItsFile(const bekit::IndexRow& row);
 
@@ -291,6 +301,10 @@ status_t BQuery::Private::Plan(const bekit::PredicateNode* node,
 
 status_t BQuery::Private::NextBatch()
 {
+	if (!askedVoucher) {
+		askedVoucher = true;
+		voucher.Ask(volume);
+	}
 	const Scan& scan = scans[scanPosition];
 	int limit = started ? kBatch : kFirstBatch;
 	std::string cursorValue = scan.kind == Scan::Exact ? scan.value : scan.lower;
@@ -539,6 +553,11 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 		dir.assign(row.path, 0, slash == 0 ? 1 : slash);
 		leaf.assign(row.path, slash + 1);
 	}
+	// A value kept in the store is confirmed by its file's stamp, which the keeper's word
+	// does not speak for.
+	if (voucher.Vouched() && !mayBeKept && voucher.Covers(row.path))
+		if (std::optional<bool> taken = TakeVouched(scan, row, dir, leaf, ref))
+			return *taken;
 	// A caller that only collects refs has its hits read by path (ReadCache.h).
 	bool descriptor = !ref || bekit::ReadCache::WantsDescriptor();
 	std::optional<ino_t> directory = ReachDirectory(dir, descriptor);
@@ -561,6 +580,51 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	candidate.hit.regularFile = !candidate.fromIndex && candidate.ownStatus == B_OK
 		&& LeavesOnly(dir, stamp.at);
 	return HandOver(&candidate, *directory, dir, leaf, ref);
+}
+
+namespace {
+
+bool NamesOnly(const bekit::PredicateNode* node, const std::string& attribute)
+{
+	if (node->kind == bekit::PredicateNode::Compare)
+		return node->attribute == attribute;
+	return NamesOnly(node->left.get(), attribute) && NamesOnly(node->right.get(), attribute);
+}
+
+}  // namespace
+
+std::optional<bool> BQuery::Private::TakeVouched(const Scan& scan, const bekit::IndexRow& row,
+	const std::string& dir, const std::string& leaf, entry_ref* ref)
+{
+	std::optional<ino_t> directory = ReachDirectory(dir, false);
+	if (!directory)
+		return std::nullopt;
+	Candidate candidate(scan, row, -1, bekit::ReadCache::Stamp::Now(), false, nullptr);
+	attributes.clear();
+	if (!oneAttribute) {
+		bool one = true;
+		for (const Scan& each : scans)
+			one = one && NamesOnly(predicate.Root(), each.attribute);
+		oneAttribute = one;
+	}
+	if (*oneAttribute) {
+		candidate.fromIndex = true;
+		bekit::Predicate::Attribute own;
+		own.present = true;
+		own.type = row.type;
+		own.value = row.value;
+		attributes.emplace_back(scan.attribute, std::move(own));
+	} else if (!TakeIndexedAttributes(&candidate))
+		return std::nullopt;
+	if (!MatchesPredicate(&candidate))
+		return false;
+	if (!ref)
+		return true;
+	if (!HandOver(&candidate, *directory, dir, leaf, ref))
+		return false;
+	// The leaf is there: the keeper's word is as good as a look.
+	bekit::ReadCache::Vouch(ref, candidate.hit.stamp);
+	return true;
 }
 
 bool BQuery::Private::FirstOfItsFile(const bekit::IndexRow& row)

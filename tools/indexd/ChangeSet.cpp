@@ -59,12 +59,16 @@ void ChangeSet::Take(std::set<std::string>* trees, std::set<std::string>* passes
 	fTrees.clear();
 }
 
-void ChangeSet::Apply(const std::function<void(const char* path, status_t status)>& onError)
+bool ChangeSet::Apply(const std::function<void(const char* path, status_t status)>& onError)
 {
 	std::set<std::string> trees, passes;
 	Take(&trees, &passes);
+	bool applied = true;
+	// A path gone is applied too: its rows went with it.
+	auto done = [](status_t status) { return status == B_OK || status == B_ENTRY_NOT_FOUND; };
 	for (const std::string& tree : trees)
-		bekit::Reindex(tree.c_str(), true, nullptr, onError);
+		applied = done(bekit::Reindex(tree.c_str(), true, nullptr, onError)) && applied;
 	for (const std::string& pass : passes)
-		bekit::Reindex(pass.c_str(), false, nullptr, onError);
+		applied = done(bekit::Reindex(pass.c_str(), false, nullptr, onError)) && applied;
+	return applied;
 }

@@ -34,8 +34,9 @@ public:
 	// to pass over (not recursive). Forgets them.
 	void Take(std::set<std::string>* trees, std::set<std::string>* passes);
 	// Brings the indexes in line with every changed path and forgets them. `onError` hears
-	// the paths that could not be read.
-	void Apply(const std::function<void(const char* path, status_t status)>& onError);
+	// the paths that could not be read. False when a walk failed as a whole (its path, or
+	// an index database).
+	bool Apply(const std::function<void(const char* path, status_t status)>& onError);
 
 private:
 	std::set<std::string> fEntries;

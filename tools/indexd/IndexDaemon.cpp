@@ -15,6 +15,7 @@
 
 #include <AttrIndex.h>
 #include <HostPaths.h>
+#include <IndexVoucher.h>
 #include <KeeperLauncher.h>
 #include <PathMapping.h>
 #include <OS.h>
@@ -78,6 +79,7 @@ void IndexDaemon::Watch(Tree& tree, const std::string& dir)
 	if (tree.watch->AddTree(dir))
 		return;
 	tree.degraded = true;
+	tree.vouched = false;
 	fNextRecheck = system_time() + kDegradedRecheck;
 	if (!tree.limitWarned) {
 		tree.limitWarned = true;
@@ -103,9 +105,96 @@ void IndexDaemon::AddTree(const std::string& top)
 		tree.device = st.st_dev;
 		tree.inode = st.st_ino;
 	}
-	Tree& added = fTrees[top] = std::move(tree);
-	Watch(added, top);
-	fChanges.Add(top, true);  // the catch-up
+	CatchUp(fTrees[top] = std::move(tree));
+}
+
+void IndexDaemon::CatchUp(Tree& tree)
+{
+	tree.vouched = false;
+	tree.mounts = fMountWatch.Bearing(tree.watch->Top());
+	// What the walk finds from now on counts.
+	tree.watch->TakeGap();
+	Watch(tree, tree.watch->Top());
+	tree.gap = tree.watch->TakeGap();
+	tree.catchingUp = true;
+	fChanges.Add(tree.watch->Top(), true);
+}
+
+bool IndexDaemon::Drain(Tree& tree)
+{
+	bool any = false;
+	bool complete = tree.watch->Read([&](const TreeWatch::Event& event) {
+		any = true;
+		Handle(tree, event);
+	});
+	if (!complete) {
+		any = true;
+		if (!tree.overflowWarned) {
+			tree.overflowWarned = true;
+			Warn("events under " + tree.watch->Top()
+				+ " were lost (the event queue overflowed); catching up the whole tree");
+		}
+		CatchUp(tree);
+	}
+	if (tree.watch->TakeGap()) {
+		tree.gap = true;
+		tree.vouched = false;
+	}
+	if (fChanges.Size() > ChangeSet::kMaxPending)
+		fChanges.Collapse(tree.watch->Top());
+	return any;
+}
+
+void IndexDaemon::MountsChanged()
+{
+	for (auto& [top, tree] : fTrees)
+		if (fMountWatch.Bearing(top) != tree.mounts)
+			CatchUp(tree);
+}
+
+void IndexDaemon::Noted(bool wasEmpty)
+{
+	bigtime_t now = system_time();
+	if (wasEmpty)
+		fFirstChange = now;
+	fLastChange = now;
+}
+
+std::string IndexDaemon::Vouch(const std::string& root)
+{
+	const std::string no = bekit::IndexVoucher::Answer(false, "", {});
+	if (fMountWatch.Changed()) {
+		// Whether a volume went offline is the refresh's to say first.
+		MountsChanged();
+		fNeedRefresh = true;
+	}
+	// What was done before the request is in the queues now (IndexVoucher.h).
+	bool wasEmpty = fChanges.Empty() && fToTag.Empty();
+	bool changed = false;
+	for (auto& [top, tree] : fTrees)
+		changed = Drain(tree) || changed;
+	if (changed)
+		Noted(wasEmpty);
+	std::string home = bekit::HomeDirectory();
+	bool homeBelow = root != home && bekit::PathIsWithin(home, root);
+	auto found = fTrees.find(homeBelow ? home : root);
+	if (found == fTrees.end() || fNeedRefresh || fMountWatch.Fd() < 0)
+		return no;
+	Tree& tree = found->second;
+	// A catch-up is waited for when it is quick (a small tree), not one of a large library.
+	if (!tree.vouched && !(tree.catchingUp && tree.catchUpTook < kQuickCatchUp))
+		return no;
+	if (!fChanges.Empty() || !fToTag.Empty()) {
+		if (!StillServed())
+			return no;
+		Flush();
+	}
+	if (!tree.vouched)
+		return no;
+	std::vector<std::string> outside{fDataDir, fRuntimeDir, fConfigDir + "/bekit"};
+	for (std::string& foreign : tree.watch->Foreign())
+		outside.push_back(std::move(foreign));
+	return bekit::IndexVoucher::Answer(true, tree.watch->Top(), outside);
 }
 
 bool IndexDaemon::Refresh()
@@ -166,6 +255,7 @@ void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
 	if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
 		// A directory's own end is reported by its parent too; the top's only here.
 		if (path == tree.watch->Top()) {
+			tree.vouched = false;
 			fChanges.Add(path, true);
 			fNeedRefresh = true;
 		}
@@ -190,7 +280,26 @@ void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
 void IndexDaemon::Flush()
 {
 	bigtime_t started = system_time();
-	fChanges.Apply({});
+	std::set<std::string> failed;  // the tops of trees some change of which failed
+	bool applied = fChanges.Apply([&](const char* path, status_t status) {
+		// A file refused to this user is confirmed no better than the index has it; one that
+		// went is reported by its own event.
+		if (status == B_PERMISSION_DENIED || status == B_ENTRY_NOT_FOUND)
+			return;
+		for (const auto& [top, tree] : fTrees)
+			if (bekit::PathIsWithin(path, top))
+				failed.insert(top);
+	});
+	bigtime_t took = system_time() - started;
+	for (auto& [top, tree] : fTrees) {
+		if (tree.catchingUp)
+			tree.catchUpTook = took;
+		if (!applied || failed.count(top))
+			tree.vouched = false;
+		else if (tree.catchingUp)
+			tree.vouched = !tree.gap && !tree.degraded && fMountWatch.Fd() >= 0;
+		tree.catchingUp = false;
+	}
 	if (!fToTag.Empty()) {
 		std::set<std::string> trees, passes;
 		fToTag.Take(&trees, &passes);
@@ -299,6 +408,9 @@ int IndexDaemon::Run()
 		struct pollfd first = {fMounts, POLLPRI, 0};
 		poll(&first, 1, 0);
 	}
+	if (fVouchers.Open(fDataDir) != B_OK)
+		Warn("cannot listen on " + fDataDir + "/" + bekit::IndexVoucher::kSocketName
+			+ ": readers confirm every hit");
 	// What went before the watches were set is not reported by them.
 	if (!StillServed() || !Refresh())
 		return 0;
@@ -313,6 +425,10 @@ int IndexDaemon::Run()
 			fds.push_back({tree.watch->Fd(), POLLIN, 0});
 			trees.push_back(&tree);
 		}
+		const size_t mounts = fds.size();
+		fds.push_back({fMountWatch.Fd(), POLLPRI, 0});
+		const size_t vouchers = fds.size();
+		fVouchers.AddTo(&fds);
 		if (poll(fds.data(), fds.size(), Timeout()) < 0 && errno != EINTR)
 			return 1;
 		if (fds[0].revents)
@@ -323,36 +439,25 @@ int IndexDaemon::Run()
 			fNeedRefresh = true;  // a file system mounted or unmounted
 		bool wasEmpty = fChanges.Empty() && fToTag.Empty();
 		bool changed = false;
+		if (fds[mounts].revents & (POLLPRI | POLLERR)) {
+			// A mount over a watched directory tells its watch nothing.
+			MountsChanged();
+			changed = true;
+		}
 		for (size_t i = 0; i < trees.size(); i++) {
 			if (!fds[i + 3].revents)
 				continue;
-			Tree& tree = *trees[i];
-			bool complete = tree.watch->Read([&](const TreeWatch::Event& event) {
-				Handle(tree, event);
-			});
+			Drain(*trees[i]);
 			changed = true;
-			if (!complete) {
-				if (!tree.overflowWarned) {
-					tree.overflowWarned = true;
-					Warn("events under " + tree.watch->Top()
-						+ " were lost (the event queue overflowed); catching up the whole tree");
-				}
-				Watch(tree, tree.watch->Top());
-				fChanges.Add(tree.watch->Top(), true);
-			}
-			if (fChanges.Size() > ChangeSet::kMaxPending)
-				fChanges.Collapse(tree.watch->Top());
 		}
-		bigtime_t now = system_time();
-		if (fOffline && now >= fNextOfflineCheck)
+		if (fOffline && system_time() >= fNextOfflineCheck)
 			fNeedRefresh = true;
-		if (changed) {
-			if (wasEmpty)
-				fFirstChange = now;
-			fLastChange = now;
-		}
+		if (changed)
+			Noted(wasEmpty);
 		if (fNeedRefresh && !Refresh())
 			return 0;
+		fVouchers.Handle(&fds[vouchers], [this](const std::string& root) { return Vouch(root); });
+		bigtime_t now = system_time();
 		for (auto& [top, tree] : fTrees)
 			if (tree.degraded && now >= fNextRecheck) {
 				fChanges.Add(top, true);

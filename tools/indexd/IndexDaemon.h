@@ -25,6 +25,13 @@
 //                directory, so its removal reports nothing else: the lock's unlink is what
 //                is seen); no indexed volume left to serve
 //
+//   vouching     readers ask, on its socket (VoucherServer), whether the index of a volume
+//                holds what its files hold (IndexVoucher.h states the barrier and its
+//                argument): it drains every queue, applies what it holds and answers yes
+//                for a tree caught up completely since it was last withdrawn (overflow,
+//                watch limit, a directory it could not watch, a mount change, a failed
+//                write)
+//
 // Volumes: the tree of a volume is its root, except for a volume holding $HOME below its
 // root (the mounted file system of the home, when there is no volume table): then $HOME.
 //
@@ -32,6 +39,7 @@
 // limit): 0 % CPU. Memory: TreeWatch.h and ChangeSet.h state theirs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,7 +48,9 @@
 #include <SupportDefs.h>
 
 #include "ChangeSet.h"
+#include "MountWatch.h"
 #include "TreeWatch.h"
+#include "VoucherServer.h"
 
 class IndexDaemon {
 public:
@@ -49,6 +59,8 @@ public:
 	static constexpr bigtime_t kMaxDelay = 50000;
 	static constexpr bigtime_t kDegradedRecheck = 60000000;
 	static constexpr bigtime_t kOfflineRecheck = 2000000;
+	// A reader's request waits for a catch-up held when the tree's last one took less.
+	static constexpr bigtime_t kQuickCatchUp = 1000000;
 
 	IndexDaemon();
 	~IndexDaemon();
@@ -64,12 +76,24 @@ private:
 		bool overflowWarned = false;
 		bool limitWarned = false;
 		bool degraded = false;
+		bool vouched = false;     // caught up completely, nothing withdrew it since
+		bool catchingUp = false;  // a catch-up of the whole tree is held
+		bool gap = false;         // a directory went unwatched since that catch-up began
+		bigtime_t catchUpTook = kQuickCatchUp;  // how long the last catch-up took
+		std::vector<std::string> mounts;        // MountWatch::Bearing at its last catch-up
 	};
 
 	bool Refresh();
 	void AddTree(const std::string& top);
 	void Watch(Tree& tree, const std::string& dir);
 	void Handle(Tree& tree, const TreeWatch::Event& event);
+	void CatchUp(Tree& tree);
+	// Reads the tree's queued events; true when there were any.
+	bool Drain(Tree& tree);
+	void Noted(bool wasEmpty);
+	// The mount table changed: the trees it bears on differently are caught up.
+	void MountsChanged();
+	std::string Vouch(const std::string& root);
 	bool HandleControl();
 	void Flush();
 	bool StillServed() const;
@@ -85,6 +109,8 @@ private:
 	std::vector<std::string> fTagTrees;
 	ChangeSet fChanges;
 	ChangeSet fToTag;
+	VoucherServer fVouchers;
+	MountWatch fMountWatch;
 	bool fNeedRefresh = false;
 	int fSignals = -1;
 	int fControl = -1;

@@ -56,8 +56,13 @@ bool TreeWatch::Watch(const std::string& dir)
 	if (fLimit > 0 && fPaths.size() >= fLimit && !fWatches.count(dir))
 		return false;
 	int wd = inotify_add_watch(fFd, dir.c_str(), kMask);
-	if (wd < 0)
-		return errno != ENOSPC;
+	if (wd < 0) {
+		if (errno == ENOSPC)
+			return false;
+		if (errno != ENOENT && errno != ENOTDIR)
+			fGap = true;
+		return true;
+	}
 	auto old = fPaths.find(wd);
 	if (old != fPaths.end() && old->second != dir)
 		fWatches.erase(old->second);
@@ -69,13 +74,19 @@ bool TreeWatch::Watch(const std::string& dir)
 bool TreeWatch::AddTree(const std::string& top)
 {
 	bool complete = true;
+	for (auto it = fForeign.lower_bound(top); it != fForeign.end() && bekit::PathIsWithin(*it, top);)
+		it = fForeign.erase(it);
 	std::vector<std::string> pending{top};
 	while (!pending.empty()) {
 		std::string dir = std::move(pending.back());
 		pending.pop_back();
 		struct stat st;
-		if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != fDevice)
+		if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
 			continue;
+		if (st.st_dev != fDevice) {
+			fForeign.insert(dir);
+			continue;
+		}
 		// The watch comes before the listing, so an entry made meanwhile is either listed
 		// or reported.
 		if (!Watch(dir)) {
@@ -83,8 +94,11 @@ bool TreeWatch::AddTree(const std::string& top)
 			continue;
 		}
 		DIR* stream = opendir(dir.c_str());
-		if (!stream)
+		if (!stream) {
+			if (errno != ENOENT && errno != ENOTDIR)
+				fGap = true;
 			continue;
+		}
 		while (struct dirent* d = readdir(stream)) {
 			if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0
 				|| !Followed(dir, d->d_name))
@@ -123,6 +137,8 @@ bool TreeWatch::Read(const std::function<void(const Event&)>& handle)
 			auto found = fPaths.find(raw->wd);
 			if (found == fPaths.end())
 				continue;
+			if (raw->mask & IN_UNMOUNT)
+				fGap = true;
 			if (raw->mask & IN_IGNORED) {
 				fWatches.erase(found->second);
 				fPaths.erase(found);
@@ -138,4 +154,16 @@ bool TreeWatch::Read(const std::function<void(const Event&)>& handle)
 		}
 	}
 	return complete;
+}
+
+bool TreeWatch::TakeGap()
+{
+	bool gap = fGap;
+	fGap = false;
+	return gap;
+}
+
+std::vector<std::string> TreeWatch::Foreign() const
+{
+	return std::vector<std::string>(fForeign.begin(), fForeign.end());
 }

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +58,11 @@ public:
 	void RemoveTree(const std::string& dir);
 	// Hands every queued event to `handle`. False on a queue overflow (events were lost).
 	bool Read(const std::function<void(const Event&)>& handle);
+	// Whether a followed directory went unwatched since the last call for another reason
+	// than the limit or its being gone (refused, or its watch dropped by an unmount).
+	bool TakeGap();
+	// The directories below the top where another file system is mounted (not entered).
+	std::vector<std::string> Foreign() const;
 
 private:
 	bool Followed(const std::string& parent, const char* name) const;
@@ -67,6 +73,8 @@ private:
 	dev_t fDevice = 0;
 	size_t fLimit = 0;  // 0: the kernel's
 	int fFd = -1;
+	bool fGap = false;
+	std::set<std::string> fForeign;
 	std::unordered_map<int, std::string> fPaths;
 	std::map<std::string, int> fWatches;  // by path, so a tree is one range
 };

@@ -1,0 +1,212 @@
+// The keeper's word for an index: reads it vouches for see every change made before them,
+// and every event that must withdraw it does, with the read after it still right.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/mount.h>
+#include <sys/xattr.h>
+#include <thread>
+#include <unistd.h>
+
+#include <IndexVoucher.h>
+#include <VolumeTable.h>
+
+#include "KeeperHarness.h"
+
+namespace {
+
+std::string Q(const std::string& path)
+{
+	return "'" + path + "'";
+}
+
+void Tag(const std::string& path, const std::string& genre)
+{
+	ASSERT_EQ(setxattr(path.c_str(), "user.Audio:Genre", genre.data(), genre.size(), 0), 0) << path;
+}
+
+std::string State(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string pidField, command, state;
+	return stat >> pidField >> command >> state ? state : std::string();
+}
+
+class Voucher : public KeeperFixture {
+protected:
+	bool Vouched() const
+	{
+		bekit::IndexVoucher voucher;
+		return voucher.Ask(bekit::VolumeInfo{0, fVolume, ""});
+	}
+	bool WaitForVouched() const
+	{
+		auto deadline = Deadline();
+		while (!Vouched()) {
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		return true;
+	}
+	// `lsindex -v Audio:Genre`: count by value.
+	std::map<std::string, int> Counts() const
+	{
+		std::map<std::string, int> counts;
+		std::string command = fBin + "/lsindex -d " + Q(fVolume) + " -v Audio:Genre 2>/dev/null";
+		FILE* out = popen(command.c_str(), "r");
+		char line[4096];
+		while (out && fgets(line, sizeof line, out)) {
+			std::string text(line);
+			size_t tab = text.find('\t');
+			if (tab != std::string::npos && text.back() == '\n')
+				counts[text.substr(tab + 1, text.size() - tab - 2)] = std::stoi(text.substr(0, tab));
+		}
+		if (out)
+			pclose(out);
+		return counts;
+	}
+	void StopKeeper(pid_t keeper) const
+	{
+		kill(keeper, SIGSTOP);
+		auto deadline = Deadline();
+		while (State(keeper) != "T" && std::chrono::steady_clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		ASSERT_EQ(State(keeper), "T");
+	}
+};
+
+}  // namespace
+
+// No wait between a change and the read: the read's barrier is what brings the change in.
+TEST_F(Voucher, AVouchedReadSeesEveryChangeMadeJustBeforeIt)
+{
+	Tag(fHome.WriteFile("volume/a/one"), "Jazz");
+	ASSERT_TRUE(WaitForVouched());
+	struct Step {
+		std::string command;
+		std::set<std::string> matches;
+	};
+	std::vector<Step> steps = {
+		{"setfattr -n user.Audio:Genre -v Rock " + Q(V("a/one")), {"a/one"}},
+		// Directories made faster than the keeper can watch them, a file in the deepest.
+		{"mkdir -p " + Q(V("n/o/p/q")) + " && : > " + Q(V("n/o/p/q/f"))
+			+ " && setfattr -n user.Audio:Genre -v Rock " + Q(V("n/o/p/q/f")),
+			{"a/one", "n/o/p/q/f"}},
+		{"mv " + Q(V("a")) + " " + Q(V("c")), {"c/one", "n/o/p/q/f"}},
+		{"setfattr -n user.Audio:Genre -v Reggae " + Q(V("n/o/p/q/f")) + " && mv "
+			+ Q(V("n/o/p/q/f")) + " " + Q(V("n/o/g")), {"c/one", "n/o/g"}},
+		{"setfattr -n user.Audio:Genre -v Jazz " + Q(V("c/one")), {"n/o/g"}},
+		{"rm -r " + Q(V("n")), {}},
+	};
+	for (const Step& step : steps) {
+		ASSERT_EQ(Shell(step.command), 0) << step.command;
+		EXPECT_EQ(Relative(Query()), step.matches) << step.command;
+		int rock = 0;
+		for (const auto& [value, count] : Counts())
+			if (value[0] == 'R')
+				rock += count;
+		EXPECT_EQ(rock, int(step.matches.size())) << step.command;
+		EXPECT_TRUE(Vouched()) << step.command;
+	}
+}
+
+TEST_F(Voucher, AStoppedOrKilledKeeperVouchesForNothingAndReadsStillConfirm)
+{
+	Tag(fHome.WriteFile("volume/a/one"), "Rock");
+	Tag(fHome.WriteFile("volume/a/two"), "Rock");
+	Tag(fHome.WriteFile("volume/a/three"), "Rock");
+	ASSERT_TRUE(WaitForQuery({"a/one", "a/two", "a/three"}));
+	ASSERT_TRUE(WaitForVouched());
+	pid_t keeper = Keeper();
+	ASSERT_GT(keeper, 0);
+	StopKeeper(keeper);
+	EXPECT_FALSE(Vouched());
+	// A file gone while the keeper is stopped is no hit and counts nowhere.
+	ASSERT_EQ(Shell("rm " + Q(V("a/one"))), 0);
+	EXPECT_EQ(Relative(Query()), (std::set<std::string>{"a/two", "a/three"}));
+	EXPECT_EQ(Counts(), (std::map<std::string, int>{{"Rock", 2}}));
+	kill(keeper, SIGCONT);
+	EXPECT_TRUE(WaitForVouched());
+	kill(keeper, SIGKILL);
+	ASSERT_TRUE(WaitForKeeper(false));
+	// Gone before anything else could start a keeper: the socket file is left, unanswered.
+	EXPECT_FALSE(Vouched());
+	ASSERT_EQ(Shell("setfattr -n user.Audio:Genre -v Jazz " + Q(V("a/two"))), 0);
+	EXPECT_EQ(Relative(Query()), (std::set<std::string>{"a/three"}));
+}
+
+// The events of a change are lost in the overflow: a voucher kept through it would answer
+// the index's stale row.
+TEST_F(Voucher, AnOverflowWithdrawsItUntilTheTreeIsCaughtUp)
+{
+	std::string moved = fHome.WriteFile("volume/many/moved");
+	Tag(moved, "Rock");
+	ASSERT_TRUE(WaitForQuery({"many/moved"}));
+	ASSERT_TRUE(WaitForVouched());
+	pid_t keeper = Keeper();
+	StopKeeper(keeper);
+	long queued = 16384;
+	if (FILE* limit = fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+		if (fscanf(limit, "%ld", &queued) != 1)
+			queued = 16384;
+		fclose(limit);
+	}
+	// Two files in turn, so that no event folds into the one before it; the queue is full
+	// when the change that matters comes.
+	std::string a = fHome.WriteFile("volume/many/a"), b = fHome.WriteFile("volume/many/b");
+	for (long i = 0; i < queued + 100; i++)
+		ASSERT_EQ(setxattr((i % 2 ? a : b).c_str(), "user.x", "1", 1, 0), 0);
+	ASSERT_EQ(rename(moved.c_str(), V("many/gone").c_str()), 0);
+	ASSERT_EQ(setxattr(V("many/gone").c_str(), "user.Audio:Genre", "Jazz", 4, 0), 0);
+	kill(keeper, SIGCONT);
+	EXPECT_EQ(Relative(Query()), std::set<std::string>{});
+	EXPECT_EQ(Counts().count("Rock"), 0u);
+	// Caught up, it vouches again.
+	EXPECT_TRUE(WaitForVouched());
+	EXPECT_EQ(Counts(), (std::map<std::string, int>{{"Jazz", 1}}));
+}
+
+TEST_F(Voucher, AWatchLimitReachedWithdrawsItForGood)
+{
+	Tool("bekit-indexd --stop");
+	for (const char* dir : {"a/b/c/d", "e/f/g/h"})
+		Tag(fHome.WriteFile("volume/" + std::string(dir) + "/deep"), "Rock");
+	setenv("BEKIT_INDEXD_WATCH_LIMIT", "3", 1);
+	Query();
+	unsetenv("BEKIT_INDEXD_WATCH_LIMIT");
+	ASSERT_TRUE(WaitForKeeper(true));
+	ASSERT_TRUE(WaitForQuery({"a/b/c/d/deep", "e/f/g/h/deep"}));
+	EXPECT_FALSE(Vouched());
+	// A change in a directory past the limit reports nothing: the reads confirm it.
+	ASSERT_EQ(Shell("setfattr -n user.Audio:Genre -v Jazz " + Q(V("a/b/c/d/deep"))), 0);
+	EXPECT_EQ(Relative(Query()), std::set<std::string>{"e/f/g/h/deep"});
+	EXPECT_EQ(Counts(), (std::map<std::string, int>{{"Jazz", 1}, {"Rock", 1}}));
+	EXPECT_FALSE(Vouched());
+}
+
+// A mount over a watched directory tells its watch nothing; the files under it are hidden.
+TEST_F(Voucher, AMountBelowTheVolumeWithdrawsItAndHidesWhatItCovers)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "mounting needs root";
+	Tag(fHome.WriteFile("volume/covered/one"), "Rock");
+	Tag(fHome.WriteFile("volume/kept/two"), "Rock");
+	ASSERT_TRUE(WaitForQuery({"covered/one", "kept/two"}));
+	ASSERT_TRUE(WaitForVouched());
+	struct Mount {
+		std::string at;
+		~Mount() { umount2(at.c_str(), MNT_DETACH); }
+	} covering{V("covered")};
+	ASSERT_EQ(mount("tmpfs", covering.at.c_str(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+	EXPECT_EQ(Relative(Query()), std::set<std::string>{"kept/two"});
+	EXPECT_EQ(Counts(), (std::map<std::string, int>{{"Rock", 1}}));
+	// Caught up, it vouches again, for what it watches.
+	EXPECT_TRUE(WaitForVouched());
+	EXPECT_EQ(Relative(Query()), std::set<std::string>{"kept/two"});
+	ASSERT_EQ(umount2(covering.at.c_str(), MNT_DETACH), 0);
+	EXPECT_TRUE(WaitForQuery({"covered/one", "kept/two"}));
+}
