@@ -210,3 +210,24 @@ TEST_F(Voucher, AMountBelowTheVolumeWithdrawsItAndHidesWhatItCovers)
 	ASSERT_EQ(umount2(covering.at.c_str(), MNT_DETACH), 0);
 	EXPECT_TRUE(WaitForQuery({"covered/one", "kept/two"}));
 }
+
+// The volume's root replaced by another file system: the volume is offline, its index kept
+// and not answered for; back, it is answered again.
+TEST_F(Voucher, AVolumeGoingOfflineWithdrawsIt)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "mounting needs root";
+	Tag(fHome.WriteFile("volume/a/one"), "Rock");
+	ASSERT_TRUE(WaitForQuery({"a/one"}));
+	ASSERT_TRUE(WaitForVouched());
+	struct Mount {
+		std::string at;
+		~Mount() { umount2(at.c_str(), MNT_DETACH); }
+	} away{fVolume};
+	ASSERT_EQ(mount("tmpfs", away.at.c_str(), "tmpfs", 0, "size=1m"), 0) << strerror(errno);
+	EXPECT_EQ(Relative(Query()), std::set<std::string>{});
+	EXPECT_FALSE(Vouched());
+	ASSERT_EQ(umount2(away.at.c_str(), MNT_DETACH), 0);
+	EXPECT_TRUE(WaitForQuery({"a/one"}));
+	EXPECT_TRUE(WaitForVouched());
+}
