@@ -18,25 +18,32 @@
 //      it since its last complete catch-up (a Reindex of the whole tree begun after the
 //      watches were set, that failed on nothing but files refused to this user). These
 //      withdraw the voucher until the next such catch-up: a queue overflow, the watch
-//      limit, a directory it could not watch (refused, not just gone), a mount or unmount
-//      anywhere (the kernel's mount table changed: /proc/self/mountinfo), a watch the kernel
-//      dropped for an unmount, a tree whose top went, a write to the index that failed.
+//      limit, a directory it could not watch (refused, not just gone), a change of the
+//      mounts on, above or below the tree's top (a mount over a watched directory tells
+//      its watch nothing; the kernel's mount table, /proc/self/mountinfo, is read on every
+//      change of it and at each request that follows one), a watch the kernel dropped for
+//      an unmount, a tree whose top went or whose volume is offline, a write to the index
+//      that failed. A catch-up held is applied within the request when the tree's last
+//      one was quick; otherwise the answer is no until it is done.
 //      A directory made faster than it is watched needs no withdrawal: the keeper watches
 //      it before it walks it (TreeWatch::AddTree), so what was made in it before the watch
 //      is found by that walk, which the barrier waits for.
 //   4. Liveness needs no stamp: a keeper that was killed answers nothing (the connection
 //      is refused, or ends); one that is stopped (SIGSTOP, or a tracer's stop) is seen so
 //      in its /proc state every kSlice while the reader waits; one that answers nothing
-//      within kWait (stuck) is given up. In each case the reader confirms as ever. The peer is checked: the socket's
-//      peer must be of this user and be the process holding the keeper's lock, so a
-//      stale socket file or another program bound in its place vouches for nothing. A
-//      reader in another mount namespace than the keeper's is not vouched for (the paths
-//      would not be the same files).
+//      within kWait (stuck) is given up. In each case the reader confirms as ever. The
+//      peer is checked: the socket's peer must be of this user and be the process holding
+//      the keeper's lock, so a stale socket file or another program bound in its place
+//      vouches for nothing. A reader in another mount namespace than the keeper's is not
+//      vouched for (the paths would not be the same files). A child of fork() never
+//      speaks on its parent's connection.
 //
 // What a voucher covers: paths within the tree's top, except directories the keeper does
 // not follow (a name starting with '.' below the top; its own data, runtime and settings
 // directories; other file systems mounted below the top, which the answer lists). A path
-// outside that is confirmed as ever.
+// outside that is confirmed as ever, and so is every hit of a query on a volume that keeps
+// values in the user's store for files that cannot carry them (those are confirmed by
+// their file's stamp, which the keeper does not speak for).
 //
 // Not closed (documented, as with any inotify watch): a file with a second hard link
 // outside the watched directories, changed through that link, is not reported on the
