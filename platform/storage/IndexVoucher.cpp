@@ -118,7 +118,8 @@ struct Connection {
 			int ready = poll(&wait, 1, PollTimeoutUntil(slice));
 			if (ready < 0 && errno == EINTR)
 				continue;
-			if (ready < 0 || (ready == 0 && (system_time() >= deadline || Stopped(keeper))))
+			if (ready < 0 || (ready == 0 && (system_time() >= deadline || Stopped(keeper)
+					|| KeeperLauncher::CatchingUp(KeeperLauncher::LockPath(dataDir)) != 0)))
 				return false;
 			if (ready == 0)
 				continue;

@@ -93,6 +93,12 @@ pid_t KeeperLauncher::Writer(const std::string& lockPath)
 	return writer > 0 ? writer : 0;
 }
 
+pid_t KeeperLauncher::CatchingUp(const std::string& lockPath)
+{
+	pid_t keeper = HolderOf(lockPath, kCatchingUpByte);
+	return keeper > 0 ? keeper : 0;
+}
+
 std::string KeeperLauncher::KeeperPath()
 {
 	char self[PATH_MAX];

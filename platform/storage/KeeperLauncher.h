@@ -43,9 +43,14 @@ public:
 	// The keeper's pid while it has a write transaction open on an index of its directory
 	// (it holds the lock file's second byte then), else 0.
 	static pid_t Writer(const std::string& lockPath);
-	// Byte ranges of the lock file: held while the keeper runs, and while it writes.
+	// The keeper's pid while it catches a whole tree up (it holds the third byte then):
+	// a reader then confirms rather than wait for its word (IndexVoucher.h). Else 0.
+	static pid_t CatchingUp(const std::string& lockPath);
+	// Byte ranges of the lock file: held while the keeper runs, while it writes, and while
+	// it catches a tree up.
 	static constexpr off_t kRunningByte = 0;
 	static constexpr off_t kWritingByte = 1;
+	static constexpr off_t kCatchingUpByte = 2;
 	// The keeper executable: next to this process's executable; "" when there is none.
 	static std::string KeeperPath();
 };

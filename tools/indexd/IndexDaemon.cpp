@@ -24,6 +24,7 @@
 #include <VolumePresence.h>
 #include <VolumeTable.h>
 
+#include "KeeperLock.h"
 #include "OutputText.h"
 #include "Tagwright.h"
 #include "WatchList.h"
@@ -280,6 +281,12 @@ void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
 void IndexDaemon::Flush()
 {
 	bigtime_t started = system_time();
+	bool catchingUp = false;
+	for (const auto& [top, tree] : fTrees)
+		catchingUp = catchingUp || tree.catchingUp;
+	// Readers that come meanwhile confirm rather than wait for the keeper's word.
+	if (catchingUp)
+		KeeperLock::MarkCatchingUp(true);
 	std::set<std::string> failed;  // the tops of trees some change of which failed
 	bool applied = fChanges.Apply([&](const char* path, status_t status) {
 		// A file refused to this user is confirmed no better than the index has it; one that
@@ -290,6 +297,8 @@ void IndexDaemon::Flush()
 			if (bekit::PathIsWithin(path, top))
 				failed.insert(top);
 	});
+	if (catchingUp)
+		KeeperLock::MarkCatchingUp(false);
 	bigtime_t took = system_time() - started;
 	for (auto& [top, tree] : fTrees) {
 		if (tree.catchingUp)

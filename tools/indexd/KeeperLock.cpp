@@ -65,15 +65,29 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 	return B_OK;
 }
 
-void KeeperLock::MarkWriting(bool writing)
+namespace {
+
+void Mark(int fd, off_t byte, bool held)
 {
 	struct flock lock = {};
-	lock.l_type = writing ? F_WRLCK : F_UNLCK;
+	lock.l_type = held ? F_WRLCK : F_UNLCK;
 	lock.l_whence = SEEK_SET;
-	lock.l_start = bekit::KeeperLauncher::kWritingByte;
+	lock.l_start = byte;
 	lock.l_len = 1;
-	if (sMarkFd >= 0)
-		fcntl(sMarkFd, F_OFD_SETLK, &lock);
+	if (fd >= 0)
+		fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+}  // namespace
+
+void KeeperLock::MarkWriting(bool writing)
+{
+	Mark(sMarkFd, bekit::KeeperLauncher::kWritingByte, writing);
+}
+
+void KeeperLock::MarkCatchingUp(bool catchingUp)
+{
+	Mark(sMarkFd, bekit::KeeperLauncher::kCatchingUpByte, catchingUp);
 }
 
 bool KeeperLock::Stop(const std::string& dataDir)

@@ -26,6 +26,8 @@ public:
 	// Asks the keeper of `dataDir` to end (SIGTERM) and waits until it has. False when
 	// none ran.
 	static bool Stop(const std::string& dataDir);
+	// Held while the keeper catches a tree up (KeeperLauncher::CatchingUp).
+	static void MarkCatchingUp(bool catchingUp);
 
 private:
 	// The index kit's write mark (AttrIndex::SetWriteMark).
