@@ -105,6 +105,11 @@ struct Connection {
 		return true;
 	}
 
+	bool CatchingUp() const
+	{
+		return KeeperLauncher::CatchingUp(KeeperLauncher::LockPath(dataDir)) != 0;
+	}
+
 	// The keeper's answer to `request`; false when there is none: the connection ended, the
 	// keeper is stopped, or kWait passed.
 	bool Exchange(const std::string& request, std::string* answer)
@@ -119,7 +124,7 @@ struct Connection {
 			if (ready < 0 && errno == EINTR)
 				continue;
 			if (ready < 0 || (ready == 0 && (system_time() >= deadline || Stopped(keeper)
-					|| KeeperLauncher::CatchingUp(KeeperLauncher::LockPath(dataDir)) != 0)))
+					|| CatchingUp())))
 				return false;
 			if (ready == 0)
 				continue;
@@ -162,6 +167,9 @@ bool IndexVoucher::Ask(const VolumeInfo& volume)
 		}
 		bool reused = connection.Usable(dataDir);
 		if (!reused && !connection.Open(dataDir))
+			return false;
+		// Busy with a long walk, it would answer late, and no for that tree.
+		if (connection.CatchingUp())
 			return false;
 		bool answered = connection.Exchange(volume.root, &answer);
 		if (!answered && reused) {

@@ -31,8 +31,8 @@
 //   4. Liveness needs no stamp: a keeper that was killed answers nothing (the connection
 //      is refused, or ends); one that is stopped (SIGSTOP, or a tracer's stop) is seen so
 //      in its /proc state every kSlice while the reader waits; one catching a tree up
-//      (a long walk: it holds its lock file's third byte meanwhile) is seen so at the same
-//      moments; one that answers nothing within kWait (stuck) is given up. In each case
+//      (a long walk: it holds its lock file's third byte meanwhile) is seen so before the
+//      request and at the same moments; one that answers nothing within kWait (stuck) is given up. In each case
 //      the reader confirms as ever, as it would without a keeper: the word is waited for
 //      only while the keeper is applying ordinary changes. The
 //      peer is checked: the socket's peer must be of this user and be the process holding
