@@ -191,6 +191,8 @@ public:
 	bekit::IndexVoucher voucher;
 	// The predicate names no attribute but the one each scan reads (so a row is all of it).
 	std::optional<bool> oneAttribute;
+	// A hit taken on the word was opened by the caller: the rest are confirmed.
+	bool valuesWanted = false;
 
 	~Private() { bekit::ReadCache::DropHitOf(this); }
 
@@ -555,7 +557,10 @@ bool BQuery::Private::Confirm(const Scan& scan, const bekit::IndexRow& row, entr
 	}
 	// A value kept in the store is confirmed by its file's stamp, which the keeper's word
 	// does not speak for.
-	if (voucher.Vouched() && !mayBeKept && voucher.Covers(row.path))
+	// A caller that opens each hit wants its values: confirmed hits carry them.
+	if (ref && !valuesWanted && bekit::ReadCache::TakeVouchedHitOpened())
+		valuesWanted = true;
+	if (voucher.Vouched() && !mayBeKept && !valuesWanted && voucher.Covers(row.path))
 		if (std::optional<bool> taken = TakeVouched(scan, row, dir, leaf, ref))
 			return *taken;
 	// A caller that only collects refs has its hits read by path (ReadCache.h).
@@ -620,6 +625,7 @@ std::optional<bool> BQuery::Private::TakeVouched(const Scan& scan, const bekit::
 		return false;
 	if (!ref)
 		return true;
+	candidate.hit.vouched = true;
 	if (!HandOver(&candidate, *directory, dir, leaf, ref))
 		return false;
 	// The leaf is there: the keeper's word is as good as a look.

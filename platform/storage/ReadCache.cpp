@@ -43,6 +43,7 @@ struct ThreadCache {
 
 	HitEntry hit;
 	bool wantsDescriptor = true;
+	bool vouchedHitOpened = false;
 	// The node whose values are kept.
 	uint64 node = 0;
 	std::vector<NodeValue> values;
@@ -120,6 +121,15 @@ bool ReadCache::WantsDescriptor()
 	return cache->wantsDescriptor;
 }
 
+bool ReadCache::TakeVouchedHitOpened()
+{
+	ThreadCache* cache = Local();
+	if (!cache || !cache->vouchedHitOpened)
+		return false;
+	cache->vouchedHitOpened = false;
+	return true;
+}
+
 void ReadCache::DescriptorUnused()
 {
 	if (ThreadCache* cache = Local())
@@ -172,6 +182,7 @@ int ReadCache::TakeHit(const entry_ref* ref, uint64 node, bool mayDefer, bool* d
 	if (byPath && !(mayDefer && entry.hit.regularFile)) {
 		// Confirmed by path and opened straight after: the next ones get a descriptor.
 		cache->wantsDescriptor = true;
+		cache->vouchedHitOpened = cache->vouchedHitOpened || entry.hit.vouched;
 		entry.Clear();
 		return -1;
 	}

@@ -103,9 +103,14 @@ public:
 		// read by path keeps its values too, and a read-only file set to it opens it only
 		// when something beyond those values is asked for.
 		bool regularFile = false;
+		// Taken from the index on the keeper's word, not read from the file.
+		bool vouched = false;
 		std::vector<Attribute> attributes;
 	};
 
+	// Whether a node was set to a hit taken on the keeper's word (which carries no values)
+	// since the last call: its caller reads the files' values, which confirmed hits carry.
+	static bool TakeVouchedHitOpened();
 	// Whether the next hit on this thread is worth confirming through a descriptor.
 	static bool WantsDescriptor();
 	// A node given a hit's descriptor was closed without using it (the values it was asked
