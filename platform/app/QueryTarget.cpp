@@ -1,11 +1,11 @@
 // BQuery::SetTarget: a live query's updates as B_QUERY_UPDATE messages to a messenger. The
 // Storage Kit knows no messengers, so its live mode takes a sink; this is the sink.
 #include <AppDefs.h>
-#include <LiveQuery.h>
 #include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Query.h>
+#include <QueryUpdateSink.h>
 
 namespace {
 
@@ -20,7 +20,7 @@ public:
 		if (!fTarget.IsTargetLocal())
 			return true;
 		std::shared_ptr<bekit::LooperPort> port = bekit::PortForLooper(fTarget.bekit_LooperId());
-		return !port || port->CountMessages() < bekit::LiveQuery::kMaxQueued;
+		return !port || port->CountMessages() < bekit::QueryUpdateSink::kMaxQueued;
 	}
 
 	bool Send(const bekit::QueryUpdate& update) override

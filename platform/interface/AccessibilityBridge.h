@@ -11,7 +11,7 @@
 
 #include <SupportDefs.h>
 
-#include "AccessibleNode.h"
+#include <AccessibleNode.h>
 
 #include <string>
 

@@ -15,7 +15,7 @@
 #include <View.h>
 #include <Window.h>
 
-#include "AccessibleContent.h"
+#include <AccessibleContent.h>
 #include "AlertView.h"
 #include "FocusGroup.h"
 

@@ -7,7 +7,7 @@
 // Threads: on the window's thread, or with the window locked.
 #pragma once
 
-#include "AccessibleNode.h"
+#include <AccessibleNode.h>
 
 class BMenu;
 class BWindow;

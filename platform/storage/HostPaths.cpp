@@ -263,12 +263,4 @@ status_t RefForPath(const std::string& hostPath, entry_ref* ref)
 	return ref->set_name(leaf.c_str());
 }
 
-std::string RuntimeDirectory()
-{
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != nullptr && runtime[0] == '/')
-		return std::string(runtime) + "/bekit";
-	return "/tmp/bekit-" + std::to_string(geteuid());
-}
-
 }  // namespace bekit

@@ -32,11 +32,6 @@ status_t StatusFromErrno(int error);
 // B_BAD_TYPE, a directory B_IS_A_DIRECTORY, a missing file B_ENTRY_NOT_FOUND.
 status_t ReadRegularFile(const std::string& path, std::string* text);
 
-// The kit's per-user runtime directory: $XDG_RUNTIME_DIR/bekit, else /tmp/bekit-UID. It
-// holds the application registry's sockets and the index keeper's lock; who makes it
-// checks its owner and mode.
-std::string RuntimeDirectory();
-
 }  // namespace bekit
 
 struct entry_ref;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <HostPaths.h>
+#include <RuntimeDirectory.h>
 #include <SupportDefs.h>
 
 extern char** environ;

@@ -12,8 +12,9 @@
 // waits for a live query or even knows of it, and runs are spaced by at least their own
 // duration, so a burst of changes costs a few runs, not one per change.
 //
-// A slow target: updates are sent only while the target holds fewer than kMaxQueued of
-// them unhandled (QueryUpdateSink::Ready). Until then nothing is queued here beyond the
+// A slow target: updates are sent only while the target holds fewer than
+// QueryUpdateSink::kMaxQueued of them unhandled (QueryUpdateSink::Ready). Until then nothing
+// is queued here beyond the
 // two match sets; once it is ready again, it is told the difference between what it was
 // told and what matches now. It therefore ends up knowing every change of the match set,
 // though a file that came and went while it was busy is not mentioned at all.
@@ -30,33 +31,14 @@
 #include <string>
 #include <thread>
 
+#include <QueryUpdateSink.h>
 #include <SupportDefs.h>
 #include <VolumeTable.h>
 
 namespace bekit {
 
-struct QueryUpdate {
-	int32 opcode = 0;  // B_ENTRY_CREATED or B_ENTRY_REMOVED
-	dev_t device = 0;
-	ino_t directory = 0;
-	ino_t node = 0;
-	std::string name;
-	std::string path;  // host path of the entry
-};
-
-class QueryUpdateSink {
-public:
-	virtual ~QueryUpdateSink() = default;
-	// False while the target holds too many updates it has not handled yet.
-	virtual bool Ready() = 0;
-	// False once the target is gone for good: the live query then ends.
-	virtual bool Send(const QueryUpdate& update) = 0;
-};
-
 class LiveQuery {
 public:
-	static constexpr int32 kMaxQueued = 256;
-
 	LiveQuery(const VolumeInfo& volume, const std::string& predicate,
 		std::shared_ptr<QueryUpdateSink> sink);
 	~LiveQuery();

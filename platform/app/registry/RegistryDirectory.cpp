@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
+#include <RuntimeDirectory.h>
 #include <NameHash.h>
 
 namespace bekit {
