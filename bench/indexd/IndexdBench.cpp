@@ -235,7 +235,7 @@ int main(int argc, char** argv)
 	BQuery query;
 	query.SetVolume(&bvolume);
 	query.SetPredicate("Audio:Genre == Rock");
-	query.bekit_SetUpdateSink(arrivals);
+	bekit::LiveQueryAccess::SetUpdateSink(query, arrivals);
 	if (query.Fetch() != B_OK) {
 		fprintf(stderr, "bench_indexd: the live query failed\n");
 		return 1;

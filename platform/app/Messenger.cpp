@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <Badge.h>
+
 #include <Errors.h>
 #include <Handler.h>
 #include <Looper.h>
@@ -23,7 +25,7 @@ RemoteMessengerHooks Hooks()
 
 }  // namespace
 
-void SetRemoteMessengerHooks(const RemoteMessengerHooks& hooks)
+void SetRemoteMessengerHooks(const RemoteMessengerHooks& hooks, Badge<AppRegistry>)
 {
 	std::lock_guard<std::mutex> guard(sHooksMutex);
 	sHooks = hooks;

@@ -31,6 +31,7 @@
 #include <string>
 #include <thread>
 
+#include <Query.h>
 #include <QueryUpdateSink.h>
 #include <SupportDefs.h>
 #include <VolumeTable.h>
@@ -76,6 +77,14 @@ private:
 	Matches fNow;
 	bool fTargetGone = false;
 	std::thread fThread;
+};
+
+// A live query with any sink, for the kit's benchmarks and tests (a program has SetTarget).
+struct LiveQueryAccess {
+	static status_t SetUpdateSink(BQuery& query, std::shared_ptr<QueryUpdateSink> sink)
+	{
+		return query.bekit_SetUpdateSink(std::move(sink));
+	}
 };
 
 }  // namespace bekit

@@ -1,6 +1,7 @@
 #include <AppDefs.h>
 #include <Errors.h>
 #include <Looper.h>
+#include <LooperInspector.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -244,7 +245,7 @@ TEST(LooperTest, NextMessageKeepsTheQueueMovingWhileAHandlerBlocks)
 			if (message->what == 'modl') {
 				for (;;) {
 					BHandler* handler = nullptr;
-					BMessage* next = bekit_NextMessage(B_INFINITE_TIMEOUT, &handler);
+					BMessage* next = bekit::LooperInspector::NextMessage(this, B_INFINITE_TIMEOUT, &handler);
 					ASSERT_NE(next, nullptr);
 					ASSERT_EQ(handler, this);
 					ASSERT_TRUE(IsLocked());

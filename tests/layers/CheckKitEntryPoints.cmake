@@ -1,24 +1,63 @@
 # cmake -DSOURCE_DIR=… -P CheckKitEntryPoints.cmake
 #
-# The interface kit's public headers offer programs no kit-internal member: such members take
-# a bekit::Badge<Caller> or are private with a named friend. A bekit_ name left in a public
-# header is callable by anyone, so each one must be listed here with the reason it may stay.
+# The kits' public headers offer programs no kit-internal member: such members take a
+# bekit::Badge<Caller> or are private with a named friend. A bekit_ name left public in a
+# public header is callable by anyone, so each one must be listed here with the reason it
+# may stay. Names in a private section (after "private:", or at the top of a class) are
+# reachable by the named friends only and need no entry.
 cmake_policy(SET CMP0057 NEW)
 set(allowed
+  # Constant expressions and stateless conversions: the type codes, errno to status, a
+  # status's text. Programs may use them as they like.
+  bekit_fourcc bekit_status_from_errno bekit_status_description
+  # Read-only: host paths, a volume's root and whether it is offline, why a node's
+  # attributes are kept in the index, a query's last match, a messenger's parts, a
+  # handler's token, message equality, the signature rule.
+  bekit_path bekit_root bekit_is_offline bekit_kept_reason bekit_last_path
+  bekit_directory_path bekit_LooperId
+  bekit_HandlerToken bekit_Signature bekit_RemoteTarget bekit_Token bekit_Id bekit_Equals
+  bekit_IsValidSignature
+  # A ref's directory path is a cache checked against (device, directory) on every resolve:
+  # a wrong one costs a lookup, never the wrong file. The app kit's message format sets it.
+  bekit_set_directory_path
+  # A messenger to window `target` of a running application: what hey sends with.
+  bekit_Remote
   # The app kit's looper hook, overridden by BWindow; the app kit owns the name.
   bekit_IsWindow
   # A full redraw now: as safe for a program as UpdateIfNeeded; the benchmarks time it.
   bekit_RedrawAll
   # Device pixels per logical pixel: a read-only fact about the window, as harmless as Frame().
-  bekit_Scale)
-file(GLOB headers ${SOURCE_DIR}/platform/interface/include/*.h)
-if(NOT headers)
-  message(FATAL_ERROR "no public headers under ${SOURCE_DIR}/platform/interface/include")
+  bekit_Scale
+  # Still open to programs: the looper table (locking a looper by id is safe against its
+  # deletion, as a messenger's LockTarget is), a looper's port and a handler by token. Their
+  # callers are free functions in the display server, the registry and test support.
+  bekit_Loopers bekit_LockLooper bekit_Port bekit_HandlerForToken)
+file(GLOB headers ${SOURCE_DIR}/platform/*/include/*.h)
+list(LENGTH headers header_count)
+if(header_count LESS 40)
+  message(FATAL_ERROR "only ${header_count} public headers under ${SOURCE_DIR}/platform/*/include")
 endif()
 set(failures "")
 foreach(header ${headers})
-  file(STRINGS ${header} lines REGEX "bekit_[A-Za-z0-9_]+")
-  foreach(line ${lines})
+  file(STRINGS ${header} lines)
+  # Access at this line: a class opens private, a struct public; a label changes it; the end
+  # of a class at the start of a line returns to namespace scope.
+  set(access public)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(class|struct) [A-Za-z_0-9]+[^;]*$")
+      if(CMAKE_MATCH_1 STREQUAL "class")
+        set(access private)
+      else()
+        set(access public)
+      endif()
+    elseif(line MATCHES "^[ \t]*(public|protected|private):")
+      set(access ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^};")
+      set(access public)
+    endif()
+    if(access STREQUAL "private" OR NOT line MATCHES "bekit_[A-Za-z0-9_]+")
+      continue()
+    endif()
     string(REGEX MATCHALL "bekit_[A-Za-z0-9_]+" names "${line}")
     foreach(name ${names})
       if(NOT name IN_LIST allowed)
@@ -30,7 +69,7 @@ foreach(header ${headers})
   endforeach()
 endforeach()
 if(NOT failures STREQUAL "")
-  message(FATAL_ERROR "kit-internal members a program could call (take a Badge, or list the "
-    "name with its reason):\n${failures}")
+  message(FATAL_ERROR "kit-internal members a program could call (take a Badge, make them "
+    "private with a named friend, or list the name with its reason):\n${failures}")
 endif()
-message(STATUS "interface headers offer no kit-internal member but the listed ones")
+message(STATUS "${header_count} public headers offer no kit-internal member but the listed ones")

@@ -103,6 +103,20 @@ struct Probe : BView {
   bool AcceptsFocus(bekit::Badge<BView>) const override { return true; }
 };
 ]=])
+expect_unreachable(entry_call_app [=[
+#include <Messenger.h>
+void Probe() { bekit::SetRemoteMessengerHooks({}, {}); }
+]=])
+# Private with a named friend: a program's call fails on access.
+compile_probe(entry_private [=[
+#include <Query.h>
+void Probe(BQuery* query) { query->bekit_SetUpdateSink(nullptr); }
+]=] result out)
+if(result EQUAL 0)
+  string(APPEND failures "app/ can reach a kit-internal entry point (entry_private)\n")
+elseif(NOT out MATCHES "private")
+  string(APPEND failures "the probe entry_private failed for another reason:\n${out}\n")
+endif()
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${failures}")

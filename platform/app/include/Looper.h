@@ -29,6 +29,8 @@ class BMessage;
 
 namespace bekit {
 class LooperPort;
+class ModalLoop;
+struct LooperInspector;
 }
 
 #define B_LOOPER_PORT_DEFAULT_CAPACITY 200
@@ -97,25 +99,30 @@ public:
 	// bekit: the shared port of this looper (what messengers post to).
 	const std::shared_ptr<bekit::LooperPort>& bekit_Port() const { return fPort; }
 
-protected:
-	// bekit: for code on the looper's own thread that must block while the looper keeps
+private:
+	// Kit-internal loop control, for the application's loop on the main thread, a window's
+	// modal loop and the app kit's tests only.
+	friend class BApplication;
+	friend class bekit::ModalLoop;
+	friend struct bekit::LooperInspector;
+
+	// For code on the looper's own thread that must block while the looper keeps
 	// handling its queue (a modal alert in a window). Call with the lock held: it is
 	// released while waiting (at most `timeout` microseconds; B_INFINITE_TIMEOUT: no limit,
 	// 0: don't wait) and held again on return. Answers the next message, which the caller
 	// dispatches (to `*handler`) and deletes, or nullptr on timeout. Also nullptr when the
 	// looper is quitting; the lock may then be gone, and the caller should return at once.
 	BMessage* bekit_NextMessage(bigtime_t timeout, BHandler** handler = nullptr);
-	// bekit: the same, dispatching the message as the loop would; false when none came.
+	// The same, dispatching the message as the loop would; false when none came.
 	bool bekit_DispatchNextMessage(bigtime_t timeout);
-	// bekit: makes the calling thread the looper's thread (Thread(), LooperForThread) and
+	// Makes the calling thread the looper's thread (Thread(), LooperForThread) and
 	// runs the loop on it until Quit; used by BApplication::Run.
 	void bekit_AdoptCallingThread();
 	void bekit_RunLoopHere();
-	// bekit: ends the loop after the message being handled, without deleting the object.
+	// Ends the loop after the message being handled, without deleting the object.
 	void bekit_EndLoop();
 	bool bekit_LoopEnding() const;
 
-private:
 	friend class BMessenger;
 
 	bool Loop();

@@ -67,6 +67,10 @@ struct RemoteMessengerHooks {
 	status_t (*send)(const char* signature, int32 target, const BMessage& message);
 };
 
-void SetRemoteMessengerHooks(const RemoteMessengerHooks& hooks);
+class AppRegistry;
+template <typename T> class Badge;
+
+// Only the registry installs them.
+void SetRemoteMessengerHooks(const RemoteMessengerHooks& hooks, Badge<AppRegistry>);
 
 }  // namespace bekit

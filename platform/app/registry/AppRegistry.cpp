@@ -6,6 +6,7 @@
 #include "RegistryFrame.h"
 
 #include <AppFileInfo.h>
+#include <Badge.h>
 #include <Application.h>
 #include <Looper.h>
 #include <LooperPort.h>
@@ -593,7 +594,7 @@ bool AppRegistry::IsRunning(const char* signature)
 
 void AppRegistry::InstallMessengerHooks()
 {
-	SetRemoteMessengerHooks(RemoteMessengerHooks{HookIsRunning, HookSend});
+	SetRemoteMessengerHooks(RemoteMessengerHooks{HookIsRunning, HookSend}, {});
 }
 
 void AppRegistry::SetActivateHandler(void (*handler)())

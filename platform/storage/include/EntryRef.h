@@ -14,6 +14,10 @@
 
 #include <SupportDefs.h>
 
+namespace bekit {
+class ReadCache;
+}
+
 struct entry_ref {
 	entry_ref();
 	entry_ref(dev_t dev, ino_t dir, const char* name);
@@ -30,17 +34,19 @@ struct entry_ref {
 	// bekit: the host path of the directory that holds the entry ("" when unknown).
 	const char* bekit_directory_path() const { return fStorage.c_str(); }
 	void bekit_set_directory_path(const char* path);
-	// bekit: the confirmation stamp (a generation and a time, 0: none) of the ref as it is
-	// now, and setting it for the ref as it is now. Only the read cache reads and sets these.
-	void bekit_set_confirmation(uint64 generation, bigtime_t at);
-	bool bekit_confirmation(uint64* generation, bigtime_t* at) const;
-
 	dev_t device;
 	ino_t directory;
 	// The leaf, NUL-terminated; kept in the ref's one buffer (below), null when unset.
 	char* name;
 
 private:
+	friend class bekit::ReadCache;
+
+	// The confirmation stamp (a generation and a time, 0: none) of the ref as it is now, and
+	// setting it for the ref as it is now. Only the read cache reads and sets these.
+	void bekit_set_confirmation(uint64 generation, bigtime_t at);
+	bool bekit_confirmation(uint64* generation, bigtime_t* at) const;
+
 	// Builds the buffer from its parts (any of which may point into it) and sets `name`.
 	void Store(const char* directoryPath, const char* confirmedLeaf, const char* leaf);
 	bool Holds(const char* text) const;

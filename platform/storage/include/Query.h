@@ -58,6 +58,7 @@ class BMessenger;
 class BVolume;
 
 namespace bekit {
+struct LiveQueryAccess;
 class QueryUpdateSink;
 }
 
@@ -85,10 +86,6 @@ public:
 	// B_NOT_ALLOWED once fetched; B_BAD_VALUE for a messenger without a target. Defined
 	// by the Application Kit, which knows messengers.
 	status_t SetTarget(BMessenger target);
-	// bekit: live mode with any receiver of updates (SetTarget's way in). B_NOT_ALLOWED
-	// once fetched; null turns live mode off.
-	status_t bekit_SetUpdateSink(std::shared_ptr<bekit::QueryUpdateSink> sink);
-
 	// 0 and the next match; B_ENTRY_NOT_FOUND at the end; at once the set-up's failure
 	// (or B_NO_INIT) when Fetch did not succeed.
 	virtual status_t GetNextEntry(BEntry* entry, bool traverse = false) override;
@@ -101,6 +98,12 @@ public:
 	const char* bekit_last_path() const;
 
 private:
+	friend struct bekit::LiveQueryAccess;
+
+	// Live mode with any receiver of updates: SetTarget's way in. B_NOT_ALLOWED once
+	// fetched; null turns live mode off.
+	status_t bekit_SetUpdateSink(std::shared_ptr<bekit::QueryUpdateSink> sink);
+
 	class Private;
 	std::unique_ptr<Private> fPrivate;
 };
