@@ -1,5 +1,7 @@
 #include "KillPoint.h"
 
+#ifdef BEKIT_TEST_HOOKS
+
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -7,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace bekit {
+namespace bekit::testhook {
 
 namespace {
 
@@ -48,4 +50,6 @@ void KillPoint(const char* name)
 		raise(SIGKILL);
 }
 
-}  // namespace bekit
+}  // namespace bekit::testhook
+
+#endif

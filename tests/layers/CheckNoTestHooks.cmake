@@ -1,10 +1,16 @@
-# cmake -DNM=… -DBINARIES="a;b" -P CheckNoTestHooks.cmake
+# cmake -DNM=… -DBINARIES="a;b" -DTEST_HOOKS=ON|OFF -P CheckNoTestHooks.cmake
 #
-# Test support's hooks into the interface kit (input injection, idle probes, alert tracking)
-# live in tests/uitest; the programs built for users must not carry any of them. Reads each
-# binary's symbols with nm and fails on one that names them. A binary without the kit's own
-# symbols (stripped, or not what it seems) fails too, since it would prove nothing.
-set(forbidden "Inject" "IdleProbe" "AlertTracker")
+# Test hooks live in two namespaces, by rule: bekit::uitest (test support: input injection,
+# idle probes, alert tracking, in tests/uitest, which no program links) and bekit::testhook
+# (the kits' own hooks, compiled in only with BEKIT_TEST_HOOKS). Reads each binary's symbols
+# with nm and fails on one in either namespace; with TEST_HOOKS on, as in the build the tests
+# run against, the kits' hooks are meant to be there and only test support is looked for. A
+# binary without the kit's own symbols (stripped, or not what it seems) fails too, since it
+# would prove nothing.
+set(forbidden "bekit::uitest::")
+if(NOT TEST_HOOKS)
+  list(APPEND forbidden "bekit::testhook::")
+endif()
 set(failures "")
 foreach(binary ${BINARIES})
   if(NOT EXISTS "${binary}")
@@ -17,14 +23,14 @@ foreach(binary ${BINARIES})
     string(APPEND failures "  ${binary}: nm failed: ${error}\n")
     continue()
   endif()
-  if(NOT symbols MATCHES "BWindow::")
-    string(APPEND failures "  ${binary}: no interface kit symbols to look at\n")
+  if(NOT symbols MATCHES "(bekit|B[A-Z][A-Za-z]+)::")
+    string(APPEND failures "  ${binary}: no kit symbols to look at\n")
     continue()
   endif()
   string(REPLACE "\n" ";" lines "${symbols}")
   foreach(line ${lines})
-    foreach(word ${forbidden})
-      string(FIND "${line}" "${word}" at)
+    foreach(space ${forbidden})
+      string(FIND "${line}" "${space}" at)
       if(NOT at EQUAL -1)
         string(APPEND failures "  ${binary}: ${line}\n")
       endif()
@@ -35,4 +41,4 @@ if(NOT failures STREQUAL "")
   message(FATAL_ERROR "test hooks in the programs:\n${failures}")
 endif()
 list(LENGTH BINARIES count)
-message(STATUS "${count} programs carry no test hooks")
+message(STATUS "${count} programs carry nothing in ${forbidden}")
