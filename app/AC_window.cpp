@@ -6,7 +6,6 @@
 #include <Application.h>
 #include <Button.h>
 #include <CheckBox.h>
-#include <List.h>
 #include <Menu.h>
 #include <MenuField.h>
 #include <MenuItem.h>
@@ -16,25 +15,12 @@
 #include <String.h>
 #include <View.h>
 
+#include "Players.h"
+#include "Protocol.h"
 #include "SettingsFile.h"
 
 namespace {
 
-struct Player {
-	const char* label;
-	uint32 command;
-	const char* signature;
-	bool takesPlaylists;
-};
-
-// In menu order; the index is the window's `player`.
-const Player kPlayers[] = {
-	{"CL-Amp", 'clmp', "application/x-vnd.ClaesL-CLAmp", true},
-	{"MediaPlayer", 'mdpl', "application/x-vnd.Be.MediaPlayer", false},
-	{"SoundPlay", 'sdpl', "application/x-vnd.marcone-soundplay", true},
-	{"SoundRecorder", 'sdrc', "application/x-vnd.Be-SoundRecorder", false},
-};
-const int32 kPlayerCount = int32(sizeof kPlayers / sizeof kPlayers[0]);
 const int8 kDefaultPlayer = 2;
 
 // The room of the control strip below the list.
@@ -51,7 +37,7 @@ const uint32 kControlFlags = B_WILL_DRAW | B_NAVIGABLE;
 // MediaPlayer and SoundRecorder; an index outside the table is not one of them.
 bool IsPlayerWithoutPlaylists(int8 player)
 {
-	return player >= 0 && player < kPlayerCount && !kPlayers[player].takesPlaylists;
+	return player >= 0 && player < kPlayerCount && kPlayers[player].playlistName == nullptr;
 }
 
 const char kNoGenresText[] =
@@ -72,15 +58,13 @@ const char kAboutText[] =
 
 }  // namespace
 
-AC_window::AC_window(BList* genreList)
+AC_window::AC_window(const std::vector<BString>& genres)
 	:
 	BWindow(BRect(100, 100, 295, 580), "Velorin", B_TITLED_WINDOW, B_NOT_H_RESIZABLE,
 		B_CURRENT_WORKSPACE)
 {
 	BMessage settings;
 	SettingsFile::Read(&settings);
-
-	genre_boxes = new BList(10);
 
 	genres_view = new BView(BRect(0, 0, 180, 420), "genres", B_FOLLOW_ALL, B_NAVIGABLE);
 	buttons_view = new BView(BRect(0, 421, 195, 480), "buttons", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM,
@@ -96,28 +80,28 @@ AC_window::AC_window(BList* genreList)
 	bool ticked = false;
 	settings.FindBool("ticked", &ticked);
 
-	for (int32 k = 0; genreList->ItemAt(k) != nullptr; k++) {
-		const BString* genre = static_cast<const BString*>(genreList->ItemAt(k));
+	for (int32 k = 0; k < int32(genres.size()); k++) {
+		const BString* genre = &genres[size_t(k)];
 		printf("genre: %s\n", genre->String());
 		row_top += 20;
 		list_bottom += 20;
 		BCheckBox* box = new BCheckBox(BRect(row_left, row_top, row_right, list_bottom), "genre",
 			genre->String(), new BMessage(uint32(k)), kControlMode, kControlFlags);
 		box->SetValue(ticked ? 1 : 0);
-		genre_boxes->AddItem(box);
+		genre_boxes.push_back(box);
 		genres_view->AddChild(box);
 	}
 
-	tick_box = new BCheckBox(BRect(10, 2, 40, 17), "tick", "*", new BMessage('invt'),
-		kControlMode, kControlFlags);
-	live_box = new BCheckBox(BRect(140, 2, 190, 17), "live", "Live", new BMessage('live'),
-		kControlMode, kControlFlags);
-	query_button = new BButton(BRect(5, 25, 55, 45), "query", "Query", new BMessage('quer'),
-		kControlMode, kControlFlags);
+	tick_box = new BCheckBox(BRect(10, 2, 40, 17), "tick", "*",
+		new BMessage(Protocol::kInvertTicks), kControlMode, kControlFlags);
+	live_box = new BCheckBox(BRect(140, 2, 190, 17), "live", "Live",
+		new BMessage(Protocol::kLive), kControlMode, kControlFlags);
+	query_button = new BButton(BRect(5, 25, 55, 45), "query", "Query",
+		new BMessage(Protocol::kQuery), kControlMode, kControlFlags);
 	playlist_button = new BButton(BRect(63, 25, 123, 45), "playlist", "Playlist",
-		new BMessage('list'), kControlMode, kControlFlags);
-	play_button = new BButton(BRect(135, 25, 185, 45), "play", "Play", new BMessage('play'),
-		kControlMode, kControlFlags);
+		new BMessage(Protocol::kPlaylist), kControlMode, kControlFlags);
+	play_button = new BButton(BRect(135, 25, 185, 45), "play", "Play",
+		new BMessage(Protocol::kPlay), kControlMode, kControlFlags);
 	buttons_view->AddChild(tick_box);
 	buttons_view->AddChild(live_box);
 	buttons_view->AddChild(query_button);
@@ -184,8 +168,6 @@ AC_window::AC_window(BList* genreList)
 
 AC_window::~AC_window()
 {
-	// The boxes belong to genres_view; only the list that refers to them is ours.
-	delete genre_boxes;
 	be_app->PostMessage(B_QUIT_REQUESTED);
 }
 
@@ -211,8 +193,7 @@ void AC_window::GetPlayer(BMessage* message)
 
 void AC_window::GetSelectedGenres(BMessage* message)
 {
-	for (int32 i = 0; genre_boxes->ItemAt(i) != nullptr; i++) {
-		BCheckBox* box = static_cast<BCheckBox*>(genre_boxes->ItemAt(i));
+	for (BCheckBox* box : genre_boxes) {
 		if (box->Value() == 1)
 			message->AddString("genre", box->Label());
 	}
@@ -222,66 +203,56 @@ void AC_window::GetSelectedGenres(BMessage* message)
 void AC_window::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case 'abou':
+		case Protocol::kAbout:
 		{
 			BAlert* alert = new BAlert(nullptr, kAboutText, "Ok", nullptr, nullptr,
 				B_WIDTH_AS_USUAL, B_INFO_ALERT);
 			alert->Go();
 			break;
 		}
-		case 'clmp':
-			player = 0;
-			playlist_button->SetEnabled(true);
-			break;
-		case 'mdpl':
-			player = 1;
-			playlist_button->SetEnabled(false);
-			break;
-		case 'sdpl':
-			player = 2;
-			playlist_button->SetEnabled(true);
-			break;
-		case 'sdrc':
-			player = 3;
-			playlist_button->SetEnabled(false);
-			break;
-		case 'invt':
+		case Protocol::kInvertTicks:
 			// tick_box itself was already toggled by the click that sent this.
-			for (int32 i = 0; genre_boxes->ItemAt(i) != nullptr; i++) {
-				BCheckBox* box = static_cast<BCheckBox*>(genre_boxes->ItemAt(i));
+			for (BCheckBox* box : genre_boxes)
 				box->SetValue(box->Value() == 1 ? 0 : 1);
-			}
 			break;
-		case 'list':
-		case 'play':
+		case Protocol::kPlaylist:
+		case Protocol::kPlay:
 			GetPlayer(message);
 			GetSelectedGenres(message);
 			be_app->PostMessage(message);
 			break;
-		case 'quer':
+		case Protocol::kQuery:
 			printf("Query selected.\n");
 			GetSelectedGenres(message);
 			be_app->PostMessage(message);
 			break;
-		case 'strt':
+		case Protocol::kActionStarted:
 			playlist_button->SetEnabled(false);
 			play_button->SetEnabled(false);
 			break;
-		case 'stop':
+		case Protocol::kActionEnded:
 			if (!IsPlayerWithoutPlaylists(player))
 				playlist_button->SetEnabled(true);
 			play_button->SetEnabled(true);
 			break;
 		default:
+		{
+			int32 chosen = PlayerForCommand(message->what);
+			if (chosen >= 0) {
+				player = int8(chosen);
+				playlist_button->SetEnabled(kPlayers[chosen].playlistName != nullptr);
+				break;
+			}
 			// Genre boxes, the Live box and anything unknown: shown, not handed on.
 			message->PrintToStream();
 			break;
+		}
 	}
 }
 
 void AC_window::WindowActivated(bool /*active*/)
 {
-	if (genre_boxes->ItemAt(0) != nullptr || first_activation != 1)
+	if (!genre_boxes.empty() || first_activation != 1)
 		return;
 	// Cleared before the alert runs: the alert's own activation changes reach this hook
 	// while it is up, and the notice must not open a second time.

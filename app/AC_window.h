@@ -2,12 +2,14 @@
 // (tick-all, Live, the player menu and the Query, Playlist and Play buttons).
 #pragma once
 
+#include <vector>
+
+#include <String.h>
 #include <SupportDefs.h>
 #include <Window.h>
 
 class BButton;
 class BCheckBox;
-class BList;
 class BMenu;
 class BMenuField;
 class BMessage;
@@ -17,8 +19,8 @@ class BView;
 
 class AC_window : public BWindow {
 public:
-	// Reads the genre names of `genreList` (BString*) during construction only.
-	explicit AC_window(BList* genreList);
+	// Reads the genre names during construction only.
+	explicit AC_window(const std::vector<BString>& genres);
 	virtual ~AC_window();
 
 	virtual void MessageReceived(BMessage* message) override;
@@ -33,7 +35,8 @@ public:
 	// Adds the label of every ticked genre box ("genre"), in box order, and dumps the message.
 	void GetSelectedGenres(BMessage* message);
 
-	BList* genre_boxes;   // of BCheckBox*, owned by genres_view
+	// One box per genre, in list order; genres_view owns them.
+	std::vector<BCheckBox*> genre_boxes;
 	int32 row_left;
 	int32 row_top;
 	int32 row_right;

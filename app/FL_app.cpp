@@ -11,7 +11,6 @@
 #include <Errors.h>
 #include <File.h>
 #include <InterfaceDefs.h>
-#include <List.h>
 #include <Message.h>
 #include <Path.h>
 #include <Query.h>
@@ -22,6 +21,8 @@
 
 #include "AC_window.h"
 #include "GenreTerm.h"
+#include "Players.h"
+#include "Protocol.h"
 #include "SettingsFile.h"
 #include "SortedGenres.h"
 
@@ -35,17 +36,6 @@ const char kQueryDirectory[] = "/boot/home/config/settings/";
 const char kQueryLeaf[] = "Orvanta.Velorin.Query";
 const char kQueryPath[] = "/boot/home/config/settings/Orvanta.Velorin.Query";
 const char kQueryType[] = "application/x-vnd.Be-query";
-
-struct PlaylistKind {
-	const char* signature;
-	const char* baseName;
-	const char* type;
-};
-
-const PlaylistKind kPlaylistKinds[] = {
-	{"application/x-vnd.ClaesL-CLAmp", "CL-Amp playlist", "text/x-cl-amp-playlist"},
-	{"application/x-vnd.marcone-soundplay", "SoundPlay playlist", "text/x-soundplay-playlist"},
-};
 
 struct StatusName {
 	status_t status;
@@ -107,12 +97,9 @@ BString EscapedPath(const char* path)
 }
 
 // Every reference the list holds, released; the list left empty.
-void ReleaseRefs(BList* list)
+void ReleaseRefs(std::deque<entry_ref>& list)
 {
-	int32 count = list->CountItems();
-	for (int32 i = 0; i < count; i++)
-		delete static_cast<entry_ref*>(list->ItemAt(i));
-	list->MakeEmpty();
+	std::deque<entry_ref>().swap(list);
 }
 
 // A collection of a large genre frees its refs by the hundred thousand, and the allocator
@@ -157,11 +144,13 @@ void FL_app::QuitWindow()
 		looper->Quit();
 }
 
+AC_window* FL_app::MakeWindow(const std::vector<BString>& genres)
+{
+	return new AC_window(genres);
+}
+
 void FL_app::ReadyToRun()
 {
-	file_list = new BList(50);
-	genre_list = new BList(10);
-
 	BMessage settings;
 	SettingsFile::Read(&settings);
 
@@ -171,7 +160,7 @@ void FL_app::ReadyToRun()
 	else
 		SimpleInitQuery();
 
-	window = new AC_window(genre_list);
+	window = MakeWindow(genre_list);
 	SetWindowLooper(window);
 	window->Show();
 }
@@ -179,26 +168,26 @@ void FL_app::ReadyToRun()
 void FL_app::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case 'list':
-			PostToWindow('strt');
+		case Protocol::kPlaylist:
+			PostToWindow(Protocol::kActionStarted);
 			GetFiles(message);
 			List(message);
-			PostToWindow('stop');
+			PostToWindow(Protocol::kActionEnded);
 			ReturnFreedHeap();
 			break;
-		case 'play':
-			PostToWindow('strt');
+		case Protocol::kPlay:
+			PostToWindow(Protocol::kActionStarted);
 			GetFiles(message);
 			Play(message);
-			PostToWindow('stop');
+			PostToWindow(Protocol::kActionEnded);
 			ReturnFreedHeap();
 			break;
-		case 'quer':
-			PostToWindow('strt');
+		case Protocol::kQuery:
+			PostToWindow(Protocol::kActionStarted);
 			Query(message);
-			PostToWindow('stop');
+			PostToWindow(Protocol::kActionEnded);
 			break;
-		case 'quit':
+		case Protocol::kQuit:
 			QuitWindow();
 			Quit();
 			break;
@@ -245,7 +234,7 @@ void FL_app::SimpleInitQuery()
 {
 	for (int32 i = 0; i < kSortedGenreCount; i++) {
 		if (DoesGenreExist(sorted_genres[i]))
-			genre_list->AddItem(new BString(sorted_genres[i]));
+			genre_list.push_back(BString(sorted_genres[i]));
 	}
 }
 
@@ -292,15 +281,15 @@ void FL_app::InitQuery()
 			}
 
 			bool known = false;
-			for (int32 i = 0; i < genre_list->CountItems(); i++) {
-				if (*static_cast<BString*>(genre_list->ItemAt(i)) == value) {
+			for (const BString& genre : genre_list) {
+				if (genre == value) {
 					known = true;
 					break;
 				}
 			}
 			if (known)
 				continue;
-			genre_list->AddItem(new BString(value));
+			genre_list.push_back(value);
 			printf("Genre added to genre-list: %s\n", value.String());
 		}
 	}
@@ -327,7 +316,7 @@ void FL_app::GetFiles(BMessage* message)
 			status_t next;
 			while ((next = query.GetNextRef(&ref)) == B_OK) {
 				printf("Found ref: %s\n", ref.name);
-				file_list->AddItem(new entry_ref(ref));
+				file_list.push_back(ref);
 				error_check("query.GetNextRef()\n", next);
 			}
 			error_check("query.GetNextRef()\n", next);
@@ -340,22 +329,18 @@ void FL_app::GetFiles(BMessage* message)
 
 void FL_app::Play(BMessage* message)
 {
-	if (file_list->IsEmpty()) {
+	if (file_list.empty()) {
 		beep();
 		return;
 	}
 
 	BMessage launch(B_REFS_RECEIVED);
-	// Front to back, then emptied at once: the same order and end state as taking the
-	// first item each time, without shifting the list for every file.
-	int32 count = file_list->CountItems();
-	for (int32 i = 0; i < count; i++) {
-		entry_ref* item = static_cast<entry_ref*>(file_list->ItemAt(i));
-		entry_ref ref = *item;
-		launch.AddRef("refs", &ref);
-		delete item;
+	// Front to back, each ref released as it is added.
+	while (!file_list.empty()) {
+		launch.AddRef("refs", &file_list.front());
+		file_list.pop_front();
 	}
-	file_list->MakeEmpty();
+	ReleaseRefs(file_list);
 
 	const char* signature = nullptr;
 	if (message->FindString("playerAppSig", 0, &signature) == B_OK) {
@@ -371,7 +356,7 @@ void FL_app::Play(BMessage* message)
 
 void FL_app::List(BMessage* message)
 {
-	if (file_list->IsEmpty()) {
+	if (file_list.empty()) {
 		beep();
 		return;
 	}
@@ -382,12 +367,10 @@ void FL_app::List(BMessage* message)
 	const char* type = "";
 	const char* signature = nullptr;
 	if (message->FindString("playerAppSig", 0, &signature) == B_OK) {
-		for (const PlaylistKind& kind : kPlaylistKinds) {
-			if (strcmp(signature, kind.signature) == 0) {
-				baseName = kind.baseName;
-				type = kind.type;
-				break;
-			}
+		const Player* player = PlayerForSignature(signature);
+		if (player != nullptr && player->playlistName != nullptr) {
+			baseName = player->playlistName;
+			type = player->playlistType;
 		}
 	}
 
@@ -416,9 +399,8 @@ void FL_app::List(BMessage* message)
 		return;
 	}
 
-	int32 count = file_list->CountItems();
-	for (int32 i = 0; i < count; i++) {
-		entry_ref* ref = static_cast<entry_ref*>(file_list->ItemAt(i));
+	for (; !file_list.empty(); file_list.pop_front()) {
+		const entry_ref* ref = &file_list.front();
 		BEntry entry;
 		if (entry.SetTo(ref, false) == B_OK && entry.Exists()) {
 			BPath path(&entry);
@@ -442,9 +424,8 @@ void FL_app::List(BMessage* message)
 					error_check("file.Write('\\n') ", status_t(written));
 			}
 		}
-		delete ref;
 	}
-	file_list->MakeEmpty();
+	ReleaseRefs(file_list);
 
 	file.WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, type, strlen(type) + 1);
 }

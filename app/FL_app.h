@@ -2,12 +2,16 @@
 // discovery and the three actions, and the console trace of platform statuses.
 #pragma once
 
+#include <deque>
+#include <vector>
+
 #include <Application.h>
+#include <EntryRef.h>
 #include <Messenger.h>
+#include <String.h>
 #include <SupportDefs.h>
 
 class AC_window;
-class BList;
 class BLooper;
 class BMessage;
 
@@ -34,11 +38,18 @@ public:
 	// description. Touches no member.
 	static void error_check(const char* label, status_t status);
 
-	AC_window* window;
-	BList* genre_list;   // of BString*
-	BList* file_list;    // of entry_ref*
+	AC_window* window = nullptr;
+	// The genres found at start-up, in the window's order.
+	std::vector<BString> genre_list;
+	// The files an action found, emptied (and its memory given back) when it ends. A deque:
+	// a large genre's refs by the hundred thousand are never moved as it grows.
+	std::deque<entry_ref> file_list;
 
 protected:
+	// The window shown at start-up, made from the genres found; a test puts its own
+	// window in its place and keeps the rest of the start-up.
+	virtual AC_window* MakeWindow(const std::vector<BString>& genres);
+
 	// Where 'strt', 'stop' and the 'quit' command go. A messenger, not the pointer: the
 	// window may be gone while commands still wait in the queue, and then posting fails
 	// cleanly and nothing is called on it.

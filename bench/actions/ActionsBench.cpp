@@ -31,7 +31,6 @@
 #include <vector>
 
 #include <Entry.h>
-#include <List.h>
 #include <Message.h>
 #include <Query.h>
 #include <String.h>
@@ -139,12 +138,8 @@ int64 ReadEveryGenre(const std::vector<std::string>& paths)
 
 void ClearLists(FL_app& app)
 {
-	for (int32 i = 0; i < app.file_list->CountItems(); i++)
-		delete static_cast<entry_ref*>(app.file_list->ItemAt(i));
-	app.file_list->MakeEmpty();
-	for (int32 i = 0; i < app.genre_list->CountItems(); i++)
-		delete static_cast<BString*>(app.genre_list->ItemAt(i));
-	app.genre_list->MakeEmpty();
+	app.file_list.clear();
+	app.genre_list.clear();
 }
 
 struct Row {
@@ -239,8 +234,6 @@ int main(int argc, char** argv)
 
 	// The process's one application object; ReadyToRun is not run, so the lists are ours.
 	FL_app* app = new FL_app();
-	app->file_list = new BList(50);
-	app->genre_list = new BList(10);
 
 	const std::string playlist = home->Desktop() + "/" + kPlaylistLeaf;
 	const std::string baselineFile = home->Desktop() + "/baseline lines";
@@ -289,7 +282,7 @@ int main(int argc, char** argv)
 				app->GetFiles(&command);
 				fflush(stdout);
 				getFilesTime = Seconds(t);
-				if (app->file_list->CountItems() != genreFiles)
+				if (int32(app->file_list.size()) != genreFiles)
 					fault("GetFiles collected a wrong count");
 			};
 			auto writeStep = [&]() {
@@ -306,7 +299,7 @@ int main(int argc, char** argv)
 				app->List(&command);
 				fflush(stdout);
 				listTime = Seconds(t);
-				if (!app->file_list->IsEmpty())
+				if (!app->file_list.empty())
 					fault("List left references behind");
 				if (ReadWhole(playlist) != expected)
 					fault("the playlist does not hold the collected paths");
@@ -336,9 +329,9 @@ int main(int argc, char** argv)
 				fflush(stdout);
 				initTime = Seconds(t);
 				initUser = UserSeconds() - user;
-				bool sameGenres = app->genre_list->CountItems() == int32(genres.size());
-				for (int32 i = 0; sameGenres && i < app->genre_list->CountItems(); i++) {
-					const char* found = static_cast<BString*>(app->genre_list->ItemAt(i))->String();
+				bool sameGenres = int32(app->genre_list.size()) == int32(genres.size());
+				for (int32 i = 0; sameGenres && i < int32(app->genre_list.size()); i++) {
+					const char* found = app->genre_list[size_t(i)].String();
 					sameGenres = std::find(genres.begin(), genres.end(), found) != genres.end();
 				}
 				if (!sameGenres)

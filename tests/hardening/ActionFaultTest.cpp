@@ -83,7 +83,7 @@ protected:
 	void Collect(const Strings& paths)
 	{
 		for (const std::string& path : paths)
-			App().file_list->AddItem(new entry_ref(Library::RefFor(path)));
+			App().file_list.push_back(Library::RefFor(path));
 	}
 
 	Strings TwoFiles()
@@ -119,7 +119,7 @@ TEST_F(FaultTest, PlaylistOnAFullDesktopReportsEveryFailedWriteAndDropsTheRefere
 		+ Report("file.Write('\\n') ", B_DEVICE_FULL);
 	EXPECT_EQ(line + line, capture.Take());
 	EXPECT_EQ("", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	EXPECT_TRUE(Trace("\"beep\"").empty());
 }
 
@@ -142,7 +142,7 @@ TEST_F(FaultTest, NoFreeInodeForThePlaylistOrTheSavedQueryBeepsAndCreatesNothing
 	std::string console = capture.Take();
 	EXPECT_NE(std::string::npos, console.find("Query(): ('Audio:Genre'='Rock')\n")) << console;
 
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	EXPECT_TRUE(VisibleNames(fHome.Desktop()).empty());
 	EXPECT_TRUE(VisibleNames(fHome.Config()).empty());
 	EXPECT_EQ(2u, Trace("\"beep\"").size());
@@ -176,7 +176,7 @@ TEST_F(FaultTest, ADesktopThatIsAFileOrRefusesWritingGetsNoPlaylist)
 		EXPECT_EQ("", capture.Take());
 	}
 	EXPECT_EQ("a file", ReadWholeFile(fHome.Desktop()));
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	EXPECT_EQ(1u, Trace("\"beep\"").size());
 
 	std::filesystem::remove(fHome.Desktop());
@@ -189,7 +189,7 @@ TEST_F(FaultTest, ADesktopThatIsAFileOrRefusesWritingGetsNoPlaylist)
 		chmod(fHome.Desktop().c_str(), 0755);
 		EXPECT_EQ("", capture.Take());
 		EXPECT_TRUE(VisibleNames(fHome.Desktop()).empty());
-		EXPECT_TRUE(App().file_list->IsEmpty());
+		EXPECT_TRUE(App().file_list.empty());
 		EXPECT_EQ(2u, Trace("\"beep\"").size());
 	});
 }
@@ -289,9 +289,7 @@ protected:
 		App().GetFiles(&message);
 		std::string console = capture.Take();
 		Strings names = FileNames();
-		for (int32 i = 0; i < App().file_list->CountItems(); i++)
-			delete static_cast<entry_ref*>(App().file_list->ItemAt(i));
-		App().file_list->MakeEmpty();
+		App().file_list.clear();
 		std::string joined;
 		for (const std::string& name : names)
 			joined += name + " ";
@@ -335,7 +333,7 @@ TEST_F(IndexFault, AVolumeRemovedBetweenGetFilesAndPlaylistLeavesATypedEmptyPlay
 		ConsoleCapture quiet;
 		App().GetFiles(&message);
 	}
-	ASSERT_EQ(2, App().file_list->CountItems());
+	ASSERT_EQ(2, int32(App().file_list.size()));
 	std::filesystem::remove_all(fMusic);
 
 	ConsoleCapture capture;
@@ -343,6 +341,6 @@ TEST_F(IndexFault, AVolumeRemovedBetweenGetFilesAndPlaylistLeavesATypedEmptyPlay
 	EXPECT_EQ("", capture.Take());
 	EXPECT_EQ("", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
 	EXPECT_TRUE(std::filesystem::exists(fHome.Desktop() + "/SoundPlay playlist"));
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	EXPECT_TRUE(Trace("\"beep\"").empty());
 }

@@ -2,7 +2,6 @@
 // carried out, and its quit request, in its own recording.
 #pragma once
 
-#include <List.h>
 
 #include "ClosingWindow.h"
 #include "FL_app.h"
@@ -19,8 +18,6 @@ public:
 
 	void ReadyToRun() override
 	{
-		file_list = new BList(50);
-		genre_list = new BList(10);
 		closing = new ClosingWindow(fWindow);
 		closing->Run();
 		SetWindowLooper(closing);

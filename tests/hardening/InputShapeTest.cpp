@@ -158,8 +158,8 @@ protected:
 		ConsoleCapture quiet;
 		App().GetFiles(&message);
 		Strings paths;
-		for (int32 i = 0; i < App().file_list->CountItems(); i++)
-			paths.push_back(BPath(static_cast<entry_ref*>(App().file_list->ItemAt(i))).Path());
+		for (const entry_ref& ref : App().file_list)
+			paths.push_back(BPath(&ref).Path());
 		EXPECT_FALSE(message.HasString("genre"));
 		return paths;
 	}
@@ -176,7 +176,7 @@ protected:
 			App().Play(&message);
 			EXPECT_EQ(Report("launch SoundPlay: ", B_OK), capture.Take());
 		}
-		EXPECT_TRUE(App().file_list->IsEmpty());
+		EXPECT_TRUE(App().file_list.empty());
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 		while (std::chrono::steady_clock::now() < deadline) {
 			for (const auto& entry : std::filesystem::directory_iterator(fRecords)) {
@@ -205,7 +205,7 @@ protected:
 		ConsoleCapture capture;
 		App().List(&message);
 		*console = capture.Take();
-		EXPECT_TRUE(App().file_list->IsEmpty());
+		EXPECT_TRUE(App().file_list.empty());
 		return ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist");
 	}
 
@@ -292,9 +292,7 @@ TEST_F(InputShape, EveryShapeOfGenreValueFindsExactlyItsOwnFilesThroughEveryActi
 
 	// Table-driven discovery: only table names (Rock, among the decoys); the existence test
 	// takes each value as plain text.
-	for (int32 i = 0; i < App().genre_list->CountItems(); i++)
-		delete static_cast<BString*>(App().genre_list->ItemAt(i));
-	App().genre_list->MakeEmpty();
+	App().genre_list.clear();
 	{
 		ConsoleCapture quiet;
 		App().SimpleInitQuery();
@@ -310,9 +308,7 @@ TEST_F(InputShape, EveryShapeOfGenreValueFindsExactlyItsOwnFilesThroughEveryActi
 		SCOPED_TRACE("genre \"" + text + "\"");
 		Strings collected = Collect(text);
 		EXPECT_EQ(Sorted(files), Sorted(collected));
-		for (int32 i = 0; i < App().file_list->CountItems(); i++)
-			delete static_cast<entry_ref*>(App().file_list->ItemAt(i));
-		App().file_list->MakeEmpty();
+		App().file_list.clear();
 
 		EXPECT_EQ(collected, Play(text));
 
@@ -370,9 +366,7 @@ TEST_F(InputShape, AGenreWhoseSavedQueryCannotBeStoredKeepsTheEarlierQueryAndOpe
 	AddTrack("rock.mp3", std::string("Rock\0", 5));
 	Strings collected = Collect(genre);
 	EXPECT_EQ((Strings{track}), collected);
-	for (int32 i = 0; i < App().file_list->CountItems(); i++)
-		delete static_cast<entry_ref*>(App().file_list->ItemAt(i));
-	App().file_list->MakeEmpty();
+	App().file_list.clear();
 
 	std::string file = fHome.Config() + "/Orvanta.Velorin.Query";
 	SavedPredicate("Rock");
@@ -420,9 +414,7 @@ TEST_F(InputShape, AwkwardFileNamesReachThePlayerThePlaylistAndTheSavedQueryInta
 
 	Strings collected = Collect("Names");
 	EXPECT_EQ(Sorted(paths), Sorted(collected));
-	for (int32 i = 0; i < App().file_list->CountItems(); i++)
-		delete static_cast<entry_ref*>(App().file_list->ItemAt(i));
-	App().file_list->MakeEmpty();
+	App().file_list.clear();
 
 	// The player gets every path as one argument, byte for byte.
 	EXPECT_EQ(collected, Play("Names"));

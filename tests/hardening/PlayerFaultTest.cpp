@@ -65,7 +65,7 @@ protected:
 	{
 		std::string dir = fHome.MakeDir("music");
 		for (const char* name : {"a.mp3", "b c.mp3"})
-			App().file_list->AddItem(new entry_ref(Library::RefFor(fLibrary.AddFile(dir + "/" + name))));
+			App().file_list.push_back(Library::RefFor(fLibrary.AddFile(dir + "/" + name)));
 		BMessage message('play');
 		message.AddString("playerAppSig", kSoundPlay);
 		ConsoleCapture capture;
@@ -111,7 +111,7 @@ TEST_F(PlayerFault, ABrokenPlayerIsReportedWithItsStatusAndTheFilesAreDropped)
 		SCOPED_TRACE(c.name);
 		Bind(c.entry);
 		EXPECT_EQ(Report("launch SoundPlay: ", c.status), Play());
-		EXPECT_TRUE(App().file_list->IsEmpty());
+		EXPECT_TRUE(App().file_list.empty());
 		std::filesystem::remove_all(fHome.Root() + "/music");
 	}
 	EXPECT_TRUE(Trace("\"alert\"").empty());
@@ -124,7 +124,7 @@ TEST_F(PlayerFault, APlayerThatExitsAtOnceIsALaunchAndItsStatusIsTraced)
 	std::string program = Program("quits", "#!/bin/sh\nexit 3\n", 0755);
 	Bind(Entry(program));
 	EXPECT_EQ(Report("launch SoundPlay: ", B_OK), Play());
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	std::vector<std::string> exits = AwaitTrace("\"exit\",\"program\":\"" + program + "\"");
 	ASSERT_EQ(1u, exits.size());
 	EXPECT_NE(std::string::npos, exits[0].find("\"status\":3")) << exits[0];

@@ -8,33 +8,14 @@
 #include <mutex>
 #include <vector>
 
-#include <List.h>
 #include <Message.h>
 
 #include "FL_app.h"
 #include "Recording.h"
-#include "SettingsFile.h"
 #include "SoakWindow.h"
 
 class SoakApp : public FL_app {
 public:
-	void ReadyToRun() override
-	{
-		file_list = new BList(50);
-		genre_list = new BList(10);
-		BMessage settings;
-		SettingsFile::Read(&settings);
-		bool live = false;
-		if (settings.FindBool("live", &live) == B_OK && live)
-			InitQuery();
-		else
-			SimpleInitQuery();
-		soak = new SoakWindow(genre_list, notices, resizes, atStop);
-		window = soak;
-		SetWindowLooper(soak);
-		soak->Show();
-	}
-
 	void MessageReceived(BMessage* message) override
 	{
 		FL_app::MessageReceived(message);
@@ -54,6 +35,13 @@ public:
 	std::atomic<int> resizes{0};
 	// Run by the window at each 'stop'; set before Run.
 	std::function<void()> atStop;
+
+protected:
+	AC_window* MakeWindow(const std::vector<BString>& genres) override
+	{
+		soak = new SoakWindow(genres, notices, resizes, atStop);
+		return soak;
+	}
 
 private:
 	std::mutex fMutex;

@@ -100,11 +100,11 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 	BWindow* window = uitest::FindWindow("Velorin");
 	ASSERT_NE(nullptr, window);
 	SoakWindow* soak = app->soak;
-	ASSERT_EQ(kGenres, soak->genre_boxes->CountItems());
+	ASSERT_EQ(kGenres, int32(soak->genre_boxes.size()));
 	// Three boxes ticked, far apart in the column.
 	ASSERT_TRUE(window->Lock());
 	for (int k : {0, 17, kGenres - 1})
-		static_cast<BCheckBox*>(soak->genre_boxes->ItemAt(k))->SetValue(1);
+		soak->genre_boxes[size_t(k)]->SetValue(1);
 	window->Unlock();
 
 	std::atomic<bool> churning{true};
@@ -191,7 +191,7 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 		playlists++;
 	}
 	EXPECT_EQ(lists, playlists);
-	EXPECT_EQ(0, app->file_list->CountItems());
+	EXPECT_EQ(0, int32(app->file_list.size()));
 	BMessage saved;
 	SettingsFile::Read(&saved);
 	EXPECT_TRUE(saved.HasRect("winrect"));

@@ -13,10 +13,10 @@
 
 class SoakWindow : public AC_window {
 public:
-	SoakWindow(BList* genreList, Recording& notices, std::atomic<int>& resizes,
+	SoakWindow(const std::vector<BString>& genres, Recording& notices, std::atomic<int>& resizes,
 		std::function<void()> atStop)
 		:
-		AC_window(genreList),
+		AC_window(genres),
 		fNotices(notices),
 		fResizes(resizes),
 		fAtStop(std::move(atStop))

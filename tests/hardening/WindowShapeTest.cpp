@@ -53,7 +53,7 @@ TEST_F(WindowShape, AwkwardGenreNamesAreDrawnTickedAndPostedByteForByte)
 		ConsoleCapture quiet;
 		Open(kGenres);
 	}
-	ASSERT_EQ(int32(kGenres.size()), fWindow->genre_boxes->CountItems());
+	ASSERT_EQ(kGenres.size(), fWindow->genre_boxes.size());
 	// Every label drawn, whatever its bytes.
 	EXPECT_EQ(B_OK, bekit::uitest::Screenshot(fWindow, (fHome.Root() + "/shapes.png").c_str()));
 	{

@@ -20,7 +20,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <List.h>
 #include <Message.h>
 #include <String.h>
 
@@ -244,15 +243,13 @@ protected:
 			if (!freopen(report.c_str(), "w", stdout))
 				return 1;
 			FL_app* app = new FL_app();
-			app->file_list = new BList(50);
-			app->genre_list = new BList(10);
 			app->InitQuery();
-			for (int32 i = 0; i < app->genre_list->CountItems(); i++)
-				printf("live genre: %s\n", static_cast<BString*>(app->genre_list->ItemAt(i))->String());
-			app->genre_list->MakeEmpty();
+			for (const BString& genre : app->genre_list)
+				printf("live genre: %s\n", genre.String());
+			app->genre_list.clear();
 			app->SimpleInitQuery();
-			for (int32 i = 0; i < app->genre_list->CountItems(); i++)
-				printf("table genre: %s\n", static_cast<BString*>(app->genre_list->ItemAt(i))->String());
+			for (const BString& genre : app->genre_list)
+				printf("table genre: %s\n", genre.String());
 			BMessage message('list');
 			message.AddString("playerAppSig", kClAmp);
 			message.AddString("genre", "Jazz");

@@ -45,14 +45,14 @@ protected:
 TEST_F(ActionAlertsTest, PlayWithoutPlayerSignatureAsksNothingAndLaunchesNothing)
 {
 	std::string track = fLibrary.AddFile(fHome.Root() + "/music/a.mp3");
-	App().file_list->AddItem(new entry_ref(Library::RefFor(track)));
+	App().file_list.push_back(Library::RefFor(track));
 	BMessage play('play');
 	std::thread answer([] { EXPECT_TRUE(bekit::uitest::AnswerAlert(0)); });
 	ConsoleCapture capture;
 	App().Play(&play);
 	answer.join();
 	EXPECT_EQ("", capture.Take());
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	std::vector<std::string> alerts = Trace("\"alert\"");
 	ASSERT_EQ(1u, alerts.size());
 	EXPECT_NE(std::string::npos, alerts[0].find(

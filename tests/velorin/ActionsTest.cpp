@@ -112,7 +112,7 @@ protected:
 	void Collect(const Strings& paths)
 	{
 		for (const std::string& path : paths)
-			App().file_list->AddItem(new entry_ref(Library::RefFor(path)));
+			App().file_list.push_back(Library::RefFor(path));
 	}
 
 	std::string fRecords;
@@ -185,9 +185,7 @@ TEST_F(ActionsTest, GetFilesMatchesSpecialCharactersLiterallyAndRepeatsAGenreNam
 		App().GetFiles(&message);
 		capture.Take();
 		EXPECT_EQ(c.files, FileNames()) << c.genres[0];
-		for (int32 i = 0; i < App().file_list->CountItems(); i++)
-			delete static_cast<entry_ref*>(App().file_list->ItemAt(i));
-		App().file_list->MakeEmpty();
+		App().file_list.clear();
 	}
 }
 
@@ -223,7 +221,7 @@ TEST_F(ActionsTest, PlayHandsEveryFileToTheChosenPlayerInOneLaunch)
 		ConsoleCapture capture;
 		App().Play(&message);
 		EXPECT_EQ(Report("launch SoundPlay: ", B_OK), capture.Take()) << player;
-		EXPECT_TRUE(App().file_list->IsEmpty());
+		EXPECT_TRUE(App().file_list.empty());
 		std::vector<Strings> starts = WaitForStarts(1);
 		ASSERT_EQ(1u, starts.size()) << player;
 		EXPECT_EQ(paths, starts[0]);
@@ -238,7 +236,7 @@ TEST_F(ActionsTest, PlayOfAPlayerThatIsNotInstalledIsOnlyReported)
 	ConsoleCapture capture;
 	App().Play(&message);
 	EXPECT_EQ(Report("launch SoundPlay: ", B_LAUNCH_FAILED_APP_NOT_FOUND), capture.Take());
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	EXPECT_TRUE(Trace("\"alert\"").empty());
 }
 
@@ -253,13 +251,13 @@ TEST_F(ActionsTest, PlayOfMoreFilesThanACommandLineHoldsIsOneLaunchWithEveryFile
 	for (int i = 0; i < kCount; i++) {
 		std::string path = dir + "/track " + std::to_string(i) + ".mp3";
 		std::ofstream(path).put('x');
-		App().file_list->AddItem(new entry_ref(Library::RefFor(path)));
+		App().file_list.push_back(Library::RefFor(path));
 	}
 	BMessage message = Command('play', kSoundPlay, {});
 	ConsoleCapture capture;
 	App().Play(&message);
 	EXPECT_EQ(Report("launch SoundPlay: ", B_OK), capture.Take());
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 
 	std::vector<Strings> starts = WaitForStarts(1);
 	ASSERT_EQ(1u, starts.size());
@@ -292,7 +290,7 @@ TEST_F(ActionsTest, ListWritesThePathsAndTheTypeExactly)
 	ConsoleCapture capture;
 	App().List(&message);
 	EXPECT_EQ("", capture.Take());
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 
 	std::string playlist = fHome.Desktop() + "/CL-Amp playlist";
 	EXPECT_EQ(paths[0] + "\n" + paths[1] + "\n" + paths[2] + "\n", ReadWholeFile(playlist));
@@ -374,7 +372,7 @@ TEST_F(ActionsTest, ListSkipsWhatCannotStandOnALine)
 	EXPECT_EQ("Skipped (line feed in path): " + dir + "/two\\nlines.mp3\n"
 		"Skipped (carriage return in path): " + dir + "/evil.mp3\\r\n", capture.Take());
 	EXPECT_EQ(first + "\n" + last + "\n", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 }
 
 TEST_F(ActionsTest, ListWithNothingResolvableStillWritesATypedEmptyPlaylist)
@@ -403,7 +401,7 @@ TEST_F(ActionsTest, ListBeepsWhenThereIsNothingOrNowhereToWrite)
 	Collect({fLibrary.AddFile(fHome.Root() + "/music/a.mp3")});
 	App().List(&message);
 	EXPECT_EQ("", capture.Take());
-	EXPECT_TRUE(App().file_list->IsEmpty());
+	EXPECT_TRUE(App().file_list.empty());
 	EXPECT_FALSE(std::filesystem::exists(fHome.Desktop()));
 	EXPECT_EQ(2u, Trace("\"beep\"").size());
 }

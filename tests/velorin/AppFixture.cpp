@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include <EntryRef.h>
-#include <List.h>
 #include <String.h>
 
 AppFixture::AppFixture()
@@ -30,37 +29,31 @@ void AppFixture::SetUp()
 {
 	fTrace = fHome.Root() + "/trace.jsonl";
 	setenv("BEKIT_TRACE", fTrace.c_str(), 1);
-	App().file_list = new BList(50);
-	App().genre_list = new BList(10);
+	App().file_list.clear();
+	App().genre_list.clear();
 }
 
 void AppFixture::TearDown()
 {
 	FL_app& app = App();
-	for (int32 i = 0; i < app.file_list->CountItems(); i++)
-		delete static_cast<entry_ref*>(app.file_list->ItemAt(i));
-	for (int32 i = 0; i < app.genre_list->CountItems(); i++)
-		delete static_cast<BString*>(app.genre_list->ItemAt(i));
-	delete app.file_list;
-	delete app.genre_list;
-	app.file_list = nullptr;
-	app.genre_list = nullptr;
+	app.file_list.clear();
+	app.genre_list.clear();
 	unsetenv("BEKIT_TRACE");
 }
 
 std::vector<std::string> AppFixture::Genres() const
 {
 	std::vector<std::string> genres;
-	for (int32 i = 0; i < App().genre_list->CountItems(); i++)
-		genres.push_back(static_cast<BString*>(App().genre_list->ItemAt(i))->String());
+	for (const BString& genre : App().genre_list)
+		genres.push_back(genre.String());
 	return genres;
 }
 
 std::vector<std::string> AppFixture::FileNames() const
 {
 	std::vector<std::string> names;
-	for (int32 i = 0; i < App().file_list->CountItems(); i++)
-		names.push_back(static_cast<entry_ref*>(App().file_list->ItemAt(i))->name);
+	for (const entry_ref& ref : App().file_list)
+		names.push_back(ref.name);
 	return names;
 }
 

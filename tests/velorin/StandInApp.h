@@ -2,7 +2,6 @@
 // (instead of discovery and the real window).
 #pragma once
 
-#include <List.h>
 
 #include "FL_app.h"
 #include "Recording.h"
@@ -18,8 +17,6 @@ public:
 
 	void ReadyToRun() override
 	{
-		file_list = new BList(50);
-		genre_list = new BList(10);
 		standIn = new StandInWindow(fRecording);
 		standIn->Run();
 		SetWindowLooper(standIn);

@@ -11,7 +11,6 @@
 #include <Application.h>
 #include <CheckBox.h>
 #include <File.h>
-#include <List.h>
 #include <String.h>
 #include <UiTest.h>
 
@@ -62,16 +61,14 @@ void WindowFixture::WriteSettings(const BMessage& settings) const
 AC_window* WindowFixture::Open(const std::vector<std::string>& genres)
 {
 	App();
-	BList list(10);
+	std::vector<BString> list;
 	for (const std::string& genre : genres)
-		list.AddItem(new BString(genre.c_str()));
+		list.push_back(BString(genre.c_str()));
 	{
 		ConsoleCapture capture;
-		fWindow = new AC_window(&list);
+		fWindow = new AC_window(list);
 		fConstruction = capture.Take();
 	}
-	for (int32 i = 0; i < list.CountItems(); i++)
-		delete static_cast<BString*>(list.ItemAt(i));
 	fWindow->Show();
 	Idle();
 	return fWindow;
@@ -98,7 +95,7 @@ void WindowFixture::Idle() const
 
 BCheckBox* WindowFixture::Box(int32 index) const
 {
-	return static_cast<BCheckBox*>(fWindow->genre_boxes->ItemAt(index));
+	return fWindow->genre_boxes.at(size_t(index));
 }
 
 void WindowFixture::ClickView(BView* view) const

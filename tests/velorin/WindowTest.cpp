@@ -79,7 +79,7 @@ TEST_F(WindowTest, LaysOutOneBoxPerGenreAndTheControlStrip)
 		EXPECT_EQ(60, w->list_bottom);
 		EXPECT_EQ(40, w->row_top);
 
-		ASSERT_EQ(3, w->genre_boxes->CountItems());
+		ASSERT_EQ(3u, w->genre_boxes.size());
 		const char* labels[] = {"Rock", "Blues", "Jazz"};
 		for (int32 k = 0; k < 3; k++) {
 			BCheckBox* box = Box(k);

@@ -11,7 +11,6 @@
 
 #include <CheckBox.h>
 #include <EntryRef.h>
-#include <List.h>
 #include <Message.h>
 #include <String.h>
 #include <UiTest.h>
@@ -56,13 +55,10 @@ void ShootAlert(const char* name, int32 answer)
 
 AC_window* OpenWindow(const char* const* genres, int32 count)
 {
-	BList list(10);
+	std::vector<BString> list;
 	for (int32 i = 0; i < count; i++)
-		list.AddItem(new BString(genres[i]));
-	AC_window* window = new AC_window(&list);
-	for (int32 i = 0; i < count; i++)
-		delete static_cast<BString*>(list.ItemAt(i));
-	return window;
+		list.push_back(BString(genres[i]));
+	return new AC_window(list);
 }
 
 // Closes the window and forgets what it saved, so each picture starts from the defaults.
@@ -87,14 +83,12 @@ int main(int argc, char** argv)
 
 	// The application object is there for the alerts of its actions; its loop never runs.
 	FL_app* app = new FL_app();
-	app->file_list = new BList(50);
-	app->genre_list = new BList(10);
 
 	const char* const three[] = {"Rock", "Blues", "Jazz"};
 	AC_window* window = OpenWindow(three, 3);
 	window->Show();
 	if (window->Lock()) {
-		static_cast<BCheckBox*>(window->genre_boxes->ItemAt(1))->SetValue(1);
+		window->genre_boxes[1]->SetValue(1);
 		window->Unlock();
 	}
 	Shoot(window, "velorin-3-genres.png");
@@ -113,7 +107,7 @@ int main(int argc, char** argv)
 	Close(window, home);
 
 	std::thread play([app] {
-		app->file_list->AddItem(new entry_ref());
+		app->file_list.push_back(entry_ref());
 		BMessage message('play');
 		app->Play(&message);
 	});
