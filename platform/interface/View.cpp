@@ -5,6 +5,7 @@
 #include <Window.h>
 
 #include <Badge.h>
+#include <KitAssert.h>
 
 #include "Canvas.h"
 #include "DisplayScale.h"
@@ -12,6 +13,19 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if BEKIT_ASSERTIONS
+namespace {
+
+// A view is touched on its window's thread or by a thread that holds the window's lock;
+// before its window first runs (while it is built) by whoever builds it.
+bool CallerMayTouch(const BWindow* window)
+{
+	return window == nullptr || window->Thread() < 0 || window->IsLocked();
+}
+
+}  // namespace
+#endif
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	:
@@ -56,6 +70,7 @@ BView::~BView()
 
 void BView::AddChild(BView* child, BView* before)
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	if (child == nullptr || child->fParent != nullptr || child == this)
 		return;
 	auto at = std::find(fChildren.begin(), fChildren.end(), before);
@@ -69,6 +84,7 @@ void BView::AddChild(BView* child, BView* before)
 
 bool BView::RemoveChild(BView* child)
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	if (child == nullptr || child->fParent != this)
 		return false;
 	if (fWindow != nullptr)
@@ -113,6 +129,7 @@ BRect BView::Bounds() const
 
 void BView::MoveTo(BPoint where)
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	if (where == fFrame.LeftTop())
 		return;
 	if (fParent != nullptr)
@@ -125,6 +142,7 @@ void BView::MoveTo(BPoint where)
 
 void BView::SetSize(float width, float height)
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	float dw = width - fFrame.Width(), dh = height - fFrame.Height();
 	if (dw == 0 && dh == 0)
 		return;
@@ -288,18 +306,21 @@ rgb_color BView::PatternColor(pattern p) const
 
 void BView::FillRect(BRect rect, pattern p)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (fCanvas != nullptr)
 		fCanvas->FillRect(rect, PatternColor(p));
 }
 
 void BView::StrokeRect(BRect rect, pattern p)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (fCanvas != nullptr)
 		fCanvas->StrokeRect(rect, PatternColor(p));
 }
 
 void BView::StrokeLine(BPoint start, BPoint end, pattern p)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (fCanvas != nullptr)
 		fCanvas->StrokeLine(start, end, PatternColor(p));
 	fPen = end;
@@ -312,18 +333,21 @@ void BView::StrokeLine(BPoint end, pattern p)
 
 void BView::FillTriangle(BPoint a, BPoint b, BPoint c, pattern p)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (fCanvas != nullptr)
 		fCanvas->FillTriangle(a, b, c, PatternColor(p));
 }
 
 void BView::FillEllipse(BRect rect, pattern p)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (fCanvas != nullptr)
 		fCanvas->FillEllipse(rect, PatternColor(p));
 }
 
 void BView::StrokeEllipse(BRect rect, pattern p)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (fCanvas != nullptr)
 		fCanvas->StrokeEllipse(rect, PatternColor(p));
 }
@@ -336,6 +360,7 @@ void BView::DrawString(const char* text, BPoint where)
 
 void BView::DrawString(const char* text)
 {
+	BEKIT_ASSERT(fCanvas == nullptr || CallerMayTouch(fWindow));
 	if (text == nullptr || *text == '\0')
 		return;
 	bekit::TextRenderer& renderer = bekit::TextRenderer::Get();
@@ -356,6 +381,7 @@ void BView::DrawString(const char* text)
 
 void BView::Invalidate(BRect rect)
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	if (fWindow == nullptr || fHidden)
 		return;
 	BRect visible = VisibleInWindow();
@@ -390,6 +416,7 @@ bool BView::IsFocus() const
 
 void BView::Hide()
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	if (fHidden)
 		return;
 	Invalidate();
@@ -400,6 +427,7 @@ void BView::Hide()
 
 void BView::Show()
 {
+	BEKIT_ASSERT(CallerMayTouch(fWindow));
 	if (!fHidden)
 		return;
 	fHidden = false;

@@ -1,6 +1,9 @@
 // BView: a rectangle of a window that draws itself and handles input. Views nest; a view's
 // frame is in its parent's coordinates, its bounds in its own (shifted by scrolling). Every
-// hook runs on the window's thread.
+// hook runs on the window's thread. Changing a view (its children, place, size, visibility,
+// what needs redrawing) and drawing need its window locked by the calling thread (as it is
+// on the window's thread), or the window not yet shown; debug and sanitizer builds assert
+// it.
 #pragma once
 
 #include <Handler.h>
