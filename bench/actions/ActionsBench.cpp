@@ -97,7 +97,7 @@ int64 BareQueries(const char* predicate, std::string* lines)
 		while (query.GetNextRef(&ref) == B_OK) {
 			count++;
 			if (lines) {
-				lines->append(query.bekit_last_path());
+				lines->append(query.bekit_LastPath());
 				lines->push_back('\n');
 			}
 		}

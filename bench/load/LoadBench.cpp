@@ -499,7 +499,7 @@ int64 Drain(const char* predicate, bool first = false, std::string* lines = null
 		while (query.GetNextRef(&ref) == B_OK) {
 			count++;
 			if (lines) {
-				lines->append(query.bekit_last_path());
+				lines->append(query.bekit_LastPath());
 				lines->push_back('\n');
 			}
 			if (first)

@@ -43,7 +43,7 @@ BDirectory& BDirectory::operator=(const BDirectory& other)
 		return *this;
 	Unset();
 	if (other.InitCheck() == B_OK)
-		SetTo(other.bekit_path());
+		SetTo(other.bekit_Path());
 	return *this;
 }
 
@@ -109,7 +109,7 @@ status_t BDirectory::SetTo(const BEntry* entry)
 		return fCStatus = B_BAD_VALUE;
 	if (entry->InitCheck() != B_OK)
 		return fCStatus = entry->InitCheck();
-	return SetTo(entry->bekit_path());
+	return SetTo(entry->bekit_Path());
 }
 
 status_t BDirectory::SetTo(const BDirectory* dir, const char* path)
@@ -132,7 +132,7 @@ std::string BDirectory::ChildPath(const char* path) const
 {
 	if (path[0] == '/')
 		return bekit::HostPathFor(path, true);
-	return bekit::NormalizePath(bekit::JoinPath(bekit_path(), path));
+	return bekit::NormalizePath(bekit::JoinPath(bekit_Path(), path));
 }
 
 status_t BDirectory::GetEntry(BEntry* entry) const
@@ -141,7 +141,7 @@ status_t BDirectory::GetEntry(BEntry* entry) const
 		return B_BAD_VALUE;
 	if (InitCheck() != B_OK)
 		return InitCheck();
-	return entry->SetTo(bekit_path());
+	return entry->SetTo(bekit_Path());
 }
 
 bool BDirectory::IsRootDirectory() const
@@ -149,8 +149,8 @@ bool BDirectory::IsRootDirectory() const
 	if (InitCheck() != B_OK)
 		return false;
 	auto table = bekit::VolumeTable::Current();
-	const bekit::VolumeInfo* volume = table->ForPath(bekit_path());
-	return volume && volume->root == bekit_path();
+	const bekit::VolumeInfo* volume = table->ForPath(bekit_Path());
+	return volume && volume->root == bekit_Path();
 }
 
 status_t BDirectory::FindEntry(const char* path, BEntry* entry, bool traverse) const
@@ -193,10 +193,10 @@ bool BDirectory::Contains(const BEntry* entry, int32 nodeFlags) const
 	if (!entry || entry->InitCheck() != B_OK || InitCheck() != B_OK)
 		return false;
 	// An entry anywhere below this directory counts.
-	if (!bekit::PathIsWithin(entry->bekit_path(), bekit_path()))
+	if (!bekit::PathIsWithin(entry->bekit_Path(), bekit_Path()))
 		return false;
 	struct stat st;
-	if (lstat(entry->bekit_path(), &st) != 0)
+	if (lstat(entry->bekit_Path(), &st) != 0)
 		return false;
 	return FlavorMatches(st, nodeFlags);
 }
@@ -206,7 +206,7 @@ status_t BDirectory::NextName(std::string* name)
 	if (InitCheck() != B_OK)
 		return InitCheck();
 	if (!fDir) {
-		int fd = open(bekit_path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		int fd = open(bekit_Path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		if (fd < 0)
 			return bekit::StatusFromErrno(errno);
 		fDir = fdopendir(fd);
@@ -238,7 +238,7 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
 		return status;
 	}
 	// The directory's own path is resolved already.
-	return entry->SetToHostPath(bekit::JoinPath(bekit_path(), name), traverse, true);
+	return entry->SetToHostPath(bekit::JoinPath(bekit_Path(), name), traverse, true);
 }
 
 status_t BDirectory::GetNextRef(entry_ref* ref)
@@ -249,7 +249,7 @@ status_t BDirectory::GetNextRef(entry_ref* ref)
 	status_t status = NextName(&name);
 	if (status != B_OK)
 		return status;
-	return bekit::RefForPath(bekit::JoinPath(bekit_path(), name), ref);
+	return bekit::RefForPath(bekit::JoinPath(bekit_Path(), name), ref);
 }
 
 status_t BDirectory::Rewind()

@@ -142,7 +142,7 @@ status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)
 	}
 	if (path[0] == '/')
 		return SetTo(path, traverse);
-	return SetToHostPath(bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), path)),
+	return SetToHostPath(bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path)),
 		traverse);
 }
 
@@ -292,7 +292,7 @@ status_t BEntry::MoveTo(BDirectory* dir, const char* path, bool clobber)
 		return B_BAD_VALUE;
 	std::string leaf = path ? path : bekit::LeafName(fPath);
 	std::string target = leaf[0] == '/' ? bekit::HostPathFor(leaf.c_str(), true)
-		: bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), leaf));
+		: bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), leaf));
 	return Rename(target.c_str(), clobber);
 }
 

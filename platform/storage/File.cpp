@@ -76,7 +76,7 @@ status_t BFile::SetTo(const BEntry* entry, uint32 openMode)
 		return fCStatus = B_BAD_VALUE;
 	if (entry->InitCheck() != B_OK)
 		return fCStatus = entry->InitCheck();
-	return SetTo(entry->bekit_path(), openMode);
+	return SetTo(entry->bekit_Path(), openMode);
 }
 
 status_t BFile::SetTo(const char* path, uint32 openMode)
@@ -133,7 +133,7 @@ status_t BFile::SetTo(const BDirectory* dir, const char* path, uint32 openMode)
 		return fCStatus = B_BAD_VALUE;
 	if (path[0] == '/')
 		return SetTo(path, openMode);
-	std::string host = bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), path));
+	std::string host = bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path));
 	return SetTo(host.c_str(), openMode);
 }
 

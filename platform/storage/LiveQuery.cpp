@@ -89,7 +89,7 @@ status_t LiveQuery::Collect(Matches* matches) const
 	entry_ref ref;
 	while ((status = query.GetNextRef(&ref)) == B_OK) {
 		struct stat st;
-		std::string path = query.bekit_last_path();
+		std::string path = query.bekit_LastPath();
 		if (lstat(path.c_str(), &st) == 0)
 			(*matches)[path] = Match{ref.directory, st.st_ino};
 	}

@@ -193,7 +193,7 @@ status_t BNode::SetTo(const BEntry* entry)
 		CloseNode();
 		return fCStatus = entry ? entry->InitCheck() : B_BAD_VALUE;
 	}
-	return OpenHostPath(entry->bekit_path(), O_RDONLY | O_NONBLOCK);
+	return OpenHostPath(entry->bekit_Path(), O_RDONLY | O_NONBLOCK);
 }
 
 status_t BNode::SetTo(const char* path)
@@ -215,7 +215,7 @@ status_t BNode::SetTo(const BDirectory* dir, const char* path)
 	if (path[0] == '/')
 		return SetTo(path);
 	return OpenHostPath(bekit::CanonicalEntryPath(
-		bekit::NormalizePath(bekit::JoinPath(dir->bekit_path(), path))), O_RDONLY | O_NONBLOCK);
+		bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path))), O_RDONLY | O_NONBLOCK);
 }
 
 status_t BNode::GetStat(struct stat* st) const
@@ -429,7 +429,7 @@ status_t BNode::RewindAttrs()
 	return B_OK;
 }
 
-status_t BNode::bekit_kept_reason() const
+status_t BNode::bekit_KeptReason() const
 {
 	if (Opened() != B_OK)
 		return fCStatus;

@@ -50,7 +50,7 @@ status_t BPath::SetTo(const BEntry* entry)
 		return fStatus = B_BAD_VALUE;
 	if (entry->InitCheck() != B_OK)
 		return fStatus = entry->InitCheck();
-	fPath = entry->bekit_path();
+	fPath = entry->bekit_Path();
 	return fStatus = B_OK;
 }
 
@@ -73,7 +73,7 @@ status_t BPath::SetTo(const BDirectory* dir, const char* leaf, bool normalize)
 	Unset();
 	if (!dir || dir->InitCheck() != B_OK)
 		return fStatus = B_BAD_VALUE;
-	return SetTo(dir->bekit_path(), leaf, normalize);
+	return SetTo(dir->bekit_Path(), leaf, normalize);
 }
 
 void BPath::Unset()

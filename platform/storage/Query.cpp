@@ -828,4 +828,4 @@ status_t BQuery::Rewind() { return B_ERROR; }
 
 int32 BQuery::CountEntries() { return B_ERROR; }
 
-const char* BQuery::bekit_last_path() const { return fPrivate->lastPath.c_str(); }
+const char* BQuery::bekit_LastPath() const { return fPrivate->lastPath.c_str(); }

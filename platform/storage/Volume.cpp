@@ -101,7 +101,7 @@ bool BVolume::KnowsQuery() const
 	return bekit::AttrIndex::Exists(volume);
 }
 
-bool BVolume::bekit_is_offline() const
+bool BVolume::bekit_IsOffline() const
 {
 	if (fStatus != B_OK)
 		return false;

@@ -223,7 +223,7 @@ QueryFuzzOne(const uint8_t* data, size_t size)
 	entry_ref ref;
 	status_t status;
 	while ((status = query.GetNextRef(&ref)) == B_OK) {
-		found.push_back(query.bekit_last_path());
+		found.push_back(query.bekit_LastPath());
 		BPath path(&ref);
 		Check(path.InitCheck() == B_OK && found.back() == path.Path(),
 			"the reference is not the path", found.back());

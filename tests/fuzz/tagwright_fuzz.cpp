@@ -195,7 +195,7 @@ FindGenre(const std::string& directory, const std::string& genre)
 	std::set<std::string> found;
 	entry_ref ref;
 	while (query.GetNextRef(&ref) == B_OK)
-		found.insert(query.bekit_last_path());
+		found.insert(query.bekit_LastPath());
 	return found;
 }
 

@@ -92,7 +92,7 @@ protected:
 	{
 		BVolumeRoster roster;
 		BVolume volume;
-		while (roster.GetNextVolume(&volume) == B_OK && volume.bekit_root() != fVolume) {
+		while (roster.GetNextVolume(&volume) == B_OK && volume.bekit_Root() != fVolume) {
 		}
 		fDevice = volume.Device();
 		fQuery = std::make_unique<BQuery>();

@@ -4,7 +4,8 @@
 # bekit::Badge<Caller> or are private with a named friend. A bekit_ name left public in a
 # public header is callable by anyone, so each one must be listed here with the reason it
 # may stay. Names in a private section (after "private:", or at the top of a class) are
-# reachable by the named friends only and need no entry.
+# reachable by the named friends only and need no entry. It also holds the prefix to one
+# casing (below).
 cmake_policy(SET CMP0057 NEW)
 set(allowed
   # Constant expressions and stateless conversions: the type codes, errno to status, a
@@ -13,7 +14,7 @@ set(allowed
   # Read-only: host paths, a volume's root and whether it is offline, why a node's
   # attributes are kept in the index, a query's last match, a messenger's parts, a
   # handler's token, message equality, the signature rule.
-  bekit_path bekit_root bekit_is_offline bekit_kept_reason bekit_last_path
+  bekit_Path bekit_Root bekit_IsOffline bekit_KeptReason bekit_LastPath
   bekit_directory_path bekit_LooperId
   bekit_HandlerToken bekit_Signature bekit_RemoteTarget bekit_Token bekit_Id bekit_Equals
   bekit_IsValidSignature
@@ -43,10 +44,12 @@ foreach(header ${headers})
   # Access at this line: a class opens private, a struct public; a label changes it; the end
   # of a class at the start of a line returns to namespace scope.
   set(access public)
+  set(in_class FALSE)
   foreach(line IN LISTS lines)
     if(line MATCHES "^(class|struct) [A-Za-z_0-9]+[^;]*$")
       if(CMAKE_MATCH_1 STREQUAL "class")
         set(access private)
+        set(in_class TRUE)
       else()
         set(access public)
       endif()
@@ -54,11 +57,26 @@ foreach(header ${headers})
       set(access ${CMAKE_MATCH_1})
     elseif(line MATCHES "^};")
       set(access public)
+      set(in_class FALSE)
     endif()
-    if(access STREQUAL "private" OR NOT line MATCHES "bekit_[A-Za-z0-9_]+")
+    if(NOT line MATCHES "bekit_[A-Za-z0-9_]+")
       continue()
     endif()
     string(REGEX MATCHALL "bekit_[A-Za-z0-9_]+" names "${line}")
+    # One casing: a class's bekit_ members are CamelCase like its own; free functions and
+    # the C-style structs (entry_ref) keep lower case.
+    if(in_class)
+      foreach(name ${names})
+        if(NOT name MATCHES "^bekit_[A-Z][A-Za-z0-9]*$")
+          get_filename_component(file ${header} NAME)
+          string(STRIP "${line}" shown)
+          string(APPEND failures "  ${file}: ${name} is not bekit_CamelCase: ${shown}\n")
+        endif()
+      endforeach()
+    endif()
+    if(access STREQUAL "private")
+      continue()
+    endif()
     foreach(name ${names})
       if(NOT name IN_LIST allowed)
         get_filename_component(file ${header} NAME)

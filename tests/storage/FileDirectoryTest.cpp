@@ -190,7 +190,7 @@ TEST(Directory, CreateFileFindAndList)
 
 	BEntry entry;
 	ASSERT_EQ(dir.FindEntry("Orvanta.Velorin.Query", &entry), B_OK);
-	EXPECT_STREQ(entry.bekit_path(), path.c_str());
+	EXPECT_STREQ(entry.bekit_Path(), path.c_str());
 	EXPECT_EQ(dir.FindEntry("absent", &entry), B_ENTRY_NOT_FOUND);
 
 	home.WriteFile("home/.config/second");
@@ -251,7 +251,7 @@ TEST(Entry, RenameAndRemove)
 	BEntry entry(path.c_str());
 	EXPECT_EQ(entry.Rename("b"), B_FILE_EXISTS);
 	ASSERT_EQ(entry.Rename("c"), B_OK);
-	EXPECT_STREQ(entry.bekit_path(), (home.Home() + "/c").c_str());
+	EXPECT_STREQ(entry.bekit_Path(), (home.Home() + "/c").c_str());
 	EXPECT_EQ(ReadWholeFile(home.Home() + "/c"), "x");
 	ASSERT_EQ(entry.Rename("b", true), B_OK);
 	EXPECT_EQ(ReadWholeFile(home.Home() + "/b"), "x");

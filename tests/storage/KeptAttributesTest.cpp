@@ -100,7 +100,7 @@ TEST_F(KeptAttributes, ReadWrittenListedQueriedAndForgottenAsTheFileChanges)
 	AsUser([&] {
 		ASSERT_EQ(B_OK, fs_create_index(device, "Audio:Genre", B_STRING_TYPE, 0));
 		BNode node(a.c_str());
-		EXPECT_EQ(B_PERMISSION_DENIED, node.bekit_kept_reason());
+		EXPECT_EQ(B_PERMISSION_DENIED, node.bekit_KeptReason());
 		EXPECT_EQ(5, node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Jazz", 5));
 		EXPECT_EQ(3, BNode(b.c_str()).WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Sk", 3));
 		attr_info info;

@@ -190,7 +190,7 @@ TEST_F(Queries, EachVolumeAnswersForItsOwnFiles)
 		ASSERT_EQ(query.Fetch(), B_OK);
 		entry_ref ref;
 		while (query.GetNextRef(&ref) == B_OK)
-			found.push_back(query.bekit_last_path());
+			found.push_back(query.bekit_LastPath());
 	}
 	EXPECT_EQ(knows, (std::vector<bool>{true, true, false}));
 	EXPECT_EQ(found, (std::vector<std::string>{first, second}));

@@ -241,7 +241,7 @@ TEST_F(RefResolution, QueriesConfirmAsBeforeWhenTheDirectoryChangesUnderThem)
 	Start(&query);
 	entry_ref ref;
 	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
-	EXPECT_EQ(std::string(query.bekit_last_path()), first);
+	EXPECT_EQ(std::string(query.bekit_LastPath()), first);
 
 	// The directory goes and comes back with a file of another value; its handle, cached
 	// and in use by the query, names a removed directory now.
@@ -250,7 +250,7 @@ TEST_F(RefResolution, QueriesConfirmAsBeforeWhenTheDirectoryChangesUnderThem)
 	ASSERT_EQ(setxattr(back.c_str(), "user.Audio:Genre", "Jazz", 5, 0), 0);
 	std::vector<std::string> rest;
 	while (query.GetNextRef(&ref) == B_OK)
-		rest.push_back(query.bekit_last_path());
+		rest.push_back(query.bekit_LastPath());
 	// The new a/2 is read by path: it matches with its new value (and its entry is
 	// repaired); the link has no attribute and is dropped; b/1 is untouched.
 	EXPECT_EQ(rest, (std::vector<std::string>{back, other}));

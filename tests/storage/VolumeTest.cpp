@@ -37,7 +37,7 @@ std::string RootOf(const BVolume& volume)
 	EXPECT_EQ(volume.GetRootDirectory(&root), B_OK);
 	BEntry entry;
 	root.GetEntry(&entry);
-	return entry.bekit_path();
+	return entry.bekit_Path();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(Demo, LibraryIsTaggedAndPlayersAreBound)
 	int files = 0;
 	entry_ref ref;
 	while (query.GetNextRef(&ref) == B_OK) {
-		BNode node(query.bekit_last_path());
+		BNode node(query.bekit_LastPath());
 		char value[256] = {};
 		ASSERT_GT(node.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, value, sizeof(value) - 1), 1);
 		genres.insert(value);

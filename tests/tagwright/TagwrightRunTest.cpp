@@ -167,7 +167,7 @@ protected:
 		std::set<std::string> found;
 		entry_ref ref;
 		while (query.GetNextRef(&ref) == B_OK)
-			found.insert(query.bekit_last_path());
+			found.insert(query.bekit_LastPath());
 		return found;
 	}
 
@@ -617,7 +617,7 @@ TEST_F(TagwrightRun, FileOutsideEveryVolumeIsTaggedWithOneWarning)
 	ASSERT_EQ(query.Fetch(), B_OK);
 	entry_ref ref;
 	ASSERT_EQ(query.GetNextRef(&ref), B_OK);
-	EXPECT_STREQ(query.bekit_last_path(), Path("indexed/a.mp3").c_str());
+	EXPECT_STREQ(query.bekit_LastPath(), Path("indexed/a.mp3").c_str());
 	EXPECT_NE(query.GetNextRef(&ref), B_OK);
 }
 

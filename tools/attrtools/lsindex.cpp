@@ -76,15 +76,15 @@ int main(int argc, char** argv)
 		return 1;
 	BVolume volume(device);
 	if (!volume.KnowsQuery()) {
-		attrtools::Complain("lsindex", std::string(volume.bekit_root()) + ": the volume has no indexes");
+		attrtools::Complain("lsindex", std::string(volume.bekit_Root()) + ": the volume has no indexes");
 		return 1;
 	}
 	OutputText text(nul);
 	if (valuesOf)
-		return ListValues(device, volume.bekit_root(), valuesOf, text);
+		return ListValues(device, volume.bekit_Root(), valuesOf, text);
 	fs_index_dir* dir = fs_open_index_dir(device);
 	if (!dir) {
-		attrtools::Complain("lsindex", std::string(volume.bekit_root())
+		attrtools::Complain("lsindex", std::string(volume.bekit_Root())
 			+ ": cannot read the index database");
 		return 1;
 	}

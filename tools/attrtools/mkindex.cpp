@@ -48,7 +48,7 @@ int main(int argc, char** argv)
 	if (status != B_OK) {
 		BVolume volume(device);
 		attrtools::Complain("mkindex", std::string("cannot create index \"") + name + "\" on "
-			+ volume.bekit_root() + ": " + attrtools::Describe(status));
+			+ volume.bekit_Root() + ": " + attrtools::Describe(status));
 		return 1;
 	}
 	return 0;

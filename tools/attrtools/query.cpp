@@ -65,8 +65,8 @@ private:
 static bool Search(const BVolume& volume, const char* predicate, const OutputText& text,
 	std::string* out, BLooper* live = nullptr)
 {
-	if (volume.bekit_is_offline()) {
-		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
+	if (volume.bekit_IsOffline()) {
+		attrtools::Complain("query", std::string(volume.bekit_Root()) + ": "
 			+ attrtools::Describe(B_VOLUME_OFFLINE));
 		return true;
 	}
@@ -79,7 +79,7 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 	if (status == B_OK)
 		status = query.Fetch();
 	if (status != B_OK) {
-		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
+		attrtools::Complain("query", std::string(volume.bekit_Root()) + ": "
 			+ (status == B_BAD_VALUE ? "invalid predicate \"" + std::string(predicate) + "\""
 				: status == B_BAD_INDEX ? "the predicate names no indexed attribute"
 				: attrtools::Describe(status)));
@@ -87,7 +87,7 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 	}
 	entry_ref ref;
 	while ((status = query.GetNextRef(&ref)) == B_OK) {
-		std::string line = text.Field(query.bekit_last_path()) + text.End();
+		std::string line = text.Field(query.bekit_LastPath()) + text.End();
 		if (live) {
 			line.insert(0, "= ");
 			fwrite(line.data(), 1, line.size(), stdout);
@@ -95,17 +95,17 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 			*out += line;
 	}
 	if (status != B_ENTRY_NOT_FOUND) {
-		attrtools::Complain("query", std::string(volume.bekit_root()) + ": "
+		attrtools::Complain("query", std::string(volume.bekit_Root()) + ": "
 			+ attrtools::Describe(status));
 		return false;
 	}
 	// An interrupted change the index could not take in yet: its rows may be missing.
-	if (const bekit::VolumeInfo* info = bekit::VolumeTable::Current()->ForPath(volume.bekit_root())) {
+	if (const bekit::VolumeInfo* info = bekit::VolumeTable::Current()->ForPath(volume.bekit_Root())) {
 		std::shared_ptr<bekit::AttrIndex> index;
 		if (bekit::AttrIndex::Open(*info, false, &index) == B_OK) {
 			std::vector<std::string> unrepaired = index->Unrepaired();
 			if (!unrepaired.empty()) {
-				attrtools::Complain("query", std::string(volume.bekit_root()) + ": the index is"
+				attrtools::Complain("query", std::string(volume.bekit_Root()) + ": the index is"
 					" incomplete under " + unrepaired.front() + (unrepaired.size() > 1
 						? " and " + std::to_string(unrepaired.size() - 1) + " more paths" : "")
 					+ " (an interrupted change could not be taken in): matches there may be"
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
 				answered = true;
 				ok = Search(volume, predicate, text, &out) && ok;
 			} else
-				asked += std::string(asked.empty() ? "" : ", ") + volume.bekit_root();
+				asked += std::string(asked.empty() ? "" : ", ") + volume.bekit_Root();
 		}
 		if (!answered) {
 			attrtools::Complain("query", "no volume answers queries: " + asked
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
 			return 1;
 		BVolume volume(device);
 		if (!volume.KnowsQuery()) {
-			attrtools::Complain("query", std::string(volume.bekit_root())
+			attrtools::Complain("query", std::string(volume.bekit_Root())
 				+ ": the volume does not answer queries (it has no index)");
 			return 1;
 		}

@@ -35,7 +35,7 @@ static bool Indexed(const char* path, bool create, bool* failed)
 	if (any)
 		return true;
 	if (!create) {
-		attrtools::Complain("reindex", std::string(path) + ": the volume " + volume.bekit_root()
+		attrtools::Complain("reindex", std::string(path) + ": the volume " + volume.bekit_Root()
 			+ " has no indexes, so there is nothing to bring in; reindex -c makes the ones "
 			"tagwright makes (Audio:Genre and the others), mkindex NAME any other");
 		return false;
@@ -43,13 +43,13 @@ static bool Indexed(const char* path, bool create, bool* failed)
 	for (const TrackAttributes::Index& index : TrackAttributes::Indexes()) {
 		status_t status = fs_create_index(device, index.name, index.type, 0);
 		if (status != B_OK) {
-			attrtools::Complain("reindex", std::string(volume.bekit_root()) + ": cannot create "
+			attrtools::Complain("reindex", std::string(volume.bekit_Root()) + ": cannot create "
 				"index " + index.name + ": " + attrtools::Describe(status));
 			*failed = true;
 			return false;
 		}
 	}
-	fprintf(stderr, "reindex: %s: %zu indexes created\n", volume.bekit_root(),
+	fprintf(stderr, "reindex: %s: %zu indexes created\n", volume.bekit_Root(),
 		TrackAttributes::Indexes().size());
 	return true;
 }

@@ -84,7 +84,7 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	if (expected && (node.GetStat(&opened) != B_OK || opened.st_dev != expected->device
 		|| opened.st_ino != expected->inode))
 		return swapped();
-	TagDigests digests(node.bekit_path());
+	TagDigests digests(node.bekit_Path());
 	std::vector<const AttributeValue*> pending;
 	std::vector<const AttributeValue*> held;
 	for (const AttributeValue& value : values) {
@@ -116,7 +116,7 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	// Values a file refuses go to the user's index; a file of one's own that refuses
 	// writes all the same (immutable) is named before anything is tried, so no write fails
 	// half-way into an index transaction.
-	status_t place = node.bekit_kept_reason();
+	status_t place = node.bekit_KeptReason();
 	if (place == B_OK && access(path.c_str(), W_OK) != 0) {
 		error = std::string("cannot write attributes: ")
 			+ bekit_status_description(bekit_status_from_errno(errno));

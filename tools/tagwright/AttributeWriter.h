@@ -27,7 +27,7 @@ public:
 	// nothing else is even opened, and the opened node checked again, since every write goes
 	// through it. A path swapped for a link or another file meanwhile is not written.
 	// keptWhy, when given, receives why values written went to the user's index rather
-	// than onto the file (BNode::bekit_kept_reason), B_OK when they went onto the file.
+	// than onto the file (BNode::bekit_KeptReason), B_OK when they went onto the file.
 	// Unless tagsWin, a value set by hand is kept (even with force): one that differs from
 	// the tag and from what tagwright last wrote there while the tag is still what it was
 	// then (TagDigests.h); byHand receives the names of those.

@@ -39,7 +39,7 @@ public:
 		int notAudio = 0;   // skipped, not touched
 		int failed = 0;     // named on err with the reason
 		// Of the tagged, those whose values went to the user's index, by the reason the
-		// files refused them (BNode::bekit_kept_reason).
+		// files refused them (BNode::bekit_KeptReason).
 		std::map<status_t, int> kept;
 		int byHand = 0;     // values set by a person or program since, kept (TagDigests.h)
 	};

@@ -55,7 +55,7 @@ public:
 	status_t Remove();
 
 	// bekit: the absolute host path ("" when not initialised).
-	const char* bekit_path() const { return fPath.c_str(); }
+	const char* bekit_Path() const { return fPath.c_str(); }
 
 private:
 	friend class BDirectory;

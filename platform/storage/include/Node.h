@@ -69,10 +69,10 @@ public:
 	// bekit: why attribute writes to this node are kept in the user's own index rather
 	// than on the file: B_READ_ONLY_DEVICE, B_PERMISSION_DENIED (another user's file) or
 	// B_UNSUPPORTED (a file system without user attributes); B_OK when the file takes them.
-	status_t bekit_kept_reason() const;
+	status_t bekit_KeptReason() const;
 
 	// bekit: the host path the node was opened by ("" when not initialised).
-	const char* bekit_path() const { return fPath.c_str(); }
+	const char* bekit_Path() const { return fPath.c_str(); }
 
 protected:
 	// Opens `hostPath` for a subclass: flags as for open(2); O_NOFOLLOW is not implied.

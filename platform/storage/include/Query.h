@@ -95,7 +95,7 @@ public:
 	virtual int32 CountEntries() override;
 
 	// bekit: the host path of the last match GetNextRef/GetNextEntry answered.
-	const char* bekit_last_path() const;
+	const char* bekit_LastPath() const;
 
 private:
 	friend struct bekit::LiveQueryAccess;

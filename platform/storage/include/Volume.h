@@ -46,10 +46,10 @@ public:
 	// bekit: whether the volume is offline: its file system is not at its root now
 	// (unmounted, replaced, emptied); its index is kept and its queries find nothing until
 	// it comes back.
-	bool bekit_is_offline() const;
+	bool bekit_IsOffline() const;
 
 	// bekit: the volume's root as a host path ("" when not initialised).
-	const char* bekit_root() const { return fRoot.c_str(); }
+	const char* bekit_Root() const { return fRoot.c_str(); }
 
 private:
 	friend class BQuery;
