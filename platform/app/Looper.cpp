@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include <AppDefs.h>
+#include <Badge.h>
 #include <Errors.h>
 #include <LooperPort.h>
 #include <Message.h>
@@ -293,6 +294,14 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout)
 void BLooper::Unlock()
 {
 	fPort->Unlock();
+}
+
+bool BLooper::bekit_OutsideQuitWaiting(uint32 alsoCode, bekit::Badge<BAlert>) const
+{
+	return fPort->Holds([alsoCode](const BMessage& message) {
+		return message.what == alsoCode
+			|| (message.what == B_QUIT_REQUESTED && message.HasBool(bekit::kQuitFromOutside));
+	});
 }
 
 bool BLooper::IsLocked() const

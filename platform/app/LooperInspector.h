@@ -1,5 +1,5 @@
-// LooperInspector: the app kit's tests reach a looper's kit-internal loop control through
-// it. BLooper names it as a friend; it is inline and in a private header, so programs
+// LooperInspector: the app kit's tests reach a looper's kit-internal loop control and its
+// port through it. BLooper names it as a friend; it is inline and in a private header, so programs
 // neither see it nor carry it.
 #pragma once
 
@@ -12,6 +12,7 @@ struct LooperInspector {
 	{
 		return looper->bekit_NextMessage(timeout, handler);
 	}
+	static std::shared_ptr<LooperPort> Port(const BLooper* looper) { return looper->bekit_Port(); }
 };
 
 }  // namespace bekit

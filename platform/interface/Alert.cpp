@@ -3,7 +3,6 @@
 #include <AppDefs.h>
 #include <Button.h>
 #include <InterfaceDefs.h>
-#include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
@@ -202,16 +201,11 @@ int32 BAlert::Go()
 		// must not wait for ever: it answers the alert as cancelled, and is handled once the
 		// caller has returned. The program's own (a window's as it closes) waits: the user
 		// still answers, and the command is carried out before the program ends.
-		std::shared_ptr<bekit::LooperPort> port = looper->bekit_Port();
-		auto outsideQuit = [](const BMessage& message) {
-			return message.what == kScriptedQuit || (message.what == B_QUIT_REQUESTED
-				&& message.HasBool(bekit::kQuitFromOutside));
-		};
 		bool cancelled = false;
 		std::unique_lock<std::mutex> guard(answer->lock);
 		while (!answer->answered) {
 			answer->condition.wait_for(guard, kQuitCheck);
-			if (answer->answered || cancelled || !port->Holds(outsideQuit))
+			if (answer->answered || cancelled || !looper->bekit_OutsideQuitWaiting(kScriptedQuit, {}))
 				continue;
 			cancelled = true;
 			guard.unlock();

@@ -16,6 +16,7 @@
 
 #include <AppDefs.h>
 #include <File.h>
+#include <LooperInspector.h>
 #include <LooperPort.h>
 #include <Message.h>
 #include <UiTest.h>
@@ -102,7 +103,7 @@ TEST(QuitDuringAlert, ClosingTheWindowLeavesTheWarningToTheUserAndTheQueryIsCarr
 	for (const char* genre : kTenGenres)
 		query.AddString("genre", genre);
 	app->PostMessage(&query);
-	std::shared_ptr<bekit::LooperPort> port = app->bekit_Port();
+	std::shared_ptr<bekit::LooperPort> port = bekit::LooperInspector::Port(app);
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (!port->HoldsAny({B_QUIT_REQUESTED}) && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));

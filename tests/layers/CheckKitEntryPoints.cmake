@@ -30,9 +30,9 @@ set(allowed
   # Device pixels per logical pixel: a read-only fact about the window, as harmless as Frame().
   bekit_Scale
   # Still open to programs: the looper table (locking a looper by id is safe against its
-  # deletion, as a messenger's LockTarget is), a looper's port and a handler by token. Their
-  # callers are free functions in the display server, the registry and test support.
-  bekit_Loopers bekit_LockLooper bekit_Port bekit_HandlerForToken)
+  # deletion, as a messenger's LockTarget is) and a handler by token. Their callers are free
+  # functions in the display server, the registry and test support.
+  bekit_Loopers bekit_LockLooper bekit_HandlerForToken)
 file(GLOB headers ${SOURCE_DIR}/platform/*/include/*.h)
 list(LENGTH headers header_count)
 if(header_count LESS 40)
@@ -74,7 +74,8 @@ foreach(header ${headers})
         endif()
       endforeach()
     endif()
-    if(access STREQUAL "private")
+    # Private, or taking a badge only the named caller can make: closed to programs.
+    if(access STREQUAL "private" OR line MATCHES "bekit::Badge<")
       continue()
     endif()
     foreach(name ${names})

@@ -27,10 +27,13 @@
 
 class BMessage;
 
+class BAlert;
+
 namespace bekit {
 class LooperPort;
 class ModalLoop;
 struct LooperInspector;
+template <typename T> class Badge;
 }
 
 #define B_LOOPER_PORT_DEFAULT_CAPACITY 200
@@ -96,8 +99,10 @@ public:
 	static BLooper* bekit_LockLooper(int32 id);
 	// bekit: windows answer true (BApplication quits them with itself).
 	virtual bool bekit_IsWindow() const { return false; }
-	// bekit: the shared port of this looper (what messengers post to).
-	const std::shared_ptr<bekit::LooperPort>& bekit_Port() const { return fPort; }
+	// Whether a quit asked from outside the program (another program's, a signal's), or a
+	// message with `alsoCode`, waits in the queue: an alert blocking the looper's own thread
+	// gives way to it.
+	bool bekit_OutsideQuitWaiting(uint32 alsoCode, bekit::Badge<BAlert>) const;
 
 private:
 	// Kit-internal loop control, for the application's loop on the main thread, a window's
@@ -105,6 +110,9 @@ private:
 	friend class BApplication;
 	friend class bekit::ModalLoop;
 	friend struct bekit::LooperInspector;
+
+	// The shared port of this looper (what messengers post to).
+	const std::shared_ptr<bekit::LooperPort>& bekit_Port() const { return fPort; }
 
 	// For code on the looper's own thread that must block while the looper keeps
 	// handling its queue (a modal alert in a window). Call with the lock held: it is
