@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include <Badge.h>
 #include <Errors.h>
 #include <Message.h>
 #include <QuitSignalWatcher.h>
@@ -21,6 +22,11 @@ namespace {
 std::unique_ptr<bekit::QuitSignalWatcher> sSignalWatcher;
 
 }  // namespace
+
+void BApplication::bekit_SetActivateHandler(void (*handler)(), bekit::Badge<bekit::DisplayServer>)
+{
+	bekit::AppRegistry::SetActivateHandler(handler);
+}
 
 bool BApplication::bekit_IsValidSignature(const char* signature)
 {

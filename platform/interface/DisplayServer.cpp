@@ -1,11 +1,11 @@
 #include "DisplayServer.h"
 
 #include <Application.h>
+#include <Badge.h>
 
 #include "Window.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "backends/sdl/SdlDisplay.h"
-#include "registry/AppRegistry.h"
 
 #include <future>
 #include <thread>
@@ -68,7 +68,7 @@ DisplayServer::DisplayServer()
 			backend->Run();
 	}).detach();
 	fBackend = future.get();
-	AppRegistry::SetActivateHandler(ActivateFirstWindow);
+	BApplication::bekit_SetActivateHandler(ActivateFirstWindow, {});
 }
 
 int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& target)

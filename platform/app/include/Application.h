@@ -12,6 +12,11 @@
 
 #include <string>
 
+namespace bekit {
+class DisplayServer;
+template <typename T> class Badge;
+}
+
 class BApplication : public BLooper {
 public:
 	// A malformed signature is reported on standard error and ends the process (exit 1).
@@ -42,6 +47,10 @@ public:
 	// True for a well-formed signature: "application/" then a subtype of printable
 	// characters without '/', spaces or quotes, shorter than B_MIME_TYPE_LENGTH in all.
 	static bool bekit_IsValidSignature(const char* signature);
+
+	// Called on the registry's thread when a second start hands its launch over, to bring
+	// the application's window forward; installed by the display server.
+	static void bekit_SetActivateHandler(void (*handler)(), bekit::Badge<bekit::DisplayServer>);
 
 private:
 	void Init(const char* signature, status_t* error);
