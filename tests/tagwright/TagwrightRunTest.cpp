@@ -592,7 +592,7 @@ TEST_F(TagwrightRun, NothingOutsideTheTreeIsWrittenThroughALink)
 	std::vector<std::string> changed;
 	std::string error;
 	EXPECT_EQ(AttributeWriter::Apply(swapped, nullptr, {{"Audio:Genre", B_STRING_TYPE, S("Rock")}},
-		false, false, changed, error, &expected), AttributeWriter::kFailed);
+		AttributeWriter::Mode{}, changed, error, &expected), AttributeWriter::kFailed);
 	EXPECT_NE(error.find("not written"), std::string::npos) << error;
 	EXPECT_EQ(RawAttr(outside, "Audio:Genre"), "<none>");
 }

@@ -47,10 +47,13 @@ SetByHand(const BNode& node, const AttributeValue& value, const TagDigests& dige
 
 AttributeWriter::Result
 AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
-	const std::vector<AttributeValue>& values, bool dryRun, bool force,
-	std::vector<std::string>& changed, std::string& error, const Expected* expected,
-	status_t* keptWhy, bool tagsWin, std::vector<std::string>* byHand)
+	const std::vector<AttributeValue>& values, Mode mode, std::vector<std::string>& changed,
+	std::string& error, const Expected* expected, status_t* keptWhy,
+	std::vector<std::string>* byHand)
 {
+	const bool dryRun = mode.dryRun;
+	const bool force = mode.force;
+	const bool tagsWin = mode.tagsWin;
 	// The file's kept values (where it refuses attributes) are read once for all of this.
 	bekit::KeptAttributes::FileScope scope;
 	changed.clear();

@@ -36,10 +36,16 @@ public:
 		ino_t inode = 0;
 		bool direct = true;  // reached by its own name, not through a symbolic link
 	};
+	// How a write goes: dryRun says what would change and writes nothing; force writes
+	// values the file already holds; tagsWin lets a tag replace a value set by hand.
+	struct Mode {
+		bool dryRun = false;
+		bool force = false;
+		bool tagsWin = true;
+	};
 	static Result Apply(const std::string& path, const struct entry_ref* ref,
-		const std::vector<AttributeValue>& values,
-		bool dryRun, bool force, std::vector<std::string>& changed, std::string& error,
-		const Expected* expected = nullptr, status_t* keptWhy = nullptr, bool tagsWin = true,
+		const std::vector<AttributeValue>& values, Mode mode, std::vector<std::string>& changed,
+		std::string& error, const Expected* expected = nullptr, status_t* keptWhy = nullptr,
 		std::vector<std::string>* byHand = nullptr);
 
 	// True when the file already holds value exactly.

@@ -96,7 +96,7 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 		std::vector<std::string> changed;
 		std::string error;
 		AttributeWriter::Result result = AttributeWriter::Apply(file.path, nullptr, file.values,
-			false, true, changed, error, ExpectedAt(file.path));
+			AttributeWriter::Mode{.force = true}, changed, error, ExpectedAt(file.path));
 		// The file whose failure caused the replay has been reported and counted already.
 		if (result == AttributeWriter::kFailed && fStamps)
 			fStamps->Forget(file.path);
@@ -159,8 +159,8 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	}
 	if (file.redo) {
 		// Its index entries went with a batch that another file's failure rolled back.
-		file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
-			file.changed, file.error, ExpectedAt(file.path));
+		file.result = AttributeWriter::Apply(file.path, nullptr, file.values,
+			AttributeWriter::Mode{.force = true}, file.changed, file.error, ExpectedAt(file.path));
 	}
 	if (file.result == AttributeWriter::kUnchanged && fStamps) {
 		// Right attributes are not enough: their rows must be in the index too.
@@ -170,8 +170,9 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 			key = realpath(file.path.c_str(), resolved) ? resolved : file.path;
 		}
 		if (!RowCheck::Agrees(key, file.values))
-			file.result = AttributeWriter::Apply(file.path, nullptr, file.values, false, true,
-				file.changed, file.error, ExpectedAt(file.path));
+			file.result = AttributeWriter::Apply(file.path, nullptr, file.values,
+				AttributeWriter::Mode{.force = true}, file.changed, file.error,
+				ExpectedAt(file.path));
 	}
 	switch (file.result) {
 		case AttributeWriter::kFailed:
@@ -346,9 +347,11 @@ Tagwright::Run()
 				file->write = true;
 				Pending* raw = file.get();
 				raw->task.work = [this, raw] {
+					AttributeWriter::Mode mode{
+						.dryRun = fOptions.dryRun, .force = raw->force, .tagsWin = fOptions.force};
 					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
-						raw->values, fOptions.dryRun, raw->force, raw->changed, raw->error,
-						ExpectedAt(raw->path), &raw->keptWhy, fOptions.force, &raw->byHand);
+						raw->values, mode, raw->changed, raw->error, ExpectedAt(raw->path),
+						&raw->keptWhy, &raw->byHand);
 				};
 				pending.push_back(std::move(file));
 				writers.Submit(&raw->task);
