@@ -29,8 +29,6 @@
 namespace {
 
 const char kSignature[] = "application/x-Orvanta.Velorin";
-const char kGenreAttribute[] = "Audio:Genre";
-const char kLivePredicate[] = "('Audio:Genre'='*')";
 const char kDesktop[] = "/boot/home/Desktop";
 const char kQueryDirectory[] = "/boot/home/config/settings/";
 const char kQueryLeaf[] = "Orvanta.Velorin.Query";
@@ -248,7 +246,7 @@ void FL_app::InitQuery()
 		if (!volume.KnowsQuery())
 			continue;
 		BQuery query;
-		SetUpQuery(query, volume, kLivePredicate);
+		SetUpQuery(query, volume, GenreTerm::Any().String());
 		entry_ref ref;
 		while (query.GetNextRef(&ref) == B_OK) {
 			printf("File: %s\n", ref.name);
@@ -258,14 +256,14 @@ void FL_app::InitQuery()
 				continue;
 			}
 			attr_info info;
-			status = file_node.GetAttrInfo(kGenreAttribute, &info);
+			status = file_node.GetAttrInfo(GenreTerm::kAttribute, &info);
 			if (status != B_OK) {
 				error_check("GetAttrInfo() ", status);
 				continue;
 			}
 			size_t size = info.size > 0 ? size_t(info.size) : 0;
 			char* buffer = new char[size > 0 ? size : 1];
-			ssize_t read = file_node.ReadAttr(kGenreAttribute, B_STRING_TYPE, 0, buffer, size);
+			ssize_t read = file_node.ReadAttr(GenreTerm::kAttribute, B_STRING_TYPE, 0, buffer, size);
 			BString value;
 			if (read > 0) {
 				// Up to the first zero byte, never beyond what was read.

@@ -8,6 +8,13 @@ const char kSpecial[] = "'\"\\*?[]";
 
 }  // namespace
 
+BString GenreTerm::Any()
+{
+	BString term;
+	term << "('" << kAttribute << "'='*')";
+	return term;
+}
+
 BString GenreTerm::For(const char* genre)
 {
 	BString term;
@@ -17,7 +24,7 @@ BString GenreTerm::For(const char* genre)
 
 void GenreTerm::AppendTo(BString& predicate, const char* genre)
 {
-	predicate << "('Audio:Genre'='";
+	predicate << "('" << kAttribute << "'='";
 	for (const char* c = genre; *c != '\0'; c++) {
 		if (strchr(kSpecial, *c) != nullptr)
 			predicate << '\\';
