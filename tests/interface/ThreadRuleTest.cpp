@@ -1,6 +1,6 @@
 // The interface kit's lock rule, asserted where it is stated: a view of a running window is
-// changed only by a thread that holds the window's lock. Needs a build with the kit's
-// assertions on (debug and sanitizer builds).
+// changed only by a thread that holds the window's lock. Built only where the kit's
+// assertions are on (debug and sanitizer builds).
 #include "KitFixture.h"
 
 #include <View.h>
@@ -17,8 +17,7 @@ class ThreadRuleTest : public KitTest {};
 
 TEST_F(ThreadRuleTest, AViewOfARunningWindowChangedWithoutItsLockAborts)
 {
-	if (!BEKIT_ASSERTIONS)
-		GTEST_SKIP() << "the kit's assertions are compiled out of this build";
+	static_assert(BEKIT_ASSERTIONS, "built only where the kit's assertions are compiled in");
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_DEATH(
 		{
