@@ -80,10 +80,14 @@ install(CODE [[
 ]])
 
 # The index keeper's systemd user unit (optional; kit programs start the keeper on demand).
-# Made at install time, so that it names the keeper under the prefix actually installed to.
+# Made at install time, so that it names the keeper under the prefix actually installed to,
+# in a directory of that prefix's own: installs to two prefixes at once do not share it.
 install(CODE "
+  string(SHA1 bekit_unit_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(bekit_unit_dir \"${CMAKE_BINARY_DIR}/systemd/\${bekit_unit_dir}\")
   configure_file(\"${CMAKE_SOURCE_DIR}/data/bekit-indexd.service.in\"
-    \"${CMAKE_BINARY_DIR}/systemd/bekit-indexd.service\" @ONLY)
-  file(INSTALL \"${CMAKE_BINARY_DIR}/systemd/bekit-indexd.service\"
+    \"\${bekit_unit_dir}/bekit-indexd.service\" @ONLY)
+  file(INSTALL \"\${bekit_unit_dir}/bekit-indexd.service\"
     DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  file(REMOVE_RECURSE \"\${bekit_unit_dir}\")
 ")
