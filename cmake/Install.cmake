@@ -91,3 +91,12 @@ install(CODE "
     DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
   file(REMOVE_RECURSE \"\${bekit_unit_dir}\")
 ")
+
+# Everything installed and nothing else (no tests, no benchmarks): what `scripts/run` builds,
+# whatever else the tree is configured for.
+add_custom_target(bekit-installed)
+foreach(target ${bekit_programs} bekit_completion velorin_ICON_101_png velorin_MICN_101_png)
+  if(TARGET ${target})
+    add_dependencies(bekit-installed ${target})
+  endif()
+endforeach()
