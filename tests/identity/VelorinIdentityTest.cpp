@@ -137,6 +137,7 @@ TEST_F(VelorinIdentity, WithoutADisplayTheWindowedProgramsSaySoAndStop)
 		{"nothing set", nullptr, nullptr},
 		{"an empty DISPLAY", "", nullptr},
 		{"a desktop driver named", nullptr, "x11"},
+		{"a display that does not answer", ":59999", nullptr},
 	};
 	std::string query = fHome.WriteFile("home/saved.Query", "");
 	const std::vector<std::vector<std::string>> programs = {
@@ -155,7 +156,7 @@ TEST_F(VelorinIdentity, WithoutADisplayTheWindowedProgramsSaySoAndStop)
 			EXPECT_EQ(RunToEnd(argv, &output, &errors, 20), 1) << argv[0] << ", " << e.what << ": " << errors;
 			EXPECT_EQ(output, "") << argv[0] << ", " << e.what;
 			EXPECT_EQ(Count(errors, "\n"), 1) << argv[0] << ", " << e.what << ": " << errors;
-			EXPECT_NE(errors.find("no display"), std::string::npos) << argv[0] << ", " << e.what << ": " << errors;
+			EXPECT_NE(errors.find("display"), std::string::npos) << argv[0] << ", " << e.what << ": " << errors;
 		}
 	}
 	unsetenv("DISPLAY");

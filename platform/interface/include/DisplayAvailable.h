@@ -1,6 +1,6 @@
 // Whether a program's windows have somewhere to appear, asked before it starts: a desktop
-// (DISPLAY or WAYLAND_DISPLAY set), or the headless display named by SDL_VIDEODRIVER=dummy
-// or =offscreen. Without either the kit would run the windows on the headless display
+// (WAYLAND_DISPLAY set, or an X display at DISPLAY that answers), or the headless display
+// named by SDL_VIDEODRIVER=dummy or =offscreen. Without either the kit would run the windows on the headless display
 // unseen; a program with a window says so and stops instead.
 #pragma once
 
