@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "ProcessRunner.h"
@@ -37,13 +38,16 @@ TEST(Install, PrefixHoldsProgramsEntriesTypeAndIcons)
 	ASSERT_EQ(archive.ReadFile((prefix + "/bin/velorin").c_str(), &error), B_OK) << error;
 	EXPECT_EQ(archive.CountEntries(), 7);
 
+	// The entries name their programs under the prefix, found before its bin/ is on the PATH.
 	std::string entry = ReadWholeFile(prefix + "/share/applications/velorin.desktop");
-	for (const char* line : {"Exec=velorin\n", "Icon=velorin\n", "X-Bekit-Signature=application/x-Orvanta.Velorin\n"})
-		EXPECT_NE(entry.find(line), std::string::npos) << line;
+	for (std::string line : {"TryExec=" + prefix + "/bin/velorin\n", "Exec=" + prefix + "/bin/velorin\n",
+			 std::string("Icon=velorin\n"), std::string("X-Bekit-Signature=application/x-Orvanta.Velorin\n")})
+		EXPECT_NE(entry.find(line), std::string::npos) << line << entry;
 	if (Exists(std::string(BEKIT_BIN_DIR) + "/bekit-query-viewer")) {
 		EXPECT_EQ(access((prefix + "/bin/bekit-query-viewer").c_str(), X_OK), 0);
 		std::string viewer = ReadWholeFile(prefix + "/share/applications/bekit-query-viewer.desktop");
 		EXPECT_NE(viewer.find("MimeType=application/x-vnd.Be-query;"), std::string::npos) << viewer;
+		EXPECT_NE(viewer.find("\nExec=" + prefix + "/bin/bekit-query-viewer %f\n"), std::string::npos) << viewer;
 	}
 
 	// The index keeper and its optional systemd user unit, which runs the installed keeper.
@@ -101,14 +105,9 @@ TEST(Install, DesktopKnowsTheInstalledTypes)
 	std::string output, errors;
 	ASSERT_EQ(RunToEnd({IDENTITY_CMAKE_COMMAND, "--install", IDENTITY_BUILD_DIR, "--prefix", prefix}, nullptr,
 		&errors, 120), 0) << errors;
+	// Only the data path: the prefix's bin/ is not on the PATH, as after a first install into
+	// ~/.local before the next login.
 	setenv("XDG_DATA_DIRS", (prefix + "/share:/usr/share").c_str(), 1);
-	// GIO offers only programs it finds on the PATH.
-	std::string searched = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-	setenv("PATH", (prefix + "/bin:" + searched).c_str(), 1);
-	struct RestorePath {
-		std::string saved;
-		~RestorePath() { setenv("PATH", saved.c_str(), 1); }
-	} restore{searched};
 	// A player bound to the playlist types, as the user's guide shows.
 	home.WriteFile("home/.local/share/applications/my-player.desktop",
 		"[Desktop Entry]\nType=Application\nName=My Player\nExec=true --playlist=%f\n"
@@ -147,6 +146,27 @@ TEST(Install, DesktopKnowsTheInstalledTypes)
 		ASSERT_EQ(RunToEnd({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "mime", type}, &output, &errors), 0) << errors;
 		EXPECT_NE(output.find("Registered applications:\n\t" + std::string(application)), std::string::npos)
 			<< type << "\n" << output;
+	}
+
+	// Opening a saved query runs the installed viewer, named by its entry alone: GIO types a
+	// copy that holds data by its name, xdg-open (with mimetype, as no desktop environment
+	// runs) the empty query itself. With a display that does not answer the viewer says so and
+	// stops, which shows that it ran.
+	struct Opener {
+		std::vector<std::string> argv;
+		std::string file;
+	} openers[] = {
+		{{"/usr/bin/gio", "open"}, home.WriteFile("desktop/Copy of Orvanta.Velorin.Query", "x")},
+		{{"/usr/bin/xdg-open"}, home.WriteFile("desktop/Orvanta.Velorin.Query")},
+	};
+	for (Opener& o : openers) {
+		std::vector<std::string> argv = {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+			"-u", "XDG_CURRENT_DESKTOP", "DISPLAY=:59999"};
+		argv.insert(argv.end(), o.argv.begin(), o.argv.end());
+		argv.push_back(o.file);
+		RunToEnd(argv, &output, &errors);
+		EXPECT_NE(errors.find("bekit-query-viewer: cannot open display"), std::string::npos)
+			<< o.argv[0] << ": " << output << errors;
 	}
 }
 
