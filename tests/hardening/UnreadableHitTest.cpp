@@ -176,27 +176,35 @@ protected:
 		return true;
 	}
 
-	// Reads the console until the window is shown (false on timeout).
+	// Reads the console until the window is shown, and then what is left of what the program
+	// wrote before it showed it: the trace can say "shown" while earlier lines still wait in
+	// the pipe (false on timeout).
 	bool DrainUntilShown()
 	{
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (std::chrono::steady_clock::now() < deadline) {
 			ReadSome(50);
-			if (ReadWholeFile(fTrace).find("\"state\":\"shown\"") != std::string::npos)
+			if (ReadWholeFile(fTrace).find("\"state\":\"shown\"") != std::string::npos) {
+				while (ReadSome(0)) {
+				}
 				return true;
+			}
 		}
 		return false;
 	}
 
-	void ReadSome(int timeoutMs)
+	// Appends what the pipe holds within `timeoutMs`; whether anything came.
+	bool ReadSome(int timeoutMs)
 	{
 		struct pollfd ready = {fOutput, POLLIN, 0};
 		if (poll(&ready, 1, timeoutMs) <= 0)
-			return;
+			return false;
 		char buffer[8192];
 		ssize_t got = read(fOutput, buffer, sizeof buffer);
-		if (got > 0)
-			fConsole.append(buffer, size_t(got));
+		if (got <= 0)
+			return false;
+		fConsole.append(buffer, size_t(got));
+		return true;
 	}
 
 	std::string Console() const
