@@ -101,7 +101,7 @@ install(CODE "
 # Everything installed and nothing else (no tests, no benchmarks): what `scripts/run` builds,
 # whatever else the tree is configured for.
 add_custom_target(bekit-installed)
-foreach(target ${bekit_programs} bekit_completion velorin_ICON_101_png velorin_MICN_101_png)
+foreach(target ${bekit_programs} bekit_atk bekit_completion velorin_ICON_101_png velorin_MICN_101_png)
   if(TARGET ${target})
     add_dependencies(bekit-installed ${target})
   endif()
