@@ -16,6 +16,10 @@ public:
 	ReachablePrograms(const ReachablePrograms&) = delete;
 	ReachablePrograms& operator=(const ReachablePrograms&) = delete;
 
+	// The build's command-line tools and the index keeper (build/bin), for tests that run
+	// any of them as another user.
+	static std::vector<std::string> Tools();
+
 	// The path by which another user runs `program` (one of those given): itself when it
 	// is reachable already.
 	std::string Path(const std::string& program) const;

@@ -68,11 +68,8 @@ protected:
 	{
 		if (!Unprivileged::Needed())
 			GTEST_SKIP() << "the places are mounts, which only root makes here";
-		// The other users run the build's programs wherever the build tree is.
-		Strings programs;
-		for (const char* name : {"tagwright", "query", "lsindex", "addattr", "bekit-indexd"})
-			programs.push_back(std::string(BEKIT_BIN_DIR) + "/" + name);
-		fPrograms = std::make_unique<ReachablePrograms>(programs);
+		// The other users run the build's tools wherever the build tree is.
+		fPrograms = std::make_unique<ReachablePrograms>(ReachablePrograms::Tools());
 		fSeed = fHome.MakeDir("seed");
 		F::WriteMp3(fSeed + "/rock.mp3", F::Id3v2(4, {{"TCON", {"Rock"}}, {"TIT2", {"R"}}}));
 		F::MakeFlac(fSeed + "/jazz.flac", {"GENRE=Jazz", "TITLE=J"});
