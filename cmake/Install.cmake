@@ -23,10 +23,16 @@ endforeach()
 set(bekit_share ${CMAKE_BINARY_DIR}/share)
 configure_file(${CMAKE_SOURCE_DIR}/data/velorin.desktop ${bekit_share}/applications/velorin.desktop COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/bekit-query.xml ${bekit_share}/mime/packages/bekit-query.xml COPYONLY)
-install(FILES ${CMAKE_SOURCE_DIR}/data/velorin.desktop DESTINATION share/applications)
+# The desktop entries name their programs by absolute path under the prefix installed to.
+set(bekit_entries ${CMAKE_SOURCE_DIR}/data/velorin.desktop)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop)
-  install(FILES ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop DESTINATION share/applications)
+  list(APPEND bekit_entries ${CMAKE_SOURCE_DIR}/tools/query-viewer/bekit-query-viewer.desktop)
 endif()
+install(CODE "
+  set(bekit_entry_sources \"${bekit_entries}\")
+  set(bekit_build_dir \"${CMAKE_BINARY_DIR}\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallEntries.cmake\")
+")
 install(FILES ${CMAKE_SOURCE_DIR}/data/bekit-query.xml DESTINATION share/mime/packages)
 configure_file(${CMAKE_SOURCE_DIR}/data/velorin-playlists.xml ${bekit_share}/mime/packages/velorin-playlists.xml COPYONLY)
 install(FILES ${CMAKE_SOURCE_DIR}/data/velorin-playlists.xml DESTINATION share/mime/packages)
@@ -80,10 +86,23 @@ install(CODE [[
 ]])
 
 # The index keeper's systemd user unit (optional; kit programs start the keeper on demand).
-# Made at install time, so that it names the keeper under the prefix actually installed to.
+# Made at install time, so that it names the keeper under the prefix actually installed to,
+# in a directory of that prefix's own: installs to two prefixes at once do not share it.
 install(CODE "
+  string(SHA1 bekit_unit_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(bekit_unit_dir \"${CMAKE_BINARY_DIR}/systemd/\${bekit_unit_dir}\")
   configure_file(\"${CMAKE_SOURCE_DIR}/data/bekit-indexd.service.in\"
-    \"${CMAKE_BINARY_DIR}/systemd/bekit-indexd.service\" @ONLY)
-  file(INSTALL \"${CMAKE_BINARY_DIR}/systemd/bekit-indexd.service\"
+    \"\${bekit_unit_dir}/bekit-indexd.service\" @ONLY)
+  file(INSTALL \"\${bekit_unit_dir}/bekit-indexd.service\"
     DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/user\")
+  file(REMOVE_RECURSE \"\${bekit_unit_dir}\")
 ")
+
+# Everything installed and nothing else (no tests, no benchmarks): what `scripts/run` builds,
+# whatever else the tree is configured for.
+add_custom_target(bekit-installed)
+foreach(target ${bekit_programs} bekit_atk bekit_completion velorin_ICON_101_png velorin_MICN_101_png)
+  if(TARGET ${target})
+    add_dependencies(bekit-installed ${target})
+  endif()
+endforeach()

@@ -92,6 +92,12 @@ Unprivileged::Current()
 	return env;
 }
 
+bool
+Unprivileged::Reaches(const std::string& path)
+{
+	return OpenToOthers(path);
+}
+
 std::string
 Unprivileged::HomeBase()
 {

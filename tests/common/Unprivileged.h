@@ -30,6 +30,8 @@ public:
 	// every directory above it is open to them, else one below TMPDIR or /tmp that holds
 	// user extended attributes; the build tree's when there is none.
 	static std::string HomeBase();
+	// Whether a user other than the owner may pass through every directory from / to path.
+	static bool Reaches(const std::string& path);
 
 	// The user id (and gid) and the directory it owns and works in. The directory and
 	// everything below it is given to the user (the parent must be root for that).

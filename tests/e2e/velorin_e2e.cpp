@@ -288,6 +288,30 @@ std::vector<uint32> SettledPicture(XvfbSession& x, unsigned long window)
 	return now;
 }
 
+// Where two grabs of one rectangle differ, for the failure's message: the count of pixels and
+// the box around them, so that a log says what changed without the pictures.
+std::string Difference(const std::vector<uint32>& a, const std::vector<uint32>& b, int width)
+{
+	if (a.size() != b.size() || width <= 0)
+		return "pictures of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " pixels";
+	size_t count = 0;
+	int left = width, right = -1, top = -1, bottom = -1;
+	for (size_t i = 0; i < a.size(); i++) {
+		if (a[i] == b[i])
+			continue;
+		int x = int(i % size_t(width)), y = int(i / size_t(width));
+		count++;
+		left = std::min(left, x);
+		right = std::max(right, x);
+		top = top < 0 ? y : top;
+		bottom = y;
+	}
+	if (count == 0)
+		return "no pixel";
+	return std::to_string(count) + " pixels in x " + std::to_string(left) + ".." + std::to_string(right)
+		+ ", y " + std::to_string(top) + ".." + std::to_string(bottom);
+}
+
 // Keeps a grabbed picture for whoever looks into a failure.
 void WritePicture(const std::string& path, const std::vector<uint32>& pixels, const ScreenRect& r)
 {
@@ -397,10 +421,12 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 	ASSERT_TRUE(laidOut(window, &r, sized(small.height)));
 	ASSERT_TRUE(grow(window));
 	ASSERT_TRUE(laidOut(window, &r, sized(grown.height)));
-	bool same = WaitUntil([&] { return x.Grab(r) == fresh; });
+	std::vector<uint32> after;
+	bool same = WaitUntil([&] { return (after = x.Grab(r)) == fresh; });
 	if (!same) {
 		x.Screenshot(home.Root() + "/after-zoom.png");
-		ADD_FAILURE() << "the window after the size change is not what a fresh start draws";
+		ADD_FAILURE() << "the window after the size change is not what a fresh start draws at " << r.width
+					  << " x " << r.height << ": " << Difference(after, fresh, r.width) << " differ";
 	}
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
@@ -461,7 +487,8 @@ TEST_P(VelorinMaximized, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner
 		if (again != afterZoom) {
 			WritePicture(home.Root() + "/after-second-maximize.png", again, zoomed);
 			WritePicture(home.Root() + "/after-first-maximize.png", afterZoom, zoomed);
-			ADD_FAILURE() << "the second maximize drew another picture (" << home.Root() << ")";
+			ADD_FAILURE() << "the second maximize drew another picture (" << home.Root() << "): "
+						  << Difference(again, afterZoom, zoomed.width) << " differ";
 		}
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();

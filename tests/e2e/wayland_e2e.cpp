@@ -6,6 +6,7 @@
 #include <XvfbSession.h>
 
 #include <TempHome.h>
+#include <Unprivileged.h>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ std::string View(const std::string& tree, const std::string& name)
 
 TEST(VelorinOnWayland, ItRunsThroughXwaylandAndItsNoticeFloatsOverTheWindow)
 {
-	TempHome home;
+	// Where the session's user can reach it, wherever the build tree is.
+	TempHome home(Unprivileged::HomeBase());
 	std::string trace = home.Root() + "/trace.jsonl";
 	SwaySession sway(home.Root() + "/sway", home.Root());
 	ASSERT_TRUE(sway.Ok()) << "sway or Xwayland did not start: " << ReadAll(home.Root() + "/sway/sway.err");

@@ -24,8 +24,13 @@ RunningVelorin::RunningVelorin(const std::string& homeBase)
 {
 	// The player inherits this through the program.
 	setenv("VELORIN_PLAYER_DIR", fRecords.c_str(), 1);
+	BindPlayer(TEST_PLAYER);
+}
+
+void RunningVelorin::BindPlayer(const std::string& player) const
+{
 	fHome.WriteFile("home/.local/share/applications/soundplay.desktop",
-		"[Desktop Entry]\nType=Application\nName=SoundPlay\nExec=" TEST_PLAYER " %F\n"
+		"[Desktop Entry]\nType=Application\nName=SoundPlay\nExec=" + player + " %F\n"
 		"X-Bekit-Signature=application/x-vnd.marcone-soundplay\n");
 }
 

@@ -22,6 +22,8 @@ public:
 	const TempHome& Home() const { return fHome; }
 	Library& Tracks() { return fLibrary; }
 
+	// Binds SoundPlay to `player`, a recording player (the build's own by default).
+	void BindPlayer(const std::string& player) const;
 	// Settings for the next start: the discovery strategy; every box ticked, SoundPlay.
 	void WriteSettings(bool live) const;
 

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ReachablePrograms.h"
 #include "RunningVelorin.h"
 #include "Unprivileged.h"
 
@@ -44,12 +45,24 @@ protected:
 
 	void SetUp() override
 	{
+		if (Unprivileged::Needed()) {
+			fPrograms = std::make_unique<ReachablePrograms>(std::vector<std::string>{
+				BEKIT_BIN_DIR "/velorin", BEKIT_BIN_DIR "/hey", BEKIT_BIN_DIR "/bekit-indexd",
+				TEST_PLAYER});
+			fVelorin.BindPlayer(fPrograms->Path(TEST_PLAYER));
+		}
 		fMusic = fVelorin.Tracks().AddVolume("music");
 		fVelorin.WriteSettings(true);
 		fTrace = fVelorin.Home().Root() + "/trace.jsonl";
 	}
 
 	void TearDown() override { Stop(); }
+
+	// The path by which the program's user runs `program`.
+	std::string Program(const std::string& program) const
+	{
+		return fPrograms ? fPrograms->Path(program) : program;
+	}
 
 	// Starts build/bin/velorin with its standard output into a new pipe, as the throwaway
 	// user when the suite runs as root. `fill`: the pipe is full before it starts, so its
@@ -76,7 +89,7 @@ protected:
 		for (std::string& entry : env)
 			envp.push_back(entry.data());
 		envp.push_back(nullptr);
-		std::string program = BEKIT_BIN_DIR "/velorin";
+		std::string program = Program(BEKIT_BIN_DIR "/velorin");
 		char* argv[] = {program.data(), nullptr};
 		uid_t user = fUser ? fUser->Id() : geteuid();
 		std::string home = fVelorin.Home().Root();
@@ -114,7 +127,7 @@ protected:
 	// no other); hey's exit status.
 	int Hey(const char* code) const
 	{
-		std::vector<std::string> argv = {BEKIT_BIN_DIR "/hey", "--window", "0",
+		std::vector<std::string> argv = {Program(BEKIT_BIN_DIR "/hey"), "--window", "0",
 			"application/x-Orvanta.Velorin", code};
 		if (fUser)
 			return fUser->Run(argv, Environment()).status;
@@ -163,27 +176,35 @@ protected:
 		return true;
 	}
 
-	// Reads the console until the window is shown (false on timeout).
+	// Reads the console until the window is shown, and then what is left of what the program
+	// wrote before it showed it: the trace can say "shown" while earlier lines still wait in
+	// the pipe (false on timeout).
 	bool DrainUntilShown()
 	{
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (std::chrono::steady_clock::now() < deadline) {
 			ReadSome(50);
-			if (ReadWholeFile(fTrace).find("\"state\":\"shown\"") != std::string::npos)
+			if (ReadWholeFile(fTrace).find("\"state\":\"shown\"") != std::string::npos) {
+				while (ReadSome(0)) {
+				}
 				return true;
+			}
 		}
 		return false;
 	}
 
-	void ReadSome(int timeoutMs)
+	// Appends what the pipe holds within `timeoutMs`; whether anything came.
+	bool ReadSome(int timeoutMs)
 	{
 		struct pollfd ready = {fOutput, POLLIN, 0};
 		if (poll(&ready, 1, timeoutMs) <= 0)
-			return;
+			return false;
 		char buffer[8192];
 		ssize_t got = read(fOutput, buffer, sizeof buffer);
-		if (got > 0)
-			fConsole.append(buffer, size_t(got));
+		if (got <= 0)
+			return false;
+		fConsole.append(buffer, size_t(got));
+		return true;
 	}
 
 	std::string Console() const
@@ -213,7 +234,8 @@ protected:
 	}
 
 	RunningVelorin fVelorin;
-	std::unique_ptr<Unprivileged> fUser;  // when the suite runs as root
+	std::unique_ptr<ReachablePrograms> fPrograms;  // when the suite runs as root
+	std::unique_ptr<Unprivileged> fUser;           // likewise
 	std::string fMusic, fTrace, fConsole;
 	pid_t fPid = -1;
 	int fOutput = -1;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "ProcessRunner.h"
@@ -16,6 +19,18 @@ namespace {
 bool Exists(const std::string& path)
 {
 	return access(path.c_str(), F_OK) == 0;
+}
+
+// Waits up to ten seconds for a file to hold `text` (any text when empty).
+bool WaitForFile(const std::string& path, const std::string& text = "")
+{
+	for (int i = 0; i < 500; i++) {
+		std::string data = ReadWholeFile(path);
+		if (!data.empty() && data.find(text) != std::string::npos)
+			return true;
+		usleep(20000);
+	}
+	return false;
 }
 
 }  // namespace
@@ -37,13 +52,16 @@ TEST(Install, PrefixHoldsProgramsEntriesTypeAndIcons)
 	ASSERT_EQ(archive.ReadFile((prefix + "/bin/velorin").c_str(), &error), B_OK) << error;
 	EXPECT_EQ(archive.CountEntries(), 7);
 
+	// The entries name their programs under the prefix, found before its bin/ is on the PATH.
 	std::string entry = ReadWholeFile(prefix + "/share/applications/velorin.desktop");
-	for (const char* line : {"Exec=velorin\n", "Icon=velorin\n", "X-Bekit-Signature=application/x-Orvanta.Velorin\n"})
-		EXPECT_NE(entry.find(line), std::string::npos) << line;
+	for (std::string line : {"TryExec=" + prefix + "/bin/velorin\n", "Exec=" + prefix + "/bin/velorin\n",
+			 std::string("Icon=velorin\n"), std::string("X-Bekit-Signature=application/x-Orvanta.Velorin\n")})
+		EXPECT_NE(entry.find(line), std::string::npos) << line << entry;
 	if (Exists(std::string(BEKIT_BIN_DIR) + "/bekit-query-viewer")) {
 		EXPECT_EQ(access((prefix + "/bin/bekit-query-viewer").c_str(), X_OK), 0);
 		std::string viewer = ReadWholeFile(prefix + "/share/applications/bekit-query-viewer.desktop");
 		EXPECT_NE(viewer.find("MimeType=application/x-vnd.Be-query;"), std::string::npos) << viewer;
+		EXPECT_NE(viewer.find("\nExec=" + prefix + "/bin/bekit-query-viewer %f\n"), std::string::npos) << viewer;
 	}
 
 	// The index keeper and its optional systemd user unit, which runs the installed keeper.
@@ -101,18 +119,17 @@ TEST(Install, DesktopKnowsTheInstalledTypes)
 	std::string output, errors;
 	ASSERT_EQ(RunToEnd({IDENTITY_CMAKE_COMMAND, "--install", IDENTITY_BUILD_DIR, "--prefix", prefix}, nullptr,
 		&errors, 120), 0) << errors;
+	// Only the data path: the prefix's bin/ is not on the PATH, as after a first install into
+	// ~/.local before the next login.
 	setenv("XDG_DATA_DIRS", (prefix + "/share:/usr/share").c_str(), 1);
-	// GIO offers only programs it finds on the PATH.
-	std::string searched = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-	setenv("PATH", (prefix + "/bin:" + searched).c_str(), 1);
-	struct RestorePath {
-		std::string saved;
-		~RestorePath() { setenv("PATH", saved.c_str(), 1); }
-	} restore{searched};
-	// A player bound to the playlist types, as the user's guide shows.
+	// A player bound to the playlist types by the user's guide's entry for mpv, with a recorder
+	// of its arguments in mpv's place.
+	std::string player = home.WriteFile("bin/player", "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"$0.args\"\n");
+	chmod(player.c_str(), 0755);
 	home.WriteFile("home/.local/share/applications/my-player.desktop",
-		"[Desktop Entry]\nType=Application\nName=My Player\nExec=true --playlist=%f\n"
-		"MimeType=text/x-soundplay-playlist;text/x-cl-amp-playlist;\n");
+		"[Desktop Entry]\nType=Application\nName=My Player\nExec=" + player
+			+ " --force-window=yes --{ --demuxer=playlist %f --}\n"
+			  "MimeType=text/x-soundplay-playlist;text/x-cl-amp-playlist;\n");
 	if (Exists("/usr/bin/update-desktop-database")) {
 		ASSERT_EQ(RunToEnd({"/usr/bin/update-desktop-database", home.Data() + "/applications"}, &output, &errors), 0)
 			<< errors;
@@ -147,6 +164,53 @@ TEST(Install, DesktopKnowsTheInstalledTypes)
 		ASSERT_EQ(RunToEnd({"/usr/bin/env", "LC_ALL=C", "/usr/bin/gio", "mime", type}, &output, &errors), 0) << errors;
 		EXPECT_NE(output.find("Registered applications:\n\t" + std::string(application)), std::string::npos)
 			<< type << "\n" << output;
+	}
+
+	// The playlist reaches the player as mpv reads a plain list of paths, through GIO and
+	// through xdg-open alike (which expands only field codes that stand alone).
+	// Chosen as the types' default, as the guide says, since xdg-open takes the first entry
+	// it finds for a type otherwise.
+	ASSERT_EQ(RunToEnd({"/usr/bin/xdg-mime", "default", "my-player.desktop", "text/x-soundplay-playlist",
+		"text/x-cl-amp-playlist"}, &output, &errors), 0) << errors;
+	// (mimetype, which xdg-open asks without a desktop environment, types only the first
+	// playlist by its name: "SoundPlay playlist 2" is text/plain to it.)
+	std::string playlist = home.WriteFile("desktop/SoundPlay playlist", "/music/a.mp3\n");
+	for (const std::vector<std::string>& opener :
+		std::vector<std::vector<std::string>>{{"/usr/bin/gio", "open"}, {"/usr/bin/xdg-open"}}) {
+		std::filesystem::remove(player + ".args");
+		std::vector<std::string> argv = {"/usr/bin/env", "-u", "XDG_CURRENT_DESKTOP", "DISPLAY=:59999"};
+		argv.insert(argv.end(), opener.begin(), opener.end());
+		argv.push_back(playlist);
+		EXPECT_EQ(RunToEnd(argv, &output, &errors), 0) << opener[0] << ": " << output << errors;
+		// gio open returns once the player is started, not when it has ended.
+		EXPECT_TRUE(WaitForFile(player + ".args")) << opener[0];
+		EXPECT_EQ(ReadWholeFile(player + ".args"), "--force-window=yes\n--{\n--demuxer=playlist\n" + playlist + "\n--}\n")
+			<< opener[0];
+	}
+
+	// Opening a saved query runs the installed viewer, named by its entry alone: GIO types a
+	// copy that holds data by its name, xdg-open (with mimetype, as no desktop environment
+	// runs) the empty query itself. With a display that does not answer the viewer says so and
+	// stops, which shows that it ran.
+	struct Opener {
+		std::vector<std::string> argv;
+		std::string file;
+	} openers[] = {
+		{{"/usr/bin/gio", "open"}, home.WriteFile("desktop/Copy of Orvanta.Velorin.Query", "x")},
+		{{"/usr/bin/xdg-open"}, home.WriteFile("desktop/Orvanta.Velorin.Query")},
+	};
+	for (Opener& o : openers) {
+		// The viewer's standard error into a file: gio open returns before the viewer ends.
+		std::string log = home.Root() + "/viewer-errors";
+		std::filesystem::remove(log);
+		std::vector<std::string> argv = {"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER",
+			"-u", "XDG_CURRENT_DESKTOP", "DISPLAY=:59999", "VIEWER_ERRORS=" + log, "/bin/sh", "-c",
+			"exec \"$@\" 2>\"$VIEWER_ERRORS\"", "sh"};
+		argv.insert(argv.end(), o.argv.begin(), o.argv.end());
+		argv.push_back(o.file);
+		RunToEnd(argv, &output, &errors);
+		EXPECT_TRUE(WaitForFile(log, "bekit-query-viewer: cannot open display"))
+			<< o.argv[0] << ": " << output << errors << ReadWholeFile(log);
 	}
 }
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "ProcessRunner.h"
+#include "Unprivileged.h"
 
 using bekit::RegistryDirectory;
 using bekit::RegistryFrame;
@@ -429,7 +430,8 @@ TEST(AppRegistry, ConnectionFromAnotherUserIsRefused)
 {
 	if (geteuid() != 0)
 		GTEST_SKIP() << "a second uid needs root";
-	TempHome home;
+	// Below a directory the other user may pass through, wherever the build tree is.
+	TempHome home(Unprivileged::HomeBase());
 	ProcessRunner app({Probe("single")}, home.Root() + "/app");
 	ASSERT_TRUE(app.WaitForOutput("ready\n", 20)) << app.Errors();
 	// Open the way for the other user, so that only the peer check stands in it.
@@ -448,8 +450,7 @@ TEST(AppRegistry, ConnectionFromAnotherUserIsRefused)
 	}
 	int status = 0;
 	waitpid(child, &status, 0);
-	if (WEXITSTATUS(status) == 12)
-		GTEST_SKIP() << "the other user cannot reach the socket (a parent directory is closed to it)";
+	ASSERT_NE(WEXITSTATUS(status), 12) << "the other user cannot reach " << socket;
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 	EXPECT_TRUE(app.WaitForErrors("refused a connection", 10)) << app.Errors();
 	EXPECT_NE(app.Errors().find("uid 65534"), std::string::npos) << app.Errors();

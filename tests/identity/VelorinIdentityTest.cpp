@@ -124,3 +124,42 @@ TEST_F(VelorinIdentity, AboutReachesTheWindowOnlyAndSecondStartHandsOver)
 	EXPECT_EQ(velorin.Wait(20), 0) << velorin.Errors();
 	EXPECT_EQ(velorin.Output(), "genre: Rock\n");
 }
+
+// Without a desktop, and without the headless display asked for by name, the programs with
+// windows say so in one line and stop, rather than run unseen for ever.
+TEST_F(VelorinIdentity, WithoutADisplayTheWindowedProgramsSaySoAndStop)
+{
+	struct Environment {
+		const char* what;
+		const char* display;  // nullptr: unset
+		const char* driver;
+	} environments[] = {
+		{"nothing set", nullptr, nullptr},
+		{"an empty DISPLAY", "", nullptr},
+		{"a desktop driver named", nullptr, "x11"},
+		{"a display that does not answer", ":59999", nullptr},
+	};
+	std::string query = fHome.WriteFile("home/saved.Query", "");
+	const std::vector<std::vector<std::string>> programs = {
+		{kBin + "/velorin"}, {kBin + "/bekit-query-viewer", query}};
+	for (const Environment& e : environments) {
+		if (e.display != nullptr)
+			setenv("DISPLAY", e.display, 1);
+		else
+			unsetenv("DISPLAY");
+		if (e.driver != nullptr)
+			setenv("SDL_VIDEODRIVER", e.driver, 1);
+		else
+			unsetenv("SDL_VIDEODRIVER");
+		for (const std::vector<std::string>& argv : programs) {
+			std::string output, errors;
+			EXPECT_EQ(RunToEnd(argv, &output, &errors, 20), 1) << argv[0] << ", " << e.what << ": " << errors;
+			EXPECT_EQ(output, "") << argv[0] << ", " << e.what;
+			EXPECT_EQ(Count(errors, "\n"), 1) << argv[0] << ", " << e.what << ": " << errors;
+			EXPECT_NE(errors.find("display"), std::string::npos) << argv[0] << ", " << e.what << ": " << errors;
+		}
+	}
+	unsetenv("DISPLAY");
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	EXPECT_EQ(Trace().find("\"state\":\"shown\""), std::string::npos) << Trace();
+}

@@ -25,6 +25,7 @@
 
 #include "AudioFixtures.h"
 #include "FL_app.h"
+#include "ReachablePrograms.h"
 #include "TempHome.h"
 #include "Unprivileged.h"
 
@@ -67,6 +68,8 @@ protected:
 	{
 		if (!Unprivileged::Needed())
 			GTEST_SKIP() << "the places are mounts, which only root makes here";
+		// The other users run the build's tools wherever the build tree is.
+		fPrograms = std::make_unique<ReachablePrograms>(ReachablePrograms::Tools());
 		fSeed = fHome.MakeDir("seed");
 		F::WriteMp3(fSeed + "/rock.mp3", F::Id3v2(4, {{"TCON", {"Rock"}}, {"TIT2", {"R"}}}));
 		F::MakeFlac(fSeed + "/jazz.flac", {"GENRE=Jazz", "TITLE=J"});
@@ -96,8 +99,7 @@ protected:
 		Unprivileged owner(ownerHome, fOther);
 		Unprivileged::Environment ownerEnv = {"HOME=" + ownerHome, "PATH=/usr/bin:/bin",
 			"BEKIT_INDEXD=off", "XDG_RUNTIME_DIR=" + ownerHome};
-		Unprivileged::Output byOwner = owner.Run({std::string(BEKIT_BIN_DIR) + "/tagwright", "-r",
-			tagged}, ownerEnv);
+		Unprivileged::Output byOwner = owner.Run({Program("tagwright"), "-r", tagged}, ownerEnv);
 		ASSERT_EQ(0, byOwner.status) << byOwner.text;
 		fPlaces.push_back({"a tree its owner tagged", tagged, "", false, false, true});
 
@@ -202,8 +204,14 @@ protected:
 	Unprivileged::Output As(const Strings& argv)
 	{
 		Strings full = argv;
-		full[0] = std::string(BEKIT_BIN_DIR) + "/" + argv[0];
+		full[0] = Program(argv[0]);
 		return fUser->Run(full, Unprivileged::Current());
+	}
+
+	// The path by which the other users run the build's program `name`.
+	std::string Program(const std::string& name) const
+	{
+		return fPrograms->Path(std::string(BEKIT_BIN_DIR) + "/" + name);
 	}
 
 	// One cell of the matrix.
@@ -286,6 +294,7 @@ protected:
 	}
 
 	TempHome fHome;
+	std::unique_ptr<ReachablePrograms> fPrograms;
 	std::unique_ptr<Unprivileged> fUser;
 	uid_t fOther = 0;
 	std::string fSeed, fMnt, fDisk, fDiskImage;

@@ -188,8 +188,9 @@ TEST(Attributes, ForeignValuesReadAsStringsAndBadNamesAreRefused)
 
 TEST(Attributes, FileSystemWithoutUserAttributes)
 {
-	// procfs takes no user extended attributes.
-	BNode node("/proc/version");
+	// procfs takes no user extended attributes. The process's own comm file is one its user
+	// may write, so the answer is the file system's, not a refused permission.
+	BNode node("/proc/self/comm");
 	ASSERT_EQ(node.InitCheck(), B_OK);
 	EXPECT_EQ(node.WriteAttr("a", B_STRING_TYPE, 0, "v", 1), B_UNSUPPORTED);
 	char name[B_ATTR_NAME_LENGTH];

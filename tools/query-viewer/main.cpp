@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <DisplayAvailable.h>
+
 #include "OutputText.h"
 #include "QueryViewerApp.h"
 #include "SavedQuery.h"
@@ -69,6 +71,10 @@ int main(int argc, char** argv)
 	}
 	if (files.empty())
 		return Usage();
+	if (std::string why; !bekit::DisplayAvailable(&why)) {
+		fprintf(stderr, "bekit-query-viewer: %s\n", why.c_str());
+		return 1;
+	}
 	QueryViewerApp app(std::move(files));
 	app.Run();
 	return 0;

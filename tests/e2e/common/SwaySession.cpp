@@ -137,8 +137,18 @@ bool SwaySession::Start(ChildProcess& child, const std::string& program, const s
 	if (!fThrowaway)
 		return child.Start(program, args, all, outputBase);
 	std::string id = std::to_string(SessionUser());
+	std::string path = program;
+	if (path.front() == '/' && !Unprivileged::Reaches(path)) {
+		// With the keeper beside it, where a program looks for it.
+		std::vector<std::string> programs = {path};
+		std::string keeper = path.substr(0, path.rfind('/') + 1) + "bekit-indexd";
+		if (keeper != path && access(keeper.c_str(), X_OK) == 0)
+			programs.push_back(keeper);
+		fPrograms.push_back(std::make_unique<ReachablePrograms>(programs));
+		path = fPrograms.back()->Path(path);
+	}
 	std::vector<std::string> wrapped = {"--reuid=" + id, "--regid=" + id,
-		"--clear-groups", "--", program};
+		"--clear-groups", "--", path};
 	wrapped.insert(wrapped.end(), args.begin(), args.end());
 	return child.Start("setpriv", wrapped, all, outputBase);
 }

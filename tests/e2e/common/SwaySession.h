@@ -6,10 +6,12 @@
 
 #include <SupportDefs.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "ReachablePrograms.h"
 
 class SwaySession {
 public:
@@ -37,6 +39,8 @@ private:
 	std::string fRuntime;
 	std::string fDisplay;
 	bool fThrowaway = false;
+	// The build's programs the session user runs, reachable wherever the build tree is.
+	mutable std::vector<std::unique_ptr<ReachablePrograms>> fPrograms;
 	ChildProcess fSway;
 	int fRuns = 0;
 	std::vector<std::string> fReserved;
