@@ -404,10 +404,10 @@ class Unwritable {
 public:
 	explicit Unwritable(const std::string& path) : fPath(path)
 	{
-		if (geteuid() != 0) {
-			fOk = chmod(path.c_str(), 0444) == 0;
+		// Only an immutable file refuses its attributes outright: a read-only file of one's
+		// own has them kept in the user's index instead. Setting the flag needs root.
+		if (geteuid() != 0)
 			return;
-		}
 		int fd = open(path.c_str(), O_RDONLY);
 		int flags = 0;
 		if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
@@ -420,10 +420,8 @@ public:
 	}
 	~Unwritable()
 	{
-		if (!fImmutable) {
-			chmod(fPath.c_str(), 0644);
+		if (!fImmutable)
 			return;
-		}
 		int fd = open(fPath.c_str(), O_RDONLY);
 		int flags = 0;
 		if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
@@ -448,7 +446,7 @@ TEST_F(TagwrightRun, UnwritableFileIsReportedAndTheRunGoesOn)
 	F::WriteMp3(Path("c.mp3"), F::Id3v2(4, {{"TCON", {"Rock"}}}));
 	Unwritable locked(Path("b-locked.mp3"));
 	if (!locked.Ok())
-		GTEST_SKIP() << "cannot make a file unwritable here";
+		GTEST_SKIP() << "cannot make a file immutable here (needs root)";
 
 	Output run = RunTagwright({fMusic});
 	EXPECT_EQ(run.status, 1);
@@ -514,7 +512,7 @@ TEST_F(TagwrightRun, FailuresAmidManyFilesAreReportedInOrderAndCostNoOtherEntry)
 	for (int i : locked) {
 		locks.push_back(std::make_unique<Unwritable>(Path(name(i))));
 		if (!locks.back()->Ok())
-			GTEST_SKIP() << "cannot make a file unwritable here";
+			GTEST_SKIP() << "cannot make a file immutable here (needs root)";
 	}
 	// The attribute block of 40 is full and its inode has room for one value only.
 	const int kFull = 40;
