@@ -53,8 +53,6 @@ IndexDaemon::~IndexDaemon()
 		close(fSignals);
 	if (fControl >= 0)
 		close(fControl);
-	if (fMounts >= 0)
-		close(fMounts);
 }
 
 void IndexDaemon::Warn(const std::string& text)
@@ -412,11 +410,6 @@ int IndexDaemon::Run()
 		fprintf(stderr, "bekit-indexd: %s: %s\n", fDataDir.c_str(), strerror(errno));
 		return 1;
 	}
-	fMounts = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-	if (fMounts >= 0) {
-		struct pollfd first = {fMounts, POLLPRI, 0};
-		poll(&first, 1, 0);
-	}
 	if (fVouchers.Open(fDataDir) != B_OK)
 		Warn("cannot listen on " + fDataDir + "/" + bekit::IndexVoucher::kSocketName
 			+ ": readers confirm every hit");
@@ -428,7 +421,6 @@ int IndexDaemon::Run()
 		std::vector<struct pollfd> fds;
 		fds.push_back({fSignals, POLLIN, 0});
 		fds.push_back({fControl, POLLIN, 0});
-		fds.push_back({fMounts, POLLPRI, 0});
 		std::vector<Tree*> trees;
 		for (auto& [top, tree] : fTrees) {
 			fds.push_back({tree.watch->Fd(), POLLIN, 0});
@@ -444,17 +436,17 @@ int IndexDaemon::Run()
 			return 0;
 		if (fds[1].revents && !HandleControl())
 			return 0;
-		if (fds[2].revents & (POLLPRI | POLLERR))
-			fNeedRefresh = true;  // a file system mounted or unmounted
 		bool wasEmpty = fChanges.Empty() && fToTag.Empty();
 		bool changed = false;
 		if (fds[mounts].revents & (POLLPRI | POLLERR)) {
-			// A mount over a watched directory tells its watch nothing.
+			// A file system mounted or unmounted: volumes may have gone or come back, and a
+			// mount over a watched directory tells its watch nothing.
+			fNeedRefresh = true;
 			MountsChanged();
 			changed = true;
 		}
 		for (size_t i = 0; i < trees.size(); i++) {
-			if (!fds[i + 3].revents)
+			if (!fds[i + 2].revents)
 				continue;
 			Drain(*trees[i]);
 			changed = true;

@@ -117,7 +117,6 @@ private:
 	int fDataWatch = -1;
 	int fConfigWatch = -1;
 	int fSettingsWatch = -1;
-	int fMounts = -1;
 	bool fOffline = false;  // some indexed volume was offline at the last refresh
 	bigtime_t fNextOfflineCheck = 0;
 	bigtime_t fFirstChange = 0, fLastChange = 0, fNextFlush = 0, fNextRecheck = 0;  // system_time()s
