@@ -117,6 +117,35 @@ bool WindowManagerRunning(::Display* display)
 	return found;
 }
 
+// Whether the window manager handles a map request now. It names its check window before it
+// reads its event queue, and a request that arrives in between can be lost: a window shown
+// then stays unmapped and the toolkit waits for its MapNotify forever. A probe window it
+// manages (gives a WM_STATE) says it is past that.
+bool WindowManagerManages(::Display* display)
+{
+	Atom state = XInternAtom(display, "WM_STATE", False);
+	XSetWindowAttributes attributes{};
+	Window probe = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, CopyFromParent,
+		InputOutput, CopyFromParent, 0, &attributes);
+	XMapWindow(display, probe);
+	XFlush(display);
+	bool managed = WaitUntil([&] {
+		Atom type = None;
+		int format;
+		unsigned long count = 0, after;
+		unsigned char* data = nullptr;
+		bool found = XGetWindowProperty(display, probe, state, 0, 2, False, AnyPropertyType, &type,
+						 &format, &count, &after, &data) == Success
+			&& type != None && count > 0;
+		if (data != nullptr)
+			XFree(data);
+		return found;
+	}, 2000000);
+	XDestroyWindow(display, probe);
+	XSync(display, False);
+	return managed;
+}
+
 void Stop(pid_t pid)
 {
 	if (pid <= 0)
@@ -227,6 +256,7 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 	if (display == nullptr)
 		return;
 	fManaged = WaitUntil([&] { return WindowManagerRunning(display); }, 20000000)
+		&& WaitUntil([&] { return WindowManagerManages(display); }, 20000000)
 		&& waitpid(fWindowManager, nullptr, WNOHANG) == 0;
 	XCloseDisplay(display);
 }
