@@ -10,7 +10,6 @@
 
 #include <Badge.h>
 #include <PlatformTrace.h>
-#include <PngWriter.h>
 
 #include "Accessibility.h"
 #include "Canvas.h"
@@ -500,15 +499,6 @@ void BWindow::bekit_RedrawAll()
 	Update();
 }
 
-status_t BWindow::Screenshot(const char* path)
-{
-	std::vector<uint32> pixels;
-	int32 w = 0, h = 0;
-	if (fHost == 0 || !bekit::DisplayServer::Get().Snapshot(fHost, &pixels, &w, &h))
-		return B_NO_INIT;
-	return bekit::PngWriter::Write(path, pixels.data(), w, h);
-}
-
 void BWindow::NavigateFocus(bool forward)
 {
 	std::vector<BView*> views;
@@ -812,14 +802,16 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			case bekit::kMsgUpdate:
 				fUpdatePending = false;
 				return;
+#ifdef BEKIT_TEST_HOOKS
 			case bekit::kMsgIdleProbe: {
 				void* pointer = nullptr;
 				if (message->FindPointer("probe", &pointer) == B_OK && pointer != nullptr) {
-					static_cast<bekit::WindowProbe*>(pointer)->Answer(CountMessages(),
+					static_cast<bekit::testhook::WindowProbe*>(pointer)->Answer(CountMessages(),
 						fDeferred.empty() || fModalDepth > 0);
 				}
 				return;
 			}
+#endif
 			case bekit::kMsgDrain:
 			case bekit::kMsgModalWake:
 				return;
