@@ -9,6 +9,7 @@
 #include <View.h>
 
 #include <Badge.h>
+#include <KitAssert.h>
 #include <PlatformTrace.h>
 
 #include "Accessibility.h"
@@ -38,6 +39,21 @@ void TraceWindow(const std::string& title, const char* state)
 	bekit::TraceEvent(std::string("{\"event\":\"window\",\"title\":") + bekit::JsonString(title)
 		+ ",\"state\":\"" + state + "\"}");
 }
+
+#if BEKIT_ASSERTIONS
+// On the window's own thread; before the window first runs, whoever builds it.
+bool OnWindowThread(const BWindow* window)
+{
+	return window->Thread() < 0 || find_thread(nullptr) == window->Thread();
+}
+
+// On the window's thread or holding its lock (its thread holds it while it handles a
+// message); before it first runs, whoever builds it.
+bool MayTouch(const BWindow* window)
+{
+	return window->Thread() < 0 || window->IsLocked();
+}
+#endif
 
 }  // namespace
 
@@ -194,6 +210,7 @@ bool BWindow::IsHidden() const
 
 void BWindow::Quit()
 {
+	BEKIT_ASSERT(OnWindowThread(this) || IsLocked());
 	fQuitting = true;
 	ClosePopup();
 	if (fHost != 0) {
@@ -494,6 +511,7 @@ void BWindow::Update()
 
 void BWindow::bekit_RedrawAll()
 {
+	BEKIT_ASSERT(MayTouch(this));
 	*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(fFrame.Width()), fHostWidth) - 1,
 		std::max(DeviceExtent(fFrame.Height()), fHostHeight) - 1};
 	Update();
@@ -717,6 +735,8 @@ void BWindow::HandleResized(BMessage* message)
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
+	// Every hook of the window and its views runs here.
+	BEKIT_ASSERT(OnWindowThread(this));
 	if (fModalDepth == 0 && !fDeferred.empty()) {
 		BMessage* own = DetachCurrentMessage();
 		if (own != message) {
@@ -830,6 +850,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 
 void BWindow::ModalWait(const std::function<bool()>& done, bekit::Badge<BAlert>)
 {
+	BEKIT_ASSERT(OnWindowThread(this));
 	bekit::ModalLoop::Run(*this, done);
 }
 
@@ -846,6 +867,7 @@ void BWindow::SetOwner(const BWindow* owner, bekit::Badge<BAlert>)
 void BWindow::OpenPopup(bekit::PopupContent* content, BPoint screenWhere, float minWidth,
 	BView* owner, bekit::Badge<BMenuField>)
 {
+	BEKIT_ASSERT(OnWindowThread(this));
 	ClosePopup();
 	if (content == nullptr || fHost == 0)
 		return;
