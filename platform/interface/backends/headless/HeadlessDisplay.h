@@ -7,9 +7,9 @@
 //
 // Threads: constructed and Run() on the display thread. Every DisplayBackend call may come
 // from any thread; those that touch the hosts or send input run as tasks on the display
-// thread, in the order they came, and the caller waits for its own (Present(), Inject() and
-// Bell() do not wait). The hosts are the display thread's; their frames are also read and
-// written under `fLock`.
+// thread, in the order they came, and the caller waits for its own. Present(), Snapshot()
+// and the clipboard only take `fLock`; Inject() queues its input and returns. The hosts are
+// the display thread's, and under `fLock` whenever a task or those calls touch them.
 #pragma once
 
 #include "DisplayBackend.h"
