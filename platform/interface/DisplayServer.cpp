@@ -2,7 +2,7 @@
 
 #include <Application.h>
 #include <Badge.h>
-#include <BeepHandler.h>
+#include "BeepHandler.h"
 
 #include "Window.h"
 #include "backends/headless/HeadlessDisplay.h"

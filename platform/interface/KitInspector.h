@@ -17,7 +17,7 @@
 #include "PopupHost.h"
 
 #ifdef BEKIT_TEST_HOOKS
-#include <PngWriter.h>
+#include "PngWriter.h"
 #endif
 
 namespace bekit {

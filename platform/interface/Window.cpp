@@ -9,7 +9,6 @@
 #include <View.h>
 
 #include <Badge.h>
-#include <KitAssert.h>
 #include <PlatformTrace.h>
 
 #include "Accessibility.h"
@@ -18,6 +17,7 @@
 #include "DefaultButton.h"
 #include "DisplayServer.h"
 #include "FocusGroup.h"
+#include "KitAssert.h"
 #include "MenuShortcuts.h"
 #include "ModalLoop.h"
 #include "PopupHost.h"

@@ -6,9 +6,8 @@
 #include <Message.h>
 #include <OS.h>
 
-#include <PlatformTrace.h>
-
 #include "ModifierState.h"
+#include "PlatformTrace.h"
 
 #include <algorithm>
 #include <future>
