@@ -2,6 +2,7 @@
 
 #include <Message.h>
 
+#include "IconColorMap.h"
 #include "ResourceArchive.h"
 
 #include <cstring>
@@ -127,6 +128,17 @@ status_t BAppFileInfo::GetIcon(uint8* pixels, icon_size which) const
 		return B_BAD_DATA;
 	memcpy(pixels, entry->data.data(), entry->data.size());
 	return B_OK;
+}
+
+status_t BAppFileInfo::bekit_GetIconRGBA(uint8* rgba, icon_size which) const
+{
+	if (rgba == nullptr)
+		return B_BAD_VALUE;
+	uint8 pixels[size_t(B_LARGE_ICON) * size_t(B_LARGE_ICON)];
+	status_t status = GetIcon(pixels, which);
+	if (status == B_OK)
+		bekit::IconColorMap::ToRGBA(pixels, size_t(which) * size_t(which), rgba);
+	return status;
 }
 
 status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const

@@ -12,6 +12,7 @@
 
 #include <csignal>
 
+#include "launch/ProgramLauncher.h"
 #include "registry/AppRegistry.h"
 
 BApplication* be_app = nullptr;
@@ -26,6 +27,11 @@ std::unique_ptr<bekit::QuitSignalWatcher> sSignalWatcher;
 void BApplication::bekit_SetActivateHandler(void (*handler)(), bekit::Badge<bekit::DisplayServer>)
 {
 	bekit::AppRegistry::SetActivateHandler(handler);
+}
+
+void BApplication::bekit_SetStartupIdSource(std::string (*source)(), bekit::Badge<bekit::DisplayServer>)
+{
+	bekit::ProgramLauncher::SetStartupIdSource(source);
 }
 
 bool BApplication::bekit_IsValidSignature(const char* signature)

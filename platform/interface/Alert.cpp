@@ -175,18 +175,22 @@ int32 BAlert::Go()
 	}
 
 	BMessenger self(this);
+#ifdef BEKIT_TEST_HOOKS
 	int32 id = bekit_Id();
+#endif
 	int32 cancelIndex = CancelIndex();
 	// From here on the alert belongs to its own thread, which deletes it once answered.
 	Show();
+#ifdef BEKIT_TEST_HOOKS
 	{
 		// Known as open only once its modal host exists, so whoever waits for it (tests) can
 		// rely on input to other windows being held back; never after it was answered.
 		std::lock_guard<std::mutex> guard(answer->lock);
-		bekit::AlertObserver* observer = bekit::AlertObserver::Installed();
+		bekit::testhook::AlertObserver* observer = bekit::testhook::AlertObserver::Installed();
 		if (!answer->answered && observer != nullptr)
 			observer->AlertOpened(id, text);
 	}
+#endif
 	// Outside watchers (end-to-end tests) wait for this rather than for a guessed time.
 	if (bekit::TraceEnabled())
 		bekit::TraceEvent("{\"event\":\"alert-shown\",\"text\":" + bekit::JsonString(text) + "}");
@@ -260,8 +264,10 @@ void BAlert::Answer(int32 index)
 		std::lock_guard<std::mutex> guard(fAnswer->lock);
 		if (fAnswer->answered)
 			return;
-		if (bekit::AlertObserver* observer = bekit::AlertObserver::Installed())
+#ifdef BEKIT_TEST_HOOKS
+		if (bekit::testhook::AlertObserver* observer = bekit::testhook::AlertObserver::Installed())
 			observer->AlertClosed(bekit_Id());
+#endif
 		fAnswer->answered = true;
 		fAnswer->index = index;
 		waiter = fAnswer->waiter;

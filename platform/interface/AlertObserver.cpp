@@ -1,8 +1,10 @@
 #include "AlertObserver.h"
 
+#ifdef BEKIT_TEST_HOOKS
+
 #include <atomic>
 
-namespace bekit {
+namespace bekit::testhook {
 
 namespace {
 
@@ -20,4 +22,6 @@ AlertObserver* AlertObserver::Installed()
 	return sObserver.load();
 }
 
-}  // namespace bekit
+}  // namespace bekit::testhook
+
+#endif

@@ -1,5 +1,6 @@
 // Who is told as alerts open and close (test support that answers them). The kit holds at
-// most one observer and has none of its own.
+// most one observer and has none of its own; like every test hook it is compiled in only
+// with BEKIT_TEST_HOOKS.
 //
 // Threads: AlertOpened and AlertClosed are called on the alert's thread, under the alert's
 // answer lock, so an observer must not call back into the alert. Install() before the first
@@ -10,7 +11,8 @@
 
 #include <string>
 
-namespace bekit {
+#ifdef BEKIT_TEST_HOOKS
+namespace bekit::testhook {
 
 class AlertObserver {
 public:
@@ -26,4 +28,5 @@ public:
 	virtual ~AlertObserver() = default;
 };
 
-}  // namespace bekit
+}  // namespace bekit::testhook
+#endif

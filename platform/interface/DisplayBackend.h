@@ -1,6 +1,8 @@
 // What the display server needs of a windowing system: the contract every backend fulfils.
 // The window side never sees a backend; it calls DisplayServer, which picks one backend at
-// start-up and hands every call through.
+// start-up from its table and hands every call through. A backend sees nothing of the other
+// kits' insides: what they need of the desktop (the bell, a startup id for a program started
+// now) it answers here, and the DisplayServer passes it on.
 //
 // Threads: a backend owns one thread of its own, the display thread, which runs Run() for the
 // rest of the process. Every other member may be called from any thread; a backend that
@@ -27,6 +29,34 @@ namespace bekit {
 
 class Canvas;
 struct PixelRect;
+
+#ifdef BEKIT_TEST_HOOKS
+// The contract's test side, only in builds with test hooks: test support reads frames and
+// puts input in through it, the same way on every backend.
+namespace testhook {
+
+struct Frame {
+	std::vector<uint32> pixels;  // 0xAARRGGBB, row by row
+	int32 width = 0;
+	int32 height = 0;
+};
+
+struct Input {
+	enum Kind { kMouseDown, kMouseUp, kMouseMove, kWheel, kKey, kResize };
+	Kind kind = kMouseMove;
+	// Host pixels for the mouse; the new size for kResize; for kWheel, `y` is the notches
+	// turned towards the user (negative: away).
+	int32 x = 0;
+	int32 y = 0;
+	// kKey: a press and release of the kit key byte `key` (B_ENTER, 'a', B_UP_ARROW...), or
+	// of a function key when `key` is B_FUNCTION_KEY and `rawKey` its raw code (B_F1_KEY...).
+	int32 key = 0;
+	int32 rawKey = 0;
+	uint32 modifiers = 0;
+};
+
+}  // namespace testhook
+#endif
 
 struct HostOptions {
 	std::string title;
@@ -70,9 +100,6 @@ public:
 	// Copies the damaged part of `canvas` into the host's frame and has it shown. Does not
 	// wait for the display thread.
 	virtual void Present(int32 host, const Canvas& canvas, const PixelRect& damage) = 0;
-	// The last presented frame of a host.
-	virtual bool Snapshot(int32 host, std::vector<uint32>* pixels, int32* width,
-		int32* height) = 0;
 
 	// The screen and its part not taken by panels, in screen coordinates (BRect convention).
 	virtual BRect ScreenFrame() = 0;
@@ -88,6 +115,21 @@ public:
 	// process answers for it (until another program takes it) from the display thread.
 	virtual void SetClipboardText(const std::string& text, bool primary) = 0;
 	virtual std::string ClipboardText(bool primary) = 0;
+
+	// Sounds the desktop's bell, where there is one; any thread, never blocks for long.
+	virtual void Bell() = 0;
+	// The DESKTOP_STARTUP_ID for a program this process starts now, so that its window counts
+	// as the answer to the user's last input; "" when the desktop has no such notion or the
+	// user has not given any input yet. Any thread.
+	virtual std::string StartupId() = 0;
+
+#ifdef BEKIT_TEST_HOOKS
+	// The last presented frame of a host.
+	virtual bool Snapshot(int32 host, testhook::Frame* frame) = 0;
+	// Input as the desktop would deliver it, handled on the display thread like any real
+	// input, after everything already queued; nothing when the host is gone.
+	virtual void Inject(int32 host, const testhook::Input& input) = 0;
+#endif
 
 	virtual ~DisplayBackend() = default;
 };

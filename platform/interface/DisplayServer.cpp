@@ -2,11 +2,14 @@
 
 #include <Application.h>
 #include <Badge.h>
+#include "BeepHandler.h"
 
 #include "Window.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "backends/sdl/SdlDisplay.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -14,16 +17,48 @@ namespace bekit {
 
 namespace {
 
-// The one place a backend is chosen, on the display thread: SDL decides which of its video
-// drivers it can start, and the driver decides the backend.
+// The backends, in the order they are tried. `asked` answers whether a value of
+// SDL_VIDEODRIVER names the backend; `open` starts it on the calling thread (the display
+// thread), nullptr when it cannot start here, with the reason in `why` ("" when it simply
+// does not apply, as the desktop without one).
+struct BackendEntry {
+	const char* name;
+	bool (*asked)(const std::string& driver);
+	DisplayBackend* (*open)(std::string* why);
+};
+
+const BackendEntry kBackends[] = {
+	// Every SDL video driver but its headless ones; SDL decides whether it can start it.
+	{"desktop", [](const std::string& driver) { return !HeadlessDisplay::Runs(driver); },
+		SdlDisplay::Open},
+	{"headless", HeadlessDisplay::Runs, [](std::string*) { return HeadlessDisplay::Open(); }},
+};
+
+// The one place a backend is chosen: the one SDL_VIDEODRIVER names, else the first that
+// starts; when the chosen one cannot start, the next in the table.
 DisplayBackend* OpenBackend()
 {
-	std::string driver = SdlDisplay::StartVideo();
-	if (driver.empty())
-		return nullptr;
-	if (HeadlessDisplay::Runs(driver))
-		return new HeadlessDisplay(driver);
-	return new SdlDisplay(driver);
+	const char* requested = std::getenv("SDL_VIDEODRIVER");
+	std::string driver = requested != nullptr ? requested : "";
+	size_t first = 0;
+	for (size_t i = 0; !driver.empty() && i < std::size(kBackends); i++) {
+		if (kBackends[i].asked(driver)) {
+			first = i;
+			break;
+		}
+	}
+	std::string why;
+	for (size_t i = first; i < std::size(kBackends); i++) {
+		if (!why.empty()) {
+			std::fprintf(stderr, "bekit: no display (%s); using the %s one\n", why.c_str(),
+				kBackends[i].name);
+		}
+		why.clear();
+		if (DisplayBackend* backend = kBackends[i].open(&why))
+			return backend;
+	}
+	std::fprintf(stderr, "bekit: cannot start the display: %s\n", why.c_str());
+	return nullptr;
 }
 
 // A launch handed over by a second start brings the application's first window forward.
@@ -69,6 +104,11 @@ DisplayServer::DisplayServer()
 	}).detach();
 	fBackend = future.get();
 	BApplication::bekit_SetActivateHandler(ActivateFirstWindow, {});
+	if (fBackend == nullptr)
+		return;
+	// What the other kits need of the desktop, answered by the backend.
+	SetBeepHandler([] { Get().fBackend->Bell(); }, {});
+	BApplication::bekit_SetStartupIdSource([] { return Get().fBackend->StartupId(); }, {});
 }
 
 int32 DisplayServer::CreateHost(const HostOptions& options, const BMessenger& target)
@@ -125,11 +165,6 @@ void DisplayServer::Present(int32 host, const Canvas& canvas, const PixelRect& d
 		fBackend->Present(host, canvas, damage);
 }
 
-bool DisplayServer::Snapshot(int32 host, std::vector<uint32>* pixels, int32* width, int32* height)
-{
-	return fBackend != nullptr && fBackend->Snapshot(host, pixels, width, height);
-}
-
 // Without a display, the screen of the smallest desktop a window is laid out for.
 BRect DisplayServer::ScreenFrame()
 {
@@ -162,5 +197,18 @@ std::string DisplayServer::ClipboardText(bool primary)
 {
 	return fBackend != nullptr ? fBackend->ClipboardText(primary) : std::string();
 }
+
+#ifdef BEKIT_TEST_HOOKS
+bool DisplayServer::Snapshot(int32 host, testhook::Frame* frame)
+{
+	return fBackend != nullptr && fBackend->Snapshot(host, frame);
+}
+
+void DisplayServer::Inject(int32 host, const testhook::Input& input)
+{
+	if (fBackend != nullptr)
+		fBackend->Inject(host, input);
+}
+#endif
 
 }  // namespace bekit

@@ -1,8 +1,10 @@
 // The display server: what the window side (BWindow, BAlert, pop-up menus) calls to get host
 // windows on the screen and input back from them. It is a thin front over one backend
-// (DisplayBackend.h): SDL's desktop drivers (backends/sdl/) or, with no desktop or when
-// SDL_VIDEODRIVER asks for one, the headless backend (backends/headless/). The choice is
-// made once, when the display starts.
+// (DisplayBackend.h), chosen once from its table when the display starts: SDL's desktop
+// drivers (backends/sdl/) or, with no desktop or when SDL_VIDEODRIVER names one of SDL's
+// headless drivers, the headless backend (backends/headless/). It also hands the other
+// kits what they need of the desktop (beep()'s bell, the launcher's startup id), answered
+// by the backend, so that no backend reaches into them.
 //
 // Any thread may call it; the backend's contract says which calls wait for the display
 // thread. Input goes back to the windows as BMessages posted to their loopers.
@@ -25,10 +27,6 @@ public:
 	// Starts the display thread on first use.
 	static DisplayServer& Get();
 
-	// The backend in use; nullptr when no display could be started at all. For kit code and
-	// test support that needs more than the calls below.
-	DisplayBackend* Backend() const { return fBackend; }
-
 	// Creates a hidden host window; answers its id (> 0) or 0 on failure.
 	int32 CreateHost(const HostOptions& options, const BMessenger& target);
 	// After it returns no further message is sent for that host.
@@ -43,8 +41,6 @@ public:
 	void Activate(int32 host);
 	// Copies the damaged part of `canvas` into the host's frame and has it shown.
 	void Present(int32 host, const Canvas& canvas, const PixelRect& damage);
-	// The last presented frame of a host.
-	bool Snapshot(int32 host, std::vector<uint32>* pixels, int32* width, int32* height);
 
 	// The screen and its part not taken by panels, in screen coordinates (BRect convention).
 	BRect ScreenFrame();
@@ -58,11 +54,18 @@ public:
 	void SetClipboardText(const std::string& text, bool primary);
 	std::string ClipboardText(bool primary);
 
+#ifdef BEKIT_TEST_HOOKS
+	// The contract's test side (DisplayBackend.h): false / nothing without a display.
+	bool Snapshot(int32 host, testhook::Frame* frame);
+	void Inject(int32 host, const testhook::Input& input);
+#endif
+
 	DisplayServer(const DisplayServer&) = delete;
 	DisplayServer& operator=(const DisplayServer&) = delete;
 
 private:
 	DisplayServer();
+	// nullptr when no display could be started at all.
 	DisplayBackend* fBackend;
 };
 

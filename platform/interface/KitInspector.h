@@ -12,8 +12,13 @@
 #include <View.h>
 #include <Window.h>
 
+#include "DisplayServer.h"
 #include "PopupContent.h"
 #include "PopupHost.h"
+
+#ifdef BEKIT_TEST_HOOKS
+#include "PngWriter.h"
+#endif
 
 namespace bekit {
 
@@ -28,8 +33,16 @@ struct KitInspector {
 	}
 	// The open pop-up's top-left corner on screen.
 	static BPoint PopupScreenOrigin(const BWindow* window) { return window->fPopup->ScreenOrigin(); }
-	// Writes what the window shows as a PNG.
-	static status_t Screenshot(BWindow* window, const char* path) { return window->Screenshot(path); }
+#ifdef BEKIT_TEST_HOOKS
+	// Writes what the window last presented as a PNG.
+	static status_t Screenshot(const BWindow* window, const char* path)
+	{
+		testhook::Frame frame;
+		if (window->fHost == 0 || !DisplayServer::Get().Snapshot(window->fHost, &frame))
+			return B_NO_INIT;
+		return PngWriter::Write(path, frame.pixels.data(), frame.width, frame.height);
+	}
+#endif
 
 	// The deepest shown view under `where` (the view's coordinates), or nullptr.
 	static BView* ViewAt(BView* view, BPoint where) { return view->ViewAt(where); }

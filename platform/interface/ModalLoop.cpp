@@ -26,7 +26,9 @@ void ModalLoop::Run(BWindow& window, const std::function<bool()>& done)
 		int32 token = handler != nullptr ? handler->bekit_Token() : window.bekit_Token();
 		switch (message->what) {
 			case kMsgUpdate:
+#ifdef BEKIT_TEST_HOOKS
 			case kMsgIdleProbe:
+#endif
 			case kMsgModalWake:
 			case kMsgDrain:
 				window.DispatchCore(message, &window);

@@ -10,7 +10,6 @@
 
 #include <Badge.h>
 #include <PlatformTrace.h>
-#include <PngWriter.h>
 
 #include "Accessibility.h"
 #include "Canvas.h"
@@ -18,6 +17,7 @@
 #include "DefaultButton.h"
 #include "DisplayServer.h"
 #include "FocusGroup.h"
+#include "KitAssert.h"
 #include "MenuShortcuts.h"
 #include "ModalLoop.h"
 #include "PopupHost.h"
@@ -39,6 +39,21 @@ void TraceWindow(const std::string& title, const char* state)
 	bekit::TraceEvent(std::string("{\"event\":\"window\",\"title\":") + bekit::JsonString(title)
 		+ ",\"state\":\"" + state + "\"}");
 }
+
+#if BEKIT_ASSERTIONS
+// On the window's own thread; before the window first runs, whoever builds it.
+bool OnWindowThread(const BWindow* window)
+{
+	return window->Thread() < 0 || find_thread(nullptr) == window->Thread();
+}
+
+// On the window's thread or holding its lock (its thread holds it while it handles a
+// message); before it first runs, whoever builds it.
+bool MayTouch(const BWindow* window)
+{
+	return window->Thread() < 0 || window->IsLocked();
+}
+#endif
 
 }  // namespace
 
@@ -195,6 +210,7 @@ bool BWindow::IsHidden() const
 
 void BWindow::Quit()
 {
+	BEKIT_ASSERT(OnWindowThread(this) || IsLocked());
 	fQuitting = true;
 	ClosePopup();
 	if (fHost != 0) {
@@ -495,18 +511,10 @@ void BWindow::Update()
 
 void BWindow::bekit_RedrawAll()
 {
+	BEKIT_ASSERT(MayTouch(this));
 	*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(fFrame.Width()), fHostWidth) - 1,
 		std::max(DeviceExtent(fFrame.Height()), fHostHeight) - 1};
 	Update();
-}
-
-status_t BWindow::Screenshot(const char* path)
-{
-	std::vector<uint32> pixels;
-	int32 w = 0, h = 0;
-	if (fHost == 0 || !bekit::DisplayServer::Get().Snapshot(fHost, &pixels, &w, &h))
-		return B_NO_INIT;
-	return bekit::PngWriter::Write(path, pixels.data(), w, h);
 }
 
 void BWindow::NavigateFocus(bool forward)
@@ -727,6 +735,8 @@ void BWindow::HandleResized(BMessage* message)
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
+	// Every hook of the window and its views runs here.
+	BEKIT_ASSERT(OnWindowThread(this));
 	if (fModalDepth == 0 && !fDeferred.empty()) {
 		BMessage* own = DetachCurrentMessage();
 		if (own != message) {
@@ -812,14 +822,16 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			case bekit::kMsgUpdate:
 				fUpdatePending = false;
 				return;
+#ifdef BEKIT_TEST_HOOKS
 			case bekit::kMsgIdleProbe: {
 				void* pointer = nullptr;
 				if (message->FindPointer("probe", &pointer) == B_OK && pointer != nullptr) {
-					static_cast<bekit::WindowProbe*>(pointer)->Answer(CountMessages(),
+					static_cast<bekit::testhook::WindowProbe*>(pointer)->Answer(CountMessages(),
 						fDeferred.empty() || fModalDepth > 0);
 				}
 				return;
 			}
+#endif
 			case bekit::kMsgDrain:
 			case bekit::kMsgModalWake:
 				return;
@@ -838,6 +850,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 
 void BWindow::ModalWait(const std::function<bool()>& done, bekit::Badge<BAlert>)
 {
+	BEKIT_ASSERT(OnWindowThread(this));
 	bekit::ModalLoop::Run(*this, done);
 }
 
@@ -854,6 +867,7 @@ void BWindow::SetOwner(const BWindow* owner, bekit::Badge<BAlert>)
 void BWindow::OpenPopup(bekit::PopupContent* content, BPoint screenWhere, float minWidth,
 	BView* owner, bekit::Badge<BMenuField>)
 {
+	BEKIT_ASSERT(OnWindowThread(this));
 	ClosePopup();
 	if (content == nullptr || fHost == 0)
 		return;

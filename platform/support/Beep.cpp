@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "Badge.h"
+#include "BeepHandler.h"
 #include "Errors.h"
 #include "PlatformTrace.h"
 
@@ -9,7 +11,7 @@ namespace {
 std::atomic<void (*)()> gBeepHandler{nullptr};
 }
 
-void bekit::SetBeepHandler(void (*handler)()) { gBeepHandler.store(handler); }
+void bekit::SetBeepHandler(void (*handler)(), Badge<DisplayServer>) { gBeepHandler.store(handler); }
 
 status_t beep()
 {

@@ -110,10 +110,9 @@ TEST_F(AlertTest, GoOnAWindowThreadKeepsTheWindowDrawingAndHandlesTheRestAfterwa
 	window->Unlock();
 	EXPECT_TRUE(WaitIdle(window));
 	bekit::DisplayServer::Get().Sync();
-	std::vector<uint32> pixels;
-	int32 w = 0, h = 0;
-	ASSERT_TRUE(bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h));
-	EXPECT_EQ(pixels[size_t(10) * size_t(w) + 10], 0xffff0000u);
+	bekit::testhook::Frame frame;
+	ASSERT_TRUE(bekit::DisplayServer::Get().Snapshot(host, &frame));
+	EXPECT_EQ(frame.pixels[size_t(10) * size_t(frame.width) + 10], 0xffff0000u);
 	EXPECT_TRUE(window->Codes().empty());
 	ASSERT_TRUE(WaitIdle(alert));
 	ASSERT_TRUE(alert->Lock());

@@ -105,19 +105,18 @@ void KitTest::Idle()
 
 std::vector<uint32> Pixels(BWindow* window, BRect area)
 {
-	std::vector<uint32> pixels;
+	bekit::testhook::Frame frame;
 	std::vector<uint32> part;
-	int32 w = 0, h = 0;
 	window->Lock();
 	window->bekit_RedrawAll();
 	int32 host = bekit::KitInspector::Host(window);
 	window->Unlock();
 	bekit::DisplayServer::Get().Sync();
-	if (!bekit::DisplayServer::Get().Snapshot(host, &pixels, &w, &h))
+	if (!bekit::DisplayServer::Get().Snapshot(host, &frame))
 		return part;
 	for (int32 y = int32(area.top); y <= int32(area.bottom); y++) {
 		for (int32 x = int32(area.left); x <= int32(area.right); x++)
-			part.push_back(pixels[size_t(y) * size_t(w) + size_t(x)]);
+			part.push_back(frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)]);
 	}
 	return part;
 }

@@ -18,6 +18,9 @@ set(allowed
   bekit_directory_path bekit_LooperId
   bekit_HandlerToken bekit_Signature bekit_RemoteTarget bekit_Token bekit_Id bekit_Equals
   bekit_IsValidSignature
+  # An executable's icon in RGBA: as read-only as GetIcon, which it converts; the desktop
+  # backend shows the program's own with it.
+  bekit_GetIconRGBA
   # A ref's directory path is a cache checked against (device, directory) on every resolve:
   # a wrong one costs a lookup, never the wrong file. The app kit's message format sets it.
   bekit_set_directory_path

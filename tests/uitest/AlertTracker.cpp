@@ -13,7 +13,7 @@ namespace bekit::uitest {
 
 namespace {
 
-class Registry : public AlertObserver {
+class Registry : public testhook::AlertObserver {
 public:
 	void AlertOpened(int32 looperId, const std::string& text) override
 	{
@@ -40,7 +40,7 @@ Registry& TheRegistry()
 {
 	static Registry* sRegistry = [] {
 		Registry* registry = new Registry();
-		AlertObserver::Install(registry);
+		testhook::AlertObserver::Install(registry);
 		return registry;
 	}();
 	return *sRegistry;

@@ -12,7 +12,7 @@
 
 namespace bekit::uitest {
 
-class IdleProbe : public WindowProbe {
+class IdleProbe : public testhook::WindowProbe {
 public:
 	void Answer(int32 queued, bool settled) override
 	{

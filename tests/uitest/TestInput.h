@@ -1,6 +1,6 @@
-// Input as the desktop would deliver it, for tests: pushed into the SDL backend's event
-// queue and translated on the display thread like any real event. Coordinates are the
-// host's pixels. Each call does nothing when the host is gone or the display is not SDL's.
+// Input as the desktop would deliver it, for tests: put in through the display contract's
+// test side and handled on the display thread like any real input, on either backend.
+// Coordinates are the host's pixels. Each call does nothing when the host is gone.
 #pragma once
 
 #include <SupportDefs.h>

@@ -213,7 +213,7 @@ bool WaitIdle(BLooper* looper, bigtime_t timeout)
 		BMessage message(isWindow ? bekit::kMsgIdleProbe : uint32(0x5f49444c));
 		status_t status;
 		if (isWindow) {
-			message.AddPointer("probe", static_cast<WindowProbe*>(probe));
+			message.AddPointer("probe", static_cast<testhook::WindowProbe*>(probe));
 			status = looper->PostMessage(&message);
 		} else {
 			locked = BLooper::bekit_LockLooper(id);

@@ -87,6 +87,9 @@ public:
 	status_t GetVersionInfo(version_info* info, version_kind kind) const;
 	// `pixels` receives which * which bytes in the colour map of IconColorMap.h.
 	status_t GetIcon(uint8* pixels, icon_size which) const;
+	// The same icon as which * which * 4 bytes (red, green, blue, alpha; transparent as alpha
+	// 0), for a desktop that shows it.
+	status_t bekit_GetIconRGBA(uint8* rgba, icon_size which) const;
 	// Unflattens BEOS:FILE_TYPES into `types`.
 	status_t GetSupportedTypes(BMessage* types) const;
 

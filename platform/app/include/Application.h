@@ -51,6 +51,9 @@ public:
 	// Called on the registry's thread when a second start hands its launch over, to bring
 	// the application's window forward; installed by the display server.
 	static void bekit_SetActivateHandler(void (*handler)(), bekit::Badge<bekit::DisplayServer>);
+	// Answers the DESKTOP_STARTUP_ID a program launched now gets ("" for none); installed by
+	// the display server, from its backend.
+	static void bekit_SetStartupIdSource(std::string (*source)(), bekit::Badge<bekit::DisplayServer>);
 
 private:
 	void Init(const char* signature, status_t* error);

@@ -118,8 +118,6 @@ private:
 
 	void Invalidate(BRect windowRect);
 	void ClosePopup();
-	// Writes what the window shows as a PNG.
-	status_t Screenshot(const char* path);
 	void HandleMouse(BMessage* message);
 	void HandleKey(BMessage* message);
 	// Command (or Control) + key: a menu item's shortcut, else cut, copy, paste or select
@@ -185,7 +183,9 @@ namespace bekit {
 // Codes the kit posts to its own windows.
 enum : uint32 {
 	kMsgUpdate = 0x5f555044,      // '_UPD': draw what is damaged
+#ifdef BEKIT_TEST_HOOKS
 	kMsgIdleProbe = 0x5f49444c,   // '_IDL': test support's probe ("probe" pointer)
+#endif
 	kMsgDrain = 0x5f44524e,       // '_DRN': handle what waited during a modal loop
 	kMsgModalWake = 0x5f4d574b,   // '_MWK': a modal wait may be over
 	kMsgAccessibleAction = 0x5f415841,   // '_AXA': assistive technology acts on a view

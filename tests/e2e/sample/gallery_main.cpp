@@ -114,18 +114,20 @@ int main(int argc, char** argv)
 	int32 host = bekit::KitInspector::Host(window);
 	float scale = window->bekit_Scale();
 	window->Unlock();
-	std::vector<uint32> pixels, menuPixels;
-	int32 w = 0, h = 0, mw = 0, mh = 0;
+	bekit::testhook::Frame shot, menuShot;
 	// Compose the window and the pop-up the way they overlap on the screen.
-	if (open != nullptr && display.Snapshot(host, &pixels, &w, &h)) {
+	if (open != nullptr && display.Snapshot(host, &shot)) {
 		window->Lock();
 		window->bekit_RedrawAll();
 		window->Unlock();
 		for (int32 id = host + 1; id < host + 64; id++) {
-			if (display.Snapshot(id, &menuPixels, &mw, &mh) && mw == int32(std::lround((std::lround(menuFrame.Width()) + 1) * scale)))
+			if (display.Snapshot(id, &menuShot) && menuShot.width == int32(std::lround((std::lround(menuFrame.Width()) + 1) * scale)))
 				break;
-			menuPixels.clear();
+			menuShot = bekit::testhook::Frame();
 		}
+		const std::vector<uint32>& pixels = shot.pixels;
+		const std::vector<uint32>& menuPixels = menuShot.pixels;
+		int32 w = shot.width, h = shot.height, mw = menuShot.width, mh = menuShot.height;
 		// The pop-up may reach outside the window: the picture grows to hold it, on a
 		// darker desktop.
 		int32 ox = int32(menuAt.x * scale), oy = int32(menuAt.y * scale);

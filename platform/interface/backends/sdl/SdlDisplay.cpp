@@ -6,10 +6,8 @@
 
 #include "HostIcon.h"
 #include "StartupId.h"
-#include "X11Bell.h"
 #include "X11DeadWindows.h"
 #include "X11Window.h"
-#include "launch/ProgramLauncher.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +18,7 @@
 
 namespace bekit {
 
-std::string SdlDisplay::StartVideo()
+DisplayBackend* SdlDisplay::Open(std::string* why)
 {
 	SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
 	// SDL drops a click that comes within a few milliseconds of the focus arriving: on a
@@ -38,15 +36,11 @@ std::string SdlDisplay::StartVideo()
 	const char* requested = std::getenv("SDL_VIDEODRIVER");
 	bool haveDesktop = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 	if ((requested == nullptr || *requested == '\0') && !haveDesktop)
-		SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+		return nullptr;
 	PreferX11(requested);
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-		std::fprintf(stderr, "bekit: no display (%s); using the headless one\n", SDL_GetError());
-		SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-			std::fprintf(stderr, "bekit: cannot start the display: %s\n", SDL_GetError());
-			return "";
-		}
+		*why = SDL_GetError();
+		return nullptr;
 	}
 	// No kit window takes drops: none says it does (on X11, no XdndAware), so a file
 	// dragged over one is not shown as welcome and then ignored.
@@ -57,7 +51,7 @@ std::string SdlDisplay::StartVideo()
 	// reach the screen through OpenGL.
 	if (driver == "wayland")
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-	return driver;
+	return new SdlDisplay(driver);
 }
 
 // Under a Wayland session with Xwayland, X11 is used: a window drawn natively needs OpenGL,
@@ -81,16 +75,24 @@ void SdlDisplay::PreferX11(const char* requested)
 SdlDisplay::SdlDisplay(const std::string& driver)
 	:
 	x11(driver == "x11"),
+	bell(x11),
 	calls([this]() { Wake(); })
 {
 	calls.BindToThisThread();
 	wakeEvent = SDL_RegisterEvents(2);
 	syncEvent = wakeEvent + 1;
-	if (x11) {
+	if (x11)
 		WatchX11();
-		InstallX11Bell();
-		ProgramLauncher::SetStartupIdSource(StartupId);
-	}
+}
+
+void SdlDisplay::Bell()
+{
+	bell.Ring();
+}
+
+std::string SdlDisplay::StartupId()
+{
+	return x11 ? NewStartupId() : "";
 }
 
 void SdlDisplay::Run()
@@ -217,9 +219,9 @@ void SdlDisplay::PresentDirty()
 {
 	std::lock_guard<std::mutex> guard(lock);
 	for (auto& [id, host] : hosts) {
-		if (!host.dirty.IsEmpty() && host.shown) {
-			host.Blit(host.dirty);
-			host.dirty = PixelRect();
+		if (!host.frame.dirty.IsEmpty() && host.shown) {
+			host.Blit(host.frame.dirty);
+			host.frame.dirty = PixelRect();
 		}
 	}
 }
@@ -447,23 +449,25 @@ void SdlDisplay::Present(int32 id, const Canvas& canvas, const PixelRect& damage
 		auto it = hosts.find(id);
 		if (it == hosts.end())
 			return;
-		if (!it->second.TakeFrame(canvas, damage))
+		if (!it->second.frame.Take(canvas, damage))
 			return;
 	}
 	Wake();
 }
 
-bool SdlDisplay::Snapshot(int32 id, std::vector<uint32>* pixels, int32* width, int32* height)
+#ifdef BEKIT_TEST_HOOKS
+bool SdlDisplay::Snapshot(int32 id, testhook::Frame* frame)
 {
 	std::lock_guard<std::mutex> guard(lock);
 	auto it = hosts.find(id);
-	if (it == hosts.end() || it->second.frame.empty())
+	if (it == hosts.end() || it->second.frame.Empty())
 		return false;
-	*pixels = it->second.frame;
-	*width = it->second.frameWidth;
-	*height = it->second.frameHeight;
+	frame->pixels = it->second.frame.pixels;
+	frame->width = it->second.frame.width;
+	frame->height = it->second.frame.height;
 	return true;
 }
+#endif
 
 BRect SdlDisplay::ScreenFrame()
 {

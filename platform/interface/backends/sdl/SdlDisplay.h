@@ -7,15 +7,16 @@
 // (X11DeadWindows.h), startup notification (StartupId.h) and the bell (X11Bell.h).
 //
 // Threads: constructed and Run() on the display thread; every DisplayBackend call may come
-// from any thread and is handed to the display thread (CallQueue.h) except Present() and
-// Snapshot(), which only touch the frames under `lock`. The hosts and the input state
-// below are the display thread's; the hosts table is also under `lock`.
+// from any thread and is handed to the display thread (CallQueue.h) except Present(),
+// Snapshot(), Inject(), Bell() and StartupId(), which do not wait for it. The hosts and the
+// input state below are the display thread's; the hosts table is also under `lock`.
 #pragma once
 
-#include "ClickCounter.h"
+#include "backends/ClickCounter.h"
 #include "CallQueue.h"
 #include "DisplayBackend.h"
 #include "SdlHost.h"
+#include "X11Bell.h"
 
 #include <SDL.h>
 
@@ -29,15 +30,10 @@ namespace bekit {
 class SdlDisplay : public DisplayBackend {
 public:
 	// Sets SDL's hints and starts its video on the calling thread, which becomes the display
-	// thread: the desktop's driver, or SDL's dummy driver when SDL_VIDEODRIVER names none and
-	// there is no desktop or it cannot be reached. Answers the driver's name, "" when no
-	// video starts at all.
-	static std::string StartVideo();
-	// Picks X11 over native Wayland where both are there (see StartVideo).
-	static void PreferX11(const char* requested);
-
-	// On the display thread, after StartVideo() answered `driver`.
-	explicit SdlDisplay(const std::string& driver);
+	// thread, and the backend on it. nullptr when there is no desktop to start (`why` left
+	// empty: neither SDL_VIDEODRIVER nor DISPLAY nor WAYLAND_DISPLAY is set) or SDL cannot
+	// start its video (`why` says what SDL said).
+	static DisplayBackend* Open(std::string* why);
 
 	void Run() override;
 	int32 CreateHost(const HostOptions& options, const BMessenger& target) override;
@@ -50,27 +46,36 @@ public:
 		int32 maxHeight) override;
 	void Activate(int32 host) override;
 	void Present(int32 host, const Canvas& canvas, const PixelRect& damage) override;
-	bool Snapshot(int32 host, std::vector<uint32>* pixels, int32* width, int32* height) override;
 	BRect ScreenFrame() override;
 	BRect UsableFrame() override;
 	bool FrontHostFrame(BRect* frame) override;
 	void Sync() override;
 	void SetClipboardText(const std::string& text, bool primary) override;
 	std::string ClipboardText(bool primary) override;
-
-	// The SDL window id of a host, 0 when the host is gone (SDL numbers its windows from 1).
-	uint32 SdlIdOf(int32 host);
-	// Puts an event into SDL's queue, to be handled on the display thread like any the
-	// desktop sends, and wakes that thread; false when SDL's queue refused it.
-	virtual bool Push(SDL_Event* event);
-
-protected:
-	// Waits a while for events and handles those that came.
-	virtual void PumpEvents();
-	void Handle(const SDL_Event& e);
+	void Bell() override;
+	std::string StartupId() override;
+#ifdef BEKIT_TEST_HOOKS
+	bool Snapshot(int32 host, testhook::Frame* frame) override;
+	// Pushes the SDL events the desktop would send (SdlTestInput.cpp).
+	void Inject(int32 host, const testhook::Input& input) override;
+#endif
 
 private:
 	using Host = SdlHost;
+
+	// On the display thread, once SDL's video `driver` has started.
+	explicit SdlDisplay(const std::string& driver);
+	// Picks X11 over native Wayland where both are there (see Open).
+	static void PreferX11(const char* requested);
+
+	// Waits a while for events and handles those that came.
+	void PumpEvents();
+	void Handle(const SDL_Event& e);
+	// Puts an event into SDL's queue, to be handled on the display thread like any the
+	// desktop sends; false when SDL's queue refused it.
+	bool Push(SDL_Event* event);
+	// The SDL window id of a host, 0 when the host is gone (SDL numbers its windows from 1).
+	uint32 SdlIdOf(int32 host);
 
 	void Wake();
 	// Only under `lock`.
@@ -95,6 +100,8 @@ private:
 	void HandleWindowEvent(const SDL_Event& e);
 
 	const bool x11;
+	// The bell's own X connection: it may ring from any thread.
+	X11Bell bell;
 	CallQueue calls;
 	std::mutex lock;
 	std::map<int32, Host> hosts;

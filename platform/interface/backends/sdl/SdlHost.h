@@ -7,7 +7,7 @@
 
 #include <Messenger.h>
 
-#include "Canvas.h"
+#include "backends/HostFrame.h"
 
 #include <SDL.h>
 
@@ -31,10 +31,7 @@ struct SdlHost {
 	bool traced = false;
 	bool drawn = false;
 	std::string title;
-	std::vector<uint32> frame;
-	int32 frameWidth = 0;
-	int32 frameHeight = 0;
-	PixelRect dirty;
+	HostFrame frame;
 	int32 knownWidth = 0;
 	int32 knownHeight = 0;
 	// Sizes bekit set itself: their size events are echoes, not the user's doing.
@@ -49,13 +46,10 @@ struct SdlHost {
 			expected.pop_front();
 	}
 
-	// Copies the damaged part of `canvas` into the frame, all of it when its size changed,
-	// and marks it dirty; false when nothing was copied.
-	bool TakeFrame(const Canvas& canvas, const PixelRect& damage);
 	// Copies `area` of the frame to the window's surface and has it shown. The first whole
 	// frame on a shown window writes its "drawn" trace line when the host is traced.
 	void Blit(const PixelRect& area);
-	void BlitAll() { Blit(PixelRect{0, 0, frameWidth - 1, frameHeight - 1}); }
+	void BlitAll() { Blit(frame.Whole()); }
 
 	// True for the echo of a size bekit set; it and every older one are forgotten. A size
 	// from outside (the window manager's maximize, a resize tool) supersedes every size

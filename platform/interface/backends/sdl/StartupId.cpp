@@ -24,7 +24,7 @@ void NoteUserTime(unsigned long time)
 	sLastUserTime.store(time);
 }
 
-std::string StartupId()
+std::string NewStartupId()
 {
 	unsigned long time = sLastUserTime.load();
 	if (time == 0)

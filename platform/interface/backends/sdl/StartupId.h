@@ -14,7 +14,7 @@ namespace bekit {
 void NoteUserTime(unsigned long time);
 
 // The DESKTOP_STARTUP_ID for a program started now, "" before the user's first input.
-std::string StartupId();
+std::string NewStartupId();
 
 // Puts this process's own startup id on its first window; later calls do nothing. Display
 // thread only.

@@ -1,35 +1,22 @@
 #include "X11Bell.h"
 
-#include <Beep.h>
-
 #include <X11/Xlib.h>
-
-#include <mutex>
 
 namespace bekit {
 
-namespace {
-
-std::mutex sBellLock;
-Display* sBellDisplay = nullptr;
-
-void RingXBell()
+X11Bell::X11Bell(bool open)
 {
-	std::lock_guard<std::mutex> guard(sBellLock);
-	if (sBellDisplay == nullptr)
-		return;
-	XBell(sBellDisplay, 0);
-	XFlush(sBellDisplay);
+	if (open)
+		fDisplay = XOpenDisplay(nullptr);
 }
 
-}  // namespace
-
-void InstallX11Bell()
+void X11Bell::Ring()
 {
-	std::lock_guard<std::mutex> guard(sBellLock);
-	sBellDisplay = XOpenDisplay(nullptr);
-	if (sBellDisplay != nullptr)
-		SetBeepHandler(RingXBell);
+	std::lock_guard<std::mutex> guard(fLock);
+	if (fDisplay == nullptr)
+		return;
+	XBell(fDisplay, 0);
+	XFlush(fDisplay);
 }
 
 }  // namespace bekit
