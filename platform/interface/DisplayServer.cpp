@@ -26,10 +26,11 @@ DisplayBackend* OpenBackend()
 	return new SdlDisplay(driver);
 }
 
-// A launch handed over by a second start brings the application's first window forward.
+}  // namespace
+
 // This runs on the registry's listener thread: the application looper is never locked here,
 // since its thread may be busy with a long command.
-void ActivateFirstWindow()
+void DisplayServer::ActivateFirstWindow()
 {
 	int32 application = be_app != nullptr ? be_app->bekit_Id() : -1;
 	for (int32 id : BLooper::bekit_Loopers()) {
@@ -46,8 +47,6 @@ void ActivateFirstWindow()
 			return;
 	}
 }
-
-}  // namespace
 
 DisplayServer& DisplayServer::Get()
 {

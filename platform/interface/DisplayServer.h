@@ -63,6 +63,9 @@ public:
 
 private:
 	DisplayServer();
+	// A launch handed over by a second start brings the application's first window forward.
+	static void ActivateFirstWindow();
+
 	DisplayBackend* fBackend;
 };
 

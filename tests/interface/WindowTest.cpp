@@ -4,6 +4,7 @@
 #include <AppDefs.h>
 #include <CheckBox.h>
 #include <Looper.h>
+#include <LooperInspector.h>
 #include <View.h>
 #include <Window.h>
 
@@ -43,7 +44,7 @@ TEST_F(WindowTest, QuitFromAnotherThreadWithTheLockHeldDeletesTheWindow)
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 	EXPECT_EQ(RecordingWindow::sDeleted.load(), before + 1);
-	EXPECT_EQ(BLooper::bekit_LockLooper(id), nullptr);
+	EXPECT_EQ(bekit::LooperInspector::LockLooper(id), nullptr);
 }
 
 TEST_F(WindowTest, FrameResizedFollowsResizeToOnTheWindowThreadAndLimitsClamp)

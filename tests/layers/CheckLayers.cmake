@@ -108,15 +108,31 @@ expect_unreachable(entry_call_app [=[
 void Probe() { bekit::SetRemoteMessengerHooks({}, {}); }
 ]=])
 # Private with a named friend: a program's call fails on access.
-compile_probe(entry_private [=[
+function(expect_private name text)
+  compile_probe(${name} "${text}" result out)
+  if(result EQUAL 0)
+    set(failures "${failures}app/ can reach a kit-internal entry point (${name})\n" PARENT_SCOPE)
+  elseif(NOT out MATCHES "private")
+    set(failures "${failures}the probe ${name} failed for another reason:\n${out}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+expect_private(entry_private [=[
 #include <Query.h>
 void Probe(BQuery* query) { query->bekit_SetUpdateSink(nullptr); }
-]=] result out)
-if(result EQUAL 0)
-  string(APPEND failures "app/ can reach a kit-internal entry point (entry_private)\n")
-elseif(NOT out MATCHES "private")
-  string(APPEND failures "the probe entry_private failed for another reason:\n${out}\n")
-endif()
+]=])
+expect_private(entry_looper_table [=[
+#include <Looper.h>
+BLooper* Probe(int32 id) { return BLooper::bekit_LockLooper(id); }
+]=])
+expect_private(entry_looper_ids [=[
+#include <Looper.h>
+#include <vector>
+std::vector<int32> Probe() { return BLooper::bekit_Loopers(); }
+]=])
+expect_private(entry_handler_token [=[
+#include <Handler.h>
+BHandler* Probe(int32 token) { return BHandler::bekit_HandlerForToken(token); }
+]=])
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${failures}")

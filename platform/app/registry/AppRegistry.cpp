@@ -344,26 +344,6 @@ void RegistryState::Loop()
 	}
 }
 
-status_t PostToWindow(int32 appId, int32 target, BMessage* message)
-{
-	int32 index = 0;
-	for (int32 id : BLooper::bekit_Loopers()) {
-		// The application's own looper may be busy with a long command: never lock it here.
-		if (id == appId)
-			continue;
-		BLooper* looper = BLooper::bekit_LockLooper(id);
-		if (looper == nullptr)
-			continue;
-		if (looper->bekit_IsWindow() && index++ == target) {
-			status_t status = looper->PostMessage(message);
-			looper->Unlock();
-			return status;
-		}
-		looper->Unlock();
-	}
-	return B_BAD_INDEX;
-}
-
 bool HookIsRunning(const char* signature)
 {
 	return AppRegistry::IsRunning(signature);
@@ -427,6 +407,26 @@ status_t AppRegistry::Deliver(const RegistryFrame& frame)
 	if (frame.target < 0)
 		return app.SendMessage(&message);
 	return PostToWindow(appId, frame.target, &message);
+}
+
+status_t AppRegistry::PostToWindow(int32 appId, int32 target, BMessage* message)
+{
+	int32 index = 0;
+	for (int32 id : BLooper::bekit_Loopers()) {
+		// The application's own looper may be busy with a long command: never lock it here.
+		if (id == appId)
+			continue;
+		BLooper* looper = BLooper::bekit_LockLooper(id);
+		if (looper == nullptr)
+			continue;
+		if (looper->bekit_IsWindow() && index++ == target) {
+			status_t status = looper->PostMessage(message);
+			looper->Unlock();
+			return status;
+		}
+		looper->Unlock();
+	}
+	return B_BAD_INDEX;
 }
 
 status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 flags, const BMessage* launch,

@@ -14,6 +14,7 @@
 
 #include <DisplayServer.h>
 #include <KitInspector.h>
+#include <LooperInspector.h>
 #include <PngWriter.h>
 #include <UiTest.h>
 
@@ -148,8 +149,8 @@ int main(int argc, char** argv)
 		std::string text = FindAlertText();
 		(void)text;
 		snooze(200000);
-		for (int32 id : BLooper::bekit_Loopers()) {
-			BLooper* looper = BLooper::bekit_LockLooper(id);
+		for (int32 id : bekit::LooperInspector::Loopers()) {
+			BLooper* looper = bekit::LooperInspector::LockLooper(id);
 			if (looper == nullptr)
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(looper);
@@ -168,8 +169,8 @@ int main(int argc, char** argv)
 	std::thread user2([&] {
 		FindAlertText();
 		snooze(200000);
-		for (int32 id : BLooper::bekit_Loopers()) {
-			BLooper* looper = BLooper::bekit_LockLooper(id);
+		for (int32 id : bekit::LooperInspector::Loopers()) {
+			BLooper* looper = bekit::LooperInspector::LockLooper(id);
 			if (looper == nullptr)
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(looper);

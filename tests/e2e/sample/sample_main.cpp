@@ -1,5 +1,6 @@
 // bekit-ui-sample: shows SampleWindow and exits once it has been closed.
 #include <Looper.h>
+#include <LooperInspector.h>
 #include <OS.h>
 
 #include "SampleWindow.h"
@@ -10,7 +11,7 @@ int main()
 	int32 id = window->bekit_Id();
 	window->Show();
 	for (;;) {
-		BLooper* looper = BLooper::bekit_LockLooper(id);
+		BLooper* looper = bekit::LooperInspector::LockLooper(id);
 		if (looper == nullptr)
 			break;
 		looper->Unlock();
