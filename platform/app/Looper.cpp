@@ -8,6 +8,7 @@
 #include <AppDefs.h>
 #include <Badge.h>
 #include <Errors.h>
+#include <KitAssert.h>
 #include <LooperPort.h>
 #include <Message.h>
 #include <QuitSignalWatcher.h>
@@ -59,7 +60,9 @@ BLooper::~BLooper()
 		std::lock_guard<std::mutex> guard(sTableMutex);
 		LooperTable().erase(bekit_Id());
 	}
-	// Deleted while its thread still runs (not through Quit): end the loop first.
+	// Deleted while its thread still runs (not through Quit): end the loop first. Quit
+	// detaches or joins the thread before it deletes, so a joinable one breaks the rule.
+	BEKIT_ASSERT(!fThreadObject.joinable());
 	if (fThreadObject.joinable()) {
 		if (fThreadObject.get_id() == std::this_thread::get_id()) {
 			fThreadObject.detach();
@@ -223,8 +226,9 @@ void BLooper::Quit()
 		fPort->BeginQuit();
 		return;
 	}
-	// Another thread: it should hold the lock; take it if it does not, so that no message
-	// is being handled while the loop is stopped.
+	// Another thread: it must hold the lock. Take it if it does not, so that no message is
+	// being handled while the loop is stopped.
+	BEKIT_ASSERT(fPort->IsLockedByCaller());
 	if (!fPort->IsLockedByCaller() && fPort->Lock(B_INFINITE_TIMEOUT) != B_OK)
 		return;
 	fPort->BeginQuit();
@@ -360,6 +364,7 @@ BLooper* BLooper::bekit_LockLooper(int32 id)
 
 BMessage* BLooper::bekit_NextMessage(bigtime_t timeout, BHandler** handler)
 {
+	BEKIT_ASSERT(fPort->IsLockedByCaller());
 	for (;;) {
 		BMessage* message = nullptr;
 		int32 token = -1;
