@@ -6,12 +6,13 @@
 #include <mutex>
 
 #include <AppDefs.h>
-#include <Badge.h>
 #include <Errors.h>
-#include <KitAssert.h>
-#include <LooperPort.h>
 #include <Message.h>
-#include <QuitSignalWatcher.h>
+
+#include "Badge.h"
+#include "KitAssert.h"
+#include "LooperPort.h"
+#include "QuitSignalWatcher.h"
 
 using bekit::LooperPort;
 

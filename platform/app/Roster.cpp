@@ -10,11 +10,11 @@
 #include <Entry.h>
 #include <EntryRef.h>
 #include <Message.h>
-#include <PlatformTrace.h>
 
 #include "launch/DesktopCatalog.h"
 #include "launch/LaunchFile.h"
 #include "launch/ProgramLauncher.h"
+#include "PlatformTrace.h"
 #include "registry/AppRegistry.h"
 
 using bekit::DesktopCatalog;

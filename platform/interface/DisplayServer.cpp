@@ -1,11 +1,11 @@
 #include "DisplayServer.h"
 
 #include <Application.h>
-#include <Badge.h>
 
-#include "Window.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "backends/sdl/SdlDisplay.h"
+#include "Badge.h"
+#include "Window.h"
 
 #include <future>
 #include <thread>

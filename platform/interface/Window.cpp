@@ -8,18 +8,17 @@
 #include <MenuItem.h>
 #include <View.h>
 
-#include <Badge.h>
-#include <PlatformTrace.h>
-#include <PngWriter.h>
-
 #include "Accessibility.h"
+#include "Badge.h"
 #include "Canvas.h"
-#include "DisplayScale.h"
 #include "DefaultButton.h"
+#include "DisplayScale.h"
 #include "DisplayServer.h"
 #include "FocusGroup.h"
 #include "MenuShortcuts.h"
 #include "ModalLoop.h"
+#include "PlatformTrace.h"
+#include "PngWriter.h"
 #include "PopupHost.h"
 #include "TextRenderer.h"
 #include "WindowProbe.h"

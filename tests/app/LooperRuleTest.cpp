@@ -1,10 +1,10 @@
 // The looper's thread and lock rules, asserted where Looper.h states them. Built only where
 // the kits' assertions are on (debug and sanitizer builds).
 #include <Looper.h>
-#include <LooperInspector.h>
 #include <Message.h>
 
-#include <KitAssert.h>
+#include "KitAssert.h"
+#include "LooperInspector.h"
 
 #include <gtest/gtest.h>
 

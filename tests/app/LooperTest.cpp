@@ -1,10 +1,11 @@
 #include <AppDefs.h>
 #include <Errors.h>
 #include <Looper.h>
-#include <LooperInspector.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+
+#include "LooperInspector.h"
 
 #include <gtest/gtest.h>
 

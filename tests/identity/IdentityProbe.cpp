@@ -5,7 +5,8 @@
 #include <Application.h>
 #include <Looper.h>
 #include <Message.h>
-#include <registry/AppRegistry.h>
+
+#include "registry/AppRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,10 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <TempHome.h>
-#include <registry/AppRegistry.h>
-#include <registry/RegistryDirectory.h>
-#include <registry/RegistryFrame.h>
+
+#include "registry/AppRegistry.h"
+#include "registry/RegistryDirectory.h"
+#include "registry/RegistryFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,13 @@
 
 #include <Alert.h>
 #include <AlertTracker.h>
-#include <AlertView.h>
 #include <Button.h>
-#include <DisplayServer.h>
-#include <KitInspector.h>
 #include <Looper.h>
-#include <LooperInspector.h>
+
+#include "AlertView.h"
+#include "DisplayServer.h"
+#include "KitInspector.h"
+#include "LooperInspector.h"
 
 #include <UiTest.h>
 

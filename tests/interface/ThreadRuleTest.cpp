@@ -6,8 +6,9 @@
 #include <View.h>
 #include <Window.h>
 
-#include <KitAssert.h>
 #include <UiTest.h>
+
+#include "KitAssert.h"
 
 using namespace bekit::uitest;
 

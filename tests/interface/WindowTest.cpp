@@ -4,14 +4,16 @@
 #include <AppDefs.h>
 #include <CheckBox.h>
 #include <Looper.h>
-#include <LooperInspector.h>
 #include <View.h>
 #include <Window.h>
 
-#include <DisplayServer.h>
-#include <KitInspector.h>
+#include "LooperInspector.h"
+
 #include <TestInput.h>
 #include <UiTest.h>
+
+#include "DisplayServer.h"
+#include "KitInspector.h"
 
 #include <atomic>
 #include <cstdlib>

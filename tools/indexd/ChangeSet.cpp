@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include <HostPaths.h>
-#include <Reindex.h>
+#include "HostPaths.h"
+#include "Reindex.h"
 
 namespace {
 

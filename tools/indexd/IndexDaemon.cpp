@@ -13,20 +13,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
-#include <HostPaths.h>
-#include <IndexVoucher.h>
-#include <KeeperLauncher.h>
-#include <PathMapping.h>
 #include <OS.h>
-#include <PlatformTrace.h>
-#include <PollTimeout.h>
-#include <VolumePresence.h>
-#include <VolumeTable.h>
 
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "IndexVoucher.h"
+#include "KeeperLauncher.h"
 #include "KeeperLock.h"
 #include "OutputText.h"
+#include "PathMapping.h"
+#include "PlatformTrace.h"
+#include "PollTimeout.h"
 #include "Tagwright.h"
+#include "VolumePresence.h"
+#include "VolumeTable.h"
 #include "WatchList.h"
 
 namespace {

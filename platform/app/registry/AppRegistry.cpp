@@ -6,14 +6,15 @@
 #include "RegistryFrame.h"
 
 #include <AppFileInfo.h>
-#include <Badge.h>
 #include <Application.h>
 #include <Looper.h>
-#include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
-#include <PollTimeout.h>
+
+#include "Badge.h"
+#include "LooperPort.h"
+#include "PollTimeout.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <RuntimeDirectory.h>
-#include <NameHash.h>
+#include "RuntimeDirectory.h"
+#include "NameHash.h"
 
 namespace bekit {
 

@@ -12,11 +12,12 @@
 #include <StringView.h>
 #include <Window.h>
 
-#include <DisplayServer.h>
-#include <KitInspector.h>
-#include <LooperInspector.h>
-#include <PngWriter.h>
 #include <UiTest.h>
+
+#include "DisplayServer.h"
+#include "KitInspector.h"
+#include "LooperInspector.h"
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <cmath>

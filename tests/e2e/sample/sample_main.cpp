@@ -1,8 +1,8 @@
 // bekit-ui-sample: shows SampleWindow and exits once it has been closed.
 #include <Looper.h>
-#include <LooperInspector.h>
 #include <OS.h>
 
+#include "LooperInspector.h"
 #include "SampleWindow.h"
 
 int main()
