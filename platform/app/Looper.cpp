@@ -170,7 +170,7 @@ bool BLooper::Loop()
 	for (;;) {
 		BMessage* message = nullptr;
 		int32 token = -1;
-		if (!fPort->Next(B_INFINITE_TIMEOUT, false, &message, &token))
+		if (!fPort->Next(B_INFINITE_TIMEOUT, LooperPort::CallerLock::kNotHeld, &message, &token))
 			return false;
 		if (fPort->Lock(B_INFINITE_TIMEOUT) != B_OK) {
 			delete message;
@@ -369,7 +369,8 @@ BMessage* BLooper::bekit_NextMessage(bigtime_t timeout, BHandler** handler)
 	for (;;) {
 		BMessage* message = nullptr;
 		int32 token = -1;
-		if (!fPort->Next(timeout, true, &message, &token))
+		if (!fPort->Next(timeout, LooperPort::CallerLock::kHeldReleaseWhileWaiting, &message,
+				&token))
 			return nullptr;
 		BHandler* target = ResolveHandler(token);
 		if (target == nullptr) {

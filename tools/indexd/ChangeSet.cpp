@@ -24,11 +24,6 @@ bool InTrees(const std::set<std::string>& trees, const std::string& path)
 
 }  // namespace
 
-void ChangeSet::Add(const std::string& path, bool tree)
-{
-	(tree ? fTrees : fEntries).insert(path);
-}
-
 void ChangeSet::Collapse(const std::string& top)
 {
 	for (std::set<std::string>* paths : {&fEntries, &fTrees})
