@@ -121,7 +121,7 @@ status_t Exchange(const char* signature, const RegistryFrame& frame, std::string
 		return B_BAD_VALUE;
 	RegistryDirectory directory;
 	std::string why;
-	if (status_t status = directory.Open(false, &why); status != B_OK) {
+	if (status_t status = directory.Open(RegistryDirectory::Missing::kFail, &why); status != B_OK) {
 		// A missing directory only means nothing runs; an unsafe one is worth saying.
 		if (status == B_PERMISSION_DENIED)
 			Warn(why);
@@ -452,7 +452,7 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 		return status;
 	};
 
-	status_t status = state.directory.Open(true, error);
+	status_t status = state.directory.Open(RegistryDirectory::Missing::kCreate, error);
 	if (status != B_OK)
 		return status;
 	std::string base = RegistryDirectory::SocketName(signature);
@@ -575,7 +575,7 @@ bool AppRegistry::IsRunning(const char* signature)
 	if (signature == nullptr || signature[0] == '\0')
 		return false;
 	RegistryDirectory directory;
-	if (directory.Open(false, nullptr) != B_OK)
+	if (directory.Open(RegistryDirectory::Missing::kFail, nullptr) != B_OK)
 		return false;
 	std::string base = RegistryDirectory::SocketName(signature);
 	std::vector<std::string> candidates = {base};
