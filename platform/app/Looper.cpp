@@ -309,6 +309,11 @@ bool BLooper::bekit_OutsideQuitWaiting(uint32 alsoCode, bekit::Badge<BAlert>) co
 	});
 }
 
+void BLooper::bekit_MarkWindow(bekit::Badge<BWindow>)
+{
+	fIsWindow = true;
+}
+
 bool BLooper::IsLocked() const
 {
 	return fPort->IsLockedByCaller();

@@ -19,6 +19,8 @@ struct LooperInspector {
 	static std::vector<int32> Loopers() { return BLooper::bekit_Loopers(); }
 	// The live looper with that id, locked (Unlock() it), or nullptr when it is gone.
 	static BLooper* LockLooper(int32 id) { return BLooper::bekit_LockLooper(id); }
+	// Makes a plain looper stand in for a window (the app kit's tests have no BWindow).
+	static void MarkWindow(BLooper* looper) { looper->fIsWindow = true; }
 };
 
 }  // namespace bekit

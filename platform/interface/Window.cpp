@@ -81,6 +81,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fAskedHeight(0),
 	fZoomAsks(false)
 {
+	bekit_MarkWindow({});
 	bekit::TextRenderer::Prepare();
 	fCanvas->SetScale(fScale);
 	if (!fFrame.IsValid())

@@ -13,9 +13,10 @@ set(allowed
   bekit_fourcc bekit_status_from_errno bekit_status_description
   # Read-only: host paths, a volume's root and whether it is offline, why a node's
   # attributes are kept in the index, a query's last match, a messenger's parts, a
-  # handler's token, message equality, the signature rule.
+  # handler's token, whether a looper is a window (only BWindow's constructor says so),
+  # message equality, the signature rule.
   bekit_Path bekit_Root bekit_IsOffline bekit_KeptReason bekit_LastPath
-  bekit_directory_path bekit_LooperId
+  bekit_directory_path bekit_LooperId bekit_IsWindow
   bekit_HandlerToken bekit_Signature bekit_RemoteTarget bekit_Token bekit_Id bekit_Equals
   bekit_IsValidSignature
   # A ref's directory path is a cache checked against (device, directory) on every resolve:
@@ -23,8 +24,6 @@ set(allowed
   bekit_set_directory_path
   # A messenger to window `target` of a running application: what hey sends with.
   bekit_Remote
-  # The app kit's looper hook, overridden by BWindow; the app kit owns the name.
-  bekit_IsWindow
   # A full redraw now: as safe for a program as UpdateIfNeeded; the benchmarks time it.
   bekit_RedrawAll
   # Device pixels per logical pixel: a read-only fact about the window, as harmless as Frame().

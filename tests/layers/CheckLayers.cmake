@@ -134,6 +134,20 @@ expect_private(entry_handler_token [=[
 BHandler* Probe(int32 token) { return BHandler::bekit_HandlerForToken(token); }
 ]=])
 
+# Whether a looper is a window is a fact the kits cast on, not a hook: a program's looper
+# cannot claim it by overriding.
+compile_probe(entry_window_claim [=[
+#include <Looper.h>
+struct Probe : BLooper {
+  bool bekit_IsWindow() const override { return true; }
+};
+]=] result out)
+if(result EQUAL 0)
+  string(APPEND failures "app/ can make a looper claim to be a window (entry_window_claim)\n")
+elseif(NOT out MATCHES "override")
+  string(APPEND failures "the probe entry_window_claim failed for another reason:\n${out}\n")
+endif()
+
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${failures}")
 endif()

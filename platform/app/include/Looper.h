@@ -28,6 +28,7 @@
 class BMessage;
 
 class BAlert;
+class BWindow;
 
 namespace bekit {
 class AppRegistry;
@@ -94,8 +95,10 @@ public:
 
 	// bekit: the looper's id in the process-wide table (its handler token).
 	int32 bekit_Id() const { return bekit_Token(); }
-	// bekit: windows answer true (BApplication quits them with itself).
-	virtual bool bekit_IsWindow() const { return false; }
+	// bekit: windows answer true (BApplication quits them with itself). Only BWindow's
+	// constructor marks a looper so, so a looper that answers true is a BWindow.
+	bool bekit_IsWindow() const { return fIsWindow; }
+	void bekit_MarkWindow(bekit::Badge<BWindow>);
 	// Whether a quit asked from outside the program (another program's, a signal's), or a
 	// message with `alsoCode`, waits in the queue: an alert blocking the looper's own thread
 	// gives way to it.
@@ -151,4 +154,5 @@ private:
 	std::thread fThreadObject;
 	thread_id fThread;
 	bool fOwnThreadQuit;
+	bool fIsWindow = false;
 };
