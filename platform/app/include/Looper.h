@@ -96,7 +96,7 @@ public:
 	// bekit: the looper's id in the process-wide table (its handler token).
 	int32 bekit_Id() const { return bekit_Token(); }
 	// bekit: windows answer true (BApplication quits them with itself). Only BWindow's
-	// constructor calls bekit_MarkWindow: a looper that answers true is a BWindow.
+	// constructor marks a looper (below): one that answers true is a BWindow.
 	bool bekit_IsWindow() const { return fIsWindow; }
 	void bekit_MarkWindow(bekit::Badge<BWindow>);
 	// Whether a quit asked from outside the program (another program's, a signal's), or a
