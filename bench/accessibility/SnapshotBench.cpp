@@ -10,8 +10,7 @@
 #include <ScrollView.h>
 #include <Window.h>
 
-#include <AccessibleTree.h>
-
+#include "AccessibleTree.h"
 #include "MatchList.h"
 #include "MatchRow.h"
 

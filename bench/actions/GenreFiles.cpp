@@ -8,11 +8,12 @@
 
 #include <Entry.h>
 #include <Query.h>
-#include <Reindex.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 #include <fs_index.h>
 #include <fs_info.h>
+
+#include "Reindex.h"
 
 bool GenreFiles::Create(const std::string& path, const std::string& genre, std::string* error)
 {

@@ -38,18 +38,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include <AttrIndex.h>
-#include <KeeperLauncher.h>
-#include <LiveQuery.h>
 #include <NodeMonitor.h>
-#include <PathMapping.h>
 #include <Query.h>
-#include <Reindex.h>
 #include <Volume.h>
-#include <VolumeTable.h>
 #include <fs_index.h>
 
+#include "AttrIndex.h"
 #include "BenchHome.h"
+#include "KeeperLauncher.h"
+#include "LiveQuery.h"
+#include "PathMapping.h"
+#include "Reindex.h"
+#include "VolumeTable.h"
 
 namespace {
 

@@ -27,11 +27,12 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <Query.h>
-#include <Reindex.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 #include <fs_index.h>
 #include <fs_info.h>
+
+#include "Reindex.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include <Badge.h>
 #include <Errors.h>
 #include <Message.h>
-#include <QuitSignalWatcher.h>
+
+#include "Badge.h"
+#include "QuitSignalWatcher.h"
 
 #include <csignal>
 

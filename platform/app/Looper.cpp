@@ -6,11 +6,13 @@
 #include <mutex>
 
 #include <AppDefs.h>
-#include <Badge.h>
 #include <Errors.h>
-#include <LooperPort.h>
 #include <Message.h>
-#include <QuitSignalWatcher.h>
+
+#include "Badge.h"
+#include "KitAssert.h"
+#include "LooperPort.h"
+#include "QuitSignalWatcher.h"
 
 using bekit::LooperPort;
 
@@ -59,7 +61,9 @@ BLooper::~BLooper()
 		std::lock_guard<std::mutex> guard(sTableMutex);
 		LooperTable().erase(bekit_Id());
 	}
-	// Deleted while its thread still runs (not through Quit): end the loop first.
+	// Deleted while its thread still runs (not through Quit): end the loop first. Quit
+	// detaches or joins the thread before it deletes, so a joinable one breaks the rule.
+	BEKIT_ASSERT(!fThreadObject.joinable());
 	if (fThreadObject.joinable()) {
 		if (fThreadObject.get_id() == std::this_thread::get_id()) {
 			fThreadObject.detach();
@@ -166,7 +170,7 @@ bool BLooper::Loop()
 	for (;;) {
 		BMessage* message = nullptr;
 		int32 token = -1;
-		if (!fPort->Next(B_INFINITE_TIMEOUT, false, &message, &token))
+		if (!fPort->Next(B_INFINITE_TIMEOUT, LooperPort::CallerLock::kNotHeld, &message, &token))
 			return false;
 		if (fPort->Lock(B_INFINITE_TIMEOUT) != B_OK) {
 			delete message;
@@ -223,8 +227,9 @@ void BLooper::Quit()
 		fPort->BeginQuit();
 		return;
 	}
-	// Another thread: it should hold the lock; take it if it does not, so that no message
-	// is being handled while the loop is stopped.
+	// Another thread: it must hold the lock. Take it if it does not, so that no message is
+	// being handled while the loop is stopped.
+	BEKIT_ASSERT(fPort->IsLockedByCaller());
 	if (!fPort->IsLockedByCaller() && fPort->Lock(B_INFINITE_TIMEOUT) != B_OK)
 		return;
 	fPort->BeginQuit();
@@ -304,6 +309,11 @@ bool BLooper::bekit_OutsideQuitWaiting(uint32 alsoCode, bekit::Badge<BAlert>) co
 	});
 }
 
+void BLooper::bekit_MarkWindow(bekit::Badge<BWindow>)
+{
+	fIsWindow = true;
+}
+
 bool BLooper::IsLocked() const
 {
 	return fPort->IsLockedByCaller();
@@ -360,10 +370,12 @@ BLooper* BLooper::bekit_LockLooper(int32 id)
 
 BMessage* BLooper::bekit_NextMessage(bigtime_t timeout, BHandler** handler)
 {
+	BEKIT_ASSERT(fPort->IsLockedByCaller());
 	for (;;) {
 		BMessage* message = nullptr;
 		int32 token = -1;
-		if (!fPort->Next(timeout, true, &message, &token))
+		if (!fPort->Next(timeout, LooperPort::CallerLock::kHeldReleaseWhileWaiting, &message,
+				&token))
 			return nullptr;
 		BHandler* target = ResolveHandler(token);
 		if (target == nullptr) {

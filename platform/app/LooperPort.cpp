@@ -49,11 +49,12 @@ status_t LooperPort::Post(BMessage* message, int32 handlerToken)
 	return B_OK;
 }
 
-bool LooperPort::Next(bigtime_t timeout, bool lockHeld, BMessage** message, int32* handlerToken)
+bool LooperPort::Next(bigtime_t timeout, CallerLock lock, BMessage** message, int32* handlerToken)
 {
 	thread_id self = find_thread(nullptr);
 	std::unique_lock<std::mutex> guard(fMutex);
 	int32 savedCount = 0;
+	bool lockHeld = lock == CallerLock::kHeldReleaseWhileWaiting;
 	if (lockHeld && fOwner == self) {
 		savedCount = fLockCount;
 		fOwner = -1;

@@ -33,10 +33,12 @@ public:
 	// Queues `message` (taking it) for the handler with `handlerToken` (-1: preferred).
 	// B_BAD_PORT_ID once the looper is gone or quitting; the message is deleted then.
 	status_t Post(BMessage* message, int32 handlerToken);
+	// Whether the caller of Next holds the looper's lock: the loop does not; a modal wait on
+	// the looper's own thread does, and its lock (all its levels) is released while waiting
+	// and taken back before returning (a failed retake answers false too).
+	enum class CallerLock { kNotHeld, kHeldReleaseWhileWaiting };
 	// Waits for the next message; false on timeout or once the loop is to end.
-	// When `lockHeld`, the caller's lock (all its levels) is released while waiting and
-	// taken back before returning (a failed retake answers false too).
-	bool Next(bigtime_t timeout, bool lockHeld, BMessage** message, int32* handlerToken);
+	bool Next(bigtime_t timeout, CallerLock lock, BMessage** message, int32* handlerToken);
 	int32 CountMessages() const;
 	// True when a queued message has one of `codes` (a thread blocked on the looper's own
 	// thread, a modal alert, looks out for quit requests this way).

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include <Errors.h>
-#include <TypeTable.h>
 
 #include "MessageFormat.h"
+#include "TypeTable.h"
 
 using namespace bekit::message_format;
 

@@ -9,9 +9,9 @@
 
 #include <DataIO.h>
 #include <Errors.h>
-#include <TypeTable.h>
 
 #include "MessageFormat.h"
+#include "TypeTable.h"
 
 // Flattening is a copy of each field's bytes because values are kept as they are
 // flattened; that needs a little-endian host, which every Linux target of this kit is.

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include <EntryRef.h>
-#include <TypeTable.h>
 
 #include "MessageFormat.h"
+#include "TypeTable.h"
 
 using bekit::message_format::DecodeRef;
 

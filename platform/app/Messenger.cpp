@@ -2,13 +2,14 @@
 
 #include <mutex>
 
-#include <Badge.h>
+#include "Badge.h"
 
 #include <Errors.h>
 #include <Handler.h>
 #include <Looper.h>
-#include <LooperPort.h>
 #include <Message.h>
+
+#include "LooperPort.h"
 
 namespace bekit {
 

@@ -1,11 +1,12 @@
 // BQuery::SetTarget: a live query's updates as B_QUERY_UPDATE messages to a messenger. The
 // Storage Kit knows no messengers, so its live mode takes a sink; this is the sink.
 #include <AppDefs.h>
-#include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <Query.h>
 #include <QueryUpdateSink.h>
+
+#include "LooperPort.h"
 
 namespace {
 

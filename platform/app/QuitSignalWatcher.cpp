@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <AppDefs.h>
-#include <LooperPort.h>
 #include <Message.h>
+
+#include "LooperPort.h"
 
 namespace bekit {
 

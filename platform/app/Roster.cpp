@@ -10,11 +10,11 @@
 #include <Entry.h>
 #include <EntryRef.h>
 #include <Message.h>
-#include <PlatformTrace.h>
 
 #include "launch/DesktopCatalog.h"
 #include "launch/LaunchFile.h"
 #include "launch/ProgramLauncher.h"
+#include "PlatformTrace.h"
 #include "registry/AppRegistry.h"
 
 using bekit::DesktopCatalog;
@@ -85,8 +85,12 @@ std::string JsonProgram(const ProgramLauncher::Outcome& outcome)
 	return outcome.program.empty() ? "null" : bekit::JsonString(outcome.program);
 }
 
+// Who got the launch: the running application through its registry socket, or a program
+// started for it.
+enum class LaunchedTo { kRunningApplication, kStartedProgram };
+
 void TraceLaunch(const char* signature, const ProgramLauncher::Outcome& outcome,
-	const std::vector<std::string>& shown, size_t fileCount, bool running, status_t status)
+	const std::vector<std::string>& shown, size_t fileCount, LaunchedTo to, status_t status)
 {
 	if (!bekit::TraceEnabled())
 		return;
@@ -100,7 +104,7 @@ void TraceLaunch(const char* signature, const ProgramLauncher::Outcome& outcome,
 	line += "]";
 	if (outcome.playlist)
 		line += ",\"playlist\":true,\"count\":" + std::to_string(fileCount);
-	if (running)
+	if (to == LaunchedTo::kRunningApplication)
 		line += ",\"running\":true";
 	line += ",\"status\":" + std::to_string(status) + "}";
 	bekit::TraceEvent(line);
@@ -121,7 +125,8 @@ bool HandedToRunning(const char* signature, const BMessage* message,
 	if (team)
 		*team = -1;
 	*status = result;
-	TraceLaunch(signature, ProgramLauncher::Outcome(), files, files.size(), true, result);
+	TraceLaunch(signature, ProgramLauncher::Outcome(), files, files.size(),
+		LaunchedTo::kRunningApplication, result);
 	return true;
 }
 
@@ -151,7 +156,8 @@ status_t LaunchFiles(const char* signature, const BMessage* message,
 	}
 	if (team)
 		*team = status == B_OK ? outcome.firstPid : -1;
-	TraceLaunch(signature, outcome, info ? outcome.handedOver : files, files.size(), false, status);
+	TraceLaunch(signature, outcome, info ? outcome.handedOver : files, files.size(),
+		LaunchedTo::kStartedProgram, status);
 	return status;
 }
 

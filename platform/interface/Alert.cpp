@@ -6,14 +6,13 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
-#include <PlatformTrace.h>
-
-#include <Badge.h>
 
 #include "AlertObserver.h"
 #include "AlertView.h"
+#include "Badge.h"
 #include "DisplayScale.h"
 #include "DisplayServer.h"
+#include "PlatformTrace.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include <Window.h>
 
-#include <Badge.h>
+#include "Badge.h"
 
 #include <cmath>
 

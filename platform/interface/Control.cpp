@@ -5,7 +5,7 @@
 #include <Message.h>
 #include <Window.h>
 
-#include <Badge.h>
+#include "Badge.h"
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)

@@ -1,12 +1,12 @@
 #include "DisplayServer.h"
 
 #include <Application.h>
-#include <Badge.h>
-#include "BeepHandler.h"
 
-#include "Window.h"
 #include "backends/headless/HeadlessDisplay.h"
 #include "backends/sdl/SdlDisplay.h"
+#include "Badge.h"
+#include "BeepHandler.h"
+#include "Window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +61,11 @@ DisplayBackend* OpenBackend()
 	return nullptr;
 }
 
-// A launch handed over by a second start brings the application's first window forward.
+}  // namespace
+
 // This runs on the registry's listener thread: the application looper is never locked here,
 // since its thread may be busy with a long command.
-void ActivateFirstWindow()
+void DisplayServer::ActivateFirstWindow()
 {
 	int32 application = be_app != nullptr ? be_app->bekit_Id() : -1;
 	for (int32 id : BLooper::bekit_Loopers()) {
@@ -81,8 +82,6 @@ void ActivateFirstWindow()
 			return;
 	}
 }
-
-}  // namespace
 
 DisplayServer& DisplayServer::Get()
 {

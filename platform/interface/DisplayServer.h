@@ -65,6 +65,9 @@ public:
 
 private:
 	DisplayServer();
+	// A launch handed over by a second start brings the application's first window forward.
+	static void ActivateFirstWindow();
+
 	// nullptr when no display could be started at all.
 	DisplayBackend* fBackend;
 };

@@ -3,8 +3,7 @@
 #include <MenuItem.h>
 #include <Window.h>
 
-#include <Badge.h>
-
+#include "Badge.h"
 #include "MenuPopup.h"
 #include "MenuShortcuts.h"
 #include "PopupHost.h"

@@ -4,7 +4,7 @@
 #include <MenuItem.h>
 #include <Window.h>
 
-#include <Badge.h>
+#include "Badge.h"
 
 #include <cmath>
 #include <string>

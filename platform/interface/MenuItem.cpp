@@ -5,7 +5,7 @@
 #include <Message.h>
 #include <Window.h>
 
-#include <Badge.h>
+#include "Badge.h"
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
 	:

@@ -1,6 +1,6 @@
 #include "ScrollBar.h"
 
-#include <Badge.h>
+#include "Badge.h"
 
 #include <algorithm>
 #include <cmath>

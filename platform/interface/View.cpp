@@ -4,11 +4,10 @@
 #include <ScrollBar.h>
 #include <Window.h>
 
-#include <Badge.h>
-#include <KitAssert.h>
-
+#include "Badge.h"
 #include "Canvas.h"
 #include "DisplayScale.h"
+#include "KitAssert.h"
 #include "TextRenderer.h"
 
 #include <algorithm>

@@ -8,18 +8,17 @@
 #include <MenuItem.h>
 #include <View.h>
 
-#include <Badge.h>
-#include <PlatformTrace.h>
-
 #include "Accessibility.h"
+#include "Badge.h"
 #include "Canvas.h"
-#include "DisplayScale.h"
 #include "DefaultButton.h"
+#include "DisplayScale.h"
 #include "DisplayServer.h"
 #include "FocusGroup.h"
 #include "KitAssert.h"
 #include "MenuShortcuts.h"
 #include "ModalLoop.h"
+#include "PlatformTrace.h"
 #include "PopupHost.h"
 #include "TextRenderer.h"
 #include "WindowProbe.h"
@@ -97,6 +96,7 @@ BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
 	fAskedHeight(0),
 	fZoomAsks(false)
 {
+	bekit_MarkWindow({});
 	bekit::TextRenderer::Prepare();
 	fCanvas->SetScale(fScale);
 	if (!fFrame.IsValid())

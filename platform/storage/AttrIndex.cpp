@@ -11,17 +11,8 @@
 #include <unistd.h>
 
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexDirectory.h>
-#include <KeeperLauncher.h>
-#include <KillPoint.h>
-#include <KitAssert.h>
-#include <Reindex.h>
-#include <TypeTable.h>
-#include <VolumeTable.h>
 
-#include "IndexLock.h"
-#include "IndexTransaction.h"
+#include "HostPaths.h"
 #include "index/BusyWait.h"
 #include "index/ConnectionCache.h"
 #include "index/DamagedIndex.h"
@@ -31,6 +22,15 @@
 #include "index/RowScans.h"
 #include "index/StampTable.h"
 #include "index/StatementCache.h"
+#include "IndexDirectory.h"
+#include "IndexLock.h"
+#include "IndexTransaction.h"
+#include "KeeperLauncher.h"
+#include "KillPoint.h"
+#include "KitAssert.h"
+#include "Reindex.h"
+#include "TypeTable.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

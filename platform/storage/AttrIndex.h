@@ -99,14 +99,14 @@
 #include <string_view>
 #include <vector>
 
-#include <FileStamp.h>
-#include <KeptAttributes.h>
-#include <OwnedMutex.h>
 #include <SupportDefs.h>
 
+#include "FileStamp.h"
 #include "index/DeferredRows.h"
 #include "index/IndexRow.h"
 #include "index/StoredPaths.h"
+#include "KeptAttributes.h"
+#include "OwnedMutex.h"
 
 struct sqlite3;
 

@@ -5,8 +5,9 @@
 #include <sys/xattr.h>
 
 #include <Errors.h>
-#include <HostPaths.h>
-#include <ReadCache.h>
+
+#include "HostPaths.h"
+#include "ReadCache.h"
 
 namespace bekit {
 

@@ -16,8 +16,9 @@
 
 #include <sys/stat.h>
 
-#include <KeptAttributes.h>
 #include <SupportDefs.h>
+
+#include "KeptAttributes.h"
 
 namespace bekit {
 

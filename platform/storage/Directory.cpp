@@ -11,8 +11,9 @@
 #include <Entry.h>
 #include <Errors.h>
 #include <File.h>
-#include <HostPaths.h>
-#include <VolumeTable.h>
+
+#include "HostPaths.h"
+#include "VolumeTable.h"
 
 BDirectory::BDirectory() : fDir(nullptr) {}
 

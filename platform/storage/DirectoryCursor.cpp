@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <Errors.h>
-#include <HostPaths.h>
+
+#include "HostPaths.h"
 
 namespace bekit {
 

@@ -21,9 +21,10 @@
 #include <string>
 #include <unordered_map>
 
-#include <DirectoryHandle.h>
-#include <ReadCache.h>
 #include <SupportDefs.h>
+
+#include "DirectoryHandle.h"
+#include "ReadCache.h"
 
 namespace bekit {
 

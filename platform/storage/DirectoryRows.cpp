@@ -1,6 +1,6 @@
 #include "DirectoryRows.h"
 
-#include <IndexLock.h>
+#include "IndexLock.h"
 #include "index/StatementCache.h"
 
 #include <functional>

@@ -25,9 +25,10 @@
 #include <utility>
 #include <vector>
 
-#include <AttrIndex.h>
-#include <FileStamp.h>
 #include <SupportDefs.h>
+
+#include "AttrIndex.h"
+#include "FileStamp.h"
 
 namespace bekit {
 

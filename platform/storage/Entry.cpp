@@ -8,11 +8,12 @@
 
 #include <Directory.h>
 #include <Errors.h>
-#include <HostPaths.h>
 #include <OS.h>
-#include <IndexSync.h>
 #include <Path.h>
-#include <ReadCache.h>
+
+#include "HostPaths.h"
+#include "IndexSync.h"
+#include "ReadCache.h"
 
 BEntry::BEntry() : fStatus(B_NO_INIT) {}
 

@@ -8,7 +8,8 @@
 #include <Directory.h>
 #include <Entry.h>
 #include <Errors.h>
-#include <HostPaths.h>
+
+#include "HostPaths.h"
 
 namespace {
 

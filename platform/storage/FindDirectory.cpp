@@ -3,7 +3,8 @@
 #include <Directory.h>
 #include <Errors.h>
 #include <Path.h>
-#include <PathMapping.h>
+
+#include "PathMapping.h"
 
 status_t find_directory(directory_which which, BPath* path, bool create, BVolume* /*volume*/)
 {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include <Errors.h>
-#include <PathMapping.h>
+
+#include "PathMapping.h"
 
 namespace bekit {
 
@@ -147,9 +148,10 @@ status_t ReadRegularFile(const std::string& path, std::string* text)
 
 #include <fcntl.h>
 
-#include <DirectoryHandles.h>
 #include <EntryRef.h>
-#include <VolumeTable.h>
+
+#include "DirectoryHandles.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

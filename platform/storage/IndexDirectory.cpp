@@ -8,7 +8,7 @@
 #include <set>
 #include <unistd.h>
 
-#include <HostPaths.h>
+#include "HostPaths.h"
 
 namespace bekit {
 

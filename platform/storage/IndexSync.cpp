@@ -9,16 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
-#include <AttrStore.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexLock.h>
-#include <IndexTransaction.h>
-#include <KillPoint.h>
-#include <Reindex.h>
-#include <VolumePresence.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "AttrStore.h"
+#include "HostPaths.h"
+#include "IndexLock.h"
+#include "IndexTransaction.h"
+#include "KillPoint.h"
+#include "Reindex.h"
+#include "VolumePresence.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

@@ -13,16 +13,17 @@
 #include <unistd.h>
 #include <unordered_map>
 
-#include <AttrIndex.h>
-#include <AttrStore.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexLock.h>
+
+#include "AttrIndex.h"
+#include "AttrStore.h"
+#include "HostPaths.h"
+#include "IndexLock.h"
 #include "index/StatementCache.h"
-#include <IndexTransaction.h>
-#include <IndexVoucher.h>
-#include <ValueCountCache.h>
-#include <VolumeTable.h>
+#include "IndexTransaction.h"
+#include "IndexVoucher.h"
+#include "ValueCountCache.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

@@ -13,12 +13,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
-#include <KeeperLauncher.h>
 #include <OS.h>
-#include <PathMapping.h>
-#include <PollTimeout.h>
-#include <VolumeTable.h>
+
+#include "HostPaths.h"
+#include "KeeperLauncher.h"
+#include "PathMapping.h"
+#include "PollTimeout.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

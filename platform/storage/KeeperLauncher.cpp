@@ -13,9 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
-#include <RuntimeDirectory.h>
 #include <SupportDefs.h>
+
+#include "HostPaths.h"
+#include "RuntimeDirectory.h"
 
 extern char** environ;
 

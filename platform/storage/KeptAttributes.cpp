@@ -15,14 +15,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <VolumeTable.h>
 
+#include "AttrIndex.h"
+#include "HostPaths.h"
 #include "index/BusyWait.h"
 #include "index/StatementCache.h"
 #include "index/StoredPaths.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

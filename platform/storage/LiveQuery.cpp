@@ -10,12 +10,13 @@
 
 #include <EntryRef.h>
 #include <Errors.h>
-#include <HostPaths.h>
 #include <NodeMonitor.h>
 #include <OS.h>
-#include <PollTimeout.h>
 #include <Query.h>
 #include <Volume.h>
+
+#include "HostPaths.h"
+#include "PollTimeout.h"
 
 namespace bekit {
 

@@ -34,7 +34,8 @@
 #include <Query.h>
 #include <QueryUpdateSink.h>
 #include <SupportDefs.h>
-#include <VolumeTable.h>
+
+#include "VolumeTable.h"
 
 namespace bekit {
 

@@ -7,15 +7,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <AttrStore.h>
 #include <Directory.h>
-#include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexSync.h>
-#include <ReadCache.h>
 #include <String.h>
+
+#include "AttrStore.h"
+#include "DirectoryHandles.h"
+#include "HostPaths.h"
+#include "IndexSync.h"
+#include "ReadCache.h"
 
 BNode::BNode()
 	: fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fDeferred(false), fHitUnused(false),

@@ -6,7 +6,8 @@
 #include <Entry.h>
 #include <EntryRef.h>
 #include <Errors.h>
-#include <HostPaths.h>
+
+#include "HostPaths.h"
 
 BPath::BPath() : fStatus(B_NO_INIT) {}
 

@@ -5,7 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
+#include "HostPaths.h"
 
 namespace bekit {
 

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <TypeTable.h>
+
+#include "AttrIndex.h"
+#include "TypeTable.h"
 
 namespace bekit {
 

@@ -10,22 +10,23 @@
 #include <unordered_map>
 #include <vector>
 
-#include <AttrIndex.h>
-#include <AttrStore.h>
-#include <VolumePresence.h>
-#include <DirectoryHandles.h>
 #include <Entry.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexLock.h>
-#include <LiveQuery.h>
 #include <OS.h>
-#include <IndexVoucher.h>
-#include <PathSet.h>
-#include <Predicate.h>
-#include <ReadCache.h>
 #include <Volume.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "AttrStore.h"
+#include "VolumePresence.h"
+#include "DirectoryHandles.h"
+#include "HostPaths.h"
+#include "IndexLock.h"
+#include "LiveQuery.h"
+#include "IndexVoucher.h"
+#include "PathSet.h"
+#include "Predicate.h"
+#include "ReadCache.h"
+#include "VolumeTable.h"
 
 namespace {
 

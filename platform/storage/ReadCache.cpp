@@ -5,7 +5,8 @@
 
 #include <EntryRef.h>
 #include <OS.h>
-#include <VolumeTable.h>
+
+#include "VolumeTable.h"
 
 namespace bekit {
 

@@ -5,8 +5,9 @@
 #include <sys/stat.h>
 
 #include <Errors.h>
-#include <HostPaths.h>
-#include <ReindexWalker.h>
+
+#include "HostPaths.h"
+#include "ReindexWalker.h"
 
 namespace bekit {
 

@@ -11,15 +11,16 @@
 #include <thread>
 #include <unistd.h>
 
-#include <AttrStore.h>
-#include <DirectoryCursor.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexLock.h>
-#include <KillPoint.h>
-#include <KitAssert.h>
 #include <OS.h>
-#include <VolumePresence.h>
+
+#include "AttrStore.h"
+#include "DirectoryCursor.h"
+#include "HostPaths.h"
+#include "IndexLock.h"
+#include "KillPoint.h"
+#include "KitAssert.h"
+#include "VolumePresence.h"
 
 namespace bekit {
 

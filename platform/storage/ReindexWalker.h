@@ -16,12 +16,13 @@
 #include <set>
 #include <vector>
 
-#include <AttrIndex.h>
-#include <DirectoryRows.h>
-#include <Reindex.h>
-#include <SharedTransaction.h>
 #include <SupportDefs.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "DirectoryRows.h"
+#include "Reindex.h"
+#include "SharedTransaction.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

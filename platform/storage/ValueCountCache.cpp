@@ -2,8 +2,7 @@
 
 #include <sqlite3.h>
 #include "index/StatementCache.h"
-
-#include <IndexTransaction.h>
+#include "IndexTransaction.h"
 
 namespace bekit {
 

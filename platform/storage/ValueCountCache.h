@@ -33,9 +33,10 @@
 #include <string>
 #include <vector>
 
-#include <AttrIndex.h>
-#include <IndexValues.h>
 #include <SupportDefs.h>
+
+#include "AttrIndex.h"
+#include "IndexValues.h"
 
 namespace bekit {
 

@@ -6,12 +6,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
 #include <Directory.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <VolumePresence.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "VolumePresence.h"
+#include "VolumeTable.h"
 
 BVolume::BVolume() : fDevice(dev_t(-1)), fStatus(B_NO_INIT) {}
 

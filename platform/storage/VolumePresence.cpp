@@ -13,10 +13,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

@@ -2,7 +2,8 @@
 
 #include <Errors.h>
 #include <Volume.h>
-#include <VolumeTable.h>
+
+#include "VolumeTable.h"
 
 BVolumeRoster::BVolumeRoster() : fPosition(0) {}
 

@@ -12,12 +12,13 @@
 #include <unistd.h>
 
 #include <Errors.h>
-#include <HostPaths.h>
-#include <PathMapping.h>
-#include <ReadCache.h>
-#include <VolumePresence.h>
 #include <poll.h>
 #include <fcntl.h>
+
+#include "HostPaths.h"
+#include "PathMapping.h"
+#include "ReadCache.h"
+#include "VolumePresence.h"
 
 namespace bekit {
 

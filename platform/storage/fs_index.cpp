@@ -8,11 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexValues.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "IndexValues.h"
+#include "VolumeTable.h"
 
 struct fs_index_dir {
 	std::vector<bekit::IndexDescription> indexes;

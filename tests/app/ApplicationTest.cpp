@@ -7,6 +7,8 @@
 
 #include <TempHome.h>
 
+#include "LooperInspector.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,9 +50,11 @@ public:
 // Stands in for a window: the application asks it to quit with itself.
 class FakeWindow : public BLooper {
 public:
-	FakeWindow(bool agree, std::atomic<bool>* deleted) : fAgree(agree), fDeleted(deleted) {}
+	FakeWindow(bool agree, std::atomic<bool>* deleted) : fAgree(agree), fDeleted(deleted)
+	{
+		bekit::LooperInspector::MarkWindow(this);
+	}
 	~FakeWindow() override { *fDeleted = true; }
-	bool bekit_IsWindow() const override { return true; }
 	bool QuitRequested() override
 	{
 		asked++;

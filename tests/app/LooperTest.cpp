@@ -1,10 +1,11 @@
 #include <AppDefs.h>
 #include <Errors.h>
 #include <Looper.h>
-#include <LooperInspector.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
+
+#include "LooperInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -294,17 +295,17 @@ TEST(LooperTest, LooperTableEnumeratesAndLocksOnlyLiveLoopers)
 	a->Run();
 	int32 aId = a->bekit_Id();
 	int32 bId = b->bekit_Id();
-	std::vector<int32> ids = BLooper::bekit_Loopers();
+	std::vector<int32> ids = bekit::LooperInspector::Loopers();
 	EXPECT_NE(std::find(ids.begin(), ids.end(), aId), ids.end());
 	EXPECT_NE(std::find(ids.begin(), ids.end(), bId), ids.end());
-	BLooper* locked = BLooper::bekit_LockLooper(aId);
+	BLooper* locked = bekit::LooperInspector::LockLooper(aId);
 	ASSERT_EQ(locked, a);
 	locked->Quit();
 	// A looper that never ran is deleted at once by Quit.
 	ASSERT_TRUE(b->Lock());
 	b->Quit();
-	EXPECT_EQ(BLooper::bekit_LockLooper(aId), nullptr);
-	EXPECT_EQ(BLooper::bekit_LockLooper(bId), nullptr);
-	ids = BLooper::bekit_Loopers();
+	EXPECT_EQ(bekit::LooperInspector::LockLooper(aId), nullptr);
+	EXPECT_EQ(bekit::LooperInspector::LockLooper(bId), nullptr);
+	ids = bekit::LooperInspector::Loopers();
 	EXPECT_EQ(std::find(ids.begin(), ids.end(), aId), ids.end());
 }

@@ -17,7 +17,8 @@
 
 #include <ProcessRunner.h>
 #include <TempHome.h>
-#include <VolumeTable.h>
+
+#include "VolumeTable.h"
 
 extern char** environ;
 

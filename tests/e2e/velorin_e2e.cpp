@@ -13,7 +13,8 @@
 #include <File.h>
 #include <Message.h>
 #include <OS.h>
-#include <PngWriter.h>
+
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -3,7 +3,8 @@
 // string, and have every attribute as a number. With every attribute present as a string,
 // "!(P)" must match exactly where P does not: the negation is pushed down to the
 // comparisons, and a fault there would silently change which files a query finds.
-#include <Predicate.h>
+#include "Predicate.h"
+
 #include <SupportDefs.h>
 
 #include <cstdint>

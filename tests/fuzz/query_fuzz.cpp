@@ -10,11 +10,12 @@
 #include <Errors.h>
 #include <Node.h>
 #include <Path.h>
-#include <Predicate.h>
 #include <Query.h>
 #include <Volume.h>
 #include <fs_index.h>
 #include <fs_info.h>
+
+#include "Predicate.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,8 +2,9 @@
 // real socket into the frame reader, then the message is unflattened and offered for
 // delivery (with no application registered, so nothing is posted).
 #include <Message.h>
-#include <registry/AppRegistry.h>
-#include <registry/RegistryFrame.h>
+
+#include "registry/AppRegistry.h"
+#include "registry/RegistryFrame.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,8 @@
 // the search for the resource section in an ELF image.
 #include <AppFileInfo.h>
 #include <Message.h>
-#include <ResourceArchive.h>
+
+#include "ResourceArchive.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include <VolumeTable.h>
-
 #include "ProcessRunner.h"
 #include "TempHome.h"
+#include "VolumeTable.h"
 
 namespace {
 

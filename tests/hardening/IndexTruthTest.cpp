@@ -24,13 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include <KeeperLauncher.h>
-#include <VolumeTable.h>
-
 #include "AudioFixtures.h"
+#include "KeeperLauncher.h"
 #include "ProcessRunner.h"
 #include "SmallDisk.h"
 #include "TempHome.h"
+#include "VolumeTable.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 
 #include <AppDefs.h>
 #include <File.h>
-#include <LooperInspector.h>
-#include <LooperPort.h>
 #include <Message.h>
 #include <UiTest.h>
 
 #include "ClosingWindowApp.h"
 #include "ConsoleCapture.h"
+#include "LooperInspector.h"
+#include "LooperPort.h"
 #include "RunningVelorin.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include <Message.h>
-#include <registry/RegistryDirectory.h>
-#include <registry/RegistryFrame.h>
 
 #include "Library.h"
+#include "registry/RegistryDirectory.h"
+#include "registry/RegistryFrame.h"
 #include "TempHome.h"
 #include "VelorinProcess.h"
 

@@ -5,7 +5,9 @@
 #include <Application.h>
 #include <Looper.h>
 #include <Message.h>
-#include <registry/AppRegistry.h>
+
+#include "LooperInspector.h"
+#include "registry/AppRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +31,10 @@ void Report(const std::string& line)
 
 class ProbeWindow : public BLooper {
 public:
-	explicit ProbeWindow(int index) : BLooper("probe window"), fIndex(index) {}
-	bool bekit_IsWindow() const override { return true; }
+	explicit ProbeWindow(int index) : BLooper("probe window"), fIndex(index)
+	{
+		bekit::LooperInspector::MarkWindow(this);
+	}
 	void MessageReceived(BMessage* message) override
 	{
 		Report("window " + std::to_string(fIndex) + ": " + Code(message->what));

@@ -1,7 +1,8 @@
 // `cmake --install` of the build tree into a temporary prefix: the programs, their desktop
 // entries, the saved-query type and Velorin's icons, and the identity surviving a stripped
 // install.
-#include <ResourceArchive.h>
+#include "ResourceArchive.h"
+
 #include <TempHome.h>
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 #include <Message.h>
 #include <Messenger.h>
 #include <TempHome.h>
-#include <registry/AppRegistry.h>
-#include <registry/RegistryDirectory.h>
-#include <registry/RegistryFrame.h>
+
+#include "registry/AppRegistry.h"
+#include "registry/RegistryDirectory.h"
+#include "registry/RegistryFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(RegistryDirectory, CreatedPrivateAndRefusedWhenOthersMayEnter)
 	{
 		RegistryDirectory directory;
 		std::string error;
-		ASSERT_EQ(directory.Open(true, &error), B_OK) << error;
+		ASSERT_EQ(directory.Open(RegistryDirectory::Missing::kCreate, &error), B_OK) << error;
 		EXPECT_EQ(directory.Path(), path);
 	}
 	struct stat st;
@@ -153,7 +154,7 @@ TEST(RegistryDirectory, CreatedPrivateAndRefusedWhenOthersMayEnter)
 		chmod(path.c_str(), mode);
 		RegistryDirectory directory;
 		std::string error;
-		EXPECT_EQ(directory.Open(true, &error), B_PERMISSION_DENIED) << mode;
+		EXPECT_EQ(directory.Open(RegistryDirectory::Missing::kCreate, &error), B_PERMISSION_DENIED) << mode;
 		EXPECT_NE(error.find("is open to others"), std::string::npos) << error;
 		EXPECT_NE(error.find(path), std::string::npos) << error;
 	}
@@ -165,7 +166,7 @@ TEST(RegistryDirectory, CreatedPrivateAndRefusedWhenOthersMayEnter)
 	ASSERT_EQ(symlink(elsewhere.c_str(), path.c_str()), 0);
 	RegistryDirectory linked;
 	std::string error;
-	EXPECT_EQ(linked.Open(true, &error), B_PERMISSION_DENIED);
+	EXPECT_EQ(linked.Open(RegistryDirectory::Missing::kCreate, &error), B_PERMISSION_DENIED);
 
 	// Ownership comes from the directory's status: someone else's is refused.
 	ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);

@@ -1,8 +1,9 @@
 // The resource archive format, its reader inside ELF executables, and BAppFileInfo's checks.
 #include <AppFileInfo.h>
-#include <ResourceArchive.h>
 #include <Resources.h>
 #include <TempHome.h>
+
+#include "ResourceArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
 // The resource compiler on real definition files, Velorin's own resources, and the dumper.
 #include <AppFileInfo.h>
-#include <IconColorMap.h>
 #include <Message.h>
-#include <ResourceArchive.h>
 #include <TempHome.h>
+
+#include "IconColorMap.h"
+#include "ResourceArchive.h"
 
 #include <gtest/gtest.h>
 

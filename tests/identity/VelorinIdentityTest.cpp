@@ -4,7 +4,8 @@
 #include <AppDefs.h>
 #include <Message.h>
 #include <TempHome.h>
-#include <registry/AppRegistry.h>
+
+#include "registry/AppRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include <KeeperLauncher.h>
-#include <PathMapping.h>
+#include "KeeperLauncher.h"
+#include "PathMapping.h"
 
 extern char** environ;
 

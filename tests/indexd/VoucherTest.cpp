@@ -11,10 +11,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include <IndexVoucher.h>
-#include <VolumeTable.h>
-
+#include "IndexVoucher.h"
 #include "KeeperHarness.h"
+#include "VolumeTable.h"
 
 namespace {
 

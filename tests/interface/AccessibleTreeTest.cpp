@@ -12,7 +12,8 @@
 #include <ScrollView.h>
 
 #include <AccessibleNode.h>
-#include <AccessibleTree.h>
+
+#include "AccessibleTree.h"
 
 #include <UiTest.h>
 

@@ -4,11 +4,13 @@
 
 #include <Alert.h>
 #include <AlertTracker.h>
-#include <AlertView.h>
 #include <Button.h>
-#include <DisplayServer.h>
-#include <KitInspector.h>
 #include <Looper.h>
+
+#include "AlertView.h"
+#include "DisplayServer.h"
+#include "KitInspector.h"
+#include "LooperInspector.h"
 
 #include <UiTest.h>
 
@@ -29,7 +31,7 @@ BWindow* OpenAlert()
 	int32 id = bekit::uitest::AlertTracker::WaitForOpen(kDefaultTimeout);
 	if (id < 0)
 		return nullptr;
-	BLooper* looper = BLooper::bekit_LockLooper(id);
+	BLooper* looper = bekit::LooperInspector::LockLooper(id);
 	if (looper == nullptr)
 		return nullptr;
 	looper->Unlock();

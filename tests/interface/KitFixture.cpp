@@ -1,8 +1,9 @@
 #include "KitFixture.h"
 
-#include <DisplayServer.h>
-#include <KitInspector.h>
 #include <UiTest.h>
+
+#include "DisplayServer.h"
+#include "KitInspector.h"
 
 std::atomic<int> RecordingWindow::sDeleted{0};
 

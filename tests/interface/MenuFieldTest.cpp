@@ -6,9 +6,10 @@
 #include <MenuItem.h>
 
 #include <AppDefs.h>
-#include <KitInspector.h>
-#include <MenuShortcuts.h>
 #include <UiTest.h>
+
+#include "KitInspector.h"
+#include "MenuShortcuts.h"
 
 #include <string>
 

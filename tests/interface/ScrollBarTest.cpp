@@ -5,7 +5,7 @@
 #include <ScrollBar.h>
 #include <ScrollView.h>
 
-#include <KitInspector.h>
+#include "KitInspector.h"
 
 #include <UiTest.h>
 

@@ -9,9 +9,10 @@
 #include <ScrollView.h>
 #include <StringItem.h>
 
-#include <DisplayScale.h>
-#include <TextRenderer.h>
 #include <UiTest.h>
+
+#include "DisplayScale.h"
+#include "TextRenderer.h"
 
 #include <algorithm>
 #include <string>

@@ -8,8 +8,9 @@
 #include <View.h>
 #include <Window.h>
 
-#include <KitAssert.h>
 #include <UiTest.h>
+
+#include "KitAssert.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 #include <InterfaceDefs.h>
 #include <View.h>
 
-#include <KitInspector.h>
+#include "KitInspector.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,13 @@
 #include <View.h>
 #include <Window.h>
 
-#include <DisplayServer.h>
-#include <KitInspector.h>
+#include "LooperInspector.h"
+
 #include <TestInput.h>
 #include <UiTest.h>
+
+#include "DisplayServer.h"
+#include "KitInspector.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -43,7 +46,7 @@ TEST_F(WindowTest, QuitFromAnotherThreadWithTheLockHeldDeletesTheWindow)
 	ASSERT_TRUE(window->Lock());
 	window->Quit();
 	EXPECT_EQ(RecordingWindow::sDeleted.load(), before + 1);
-	EXPECT_EQ(BLooper::bekit_LockLooper(id), nullptr);
+	EXPECT_EQ(bekit::LooperInspector::LockLooper(id), nullptr);
 }
 
 TEST_F(WindowTest, FrameResizedFollowsResizeToOnTheWindowThreadAndLimitsClamp)

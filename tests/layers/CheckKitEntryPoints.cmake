@@ -2,8 +2,8 @@
 #
 # The kits' public headers offer programs no kit-internal member: such members take a
 # bekit::Badge<Caller> or are private with a named friend. A bekit_ name left public in a
-# public header is callable by anyone, so each one must be listed here with the reason it
-# may stay. Names in a private section (after "private:", or at the top of a class) are
+# public header is callable by anyone, and so is a function declared at the scope of
+# namespace bekit there, so each one must be listed here with the reason it may stay. Names in a private section (after "private:", or at the top of a class) are
 # reachable by the named friends only and need no entry. It also holds the prefix to one
 # casing (below).
 cmake_policy(SET CMP0057 NEW)
@@ -13,9 +13,10 @@ set(allowed
   bekit_fourcc bekit_status_from_errno bekit_status_description
   # Read-only: host paths, a volume's root and whether it is offline, why a node's
   # attributes are kept in the index, a query's last match, a messenger's parts, a
-  # handler's token, message equality, the signature rule.
+  # handler's token, whether a looper is a window (only BWindow's constructor says so),
+  # message equality, the signature rule.
   bekit_Path bekit_Root bekit_IsOffline bekit_KeptReason bekit_LastPath
-  bekit_directory_path bekit_LooperId
+  bekit_directory_path bekit_LooperId bekit_IsWindow
   bekit_HandlerToken bekit_Signature bekit_RemoteTarget bekit_Token bekit_Id bekit_Equals
   bekit_IsValidSignature
   # An executable's icon in RGBA: as read-only as GetIcon, which it converts; the desktop
@@ -26,16 +27,15 @@ set(allowed
   bekit_set_directory_path
   # A messenger to window `target` of a running application: what hey sends with.
   bekit_Remote
-  # The app kit's looper hook, overridden by BWindow; the app kit owns the name.
-  bekit_IsWindow
   # A full redraw now: as safe for a program as UpdateIfNeeded; the benchmarks time it.
   bekit_RedrawAll
   # Device pixels per logical pixel: a read-only fact about the window, as harmless as Frame().
   bekit_Scale
-  # Still open to programs: the looper table (locking a looper by id is safe against its
-  # deletion, as a messenger's LockTarget is) and a handler by token. Their callers are free
-  # functions in the display server, the registry and test support.
-  bekit_Loopers bekit_LockLooper bekit_HandlerForToken)
+  # Functions of namespace bekit. What a program asks before it opens a window.
+  DisplayAvailable
+  # The desktop backend installs the display's bell here; a program that sets its own
+  # handler only changes how its own beep sounds (the trace still records it).
+  SetBeepHandler)
 file(GLOB headers ${SOURCE_DIR}/platform/*/include/*.h)
 list(LENGTH headers header_count)
 if(header_count LESS 40)
@@ -48,7 +48,24 @@ foreach(header ${headers})
   # of a class at the start of a line returns to namespace scope.
   set(access public)
   set(in_class FALSE)
+  set(in_bekit FALSE)
   foreach(line IN LISTS lines)
+    if(line MATCHES "^namespace bekit {")
+      set(in_bekit TRUE)
+      continue()
+    elseif(line MATCHES "^}([^;]|$)")
+      set(in_bekit FALSE)
+    endif()
+    # A function at the scope of namespace bekit: a declaration starting at the line's
+    # start, its name before the parenthesis.
+    if(in_bekit AND NOT in_class AND NOT line MATCHES "bekit::Badge<|Badge<"
+        AND line MATCHES "^[A-Za-z_][A-Za-z0-9_:<>*& ]* [*&]?([A-Za-z_][A-Za-z0-9_]*)\\(")
+      if(NOT CMAKE_MATCH_1 IN_LIST allowed)
+        get_filename_component(file ${header} NAME)
+        string(STRIP "${line}" shown)
+        string(APPEND failures "  ${file}: ${shown}\n")
+      endif()
+    endif()
     if(line MATCHES "^(class|struct) [A-Za-z_0-9]+[^;]*$")
       if(CMAKE_MATCH_1 STREQUAL "class")
         set(access private)

@@ -10,7 +10,8 @@
 #     kits below that) where bekit_kit_tool names the tool and the reason;
 #   - the program (app/): public headers only.
 # It also fails on a quoted include that climbs out of its folder into a kit ("../"), which
-# include paths cannot see.
+# include paths cannot see, and on a kit's private header included like a public one (<…>)
+# anywhere in the tree.
 cmake_policy(SET CMP0057 NEW)
 set(kits support geometry storage app interface)
 
@@ -111,6 +112,30 @@ foreach(source ${sources})
     file(RELATIVE_PATH rel ${SOURCE_DIR} ${source})
     string(STRIP "${line}" shown)
     string(APPEND failures "  ${rel}: ${shown}\n")
+  endforeach()
+endforeach()
+
+# One spelling tells a kit's inside from its API: a kit's private header is included in
+# quotes, so that <…> names only the public headers a user's program may include too.
+file(GLOB_RECURSE private_headers ${SOURCE_DIR}/platform/*.h)
+list(FILTER private_headers EXCLUDE REGEX "/include/[^/]+\\.h$")
+set(private_names "")
+foreach(header ${private_headers})
+  get_filename_component(name ${header} NAME)
+  list(APPEND private_names ${name})
+endforeach()
+file(GLOB_RECURSE with_tests ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp
+  ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+foreach(source ${sources} ${with_tests})
+  file(STRINGS ${source} angled REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+  foreach(line ${angled})
+    string(REGEX MATCH "<([^>]+)>" matched "${line}")
+    get_filename_component(name "${CMAKE_MATCH_1}" NAME)
+    if(name IN_LIST private_names)
+      file(RELATIVE_PATH rel ${SOURCE_DIR} ${source})
+      string(STRIP "${line}" shown)
+      string(APPEND failures "  ${rel}: ${shown} (a kit's private header: include it in quotes)\n")
+    endif()
   endforeach()
 endforeach()
 

@@ -4,10 +4,11 @@
 # output, to compile small probes:
 #   - every public header of every kit, alone: it must compile (a public header stands on
 #     public headers only);
-#   - an include of each kit's private headers: it must fail with "No such file", and for that
-#     reason only;
+#   - an include of a private header of every folder that holds them, by name and by its path
+#     in the kit: it must fail with "No such file", and for that reason only;
 #   - a call of a kit-internal entry point, and an override of one: they must fail, as the
 #     badge they take is an incomplete type outside the kit.
+cmake_policy(SET CMP0057 NEW)
 file(READ ${COMPILE_COMMANDS} commands)
 string(JSON count LENGTH "${commands}")
 math(EXPR last "${count} - 1")
@@ -64,23 +65,44 @@ foreach(header ${public_headers})
   endif()
 endforeach()
 
-# One private header of each kit, and the ones most tempting to reach for.
-foreach(name PlatformTrace.h KillPoint.h AttrIndex.h ReadCache.h VolumeTable.h
-    LooperPort.h ResourceArchive.h registry/AppRegistry.h DisplayServer.h TextRenderer.h
-    Badge.h KitInspector.h)
-  # A header that no longer exists would pass for nothing.
-  file(GLOB_RECURSE present "${SOURCE_DIR}/platform/*/${name}")
-  if(NOT present)
-    string(APPEND failures "the private header ${name} named here is gone from platform/\n")
+# Every folder of private headers, by rule: the first header of each, spelled by its name and
+# by its path inside the kit, in angle brackets and in quotes. Include paths are per folder,
+# so one header that does not resolve stands for its folder.
+file(GLOB_RECURSE private_headers ${SOURCE_DIR}/platform/*.h)
+list(FILTER private_headers EXCLUDE REGEX "/include/[^/]+\\.h$")
+list(SORT private_headers)
+set(folders_seen "")
+set(private_probes 0)
+foreach(header ${private_headers})
+  get_filename_component(folder ${header} DIRECTORY)
+  if(folder IN_LIST folders_seen)
+    continue()
   endif()
-  string(MAKE_C_IDENTIFIER "private_${name}" probe)
-  compile_probe(${probe} "#include <${name}>\n" result out)
-  if(result EQUAL 0)
-    string(APPEND failures "app/ can include the private header ${name}\n")
-  elseif(NOT out MATCHES "${name}: No such file")
-    string(APPEND failures "including ${name} from app/ failed for another reason:\n${out}\n")
+  list(APPEND folders_seen ${folder})
+  file(RELATIVE_PATH in_platform ${SOURCE_DIR}/platform ${header})
+  # The path inside the kit: drop the kit's own folder.
+  string(REGEX REPLACE "^[^/]+/" "" in_kit "${in_platform}")
+  get_filename_component(name ${header} NAME)
+  set(spellings "<${name}>" "\"${name}\"")
+  if(NOT in_kit STREQUAL name)
+    list(APPEND spellings "<${in_kit}>" "\"${in_kit}\"")
   endif()
+  foreach(spelling ${spellings})
+    string(MAKE_C_IDENTIFIER "private_${in_platform}_${spelling}" probe)
+    compile_probe(${probe} "#include ${spelling}\n" result out)
+    math(EXPR private_probes "${private_probes} + 1")
+    string(REGEX REPLACE "^[<\"]|[>\"]$" "" spelled "${spelling}")
+    if(result EQUAL 0)
+      string(APPEND failures "app/ can include the private header ${in_platform} as ${spelling}\n")
+    elseif(NOT out MATCHES "${spelled}: No such file")
+      string(APPEND failures "including ${spelling} from app/ failed for another reason:\n${out}\n")
+    endif()
+  endforeach()
 endforeach()
+list(LENGTH folders_seen folder_count)
+if(folder_count LESS 8)
+  message(FATAL_ERROR "only ${folder_count} folders of private headers found under platform/")
+endif()
 
 # A kit-internal entry point seen in a public header cannot be used from app/: its badge is
 # an incomplete type there, so neither a call nor an override compiles, and for that reason.
@@ -108,17 +130,47 @@ expect_unreachable(entry_call_app [=[
 void Probe() { bekit::SetRemoteMessengerHooks({}, {}); }
 ]=])
 # Private with a named friend: a program's call fails on access.
-compile_probe(entry_private [=[
+function(expect_private name text)
+  compile_probe(${name} "${text}" result out)
+  if(result EQUAL 0)
+    set(failures "${failures}app/ can reach a kit-internal entry point (${name})\n" PARENT_SCOPE)
+  elseif(NOT out MATCHES "private")
+    set(failures "${failures}the probe ${name} failed for another reason:\n${out}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+expect_private(entry_private [=[
 #include <Query.h>
 void Probe(BQuery* query) { query->bekit_SetUpdateSink(nullptr); }
+]=])
+expect_private(entry_looper_table [=[
+#include <Looper.h>
+BLooper* Probe(int32 id) { return BLooper::bekit_LockLooper(id); }
+]=])
+expect_private(entry_looper_ids [=[
+#include <Looper.h>
+#include <vector>
+std::vector<int32> Probe() { return BLooper::bekit_Loopers(); }
+]=])
+expect_private(entry_handler_token [=[
+#include <Handler.h>
+BHandler* Probe(int32 token) { return BHandler::bekit_HandlerForToken(token); }
+]=])
+
+# Whether a looper is a window is a fact the kits cast on, not a hook: a program's looper
+# cannot claim it by overriding.
+compile_probe(entry_window_claim [=[
+#include <Looper.h>
+struct Probe : BLooper {
+  bool bekit_IsWindow() const override { return true; }
+};
 ]=] result out)
 if(result EQUAL 0)
-  string(APPEND failures "app/ can reach a kit-internal entry point (entry_private)\n")
-elseif(NOT out MATCHES "private")
-  string(APPEND failures "the probe entry_private failed for another reason:\n${out}\n")
+  string(APPEND failures "app/ can make a looper claim to be a window (entry_window_claim)\n")
+elseif(NOT out MATCHES "override")
+  string(APPEND failures "the probe entry_window_claim failed for another reason:\n${out}\n")
 endif()
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "${public_count} public headers stand alone; private headers and kit-internal entry points unreachable from app/")
+message(STATUS "${public_count} public headers stand alone; ${folder_count} folders of private headers (${private_probes} spellings) and kit-internal entry points unreachable from app/")

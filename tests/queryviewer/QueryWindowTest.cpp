@@ -18,8 +18,8 @@
 #include <thread>
 
 #include <AccessibleNode.h>
-#include <AccessibleTree.h>
 
+#include "AccessibleTree.h"
 #include "ColumnHeader.h"
 #include "MatchRow.h"
 #include "QueryLibrary.h"

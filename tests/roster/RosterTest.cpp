@@ -7,7 +7,8 @@
 #include <Application.h>
 #include <Errors.h>
 #include <Message.h>
-#include <PlatformTrace.h>
+
+#include "PlatformTrace.h"
 
 #include <algorithm>
 #include <chrono>

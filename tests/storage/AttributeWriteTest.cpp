@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <AttrIndex.h>
 #include <Errors.h>
 #include <Node.h>
-#include <SharedTransaction.h>
-#include <VolumeTable.h>
 #include <fs_index.h>
 
+#include "AttrIndex.h"
+#include "SharedTransaction.h"
 #include "StorageFixture.h"
+#include "VolumeTable.h"
 
 namespace {
 

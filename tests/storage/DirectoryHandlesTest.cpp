@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <DirectoryHandles.h>
 #include <EntryRef.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <PathSet.h>
-#include <ReadCache.h>
 #include <TempHome.h>
+
+#include "DirectoryHandles.h"
+#include "HostPaths.h"
+#include "PathSet.h"
+#include "ReadCache.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <IndexTransaction.h>
 #include <Node.h>
-#include <SharedTransaction.h>
-#include <VolumeTable.h>
 #include <fs_index.h>
 
+#include "AttrIndex.h"
+#include "IndexTransaction.h"
+#include "SharedTransaction.h"
 #include "StorageFixture.h"
+#include "VolumeTable.h"
 
 namespace {
 

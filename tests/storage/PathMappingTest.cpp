@@ -8,8 +8,9 @@
 #include <File.h>
 #include <FindDirectory.h>
 #include <Path.h>
-#include <PathMapping.h>
 #include <TempHome.h>
+
+#include "PathMapping.h"
 
 TEST(PathMapping, MapsTheWellKnownTreesAndLeavesOtherPathsAlone)
 {

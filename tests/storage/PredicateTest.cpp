@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <Errors.h>
-#include <Predicate.h>
+
+#include "Predicate.h"
 
 namespace {
 

@@ -19,16 +19,16 @@
 #include <Errors.h>
 #include <File.h>
 #include <Node.h>
-#include <FileStamp.h>
 #include <Query.h>
-#include <Reindex.h>
 #include <Volume.h>
-#include <VolumeTable.h>
 #include <VolumeRoster.h>
 #include <fs_index.h>
 
+#include "FileStamp.h"
+#include "Reindex.h"
 #include "StorageFixture.h"
 #include "UnprivilegedBody.h"
+#include "VolumeTable.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <DirectoryHandles.h>
-#include <ReadCache.h>
 #include <Entry.h>
 #include <Errors.h>
 #include <File.h>
@@ -22,6 +20,8 @@
 #include <Volume.h>
 #include <fs_index.h>
 
+#include "DirectoryHandles.h"
+#include "ReadCache.h"
 #include "StorageFixture.h"
 
 namespace {

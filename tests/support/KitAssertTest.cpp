@@ -1,7 +1,7 @@
 // The kit's assertion macro: a broken invariant ends the process, saying where and what.
 // Turned on here whatever the build, so that the release test build checks it too.
 #define BEKIT_ASSERTIONS 1
-#include <KitAssert.h>
+#include "KitAssert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include <Errors.h>
-#include <PngWriter.h>
+
+#include "PngWriter.h"
 
 #include <gtest/gtest.h>
 

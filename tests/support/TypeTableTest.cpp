@@ -1,4 +1,4 @@
-#include <TypeTable.h>
+#include "TypeTable.h"
 
 #include <gtest/gtest.h>
 

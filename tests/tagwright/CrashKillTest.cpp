@@ -28,12 +28,12 @@
 #include <vector>
 
 #include <Entry.h>
-#include <FileStamp.h>
 #include <SupportDefs.h>
-#include <VolumeTable.h>
 
 #include "AudioFixtures.h"
+#include "FileStamp.h"
 #include "TempHome.h"
+#include "VolumeTable.h"
 
 extern char** environ;
 

@@ -41,10 +41,10 @@
 #include <vector>
 
 #include <SupportDefs.h>
-#include <VolumeTable.h>
 
 #include "AudioFixtures.h"
 #include "TempHome.h"
+#include "VolumeTable.h"
 
 extern char** environ;
 

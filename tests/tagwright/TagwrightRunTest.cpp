@@ -21,16 +21,16 @@
 
 #include <Entry.h>
 #include <Errors.h>
-#include <FileStamp.h>
 #include <Node.h>
 #include <Query.h>
-#include <Reindex.h>
 #include <Volume.h>
 #include <fs_index.h>
 #include <fs_info.h>
 
 #include "AttributeWriter.h"
 #include "AudioFixtures.h"
+#include "FileStamp.h"
+#include "Reindex.h"
 #include "Tagwright.h"
 #include "TempHome.h"
 

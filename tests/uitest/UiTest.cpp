@@ -16,6 +16,7 @@
 #include "DisplayServer.h"
 #include "IdleProbe.h"
 #include "KitInspector.h"
+#include "LooperInspector.h"
 #include "TestInput.h"
 
 #include <cstdlib>
@@ -51,7 +52,7 @@ bool WithWindow(BWindow* window, F f)
 {
 	if (window == nullptr)
 		return false;
-	BLooper* looper = BLooper::bekit_LockLooper(window->bekit_Id());
+	BLooper* looper = bekit::LooperInspector::LockLooper(window->bekit_Id());
 	if (looper == nullptr)
 		return false;
 	f();
@@ -197,7 +198,7 @@ bool WaitIdle(BLooper* looper, bigtime_t timeout)
 	int32 id = looper->bekit_Id();
 	bigtime_t deadline = system_time() + timeout;
 	for (;;) {
-		BLooper* locked = BLooper::bekit_LockLooper(id);
+		BLooper* locked = bekit::LooperInspector::LockLooper(id);
 		if (locked == nullptr)
 			return false;
 		bool isWindow = locked->bekit_IsWindow();
@@ -216,7 +217,7 @@ bool WaitIdle(BLooper* looper, bigtime_t timeout)
 			message.AddPointer("probe", static_cast<testhook::WindowProbe*>(probe));
 			status = looper->PostMessage(&message);
 		} else {
-			locked = BLooper::bekit_LockLooper(id);
+			locked = bekit::LooperInspector::LockLooper(id);
 			if (locked == nullptr)
 				return false;
 			handler = new ProbeHandler(probe);
@@ -230,7 +231,7 @@ bool WaitIdle(BLooper* looper, bigtime_t timeout)
 			return false;
 		bool idle = probe->Queued() == 0 && probe->Settled();
 		if (handler != nullptr) {
-			locked = BLooper::bekit_LockLooper(id);
+			locked = bekit::LooperInspector::LockLooper(id);
 			if (locked != nullptr) {
 				locked->RemoveHandler(handler);
 				locked->Unlock();
@@ -250,7 +251,7 @@ static bool AlertAnswered(int32 id, bigtime_t deadline)
 	while (Remaining(deadline) > 0) {
 		if (AlertTracker::TextOf(id).empty()) {
 			// Closed(): the tracker forgets it as the answer is taken.
-			BLooper* l = BLooper::bekit_LockLooper(id);
+			BLooper* l = bekit::LooperInspector::LockLooper(id);
 			if (l == nullptr)
 				return true;
 			l->Unlock();
@@ -267,7 +268,7 @@ bool AnswerAlert(int32 index, bigtime_t timeout)
 	int32 id = AlertTracker::WaitForOpen(timeout);
 	if (id < 0)
 		return false;
-	BLooper* looper = BLooper::bekit_LockLooper(id);
+	BLooper* looper = bekit::LooperInspector::LockLooper(id);
 	if (looper == nullptr)
 		return false;
 	BAlert* alert = dynamic_cast<BAlert*>(looper);
@@ -295,7 +296,7 @@ bool AnswerAlertWithKey(int32 key, uint32 modifiers, bigtime_t timeout)
 	int32 id = AlertTracker::WaitForOpen(timeout);
 	if (id < 0)
 		return false;
-	BLooper* looper = BLooper::bekit_LockLooper(id);
+	BLooper* looper = bekit::LooperInspector::LockLooper(id);
 	if (looper == nullptr)
 		return false;
 	BWindow* alert = static_cast<BWindow*>(looper);
@@ -315,8 +316,8 @@ BWindow* FindWindow(const char* title, bigtime_t timeout)
 {
 	bigtime_t deadline = system_time() + timeout;
 	for (;;) {
-		for (int32 id : BLooper::bekit_Loopers()) {
-			BLooper* looper = BLooper::bekit_LockLooper(id);
+		for (int32 id : bekit::LooperInspector::Loopers()) {
+			BLooper* looper = bekit::LooperInspector::LockLooper(id);
 			if (looper == nullptr)
 				continue;
 			BWindow* window = looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;

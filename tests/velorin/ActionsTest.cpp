@@ -19,10 +19,9 @@
 #include <List.h>
 #include <Message.h>
 
-#include <launch/ProgramLauncher.h>
-
 #include "AppFixture.h"
 #include "ConsoleCapture.h"
+#include "launch/ProgramLauncher.h"
 
 using Strings = std::vector<std::string>;
 

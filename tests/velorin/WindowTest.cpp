@@ -9,18 +9,18 @@
 #include <Alert.h>
 #include <Button.h>
 #include <CheckBox.h>
-#include <KitInspector.h>
 #include <List.h>
 #include <Menu.h>
 #include <MenuField.h>
 #include <MenuItem.h>
-#include <PlatformTrace.h>
 #include <ScrollBar.h>
 #include <ScrollView.h>
 #include <UiTest.h>
 #include <View.h>
 
 #include "ConsoleCapture.h"
+#include "KitInspector.h"
+#include "PlatformTrace.h"
 #include "WindowFixture.h"
 
 using Strings = std::vector<std::string>;

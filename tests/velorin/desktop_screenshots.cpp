@@ -3,9 +3,10 @@
 // the query window that its Query opens.
 //   velorin-desktop-screenshots DIR
 #include <ChildProcess.h>
-#include <PngWriter.h>
 #include <TempHome.h>
 #include <XvfbSession.h>
+
+#include "PngWriter.h"
 
 #include <File.h>
 #include <Message.h>

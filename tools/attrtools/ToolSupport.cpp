@@ -7,11 +7,12 @@
 #include <sys/stat.h>
 
 #include <Errors.h>
-#include <PathMapping.h>
-#include <TypeTable.h>
 #include <Volume.h>
 #include <VolumeRoster.h>
 #include <fs_info.h>
+
+#include "PathMapping.h"
+#include "TypeTable.h"
 
 namespace attrtools {
 

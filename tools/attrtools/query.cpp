@@ -19,13 +19,13 @@
 #include <NodeMonitor.h>
 #include <Query.h>
 #include <Volume.h>
-#include <VolumeTable.h>
-#include <AttrIndex.h>
 #include <VolumeRoster.h>
 
+#include "AttrIndex.h"
 #include "OutputText.h"
-#include "ToolSupport.h"
 #include "ProgramManual.h"
+#include "ToolSupport.h"
+#include "VolumeTable.h"
 
 static int Usage()
 {

@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 
 #include <Errors.h>
-#include <Reindex.h>
 #include <Volume.h>
 #include <fs_index.h>
 #include <fs_info.h>
 
+#include "Reindex.h"
 #include "TrackAttributes.h"
 
 #include "ToolSupport.h"

@@ -4,7 +4,8 @@
 #include <Errors.h>
 #include <Message.h>
 #include <Messenger.h>
-#include <registry/AppRegistry.h>
+
+#include "registry/AppRegistry.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include <HostPaths.h>
-#include <Reindex.h>
+#include "HostPaths.h"
+#include "Reindex.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ bool InTrees(const std::set<std::string>& trees, const std::string& path)
 }
 
 }  // namespace
-
-void ChangeSet::Add(const std::string& path, bool tree)
-{
-	(tree ? fTrees : fEntries).insert(path);
-}
 
 void ChangeSet::Collapse(const std::string& top)
 {

@@ -24,7 +24,10 @@ public:
 	static constexpr size_t kEntriesPerPass = 16;
 	static constexpr size_t kMaxPending = 200000;
 
-	void Add(const std::string& path, bool tree);
+	// An entry that changed: its own attributes, or its being gone.
+	void AddEntry(const std::string& path) { fEntries.insert(path); }
+	// A tree that changed: the entry and everything below it.
+	void AddTree(const std::string& path) { fTrees.insert(path); }
 	bool Empty() const { return fEntries.empty() && fTrees.empty(); }
 	size_t Size() const { return fEntries.size() + fTrees.size(); }
 	// Forgets every path within `top` and takes `top` as a tree instead: how the set stays

@@ -13,20 +13,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
-#include <HostPaths.h>
-#include <IndexVoucher.h>
-#include <KeeperLauncher.h>
-#include <PathMapping.h>
 #include <OS.h>
-#include <PlatformTrace.h>
-#include <PollTimeout.h>
-#include <VolumePresence.h>
-#include <VolumeTable.h>
 
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "IndexVoucher.h"
+#include "KeeperLauncher.h"
 #include "KeeperLock.h"
 #include "OutputText.h"
+#include "PathMapping.h"
+#include "PlatformTrace.h"
+#include "PollTimeout.h"
 #include "Tagwright.h"
+#include "VolumePresence.h"
+#include "VolumeTable.h"
 #include "WatchList.h"
 
 namespace {
@@ -86,10 +86,10 @@ void IndexDaemon::Watch(Tree& tree, const std::string& dir)
 			+ tree.watch->Top() + " with " + std::to_string(tree.watch->Count())
 			+ " directories watched; the rest is caught up every "
 			+ std::to_string(kDegradedRecheck / 1000000) + " seconds");
-		fChanges.Add(tree.watch->Top(), true);
+		fChanges.AddTree(tree.watch->Top());
 	}
 	// What could not be watched is read now; the recheck reads it again later.
-	fChanges.Add(dir, true);
+	fChanges.AddTree(dir);
 }
 
 void IndexDaemon::AddTree(const std::string& top)
@@ -116,7 +116,7 @@ void IndexDaemon::CatchUp(Tree& tree)
 	Watch(tree, tree.watch->Top());
 	tree.gap = tree.watch->TakeGap();
 	tree.catchingUp = true;
-	fChanges.Add(tree.watch->Top(), true);
+	fChanges.AddTree(tree.watch->Top());
 }
 
 bool IndexDaemon::Drain(Tree& tree)
@@ -221,7 +221,7 @@ bool IndexDaemon::Refresh()
 		if (!covered)
 			tops.insert(tagTree);
 		if (std::find(fTagTrees.begin(), fTagTrees.end(), tagTree) == fTagTrees.end())
-			fToTag.Add(tagTree, true);  // new music that came while it was not watched
+			fToTag.AddTree(tagTree);  // new music that came while it was not watched
 	}
 	fTagTrees = std::move(tagTrees);
 	for (auto it = fTrees.begin(); it != fTrees.end();) {
@@ -239,7 +239,7 @@ bool IndexDaemon::Refresh()
 		// its stamps sparing what was there.
 		for (const std::string& tagTree : fTagTrees)
 			if (bekit::PathIsWithin(tagTree, top) || bekit::PathIsWithin(top, tagTree))
-				fToTag.Add(bekit::PathIsWithin(tagTree, top) ? tagTree : top, true);
+				fToTag.AddTree(bekit::PathIsWithin(tagTree, top) ? tagTree : top);
 	}
 	// Looking at the volumes opened their databases; idle, the keeper holds none open.
 	bekit::AttrIndex::CloseUnused();
@@ -255,24 +255,24 @@ void IndexDaemon::Handle(Tree& tree, const TreeWatch::Event& event)
 		// A directory's own end is reported by its parent too; the top's only here.
 		if (path == tree.watch->Top()) {
 			tree.vouched = false;
-			fChanges.Add(path, true);
+			fChanges.AddTree(path);
 			fNeedRefresh = true;
 		}
 		return;
 	}
 	if (event.isDirectory && (mask & (IN_MOVED_FROM | IN_DELETE))) {
 		tree.watch->RemoveTree(path);
-		fChanges.Add(path, true);
+		fChanges.AddTree(path);
 	} else if (event.isDirectory && (mask & (IN_CREATE | IN_MOVED_TO))) {
 		if (event.followed)
 			Watch(tree, path);
-		fChanges.Add(path, true);
+		fChanges.AddTree(path);
 		if (Tagged(path))
-			fToTag.Add(path, true);
+			fToTag.AddTree(path);
 	} else {
-		fChanges.Add(path, false);
+		fChanges.AddEntry(path);
 		if (!event.isDirectory && (mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) && Tagged(path))
-			fToTag.Add(path, false);
+			fToTag.AddEntry(path);
 	}
 }
 
@@ -461,7 +461,7 @@ int IndexDaemon::Run()
 		bigtime_t now = system_time();
 		for (auto& [top, tree] : fTrees)
 			if (tree.degraded && now >= fNextRecheck) {
-				fChanges.Add(top, true);
+				fChanges.AddTree(top);
 				fNextRecheck = now + kDegradedRecheck;
 			}
 		bool due = now >= std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay)

@@ -7,10 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <KeeperLauncher.h>
 #include <OS.h>
-#include <AttrIndex.h>
-#include <IndexDirectory.h>
+
+#include "KeeperLauncher.h"
+#include "AttrIndex.h"
+#include "IndexDirectory.h"
 
 int KeeperLock::sMarkFd = -1;
 

@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
+#include "HostPaths.h"
 
 MountWatch::MountWatch()
 {

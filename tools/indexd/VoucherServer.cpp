@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexVoucher.h>
+
+#include "HostPaths.h"
+#include "IndexVoucher.h"
 
 VoucherServer::~VoucherServer()
 {

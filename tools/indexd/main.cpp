@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <Errors.h>
-#include <KeeperLauncher.h>
-#include <PathMapping.h>
 
 #include "IndexDaemon.h"
+#include "KeeperLauncher.h"
 #include "KeeperLock.h"
+#include "PathMapping.h"
 #include "ProgramManual.h"
 
 static const char kUsage[] = "usage: bekit-indexd [--stop]";

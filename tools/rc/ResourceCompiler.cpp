@@ -1,8 +1,9 @@
 #include "ResourceCompiler.h"
 
 #include <AppFileInfo.h>
-#include <IconColorMap.h>
 #include <Message.h>
+
+#include "IconColorMap.h"
 
 #include <cctype>
 #include <climits>

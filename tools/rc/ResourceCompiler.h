@@ -30,7 +30,7 @@
 // Blank lines and '#' comments are allowed anywhere before and between the rows.
 #pragma once
 
-#include <ResourceArchive.h>
+#include "ResourceArchive.h"
 
 #include <string>
 #include <vector>

@@ -5,9 +5,10 @@
 //                                         of FILE as a PNG image
 
 #include <AppFileInfo.h>
-#include <IconColorMap.h>
-#include <PngWriter.h>
-#include <ResourceArchive.h>
+
+#include "IconColorMap.h"
+#include "PngWriter.h"
+#include "ResourceArchive.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,9 +3,8 @@
 #include <Errors.h>
 #include <Node.h>
 
+#include "KeptAttributes.h"
 #include "TagDigests.h"
-
-#include <KeptAttributes.h>
 
 #include <algorithm>
 #include <cerrno>

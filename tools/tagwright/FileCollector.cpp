@@ -6,10 +6,10 @@
 #include <unordered_set>
 #include <sys/stat.h>
 
-#include <DirectoryCursor.h>
 #include <Errors.h>
-#include <HostPaths.h>
 
+#include "DirectoryCursor.h"
+#include "HostPaths.h"
 #include "LinkCheck.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <FileStamp.h>
+#include "FileStamp.h"
 
 class FileCollector {
 public:

@@ -1,13 +1,13 @@
 #include "IndexBatch.h"
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <KillPoint.h>
 #include <OS.h>
-#include <SharedTransaction.h>
-#include <VolumeTable.h>
 
+#include "AttrIndex.h"
+#include "KillPoint.h"
 #include "RunIntents.h"
+#include "SharedTransaction.h"
+#include "VolumeTable.h"
 
 namespace {
 

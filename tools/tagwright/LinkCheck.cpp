@@ -6,7 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
+#include "HostPaths.h"
 
 std::string
 LinkCheck::Canonical(const std::string& path)

@@ -3,9 +3,10 @@
 #include <map>
 #include <memory>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "VolumeTable.h"
 
 bool
 RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& values)

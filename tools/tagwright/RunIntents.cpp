@@ -3,10 +3,11 @@
 #include <climits>
 #include <cstdlib>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "VolumeTable.h"
 
 RunIntents::RunIntents(const std::vector<std::string>& paths, bool recursive)
 	:

@@ -8,14 +8,14 @@
 #include <memory>
 #include <thread>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <IndexTransaction.h>
-#include <KillPoint.h>
-#include <VolumeTable.h>
 
+#include "AttrIndex.h"
+#include "IndexTransaction.h"
+#include "KillPoint.h"
 #include "RunIntents.h"
 #include "TrackAttributes.h"
+#include "VolumeTable.h"
 
 using bekit::FileStamp;
 

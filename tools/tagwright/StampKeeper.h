@@ -8,9 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include <FileStamp.h>
-
 #include "FileCollector.h"
+#include "FileStamp.h"
 
 class RunIntents;
 

@@ -1,8 +1,9 @@
 #include "TagDigests.h"
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <VolumeTable.h>
+
+#include "AttrIndex.h"
+#include "VolumeTable.h"
 
 TagDigests::TagDigests(const std::string& path)
 	:

@@ -227,7 +227,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 		if (!differs)
 			continue;
 		text += "\n  " + value.name + " = " + OutputText::Escape(TrackAttributes::Describe(value));
-		if (value.name == "Audio:Genre" && info.genres.size() > 1) {
+		if (value.name == TrackAttributes::kGenre && info.genres.size() > 1) {
 			text += "  (not written:";
 			for (size_t i = 1; i < info.genres.size(); i++)
 				text += std::string(i > 1 ? ", \"" : " \"") + OutputText::Escape(info.genres[i])

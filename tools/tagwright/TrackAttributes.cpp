@@ -37,7 +37,7 @@ TrackAttributes::From(const TrackInfo& info, std::vector<std::string>& warnings)
 {
 	std::vector<AttributeValue> out;
 	if (!info.genres.empty())
-		AddString(out, warnings, "Audio:Genre", B_STRING_TYPE, info.genres.front());
+		AddString(out, warnings, kGenre, B_STRING_TYPE, info.genres.front());
 	AddString(out, warnings, "Audio:Artist", B_STRING_TYPE, info.artist);
 	AddString(out, warnings, "Audio:Album", B_STRING_TYPE, info.album);
 	AddString(out, warnings, "Audio:Title", B_STRING_TYPE, info.title);
@@ -58,7 +58,7 @@ const std::vector<TrackAttributes::Index>&
 TrackAttributes::Indexes()
 {
 	static const std::vector<Index> kIndexes = {
-		{"Audio:Genre", B_STRING_TYPE},
+		{kGenre, B_STRING_TYPE},
 		{"Audio:Artist", B_STRING_TYPE},
 		{"Audio:Album", B_STRING_TYPE},
 		{"Audio:Title", B_STRING_TYPE},

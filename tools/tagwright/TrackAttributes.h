@@ -9,6 +9,9 @@
 
 class TrackAttributes {
 public:
+	// The attribute a track's first genre goes to; the others are not written.
+	static constexpr const char kGenre[] = "Audio:Genre";
+
 	// Strings carry their terminating zero byte; numbers are native int32. Values a track
 	// does not have (no genre, no year) are left out rather than written empty. Each text
 	// that had to be cut adds a line to warnings.

@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <HostPaths.h>
-#include <KeeperLauncher.h>
-#include <PathMapping.h>
+#include "HostPaths.h"
+#include "KeeperLauncher.h"
+#include "PathMapping.h"
 
 std::string WatchList::FilePath()
 {

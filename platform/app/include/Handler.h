@@ -9,6 +9,12 @@
 
 class BLooper;
 class BMessage;
+class BMessenger;
+class BWindow;
+
+namespace bekit {
+class Accessibility;
+}
 
 class BHandler : public BArchivable {
 public:
@@ -30,15 +36,22 @@ public:
 
 	// bekit: the handler's process-wide token (never reused while the process runs).
 	int32 bekit_Token() const { return fToken; }
-	// bekit: the live handler with that token, or nullptr. Only meaningful while the
-	// handler's looper is locked.
-	static BHandler* bekit_HandlerForToken(int32 token);
 
 	BHandler(const BHandler&) = delete;
 	BHandler& operator=(const BHandler&) = delete;
 
 private:
 	friend class BLooper;
+	// The kits resolve the tokens that messages and snapshots carry: a messenger's target,
+	// a window's deferred messages, the view an assistive action names.
+	friend class BMessenger;
+	friend class BWindow;
+	friend class bekit::Accessibility;
+
+	// The live handler with that token, or nullptr. Only meaningful while the handler's
+	// looper is locked.
+	static BHandler* bekit_HandlerForToken(int32 token);
+
 	void SetLooper(BLooper* looper) { fLooper = looper; }
 
 	int32 fToken;

@@ -14,7 +14,7 @@
 //
 // Calls through a BLooper pointer (PostMessage, Lock) need the looper to exist when they
 // are made; one that quits meanwhile makes a waiting Lock fail, never crash. Code that may
-// outlive a looper keeps a BMessenger (or its id, bekit_LockLooper) instead.
+// outlive a looper keeps a BMessenger instead.
 #pragma once
 
 #include <Handler.h>
@@ -28,8 +28,11 @@
 class BMessage;
 
 class BAlert;
+class BWindow;
 
 namespace bekit {
+class AppRegistry;
+class DisplayServer;
 class LooperPort;
 class ModalLoop;
 struct LooperInspector;
@@ -92,13 +95,10 @@ public:
 
 	// bekit: the looper's id in the process-wide table (its handler token).
 	int32 bekit_Id() const { return bekit_Token(); }
-	// bekit: the ids of every live looper, in order of creation.
-	static std::vector<int32> bekit_Loopers();
-	// bekit: locks the live looper with that id and answers it, or nullptr when it is gone.
-	// Safe against the looper being deleted concurrently; Unlock() it when done.
-	static BLooper* bekit_LockLooper(int32 id);
-	// bekit: windows answer true (BApplication quits them with itself).
-	virtual bool bekit_IsWindow() const { return false; }
+	// bekit: windows answer true (BApplication quits them with itself). Only BWindow's
+	// constructor marks a looper (below): one that answers true is a BWindow.
+	bool bekit_IsWindow() const { return fIsWindow; }
+	void bekit_MarkWindow(bekit::Badge<BWindow>);
 	// Whether a quit asked from outside the program (another program's, a signal's), or a
 	// message with `alsoCode`, waits in the queue: an alert blocking the looper's own thread
 	// gives way to it.
@@ -110,6 +110,16 @@ private:
 	friend class BApplication;
 	friend class bekit::ModalLoop;
 	friend struct bekit::LooperInspector;
+	// The looper table, for the kits' walks over the windows: the application's quit, the
+	// registry's message for window N, the display server's activation of the first one.
+	friend class bekit::AppRegistry;
+	friend class bekit::DisplayServer;
+
+	// The ids of every live looper, in order of creation.
+	static std::vector<int32> bekit_Loopers();
+	// Locks the live looper with that id and answers it, or nullptr when it is gone. Safe
+	// against the looper being deleted concurrently; Unlock() it when done.
+	static BLooper* bekit_LockLooper(int32 id);
 
 	// The shared port of this looper (what messengers post to).
 	const std::shared_ptr<bekit::LooperPort>& bekit_Port() const { return fPort; }
@@ -144,4 +154,5 @@ private:
 	std::thread fThreadObject;
 	thread_id fThread;
 	bool fOwnThreadQuit;
+	bool fIsWindow = false;
 };

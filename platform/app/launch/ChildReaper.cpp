@@ -7,7 +7,8 @@
 #include <thread>
 
 #include <OS.h>
-#include <PlatformTrace.h>
+
+#include "PlatformTrace.h"
 
 namespace bekit {
 

@@ -6,14 +6,15 @@
 #include "RegistryFrame.h"
 
 #include <AppFileInfo.h>
-#include <Badge.h>
 #include <Application.h>
 #include <Looper.h>
-#include <LooperPort.h>
 #include <Message.h>
 #include <Messenger.h>
 #include <OS.h>
-#include <PollTimeout.h>
+
+#include "Badge.h"
+#include "LooperPort.h"
+#include "PollTimeout.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,7 +121,7 @@ status_t Exchange(const char* signature, const RegistryFrame& frame, std::string
 		return B_BAD_VALUE;
 	RegistryDirectory directory;
 	std::string why;
-	if (status_t status = directory.Open(false, &why); status != B_OK) {
+	if (status_t status = directory.Open(RegistryDirectory::Missing::kFail, &why); status != B_OK) {
 		// A missing directory only means nothing runs; an unsafe one is worth saying.
 		if (status == B_PERMISSION_DENIED)
 			Warn(why);
@@ -344,26 +345,6 @@ void RegistryState::Loop()
 	}
 }
 
-status_t PostToWindow(int32 appId, int32 target, BMessage* message)
-{
-	int32 index = 0;
-	for (int32 id : BLooper::bekit_Loopers()) {
-		// The application's own looper may be busy with a long command: never lock it here.
-		if (id == appId)
-			continue;
-		BLooper* looper = BLooper::bekit_LockLooper(id);
-		if (looper == nullptr)
-			continue;
-		if (looper->bekit_IsWindow() && index++ == target) {
-			status_t status = looper->PostMessage(message);
-			looper->Unlock();
-			return status;
-		}
-		looper->Unlock();
-	}
-	return B_BAD_INDEX;
-}
-
 bool HookIsRunning(const char* signature)
 {
 	return AppRegistry::IsRunning(signature);
@@ -429,6 +410,26 @@ status_t AppRegistry::Deliver(const RegistryFrame& frame)
 	return PostToWindow(appId, frame.target, &message);
 }
 
+status_t AppRegistry::PostToWindow(int32 appId, int32 target, BMessage* message)
+{
+	int32 index = 0;
+	for (int32 id : BLooper::bekit_Loopers()) {
+		// The application's own looper may be busy with a long command: never lock it here.
+		if (id == appId)
+			continue;
+		BLooper* looper = BLooper::bekit_LockLooper(id);
+		if (looper == nullptr)
+			continue;
+		if (looper->bekit_IsWindow() && index++ == target) {
+			status_t status = looper->PostMessage(message);
+			looper->Unlock();
+			return status;
+		}
+		looper->Unlock();
+	}
+	return B_BAD_INDEX;
+}
+
 status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 flags, const BMessage* launch,
 	std::string* error)
 {
@@ -451,7 +452,7 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 		return status;
 	};
 
-	status_t status = state.directory.Open(true, error);
+	status_t status = state.directory.Open(RegistryDirectory::Missing::kCreate, error);
 	if (status != B_OK)
 		return status;
 	std::string base = RegistryDirectory::SocketName(signature);
@@ -574,7 +575,7 @@ bool AppRegistry::IsRunning(const char* signature)
 	if (signature == nullptr || signature[0] == '\0')
 		return false;
 	RegistryDirectory directory;
-	if (directory.Open(false, nullptr) != B_OK)
+	if (directory.Open(RegistryDirectory::Missing::kFail, nullptr) != B_OK)
 		return false;
 	std::string base = RegistryDirectory::SocketName(signature);
 	std::vector<std::string> candidates = {base};

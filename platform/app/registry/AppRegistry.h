@@ -69,6 +69,11 @@ public:
 	// Hands a decoded frame to the registered application as the listener does, and answers
 	// what the listener would send back.
 	static status_t Deliver(const RegistryFrame& frame);
+
+private:
+	// Posts to the application's window number `target`, in order of creation; never locks
+	// the application's own looper (`appId`), which may be busy with a long command.
+	static status_t PostToWindow(int32 appId, int32 target, BMessage* message);
 };
 
 }  // namespace bekit

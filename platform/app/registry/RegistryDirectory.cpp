@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <RuntimeDirectory.h>
-#include <NameHash.h>
+#include "RuntimeDirectory.h"
+#include "NameHash.h"
 
 namespace bekit {
 
@@ -74,14 +74,14 @@ status_t RegistryDirectory::CheckDirectory(const struct stat& st, uid_t uid, con
 	return B_PERMISSION_DENIED;
 }
 
-status_t RegistryDirectory::Open(bool create, std::string* error)
+status_t RegistryDirectory::Open(Missing missing, std::string* error)
 {
 	if (fFd >= 0) {
 		close(fFd);
 		fFd = -1;
 	}
 	fPath = BasePath();
-	if (create && mkdir(fPath.c_str(), 0700) != 0 && errno != EEXIST) {
+	if (missing == Missing::kCreate && mkdir(fPath.c_str(), 0700) != 0 && errno != EEXIST) {
 		int e = errno;
 		if (error != nullptr)
 			*error = "cannot create application registry directory " + fPath + ": " + strerror(e);

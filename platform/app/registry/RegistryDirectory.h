@@ -27,9 +27,12 @@ public:
 	RegistryDirectory(const RegistryDirectory&) = delete;
 	RegistryDirectory& operator=(const RegistryDirectory&) = delete;
 
-	// Opens the directory, creating it when `create` is set. On failure `error` is a sentence
-	// naming the directory and the fault.
-	status_t Open(bool create, std::string* error);
+	// Whether Open makes the directory when it is missing (a registering application) or
+	// only opens one that exists (a sender, a check).
+	enum class Missing { kCreate, kFail };
+	// Opens the directory. On failure `error` is a sentence naming the directory and the
+	// fault.
+	status_t Open(Missing missing, std::string* error);
 	int Fd() const { return fFd; }
 	const std::string& Path() const { return fPath; }
 	// A path that reaches NAME inside the opened directory, short enough for a socket

@@ -87,7 +87,6 @@ public:
 	virtual void FrameMoved(BPoint origin);
 	virtual void Zoom(BPoint origin, float width, float height);
 	virtual void WindowActivated(bool active);
-	virtual bool bekit_IsWindow() const override { return true; }
 
 	// Redraws every view into the window's buffer and presents it now (window locked). Open
 	// to programs, as UpdateIfNeeded is; the interface benchmarks time it.

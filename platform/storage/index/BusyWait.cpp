@@ -6,9 +6,10 @@
 #include <mutex>
 #include <sqlite3.h>
 
-#include <HostPaths.h>
-#include <KeeperLauncher.h>
 #include <OS.h>
+
+#include "HostPaths.h"
+#include "KeeperLauncher.h"
 
 namespace bekit {
 

@@ -8,10 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include <AttrIndex.h>
 #include <Errors.h>
-#include <HostPaths.h>
-#include <IndexDirectory.h>
+
+#include "AttrIndex.h"
+#include "HostPaths.h"
+#include "IndexDirectory.h"
 
 namespace bekit {
 

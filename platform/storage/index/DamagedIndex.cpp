@@ -11,9 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <AttrIndex.h>
-#include <HostPaths.h>
-
+#include "AttrIndex.h"
+#include "HostPaths.h"
 #include "IndexSchema.h"
 #include "StatementCache.h"
 

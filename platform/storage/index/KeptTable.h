@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-#include <KeptAttributes.h>
+#include "KeptAttributes.h"
 
 namespace bekit {
 

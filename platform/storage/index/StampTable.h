@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include <FileStamp.h>
+#include "FileStamp.h"
 
 namespace bekit {
 

@@ -1,6 +1,6 @@
 #include "StoredPaths.h"
 
-#include <HostPaths.h>
+#include "HostPaths.h"
 
 namespace bekit {
 

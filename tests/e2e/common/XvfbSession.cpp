@@ -1,7 +1,8 @@
 #include "XvfbSession.h"
 
 #include <OS.h>
-#include <PngWriter.h>
+
+#include "PngWriter.h"
 
 #include <TempHome.h>
 

@@ -12,10 +12,12 @@
 #include <StringView.h>
 #include <Window.h>
 
-#include <DisplayServer.h>
-#include <KitInspector.h>
-#include <PngWriter.h>
 #include <UiTest.h>
+
+#include "DisplayServer.h"
+#include "KitInspector.h"
+#include "LooperInspector.h"
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,8 +152,8 @@ int main(int argc, char** argv)
 		std::string text = FindAlertText();
 		(void)text;
 		snooze(200000);
-		for (int32 id : BLooper::bekit_Loopers()) {
-			BLooper* looper = BLooper::bekit_LockLooper(id);
+		for (int32 id : bekit::LooperInspector::Loopers()) {
+			BLooper* looper = bekit::LooperInspector::LockLooper(id);
 			if (looper == nullptr)
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(looper);
@@ -170,8 +172,8 @@ int main(int argc, char** argv)
 	std::thread user2([&] {
 		FindAlertText();
 		snooze(200000);
-		for (int32 id : BLooper::bekit_Loopers()) {
-			BLooper* looper = BLooper::bekit_LockLooper(id);
+		for (int32 id : bekit::LooperInspector::Loopers()) {
+			BLooper* looper = bekit::LooperInspector::LockLooper(id);
 			if (looper == nullptr)
 				continue;
 			BAlert* alert = dynamic_cast<BAlert*>(looper);

@@ -2,6 +2,7 @@
 #include <Looper.h>
 #include <OS.h>
 
+#include "LooperInspector.h"
 #include "SampleWindow.h"
 
 int main()
@@ -10,7 +11,7 @@ int main()
 	int32 id = window->bekit_Id();
 	window->Show();
 	for (;;) {
-		BLooper* looper = BLooper::bekit_LockLooper(id);
+		BLooper* looper = bekit::LooperInspector::LockLooper(id);
 		if (looper == nullptr)
 			break;
 		looper->Unlock();

@@ -1,6 +1,6 @@
 #include "SdlHost.h"
 
-#include <PlatformTrace.h>
+#include "PlatformTrace.h"
 
 #include <algorithm>
 

@@ -9,8 +9,9 @@
 
 #include <atk/atk.h>
 
-#include <AccessibilityBridge.h>
 #include <AccessibleNode.h>
+
+#include "AccessibilityBridge.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 // Started once per process and never stopped. Built as a module of its own (bekit-atk.so).
 #pragma once
 
-#include <AccessibilityBridge.h>
+#include "AccessibilityBridge.h"
 
 #include <condition_variable>
 #include <map>
