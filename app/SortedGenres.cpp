@@ -1,5 +1,7 @@
 #include "SortedGenres.h"
 
+// Laid out by hand as a table.
+// clang-format off
 const char* const sorted_genres[kSortedGenreCount] = {
 	// 0
 	"A Cappella", "Acid", "Acid Jazz", "Acid Punk", "Acoustic",
@@ -47,3 +49,4 @@ const char* const sorted_genres[kSortedGenreCount] = {
 	"Terror", "Thrash Metal", "Top 40", "Trailer", "Trance",
 	"Tribal", "Trip-Hop", "Vocal",
 };
+// clang-format on

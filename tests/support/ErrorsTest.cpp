@@ -15,6 +15,8 @@ struct Code {
 	status_t value;
 };
 
+// Laid out by hand as a table.
+// clang-format off
 #define CODE(x) {#x, x}
 const Code kCodes[] = {
 	CODE(B_OK), CODE(B_NO_ERROR), CODE(B_ERROR), CODE(B_NO_MEMORY), CODE(B_IO_ERROR),
@@ -31,6 +33,7 @@ const Code kCodes[] = {
 	CODE(B_CROSS_DEVICE_LINK), CODE(B_LINK_LIMIT), CODE(B_BUSTED_PIPE), CODE(B_UNSUPPORTED), CODE(B_VOLUME_OFFLINE),
 };
 #undef CODE
+// clang-format on
 
 }  // namespace
 

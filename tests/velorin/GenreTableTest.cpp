@@ -13,6 +13,8 @@ TEST(GenreTable, HoldsTheNamesInStoredOrder)
 	ASSERT_EQ(148, kSortedGenreCount);
 	// Positions that an ordinary or a case-insensitive sort would move, and names whose
 	// spelling is easy to "correct".
+	// Laid out by hand as a table.
+	// clang-format off
 	const struct {
 		int index;
 		const char* name;
@@ -23,6 +25,7 @@ TEST(GenreTable, HoldsTheNamesInStoredOrder)
 		{76, "Instrumental"}, {77, "JPop"}, {78, "Jazz"}, {79, "Jazz+Funk"}, {89, "Negerpunk"},
 		{110, "R&B"}, {117, "Rock"}, {118, "Rock & Roll"}, {142, "Top 40"}, {147, "Vocal"},
 	};
+	// clang-format on
 	for (const auto& f : kFixed)
 		EXPECT_STREQ(f.name, sorted_genres[f.index]) << "index " << f.index;
 
