@@ -1,0 +1,21 @@
+#include "AnsweredFiles.h"
+
+#include <sys/stat.h>
+
+#include "index/IndexRow.h"
+
+namespace bekit {
+
+bool AnsweredFiles::First(const IndexRow& row)
+{
+	if (row.inode == 0)
+		return true;
+	auto [known, inserted] = fByInode.emplace(row.inode, row.path);
+	if (inserted || known->second == row.path)
+		return true;
+	struct stat first, now;
+	return lstat(known->second.c_str(), &first) != 0 || lstat(row.path.c_str(), &now) != 0
+		|| first.st_dev != now.st_dev || first.st_ino != now.st_ino;
+}
+
+}  // namespace bekit
