@@ -16,6 +16,7 @@
 #include "HostPaths.h"
 #include "IndexLock.h"
 #include "IndexTransaction.h"
+#include "IntentProtocol.h"
 #include "KillPoint.h"
 #include "Reindex.h"
 #include "VolumePresence.h"
@@ -157,40 +158,26 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 			return status;
 	}
 
+	auto setValue = [&]() -> status_t {
+		if (written)
+			return B_OK;
+		written = true;
+		return store.Set(name, type, value, typeRecordMayExist);
+	};
+	auto putRow = [&]() -> status_t {
+		return fits ? index->Put(name, row) : index->Drop(name, path);
+	};
 	IndexLock lock(*index);
-	int64 intent = 0;
-	status = index->Intend(path, false, &intent);
-	if (status != B_OK) {
+	IntentProtocol::Write write;
+	write.intents = {{path, false}};
+	write.change = {{setValue, "attr"}, {putRow}};
+	write.undo = [&]() {
 		if (written)
 			store.Restore(name, before);
-		return status;
-	}
-	IndexTransaction transaction(lock);
-	status = transaction.Status();
-	if (status != B_OK) {
-		if (written)
-			store.Restore(name, before);
-		index->Fulfil(intent);
-		return status;
-	}
-	if (!written)
-		status = store.Set(name, type, value, typeRecordMayExist);
-	KillPoint("attr");
-	if (status == B_OK)
-		status = fits ? index->Put(name, row) : index->Drop(name, path);
-	if (status == B_OK)
-		status = index->Fulfil(intent);
-	KillPoint("row");
-	if (status == B_OK)
-		status = transaction.Commit();
-	if (status != B_OK) {
-		transaction.Rollback();
-		store.Restore(name, before);
-		index->Fulfil(intent);
-		return status;
-	}
-	KillPoint("commit");
-	return status;
+	};
+	write.fulfilKillPoint = "row";
+	write.commitKillPoint = "commit";
+	return IntentProtocol::Run(lock, write);
 }
 
 status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name)
@@ -217,34 +204,23 @@ status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name
 		return status;
 	if (!before.exists)
 		return B_ENTRY_NOT_FOUND;
+	bool removed = false;
+	auto removeValue = [&]() -> status_t {
+		removed = true;
+		return store.Remove(name);
+	};
+	auto dropRow = [&]() -> status_t { return index->Drop(name, path); };
 	IndexLock lock(*index);
-	int64 intent = 0;
-	status = index->Intend(path, false, &intent);
-	if (status != B_OK)
-		return status;
-	IndexTransaction transaction(lock);
-	status = transaction.Status();
-	if (status != B_OK) {
-		index->Fulfil(intent);
-		return status;
-	}
-	status = store.Remove(name);
-	KillPoint("attr");
-	if (status == B_OK)
-		status = index->Drop(name, path);
-	if (status == B_OK)
-		status = index->Fulfil(intent);
-	KillPoint("row");
-	if (status == B_OK)
-		status = transaction.Commit();
-	if (status != B_OK) {
-		transaction.Rollback();
-		store.Restore(name, before);
-		index->Fulfil(intent);
-		return status;
-	}
-	KillPoint("commit");
-	return status;
+	IntentProtocol::Write write;
+	write.intents = {{path, false}};
+	write.change = {{removeValue, "attr"}, {dropRow}};
+	write.undo = [&]() {
+		if (removed)
+			store.Restore(name, before);
+	};
+	write.fulfilKillPoint = "row";
+	write.commitKillPoint = "commit";
+	return IntentProtocol::Run(lock, write);
 }
 
 status_t IndexSync::RemoveEntry(const std::string& path)
@@ -265,30 +241,18 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 	};
 	if (!index)
 		return removeNode();
+	// The node is gone once removed: should the commit fail, queries drop the stale entries
+	// themselves and the intent has the next opening of the index drop them for good.
+	auto dropRows = [&]() -> status_t {
+		return isDirectory ? index->DropTree(path) : index->DropPath(path);
+	};
+	auto dropKept = [&]() -> status_t { return index->DropKeptTree(path); };
 	IndexLock lock(*index);
-	int64 intent = 0;
-	status = index->Intend(path, true, &intent);
-	if (status != B_OK)
-		return status;
-	IndexTransaction transaction(lock);
-	status = transaction.Status();
-	if (status == B_OK)
-		status = isDirectory ? index->DropTree(path) : index->DropPath(path);
-	if (status == B_OK)
-		status = index->DropKeptTree(path);
-	if (status == B_OK)
-		status = removeNode();
-	if (status != B_OK) {
-		transaction.Rollback();
-		index->Fulfil(intent);
-		return status;
-	}
-	KillPoint("attr");
-	index->Fulfil(intent);
-	// The node is gone; should the commit fail, queries drop the stale entries themselves
-	// and the intent has the next opening of the index drop them for good.
-	transaction.Commit();
-	return B_OK;
+	IntentProtocol::Write write;
+	write.intents = {{path, true}};
+	write.change = {{dropRows}, {dropKept}, {removeNode}, {{}, "attr"}};
+	write.settled = true;
+	return IntentProtocol::Run(lock, write);
 }
 
 status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, bool clobber)
@@ -319,37 +283,25 @@ status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, 
 	if (fromVolume == toVolume) {
 		if (!fromIndex)
 			return doRename();
+		bool renamed = false;
+		auto dropTarget = [&]() -> status_t {
+			return targetExists ? fromIndex->DropTree(to) : B_OK;
+		};
+		auto moveRows = [&]() -> status_t { return fromIndex->MoveTree(from, to); };
+		auto renameNode = [&]() -> status_t {
+			status_t renaming = doRename();
+			renamed = renaming == B_OK;
+			return renaming;
+		};
 		IndexLock lock(*fromIndex);
-		std::vector<int64> intents;
-		status = fromIndex->Intend({{from, true}, {to, true}}, &intents);
-		if (status != B_OK)
-			return status;
-		IndexTransaction transaction(lock);
-		status = transaction.Status();
-		if (status == B_OK && targetExists)
-			status = fromIndex->DropTree(to);
-		if (status == B_OK)
-			status = fromIndex->MoveTree(from, to);
-		if (status == B_OK)
-			status = doRename();
-		if (status == B_OK) {
-			KillPoint("attr");
-			status = fromIndex->Fulfil(intents);
-			if (status != B_OK)
+		IntentProtocol::Write write;
+		write.intents = {{from, true}, {to, true}};
+		write.change = {{dropTarget}, {moveRows}, {renameNode}, {{}, "attr"}};
+		write.undo = [&]() {
+			if (renamed)
 				rename(to.c_str(), from.c_str());
-		}
-		if (status != B_OK) {
-			transaction.Rollback();
-			fromIndex->Fulfil(intents);
-			return status;
-		}
-		status = transaction.Commit();
-		if (status != B_OK) {
-			rename(to.c_str(), from.c_str());
-			fromIndex->Fulfil(intents);
-			return status;
-		}
-		return B_OK;
+		};
+		return IntentProtocol::Run(lock, write);
 	}
 
 	// Between volumes: the old volume forgets the tree, the new one reads it from disk.
