@@ -17,6 +17,7 @@
 #include "index/ConnectionCache.h"
 #include "index/DamagedIndex.h"
 #include "index/IndexSchema.h"
+#include "index/IndexWriteMark.h"
 #include "index/IntentOwner.h"
 #include "index/KeptTable.h"
 #include "index/RowScans.h"
@@ -39,10 +40,6 @@ namespace {
 // Rows waiting before a writer puts them in.
 const size_t kFlushRows = 64;
 
-std::atomic<void (*)(bool)> sWriteMark{nullptr};
-std::mutex sWritingLock;
-int sWriting = 0;  // write transactions of this process open, under sWritingLock
-
 }  // namespace
 
 AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
@@ -52,23 +49,6 @@ AttrIndex::~AttrIndex()
 	fStatements.reset();  // finalized before the connection closes
 	if (fDatabase)
 		sqlite3_close(fDatabase);
-}
-
-void AttrIndex::SetWriteMark(void (*mark)(bool writing))
-{
-	sWriteMark = mark;
-}
-
-void AttrIndex::Writing(bool writing)
-{
-	auto mark = sWriteMark.load();
-	if (!mark)
-		return;
-	std::lock_guard<std::mutex> guard(sWritingLock);
-	int before = sWriting;
-	sWriting += writing ? 1 : -1;
-	if ((before == 0) != (sWriting == 0))
-		mark(writing);
 }
 
 StatementCache& AttrIndex::Statements()
@@ -206,7 +186,7 @@ status_t AttrIndex::Begin()
 		fDepth = 0;
 		return StatementCache::Status(code);
 	}
-	Writing(true);
+	IndexWriteMark::Writing(true);
 	{
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.clear();
@@ -241,14 +221,14 @@ status_t AttrIndex::Commit()
 	if (status != B_OK) {
 		Checked(status);
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-		Writing(false);
+		IndexWriteMark::Writing(false);
 		return status;
 	}
 	int code = sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 	status = Checked(StatementCache::Status(code));
 	if (code != SQLITE_OK)
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-	Writing(false);
+	IndexWriteMark::Writing(false);
 	return status;
 }
 
@@ -265,7 +245,7 @@ void AttrIndex::Rollback()
 		fTypes.clear();
 	}
 	sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
-	Writing(false);
+	IndexWriteMark::Writing(false);
 }
 
 status_t AttrIndex::PutLater(const std::string& attr, const IndexRow& row)
@@ -307,34 +287,6 @@ status_t AttrIndex::Flush()
 	if (status != B_OK)
 		fDeferred.Fail(status);
 	return status;
-}
-
-bool AttrIndex::IsIndexableType(type_code type)
-{
-	return IsIndexedType(type);
-}
-
-bool AttrIndex::TypeFits(type_code indexType, type_code attrType)
-{
-	if (IsTextType(indexType))
-		return IsTextType(attrType);
-	return indexType == attrType;
-}
-
-std::string AttrIndex::Normalize(type_code type, const std::string& value)
-{
-	return std::string(NormalizedView(type, value));
-}
-
-std::string_view AttrIndex::NormalizedView(type_code type, std::string_view value)
-{
-	// B_STRING_TYPE first: most values are, and it needs no look-up in the type table.
-	if (type == B_STRING_TYPE || IsTextType(type)) {
-		size_t end = value.find('\0');
-		if (end != std::string_view::npos)
-			value.remove_suffix(value.size() - end);
-	}
-	return value;
 }
 
 status_t AttrIndex::IndexType(const std::string& name, type_code* type)
@@ -577,85 +529,6 @@ status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 	return status == B_OK ? KeptTable(Statements(), fPaths).MoveTree(from, to) : status;
 }
 
-status_t AttrIndex::PutKept(const std::string& path, const struct stat& st, const KeptValue& value)
-{
-	IndexLock lock(*this);
-	return KeptTable(Statements(), fPaths).Put(path, st, value);
-}
-
-bool AttrIndex::HoldsKept()
-{
-	IndexLock lock(*this);
-	sqlite3_stmt* statement;
-	if (Statements().Prepare("SELECT EXISTS (SELECT 1 FROM kept)", &statement) != B_OK)
-		return false;  // made before values were kept: none are
-	int code = sqlite3_step(statement);
-	// A look that fails counts as some: the store is then asked, file by file.
-	bool holds = code != SQLITE_ROW || sqlite3_column_int(statement, 0) != 0;
-	sqlite3_reset(statement);
-	return holds;
-}
-
-status_t AttrIndex::TagDigests(const std::string& path, std::map<std::string, int64>* digests)
-{
-	IndexLock lock(*this);
-	digests->clear();
-	sqlite3_stmt* statement;
-	if (Statements().Prepare("SELECT attr, digest FROM tag_digests WHERE path = ?1", &statement)
-		!= B_OK)
-		return B_OK;  // an index made before these were kept
-	StatementCache::BindBlob(statement, 1, Key(path));
-	int code;
-	while ((code = sqlite3_step(statement)) == SQLITE_ROW)
-		(*digests)[StatementCache::ColumnBlob(statement, 0)] = sqlite3_column_int64(statement, 1);
-	status_t status = code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
-	sqlite3_reset(statement);
-	return status;
-}
-
-status_t AttrIndex::PutTagDigest(const std::string& path, const std::string& attr, int64 digest)
-{
-	IndexLock lock(*this);
-	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("INSERT OR REPLACE INTO tag_digests(path, attr, digest)"
-		" VALUES (?1, ?2, ?3)", &statement);
-	if (status != B_OK)
-		return status;
-	StatementCache::BindBlob(statement, 1, Key(path));
-	StatementCache::BindBlob(statement, 2, attr);
-	sqlite3_bind_int64(statement, 3, digest);
-	return StatementCache::Run(statement);
-}
-
-status_t AttrIndex::VolumeFact(const std::string& key, std::string* value)
-{
-	IndexLock lock(*this);
-	sqlite3_stmt* statement;
-	if (Statements().Prepare("SELECT value FROM volume WHERE key = ?1", &statement) != B_OK)
-		return B_ENTRY_NOT_FOUND;  // an index made before volumes had facts
-	StatementCache::BindBlob(statement, 1, key);
-	int code = sqlite3_step(statement);
-	status_t status = code == SQLITE_ROW ? B_OK
-		: code == SQLITE_DONE ? B_ENTRY_NOT_FOUND : StatementCache::Status(code);
-	if (code == SQLITE_ROW)
-		*value = StatementCache::ColumnBlob(statement, 0);
-	sqlite3_reset(statement);
-	return status;
-}
-
-status_t AttrIndex::SetVolumeFact(const std::string& key, const std::string& value)
-{
-	IndexLock lock(*this);
-	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("INSERT OR REPLACE INTO volume(key, value)"
-		" VALUES (?1, ?2)", &statement);
-	if (status != B_OK)
-		return status;
-	StatementCache::BindBlob(statement, 1, key);
-	StatementCache::BindBlob(statement, 2, value);
-	return StatementCache::Run(statement);
-}
-
 status_t AttrIndex::HoldsRows(bool* holds)
 {
 	IndexLock lock(*this);
@@ -671,49 +544,6 @@ status_t AttrIndex::HoldsRows(bool* holds)
 	status = code == SQLITE_ROW ? B_OK : StatementCache::Status(code);
 	sqlite3_reset(statement);
 	return status;
-}
-
-status_t AttrIndex::SampleStamps(int count,
-	std::vector<std::pair<std::string, FileStamp>>* stamps)
-{
-	IndexLock lock(*this);
-	stamps->clear();
-	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("SELECT path, inode, size, mtime, ctime FROM stamps"
-		" LIMIT ?1", &statement);
-	if (status != B_OK)
-		return status;
-	sqlite3_bind_int(statement, 1, count);
-	int code;
-	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-		FileStamp stamp;
-		stamp.inode = sqlite3_column_int64(statement, 1);
-		stamp.size = sqlite3_column_int64(statement, 2);
-		stamp.mtime = sqlite3_column_int64(statement, 3);
-		stamp.ctime = sqlite3_column_int64(statement, 4);
-		stamps->emplace_back(fPaths.Absolute(StatementCache::ColumnBlob(statement, 0)), stamp);
-	}
-	status = code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
-	sqlite3_reset(statement);
-	return status;
-}
-
-status_t AttrIndex::DropKeptTree(const std::string& path)
-{
-	IndexLock lock(*this);
-	return KeptTable(Statements(), fPaths).DropTree(path);
-}
-
-status_t AttrIndex::MoveKept(const std::string& from, const std::string& to)
-{
-	IndexLock lock(*this);
-	return KeptTable(Statements(), fPaths).MoveTree(from, to);
-}
-
-status_t AttrIndex::DropKept(const std::string& path, const char* name)
-{
-	IndexLock lock(*this);
-	return KeptTable(Statements(), fPaths).Drop(path, name ? name : "");
 }
 
 status_t AttrIndex::RowsUnder(const std::string& path,
@@ -835,21 +665,6 @@ status_t AttrIndex::PutStamp(const std::string& path, const FileStamp& stamp)
 	return StampTable(Statements(), fPaths).Put(path, stamp);
 }
 
-status_t AttrIndex::ForgetStamp(const std::string& path)
-{
-	IndexLock lock(*this);
-	if (status_t flushed = Flush(); flushed != B_OK)
-		return flushed;
-	return StampTable(Statements(), fPaths).Drop(path);
-}
-
-status_t AttrIndex::StampsUnder(const std::string& path,
-	const std::function<void(const std::string& path, const FileStamp& stamp)>& visit)
-{
-	IndexLock lock(*this);
-	return StampTable(Statements(), fPaths).Under(path, visit);
-}
-
 status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64>* ids)
 {
 	IndexLock lock(*this);
@@ -863,7 +678,7 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 	status_t status = StatementCache::Status(code);
 	bool began = status == B_OK;
 	if (began)
-		Writing(true);
+		IndexWriteMark::Writing(true);
 	sqlite3_stmt* statement = nullptr;
 	if (status == B_OK)
 		status = Statements().Prepare("INSERT INTO intents(owner, path, tree)"
@@ -886,7 +701,7 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 		ids->assign(intents.size(), 0);
 	}
 	if (began)
-		Writing(false);
+		IndexWriteMark::Writing(false);
 	sqlite3_exec(fDatabase, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 	if (status == B_OK)
 		KillPoint("intent");

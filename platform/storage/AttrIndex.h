@@ -37,7 +37,7 @@
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
 // absolute host paths. A string value is kept without its terminating NUL, other values as
 // their raw bytes. An attribute is held only when its type belongs to the index's type
-// (see TypeFits).
+// (index/IndexedValue.h).
 // The database file is mode 0600, in WAL mode, with a busy timeout (index/BusyWait.h).
 //
 // Locking. One connection per process and database (index/ConnectionCache.h), used by
@@ -46,9 +46,12 @@
 // for its life; a SharedTransaction stays open across calls without it, and attribute
 // writers on other threads join it (their rows wait in index/DeferredRows.h until the
 // lock's holder writes them). What needs the lock asserts it (BEKIT_ASSERT).
-// The rest of the inside: index/IndexSchema.h (making and upgrading the tables),
-// index/StatementCache.h, index/StoredPaths.h (stored paths), index/RowScans.h (reads of
-// entries), index/StampTable.h, index/IntentOwner.h (who wrote an intent).
+// The rest of the inside, in index/: IndexSchema.h (making and upgrading the tables),
+// StatementCache.h, StoredPaths.h (stored paths), RowScans.h (reads of entries),
+// IndexedValue.h (what of a value an index holds), IntentOwner.h (who wrote an intent),
+// IndexWriteMark.h (the process writing to any index). The tables a caller reads and
+// writes itself under an IndexLock: StampTable.h, KeptTable.h (values kept for files that
+// refuse them), TagDigestTable.h, VolumeFacts.h.
 //
 // Crash consistency. A file's attributes and the index are two stores; no transaction spans
 // both. So every bekit writer (IndexSync: attribute writes and removals, entry removals and
@@ -138,20 +141,6 @@ public:
 	// after each change it applies: another program may then take a database for itself).
 	static void CloseUnused();
 
-	// Called with true when this process begins its first write transaction on any index,
-	// with false when it has none left: the index keeper marks its lock file so, and
-	// writers that wait for the database name it (index/BusyWait.h).
-	static void SetWriteMark(void (*mark)(bool writing));
-
-	// Whether an attribute of `attrType` belongs in an index of `indexType`.
-	static bool TypeFits(type_code indexType, type_code attrType);
-	static bool IsIndexableType(type_code type);
-	// The value as the index keeps it: a string up to its first NUL, as every reader of a
-	// C string takes it, so a value with a zero byte inside is found under what it shows.
-	static std::string Normalize(type_code type, const std::string& value);
-	// The same, as a view of `value`: for comparing with what the index holds, no copy.
-	static std::string_view NormalizedView(type_code type, std::string_view value);
-
 	// The connection's lock is taken through an IndexLock (a multi-call read) or an
 	// IndexTransaction (a change that commits as one); a SharedTransaction keeps a
 	// transaction open across calls for writers on several threads. Every call below
@@ -199,38 +188,10 @@ public:
 	// opening repairs them.
 	std::vector<std::string> Unrepaired();
 
-	// Stamps: per file, what the last reader or writer saw when its rows were right.
-	status_t StampsUnder(const std::string& path,
-		const std::function<void(const std::string& path, const FileStamp& stamp)>& visit);
+	// A file's stamp (index/StampTable.h), after the rows put off so far.
 	status_t PutStamp(const std::string& path, const FileStamp& stamp);
-	status_t ForgetStamp(const std::string& path);
-
-	// Attributes kept for files that refuse them (KeptAttributes.h), written through this
-	// connection so that they commit with the rows of the same change. DropKept with a
-	// null name forgets every kept value of the path.
-	status_t PutKept(const std::string& path, const struct stat& st, const KeptValue& value);
-
-	// What tagwright last wrote to the file's attributes from its tags: a digest per
-	// attribute (none for an index made before these were kept).
-	status_t TagDigests(const std::string& path, std::map<std::string, int64>* digests);
-	status_t PutTagDigest(const std::string& path, const std::string& attr, int64 digest);
-
-	// Whether any attribute is kept for a file of this volume (false for an index made
-	// before they were kept). Rows and the kept values they index commit together, so a
-	// reader that asks after reading rows knows whether those rows may need the store.
-	bool HoldsKept();
-
-	// Facts of the volume (VolumePresence.h); B_ENTRY_NOT_FOUND for one never written.
-	status_t VolumeFact(const std::string& key, std::string* value);
-	status_t SetVolumeFact(const std::string& key, const std::string& value);
-	// Whether any row or stamp is held, and up to `count` stamps to check the files by.
+	// Whether any row or stamp is held.
 	status_t HoldsRows(bool* holds);
-	status_t SampleStamps(int count, std::vector<std::pair<std::string, FileStamp>>* stamps);
-	status_t DropKept(const std::string& path, const char* name);
-	// Forgets what is kept for a tree removed through the kit.
-	status_t DropKeptTree(const std::string& path);
-	// What is kept under `from` moves to `to` (a renamed file's values, found by it).
-	status_t MoveKept(const std::string& from, const std::string& to);
 
 	status_t Put(const std::string& attr, const IndexRow& row);
 	status_t Drop(const std::string& attr, const std::string& path);
@@ -306,8 +267,6 @@ private:
 	void IntendRebuild();
 	// Notes damage (index/DamagedIndex.h) when `status` came from a malformed database.
 	status_t Checked(status_t status);
-	// A write transaction of this process began (true) or ended (false).
-	static void Writing(bool writing);
 	// The connection's statements; the lock must be held.
 	StatementCache& Statements();
 	// Writes the rows put off so far; the lock must be held.

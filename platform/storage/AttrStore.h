@@ -28,7 +28,7 @@ public:
 	// final symbolic link. The path is not copied: it must outlive the store.
 	AttrStore(int fd, const std::string& path) : fFd(fd), fPath(path) {}
 	// `mayBeKept` false: the caller knows nothing is kept on the node's volume (a query
-	// that looked after reading its rows, AttrIndex::HoldsKept), so the node is taken to
+	// that looked after reading its rows, index/KeptTable.h), so the node is taken to
 	// carry its attributes itself without a look at it. Only for reads.
 	// `session`, when given, reads what is kept (KeptAttributes::Session).
 	AttrStore(int fd, const std::string& path, bool mayBeKept,

@@ -19,6 +19,9 @@ public:
 	IndexLock& operator=(const IndexLock&) = delete;
 
 	AttrIndex& Index() const { return fIndex; }
+	// What the index's tables (index/) are read and written by while the lock is held.
+	StatementCache& Statements() const { return fIndex.Statements(); }
+	const StoredPaths& Paths() const { return fIndex.fPaths; }
 
 private:
 	AttrIndex& fIndex;

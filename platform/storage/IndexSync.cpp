@@ -22,6 +22,9 @@
 #include "VolumePresence.h"
 #include "VolumeTable.h"
 
+#include "index/IndexedValue.h"
+#include "index/KeptTable.h"
+
 namespace bekit {
 
 namespace {
@@ -114,7 +117,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 	}
 
 	IndexRow row;
-	bool fits = AttrIndex::TypeFits(indexType, type);
+	bool fits = IndexedValue::TypeFits(indexType, type);
 	if (fits) {
 		row.path = path;
 		if (inodeCache && fd >= 0) {
@@ -124,7 +127,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 		} else
 			row.inode = InodeOf(path, fd);
 		row.type = type;
-		row.value = AttrIndex::Normalize(type, value);
+		row.value = IndexedValue::Normalize(type, value);
 	}
 
 	// Inside a transaction this process holds open, the row waits for its commit: threads
@@ -243,11 +246,11 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 		return removeNode();
 	// The node is gone once removed: should the commit fail, queries drop the stale entries
 	// themselves and the intent has the next opening of the index drop them for good.
+	IndexLock lock(*index);
 	auto dropRows = [&]() -> status_t {
 		return isDirectory ? index->DropTree(path) : index->DropPath(path);
 	};
-	auto dropKept = [&]() -> status_t { return index->DropKeptTree(path); };
-	IndexLock lock(*index);
+	auto dropKept = [&]() -> status_t { return KeptTable(lock).DropTree(path); };
 	IntentProtocol::Write write;
 	write.intents = {{path, true}};
 	write.change = {{dropRows}, {dropKept}, {removeNode}, {{}, "attr"}};

@@ -25,6 +25,8 @@
 #include "ValueCountCache.h"
 #include "VolumeTable.h"
 
+#include "index/IndexedValue.h"
+
 namespace bekit {
 
 namespace {
@@ -281,12 +283,12 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		status_t got = store.Get(name.c_str(), &value);
 		if (got == B_OK)
 			got = store.GetType(name.c_str(), &valueType);
-		if (got == B_OK && AttrIndex::TypeFits(*type, valueType)) {
+		if (got == B_OK && IndexedValue::TypeFits(*type, valueType)) {
 			IndexRow holds;
 			holds.path = path;
 			holds.inode = int64(st.st_ino);
 			holds.type = valueType;
-			holds.value = AttrIndex::Normalize(valueType, value);
+			holds.value = IndexedValue::Normalize(valueType, value);
 			repaired.push_back(std::move(holds));
 		} else if (got == B_OK || got == B_ENTRY_NOT_FOUND) {
 			seen[i] = Seen::Gone;

@@ -20,8 +20,10 @@
 #include "AttrIndex.h"
 #include "HostPaths.h"
 #include "index/BusyWait.h"
+#include "index/KeptTable.h"
 #include "index/StatementCache.h"
 #include "index/StoredPaths.h"
+#include "IndexLock.h"
 #include "VolumeTable.h"
 
 namespace bekit {
@@ -375,7 +377,7 @@ status_t KeptAttributes::Adopt(const std::string& from, const std::string& path)
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, false, &index);
 	if (status == B_OK)
-		status = index->MoveKept(from, path);
+		status = KeptTable(IndexLock(*index)).MoveTree(from, path);
 	if (status == B_OK && tScoped.path == path)
 		tScoped.from.clear();
 	return status;
@@ -465,7 +467,7 @@ status_t KeptAttributes::Put(const std::string& path, const struct stat& st, uin
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, true, &index);
 	if (status == B_OK)
-		status = index->PutKept(path, st, value);
+		status = KeptTable(IndexLock(*index)).Put(path, st, value);
 	if (status == B_OK && tScoped.Holds(path, st)) {
 		std::erase_if(tScoped.values, [&](const KeptValue& kept) { return kept.name == value.name; });
 		tScoped.values.push_back(value);
@@ -496,7 +498,7 @@ status_t KeptAttributes::Forget(const std::string& path, const char* name)
 	std::shared_ptr<AttrIndex> index;
 	status_t status = AttrIndex::Open(*volume, false, &index);
 	if (status == B_OK)
-		status = index->DropKept(path, name);
+		status = KeptTable(IndexLock(*index)).Drop(path, name ? name : "");
 	if (tScoped.path == path) {
 		if (status == B_OK && name)
 			std::erase_if(tScoped.values, [&](const KeptValue& kept) { return kept.name == name; });

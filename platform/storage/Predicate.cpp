@@ -8,6 +8,8 @@
 #include "AttrIndex.h"
 #include "TypeTable.h"
 
+#include "index/IndexedValue.h"
+
 namespace bekit {
 
 namespace {
@@ -353,7 +355,7 @@ bool Predicate::Compare(const PredicateNode* node, const Attribute& attribute)
 	if (!attribute.present)
 		return false;
 	if (IsTextType(attribute.type)) {
-		std::string subject = AttrIndex::Normalize(attribute.type, attribute.value);
+		std::string subject = IndexedValue::Normalize(attribute.type, attribute.value);
 		if (node->pattern) {
 			bool matched = Match(node->value, node->literal, subject);
 			return node->op == CompareOp::Equal ? matched : !matched;

@@ -22,6 +22,8 @@
 #include "KitAssert.h"
 #include "VolumePresence.h"
 
+#include "index/IndexedValue.h"
+
 namespace bekit {
 
 namespace {
@@ -177,12 +179,12 @@ void ReindexWalker::Apply(FileJob* job)
 			continue;
 		}
 		IndexRow row;
-		bool wanted = found.present && AttrIndex::TypeFits(index.type, found.type);
+		bool wanted = found.present && IndexedValue::TypeFits(index.type, found.type);
 		if (wanted) {
 			row.path = path;
 			row.inode = int64(job->inode);
 			row.type = found.type;
-			row.value = AttrIndex::Normalize(found.type, found.value);
+			row.value = IndexedValue::Normalize(found.type, found.value);
 			if (old && old->inode == row.inode && old->type == row.type && old->value == row.value)
 				continue;
 			status = work->index->Put(index.name, row);

@@ -17,6 +17,9 @@
 
 #include "AttrIndex.h"
 #include "HostPaths.h"
+#include "index/StampTable.h"
+#include "index/VolumeFacts.h"
+#include "IndexLock.h"
 #include "VolumeTable.h"
 
 namespace bekit {
@@ -63,7 +66,12 @@ bool Empty(const std::string& root)
 bool StampsHold(AttrIndex& index)
 {
 	std::vector<std::pair<std::string, FileStamp>> stamps;
-	if (index.SampleStamps(kSample, &stamps) != B_OK || stamps.empty())
+	status_t status;
+	{
+		IndexLock lock(index);
+		status = StampTable(lock).Sample(kSample, &stamps);
+	}
+	if (status != B_OK || stamps.empty())
 		return false;
 	int held = 0;
 	for (const auto& [path, stamp] : stamps) {
@@ -73,6 +81,12 @@ bool StampsHold(AttrIndex& index)
 			held++;
 	}
 	return held * 2 > int(stamps.size());
+}
+
+status_t SetIdentity(AttrIndex& index, const std::string& identity)
+{
+	IndexLock lock(index);
+	return VolumeFacts(lock).Set(kIdentityKey, identity);
 }
 
 void Remember(const std::string& root, const std::string& database)
@@ -104,11 +118,15 @@ bool Decide(const VolumeInfo& volume, bool writer)
 	if (now.empty())
 		return !holds;
 	std::string recorded;
-	status_t status = index->VolumeFact(kIdentityKey, &recorded);
+	status_t status;
+	{
+		IndexLock lock(*index);
+		status = VolumeFacts(lock).Get(kIdentityKey, &recorded);
+	}
 	if (status == B_ENTRY_NOT_FOUND || recorded.empty()) {
 		if (holds && Empty(volume.root))
 			return false;
-		if (writer && index->SetVolumeFact(kIdentityKey, now) == B_OK)
+		if (writer && SetIdentity(*index, now) == B_OK)
 			Remember(volume.root, volume.database);
 		return true;
 	}
@@ -121,7 +139,7 @@ bool Decide(const VolumeInfo& volume, bool writer)
 	if (!StampsHold(*index))
 		return false;
 	if (writer)
-		index->SetVolumeFact(kIdentityKey, now);
+		SetIdentity(*index, now);
 	return true;
 }
 

@@ -13,6 +13,7 @@
 #include "AttrIndex.h"
 #include "HostPaths.h"
 #include "IndexValues.h"
+#include "TypeTable.h"
 #include "VolumeTable.h"
 
 struct fs_index_dir {
@@ -45,7 +46,7 @@ status_t fs_create_index(dev_t device, const char* name, uint32 type, uint32 fla
 {
 	if (!name || !name[0] || strlen(name) >= B_ATTR_NAME_LENGTH)
 		return B_BAD_VALUE;
-	if (!bekit::AttrIndex::IsIndexableType(type))
+	if (!bekit::IsIndexedType(type))
 		return B_BAD_TYPE;
 	std::shared_ptr<bekit::AttrIndex> index;
 	status_t status = IndexOf(device, true, &index);

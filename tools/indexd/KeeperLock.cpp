@@ -9,16 +9,16 @@
 
 #include <OS.h>
 
-#include "KeeperLauncher.h"
-#include "AttrIndex.h"
+#include "index/IndexWriteMark.h"
 #include "IndexDirectory.h"
+#include "KeeperLauncher.h"
 
 int KeeperLock::sMarkFd = -1;
 
 KeeperLock::~KeeperLock()
 {
 	if (fFd >= 0) {
-		bekit::AttrIndex::SetWriteMark(nullptr);
+		bekit::IndexWriteMark::Set(nullptr);
 		sMarkFd = -1;
 		close(fFd);
 	}
@@ -62,7 +62,7 @@ status_t KeeperLock::Take(const std::string& dataDir, std::string* error)
 		// The pid is for people; the lock is what counts.
 	}
 	sMarkFd = fFd;
-	bekit::AttrIndex::SetWriteMark(&KeeperLock::MarkWriting);
+	bekit::IndexWriteMark::Set(&KeeperLock::MarkWriting);
 	return B_OK;
 }
 

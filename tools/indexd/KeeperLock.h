@@ -30,7 +30,7 @@ public:
 	static void MarkCatchingUp(bool catchingUp);
 
 private:
-	// The index kit's write mark (AttrIndex::SetWriteMark).
+	// The index kit's write mark (IndexWriteMark.h).
 	static void MarkWriting(bool writing);
 	static int sMarkFd;
 

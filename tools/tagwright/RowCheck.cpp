@@ -8,6 +8,8 @@
 #include "AttrIndex.h"
 #include "VolumeTable.h"
 
+#include "index/IndexedValue.h"
+
 bool
 RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& values)
 {
@@ -28,13 +30,13 @@ RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& valu
 		if (index->IndexType(value.name, &indexType) != B_OK)
 			continue;  // not indexed (or unknown: the write would meet the same)
 		auto row = rows.find(value.name);
-		if (!bekit::AttrIndex::TypeFits(indexType, value.type)) {
+		if (!bekit::IndexedValue::TypeFits(indexType, value.type)) {
 			if (row != rows.end())
 				return false;
 			continue;
 		}
 		if (row == rows.end() || row->second.type != value.type
-			|| row->second.value != bekit::AttrIndex::Normalize(value.type, value.bytes))
+			|| row->second.value != bekit::IndexedValue::Normalize(value.type, value.bytes))
 			return false;
 	}
 	return true;

@@ -11,6 +11,8 @@
 #include <Errors.h>
 
 #include "AttrIndex.h"
+#include "index/StampTable.h"
+#include "IndexLock.h"
 #include "IndexTransaction.h"
 #include "KillPoint.h"
 #include "RunIntents.h"
@@ -83,10 +85,13 @@ StampKeeper::Load(size_t argument)
 		if (index->IndexType(wanted.name, &type) != B_OK || type != wanted.type)
 			return;
 	}
-	index->StampsUnder(top, [this](const std::string& key, const FileStamp& stamp) {
-		fKnown.push_back(Known{fKeys.size(), key.size(), stamp});
-		fKeys += key;
-	});
+	{
+		bekit::IndexLock lock(*index);
+		bekit::StampTable(lock).Under(top, [this](const std::string& key, const FileStamp& stamp) {
+			fKnown.push_back(Known{fKeys.size(), key.size(), stamp});
+			fKeys += key;
+		});
+	}
 	// The index answers in key order; a second argument's stamps may interleave.
 	auto before = [this](const Known& a, const Known& b) {
 		return fKeys.compare(a.offset, a.length, fKeys, b.offset, b.length) < 0;

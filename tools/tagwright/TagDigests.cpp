@@ -3,6 +3,8 @@
 #include <Errors.h>
 
 #include "AttrIndex.h"
+#include "index/TagDigestTable.h"
+#include "IndexLock.h"
 #include "VolumeTable.h"
 
 TagDigests::TagDigests(const std::string& path)
@@ -13,7 +15,7 @@ TagDigests::TagDigests(const std::string& path)
 	const bekit::VolumeInfo* volume = table->ForPath(path);
 	if (volume == nullptr || !bekit::AttrIndex::Exists(*volume)
 		|| bekit::AttrIndex::Open(*volume, false, &fIndex) != B_OK
-		|| fIndex->TagDigests(path, &fDigests) != B_OK) {
+		|| bekit::TagDigestTable(bekit::IndexLock(*fIndex)).Read(path, &fDigests) != B_OK) {
 		fIndex.reset();
 		fDigests.clear();
 	}
@@ -51,6 +53,11 @@ TagDigests::Record(const std::string& name, int64 digest)
 	if (fIndex == nullptr || (found != fDigests.end() && found->second == digest))
 		return;
 	// Best effort: a digest missing costs only that a later hand-set value is not known.
-	if (fIndex->PutTagDigest(fPath, name, digest) == B_OK)
+	status_t status;
+	{
+		bekit::IndexLock lock(*fIndex);
+		status = bekit::TagDigestTable(lock).Put(fPath, name, digest);
+	}
+	if (status == B_OK)
 		fDigests[name] = digest;
 }

@@ -1,5 +1,5 @@
 // What tagwright last wrote to a file's attributes from its tags, kept in the file's volume
-// index as a digest per attribute (AttrIndex::TagDigests). A value that differs from both
+// index as a digest per attribute (index/TagDigestTable.h). A value that differs from both
 // the digest and the tag was set since by a person or another program: tagwright keeps it
 // unless told to take the tags as the truth (-f). Without an index, or for a file tagwright
 // never wrote, nothing is known and the tags are the truth.

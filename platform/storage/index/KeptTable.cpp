@@ -3,11 +3,26 @@
 #include <sqlite3.h>
 
 #include <Errors.h>
+#include <IndexLock.h>
 
 #include "StatementCache.h"
 #include "StoredPaths.h"
 
 namespace bekit {
+
+KeptTable::KeptTable(const IndexLock& lock) : KeptTable(lock.Statements(), lock.Paths()) {}
+
+bool KeptTable::Any()
+{
+	sqlite3_stmt* statement;
+	if (fStatements.Prepare("SELECT EXISTS (SELECT 1 FROM kept)", &statement) != B_OK)
+		return false;  // made before values were kept: none are
+	int code = sqlite3_step(statement);
+	// A look that fails counts as some: the store is then asked, file by file.
+	bool holds = code != SQLITE_ROW || sqlite3_column_int(statement, 0) != 0;
+	sqlite3_reset(statement);
+	return holds;
+}
 
 namespace {
 

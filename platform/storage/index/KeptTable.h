@@ -15,6 +15,7 @@
 
 namespace bekit {
 
+class IndexLock;
 class StatementCache;
 class StoredPaths;
 
@@ -22,6 +23,12 @@ class KeptTable {
 public:
 	KeptTable(StatementCache& statements, const StoredPaths& paths)
 		: fStatements(statements), fPaths(paths) {}
+	explicit KeptTable(const IndexLock& lock);
+
+	// Whether any attribute is kept for a file of the volume (false without the table). Rows
+	// and the kept values they index commit together, so a reader that asks after reading
+	// rows knows whether those rows may need the store.
+	bool Any();
 
 	status_t Put(const std::string& path, const struct stat& st, const KeptValue& value);
 	// Forgets one value, or every value of the path when `attr` is empty.

@@ -3,11 +3,37 @@
 #include <sqlite3.h>
 
 #include <Errors.h>
+#include <IndexLock.h>
 
 #include "StatementCache.h"
 #include "StoredPaths.h"
 
 namespace bekit {
+
+StampTable::StampTable(const IndexLock& lock) : StampTable(lock.Statements(), lock.Paths()) {}
+
+status_t StampTable::Sample(int count, std::vector<std::pair<std::string, FileStamp>>* stamps)
+{
+	stamps->clear();
+	sqlite3_stmt* statement;
+	status_t status = fStatements.Prepare("SELECT path, inode, size, mtime, ctime FROM stamps"
+		" LIMIT ?1", &statement);
+	if (status != B_OK)
+		return status;
+	sqlite3_bind_int(statement, 1, count);
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		FileStamp stamp;
+		stamp.inode = sqlite3_column_int64(statement, 1);
+		stamp.size = sqlite3_column_int64(statement, 2);
+		stamp.mtime = sqlite3_column_int64(statement, 3);
+		stamp.ctime = sqlite3_column_int64(statement, 4);
+		stamps->emplace_back(fPaths.Absolute(StatementCache::ColumnBlob(statement, 0)), stamp);
+	}
+	status = code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
+	sqlite3_reset(statement);
+	return status;
+}
 
 status_t StampTable::Clear()
 {

@@ -8,11 +8,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "FileStamp.h"
 
 namespace bekit {
 
+class IndexLock;
 class StatementCache;
 class StoredPaths;
 
@@ -22,6 +25,7 @@ public:
 
 	StampTable(StatementCache& statements, const StoredPaths& paths)
 		: fStatements(statements), fPaths(paths) {}
+	explicit StampTable(const IndexLock& lock);
 
 	// The stamps of `path` and below it, with host paths.
 	status_t Under(const std::string& path, const Visitor& visit);
@@ -29,6 +33,8 @@ public:
 	status_t Drop(const std::string& path);
 	status_t DropTree(const std::string& path);
 	status_t Clear();
+	// Up to `count` stamps, of any files, with host paths (no `taken` nor `tagged`).
+	status_t Sample(int count, std::vector<std::pair<std::string, FileStamp>>* stamps);
 
 private:
 	StatementCache& fStatements;

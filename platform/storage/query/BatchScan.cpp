@@ -1,5 +1,9 @@
 #include "BatchScan.h"
 
+#include <IndexLock.h>
+
+#include "index/KeptTable.h"
+
 namespace bekit {
 
 namespace {
@@ -43,7 +47,7 @@ status_t BatchScan::NextBatch()
 	fScanDone = status != B_OK || int(fBatch.size()) < limit;
 	// Asked after the rows were read: a row seen had its kept value committed with it.
 	if (status == B_OK && !fMayBeKept)
-		fMayBeKept = fIndex->HoldsKept();
+		fMayBeKept = KeptTable(IndexLock(*fIndex)).Any();
 	// The kept values that confirm them are read in one transaction taken after them.
 	if (fMayBeKept && !fKeptSession)
 		fKeptSession = std::make_unique<KeptAttributes::Session>(fVolume);

@@ -11,6 +11,7 @@
 #include "BatchScan.h"
 #include "QueryCandidate.h"
 #include "RowRepair.h"
+#include "index/IndexedValue.h"
 
 namespace bekit {
 
@@ -40,7 +41,7 @@ const Predicate::Attribute& HitConfirmation::ReadAttribute(QueryCandidate* candi
 	bool own = name == candidate->scan.attribute;
 	status_t status = candidate->store.Get(name.c_str(), &attribute.value);
 	if (status == B_OK && own && row.type == B_STRING_TYPE
-		&& AttrIndex::NormalizedView(B_STRING_TYPE, attribute.value) == row.value) {
+		&& IndexedValue::NormalizedView(B_STRING_TYPE, attribute.value) == row.value) {
 		// Unchanged since it was indexed: the kit writes a type record and the index row
 		// together, so only the value, which host tools change, needs reading.
 		attribute.type = B_STRING_TYPE;

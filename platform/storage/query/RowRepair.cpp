@@ -4,6 +4,7 @@
 #include <IndexLock.h>
 
 #include "QueryCandidate.h"
+#include "index/IndexedValue.h"
 
 namespace bekit {
 
@@ -16,14 +17,15 @@ void RowRepair::Apply(AttrIndex& index, const QueryCandidate& candidate,
 		IndexLock lock(index);
 		index.DropPath(row.path);
 	} else if (candidate.OwnAbsent(own)
-		|| (own.present && !AttrIndex::TypeFits(scan.indexType, own.type))) {
+		|| (own.present && !IndexedValue::TypeFits(scan.indexType, own.type))) {
 		IndexLock lock(index);
 		index.Drop(scan.attribute, row.path);
 	} else if (own.present) {
-		if (own.type != row.type || AttrIndex::NormalizedView(own.type, own.value) != row.value) {
+		if (own.type != row.type
+			|| IndexedValue::NormalizedView(own.type, own.value) != row.value) {
 			IndexLock lock(index);
 			IndexRow repaired = row;
-			repaired.value = AttrIndex::Normalize(own.type, own.value);
+			repaired.value = IndexedValue::Normalize(own.type, own.value);
 			repaired.type = own.type;
 			index.Put(scan.attribute, repaired);
 		}

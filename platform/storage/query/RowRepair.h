@@ -4,7 +4,7 @@
 //   the file                                             the index
 //   gone                                                 drops every row of the path
 //   without the attribute, or with one of a type the     drops the row
-//   index does not hold (AttrIndex::TypeFits)
+//   index does not hold (IndexedValue::TypeFits)
 //   showing another type or value                        puts the row as the file shows it
 //   the same, or unreadable                              is left as it is
 // The index is locked only to be written: what is decided is the row as scanned.
