@@ -166,7 +166,7 @@ status_t AttrIndex::Init(const std::string& path)
 			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno)
 				: StatementCache::Status(code);
 	}
-	fStatements = std::make_unique<StatementCache>(fDatabase);
+	fStatements = std::make_unique<StatementCache>(fDatabase, fMutex);
 	BusyWait::Install(fDatabase, path);
 	// A newer build's file is not changed at all, not even to our journal mode.
 	if (IndexSchema::Newer(fDatabase))
@@ -718,6 +718,7 @@ status_t AttrIndex::Intend(const std::string& path, bool tree, int64* id)
 
 status_t AttrIndex::SyncFiles()
 {
+	BEKIT_ASSERT(LockHeld());
 	// One syncfs of the volume's file system: the attribute writes, renames and removals
 	// made under the intents reach the disk before the intents' removal can. Without the
 	// root (gone meanwhile), every file system is synced.
@@ -737,6 +738,7 @@ status_t AttrIndex::SyncFiles()
 
 bool AttrIndex::ChangedSinceSync() const
 {
+	BEKIT_ASSERT(LockHeld());
 	// Nothing the index holds changed under the intents since the last sync: the files it
 	// describes are as durable as they were then, and nothing needs syncing.
 	return sqlite3_total_changes64(fDatabase) - fIntentChanges != fSyncedChanges;

@@ -9,6 +9,8 @@
 // Lifetime and threads: lives on one thread's stack, inside the life of its AttrIndex.
 #pragma once
 
+#include <KitAssert.h>
+
 #include "IndexLock.h"
 
 namespace bekit {
@@ -30,11 +32,13 @@ public:
 	// A failed commit has been rolled back.
 	status_t Commit()
 	{
+		BEKIT_ASSERT(fLock.Index().LockHeld());
 		fEnded = true;
 		return fStatus == B_OK ? fLock.Index().Commit() : fStatus;
 	}
 	void Rollback()
 	{
+		BEKIT_ASSERT(fLock.Index().LockHeld());
 		if (fStatus == B_OK && !fEnded)
 			fLock.Index().Rollback();
 		fEnded = true;

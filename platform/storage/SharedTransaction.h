@@ -13,6 +13,9 @@
 #pragma once
 
 #include <memory>
+#include <thread>
+
+#include <KitAssert.h>
 
 #include "IndexLock.h"
 
@@ -34,6 +37,7 @@ public:
 	// A failed commit has been rolled back.
 	status_t Commit()
 	{
+		BEKIT_ASSERT(fOwner == std::this_thread::get_id());
 		if (!Open())
 			return fStatus;
 		fEnded = true;
@@ -41,6 +45,7 @@ public:
 	}
 	void Rollback()
 	{
+		BEKIT_ASSERT(fOwner == std::this_thread::get_id());
 		if (Open())
 			fIndex->Rollback();
 		fEnded = true;
@@ -50,6 +55,7 @@ private:
 	std::shared_ptr<AttrIndex> fIndex;
 	status_t fStatus;
 	bool fEnded = false;
+	std::thread::id fOwner = std::this_thread::get_id();
 };
 
 }  // namespace bekit

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include "index/StatementCache.h"
 #include "IndexTransaction.h"
+#include "KitAssert.h"
 
 namespace bekit {
 
@@ -69,6 +70,7 @@ bool Decode(const uint8* data, size_t size, std::vector<IndexValue>* values)
 
 status_t ValueCountCache::BeginRead(AttrIndex& index, bool* began)
 {
+	BEKIT_ASSERT(index.LockHeld());
 	*began = false;
 	if (index.InTransaction())
 		return B_OK;
@@ -80,6 +82,7 @@ status_t ValueCountCache::BeginRead(AttrIndex& index, bool* began)
 
 void ValueCountCache::EndRead(AttrIndex& index, bool began)
 {
+	BEKIT_ASSERT(index.LockHeld());
 	if (began)
 		sqlite3_exec(index.fDatabase, "COMMIT", nullptr, nullptr, nullptr);
 }

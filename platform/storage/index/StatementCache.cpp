@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <Errors.h>
+#include <KitAssert.h>
 
 namespace bekit {
 
@@ -14,6 +15,7 @@ StatementCache::~StatementCache()
 
 status_t StatementCache::Prepare(const char* sql, sqlite3_stmt** statement)
 {
+	BEKIT_ASSERT(fLock.HeldByCurrentThread());
 	for (auto& entry : fStatements)
 		if (entry.first == sql) {
 			sqlite3_reset(entry.second);

@@ -3,13 +3,14 @@
 // a tree, and SQLite's result codes as kit statuses.
 //
 // Threads: none of its own; a statement is reset and rebound by whoever prepares it next,
-// so the owner (AttrIndex) calls it only under its connection's lock.
+// so it is used only under its connection's lock, which Prepare asserts.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <OwnedMutex.h>
 #include <SupportDefs.h>
 
 struct sqlite3;
@@ -19,7 +20,8 @@ namespace bekit {
 
 class StatementCache {
 public:
-	explicit StatementCache(sqlite3* database) : fDatabase(database) {}
+	// `lock`: the connection's, held by whoever prepares a statement.
+	StatementCache(sqlite3* database, const OwnedMutex& lock) : fDatabase(database), fLock(lock) {}
 	~StatementCache();
 	StatementCache(const StatementCache&) = delete;
 	StatementCache& operator=(const StatementCache&) = delete;
@@ -39,6 +41,7 @@ public:
 
 private:
 	sqlite3* fDatabase;
+	const OwnedMutex& fLock;
 	std::vector<std::pair<const char*, sqlite3_stmt*>> fStatements;
 };
 
