@@ -18,7 +18,7 @@
 #include "index/DamagedIndex.h"
 #include "index/IndexSchema.h"
 #include "index/IndexWriteMark.h"
-#include "index/IntentOwner.h"
+#include "index/IntentTable.h"
 #include "index/KeptTable.h"
 #include "index/RowScans.h"
 #include "index/StampTable.h"
@@ -133,12 +133,7 @@ void AttrIndex::IntendRebuild()
 {
 	// An owner that never runs: the repair of intents reads the whole volume in.
 	IndexLock lock(*this);
-	sqlite3_stmt* statement;
-	if (Statements().Prepare("INSERT INTO intents(owner, path, tree) VALUES (CAST('rebuild' AS"
-			" BLOB), ?1, 1)", &statement) != B_OK)
-		return;
-	StatementCache::BindBlob(statement, 1, Key(fPaths.Root()));
-	StatementCache::Run(statement);
+	IntentTable(lock).InsertRebuild(fPaths.Root());
 }
 
 status_t AttrIndex::Checked(status_t status)
@@ -679,19 +674,8 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 	bool began = status == B_OK;
 	if (began)
 		IndexWriteMark::Writing(true);
-	sqlite3_stmt* statement = nullptr;
 	if (status == B_OK)
-		status = Statements().Prepare("INSERT INTO intents(owner, path, tree)"
-			" VALUES (?1, ?2, ?3)", &statement);
-	for (size_t i = 0; status == B_OK && i < intents.size(); i++) {
-		sqlite3_reset(statement);
-		StatementCache::BindBlob(statement, 1, IntentOwner::Self());
-		StatementCache::BindBlob(statement, 2, Key(intents[i].path));
-		sqlite3_bind_int(statement, 3, intents[i].tree ? 1 : 0);
-		status = StatementCache::Run(statement);
-		fIntentChanges += sqlite3_changes(fDatabase);
-		(*ids)[i] = sqlite3_last_insert_rowid(fDatabase);
-	}
+		status = IntentTable(lock).Insert(intents, ids, &fIntentChanges);
 	if (status == B_OK)
 		status = StatementCache::Status(sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr,
 			nullptr));
@@ -758,19 +742,7 @@ status_t AttrIndex::Fulfil(const std::vector<int64>& ids)
 		if (status_t synced = SyncFiles(); synced != B_OK)
 			return synced;  // kept: the next opening reads the files again
 	}
-	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("DELETE FROM intents WHERE id = ?1", &statement);
-	for (int64 id : ids) {
-		if (status != B_OK)
-			break;
-		if (id == 0)
-			continue;
-		sqlite3_reset(statement);
-		sqlite3_bind_int64(statement, 1, id);
-		status = StatementCache::Run(statement);
-		fIntentChanges += sqlite3_changes(fDatabase);
-	}
-	return status;
+	return IntentTable(lock).Delete(ids, &fIntentChanges);
 }
 
 status_t AttrIndex::Fulfil(int64 id)
@@ -784,30 +756,15 @@ void AttrIndex::RepairIntents()
 	thread_local bool repairing = false;
 	if (repairing || sqlite3_db_readonly(fDatabase, "main") == 1)
 		return;
-	struct Left {
-		int64 id;
-		std::string path;
-		bool tree;
-	};
-	std::vector<Left> left;
+	std::vector<IntentTable::Left> left;
 	{
 		IndexLock lock(*this);
-		sqlite3_stmt* statement;
-		if (Statements().Prepare("SELECT id, owner, path, tree FROM intents", &statement) != B_OK)
-			return;
-		while (sqlite3_step(statement) == SQLITE_ROW) {
-			if (IntentOwner::Alive(StatementCache::ColumnBlob(statement, 1)))
-				continue;  // its writer is still at work, or will be
-			left.push_back(Left{sqlite3_column_int64(statement, 0),
-				fPaths.Absolute(StatementCache::ColumnBlob(statement, 2)),
-				sqlite3_column_int(statement, 3) != 0});
-		}
-		sqlite3_reset(statement);
+		left = IntentTable(lock).Abandoned();
 	}
 	if (left.empty())
 		return;
 	repairing = true;
-	for (const Left& intent : left) {
+	for (const IntentTable::Left& intent : left) {
 		// The files themselves say what is true: their attributes go into the index as a
 		// reindex of the announced path puts them.
 		status_t status = Reindex(intent.path.c_str(), intent.tree);

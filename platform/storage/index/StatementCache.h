@@ -26,6 +26,7 @@ public:
 	StatementCache(const StatementCache&) = delete;
 	StatementCache& operator=(const StatementCache&) = delete;
 
+	sqlite3* Database() const { return fDatabase; }
 	// The statement for `sql` (a string literal: the pointer is the key), reset and
 	// with its bindings cleared.
 	status_t Prepare(const char* sql, sqlite3_stmt** statement);
