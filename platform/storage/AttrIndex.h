@@ -58,7 +58,8 @@
 // renames; tagwright's batches; reindex) first commits an *intent*: the paths it is about
 // to change and its owner (boot id, pid and the process's start time), synced to disk.
 // Only then does it change files, and it deletes the intent in the same transaction that
-// commits the rows of the change. The first connection a process opens to an index looks
+// commits the rows of the change (IntentProtocol.h: IndexSync's writes as a table of these
+// steps). The first connection a process opens to an index looks
 // at the intents (one read of a table that is empty when nothing is to do); for each whose
 // owner no longer runs, it reindexes the announced paths from the files themselves (a
 // file, a directory and its entries, or a tree), which makes rows equal attributes there,
