@@ -4,7 +4,8 @@
 // An index without the table (made read-only by a build before it) keeps nothing: moving
 // or dropping there does nothing.
 //
-// Threads: uses the connection's statements, so only under the connection's lock.
+// Threads: uses the connection's statements, so only under the connection's lock (made
+// from an IndexLock, or by AttrIndex under it; every statement prepared asserts it).
 #pragma once
 
 #include <string>

@@ -11,7 +11,7 @@
 // Scans answer host paths; ValueRows hands its visitor the stored paths.
 //
 // Threads: uses the connection's statements, so only under the connection's lock
-// (AttrIndex makes one per call, under it).
+// (AttrIndex makes one per call, under it; every statement prepared asserts it).
 #pragma once
 
 #include <functional>

@@ -2,8 +2,8 @@
 // saw when its rows were right. A stamp only ever saves work: a missing one costs one
 // reading of the file.
 //
-// Threads: uses the connection's statements, so only under the connection's lock
-// (AttrIndex makes one per call, under it).
+// Threads: uses the connection's statements, so only under the connection's lock (made
+// from an IndexLock, or by AttrIndex under it; every statement prepared asserts it).
 #pragma once
 
 #include <functional>
