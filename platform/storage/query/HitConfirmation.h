@@ -4,9 +4,12 @@
 //
 //   the row                                     confirmed by
 //   vouched for by the keeper, no value kept,   the index alone, when the directory can be
-//   nobody opening the hits                     reached: the row, or the path's rows
-//   otherwise                                   the file, read through a descriptor when
-//                                               the caller opens hits, else by path
+//   nobody opening the hits                     reached: the row itself when the predicate
+//                                               names only the scanned attribute, else
+//                                               the path's rows
+//   otherwise                                   the file, read through a descriptor
+//                                               unless the caller only collects refs
+//                                               (then by path, ReadCache.h)
 //   a file that is there but cannot be read     the path's rows in the index; the caller's
 //                                               own open then says why it cannot be read
 // A confirmed hit goes to the read cache (HitHandOver.h).
