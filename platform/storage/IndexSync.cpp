@@ -14,6 +14,8 @@
 #include "AttrIndex.h"
 #include "AttrStore.h"
 #include "HostPaths.h"
+#include "index/IndexedValue.h"
+#include "index/KeptTable.h"
 #include "IndexLock.h"
 #include "IndexTransaction.h"
 #include "IntentProtocol.h"
@@ -21,9 +23,6 @@
 #include "Reindex.h"
 #include "VolumePresence.h"
 #include "VolumeTable.h"
-
-#include "index/IndexedValue.h"
-#include "index/KeptTable.h"
 
 namespace bekit {
 

@@ -9,9 +9,8 @@
 // Lifetime and threads: lives on one thread's stack, inside the life of its AttrIndex.
 #pragma once
 
-#include <KitAssert.h>
-
 #include "IndexLock.h"
+#include "KitAssert.h"
 
 namespace bekit {
 

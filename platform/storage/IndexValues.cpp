@@ -18,14 +18,13 @@
 #include "AttrIndex.h"
 #include "AttrStore.h"
 #include "HostPaths.h"
-#include "IndexLock.h"
+#include "index/IndexedValue.h"
 #include "index/StatementCache.h"
+#include "IndexLock.h"
 #include "IndexTransaction.h"
 #include "IndexVoucher.h"
 #include "ValueCountCache.h"
 #include "VolumeTable.h"
-
-#include "index/IndexedValue.h"
 
 namespace bekit {
 

@@ -1,9 +1,9 @@
 #include "IntentProtocol.h"
 
-#include <IndexLock.h>
-#include <IndexTransaction.h>
-#include <KillPoint.h>
-#include <KitAssert.h>
+#include "IndexLock.h"
+#include "IndexTransaction.h"
+#include "KillPoint.h"
+#include "KitAssert.h"
 
 namespace bekit {
 

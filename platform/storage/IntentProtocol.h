@@ -35,7 +35,7 @@
 #include <functional>
 #include <vector>
 
-#include <AttrIndex.h>
+#include "AttrIndex.h"
 
 namespace bekit {
 

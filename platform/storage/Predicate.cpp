@@ -6,9 +6,8 @@
 #include <Errors.h>
 
 #include "AttrIndex.h"
-#include "TypeTable.h"
-
 #include "index/IndexedValue.h"
+#include "TypeTable.h"
 
 namespace bekit {
 

@@ -17,12 +17,11 @@
 #include "AttrStore.h"
 #include "DirectoryCursor.h"
 #include "HostPaths.h"
+#include "index/IndexedValue.h"
 #include "IndexLock.h"
 #include "KillPoint.h"
 #include "KitAssert.h"
 #include "VolumePresence.h"
-
-#include "index/IndexedValue.h"
 
 namespace bekit {
 

@@ -15,9 +15,8 @@
 #include <memory>
 #include <thread>
 
-#include <KitAssert.h>
-
 #include "IndexLock.h"
+#include "KitAssert.h"
 
 namespace bekit {
 

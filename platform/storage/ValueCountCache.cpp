@@ -1,6 +1,7 @@
 #include "ValueCountCache.h"
 
 #include <sqlite3.h>
+
 #include "index/StatementCache.h"
 #include "IndexTransaction.h"
 #include "KitAssert.h"

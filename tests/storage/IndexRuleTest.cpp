@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <AttrIndex.h>
-#include <IndexLock.h>
-#include <KitAssert.h>
-#include <SharedTransaction.h>
-#include <VolumeTable.h>
 #include <fs_index.h>
 
-#include "StorageFixture.h"
+#include "AttrIndex.h"
 #include "index/KeptTable.h"
+#include "IndexLock.h"
+#include "KitAssert.h"
+#include "SharedTransaction.h"
+#include "StorageFixture.h"
+#include "VolumeTable.h"
 
 namespace {
 

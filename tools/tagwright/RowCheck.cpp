@@ -6,9 +6,8 @@
 #include <Errors.h>
 
 #include "AttrIndex.h"
-#include "VolumeTable.h"
-
 #include "index/IndexedValue.h"
+#include "VolumeTable.h"
 
 bool
 RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& values)

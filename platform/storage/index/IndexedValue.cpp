@@ -1,6 +1,6 @@
 #include "IndexedValue.h"
 
-#include <TypeTable.h>
+#include "TypeTable.h"
 
 namespace bekit {
 

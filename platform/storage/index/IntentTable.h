@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <AttrIndex.h>
+#include "AttrIndex.h"
 
 struct sqlite3;
 

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <string>
-
 #include <sys/stat.h>
 
 #include "KeptAttributes.h"

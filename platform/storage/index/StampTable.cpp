@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <Errors.h>
-#include <IndexLock.h>
 
+#include "IndexLock.h"
 #include "StatementCache.h"
 #include "StoredPaths.h"
 

@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <Errors.h>
-#include <KitAssert.h>
+
+#include "KitAssert.h"
 
 namespace bekit {
 

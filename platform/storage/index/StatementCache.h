@@ -10,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <OwnedMutex.h>
 #include <SupportDefs.h>
+
+#include "OwnedMutex.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -2,8 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <IndexLock.h>
-
+#include "IndexLock.h"
 #include "StatementCache.h"
 #include "StoredPaths.h"
 

@@ -1,8 +1,7 @@
 #include "BatchScan.h"
 
-#include <IndexLock.h>
-
 #include "index/KeptTable.h"
+#include "IndexLock.h"
 
 namespace bekit {
 

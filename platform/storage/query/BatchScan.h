@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <AttrIndex.h>
-#include <IndexVoucher.h>
-#include <KeptAttributes.h>
-#include <VolumeTable.h>
-
+#include "AttrIndex.h"
+#include "IndexVoucher.h"
+#include "KeptAttributes.h"
 #include "QueryScan.h"
+#include "VolumeTable.h"
 
 namespace bekit {
 

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
-#include <DirectoryHandles.h>
-#include <ReadCache.h>
+#include "DirectoryHandles.h"
+#include "ReadCache.h"
 
 namespace bekit {
 

@@ -3,15 +3,15 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include <AttrIndex.h>
 #include <EntryRef.h>
-#include <HostPaths.h>
-#include <ReadCache.h>
 
+#include "AttrIndex.h"
 #include "BatchScan.h"
-#include "QueryCandidate.h"
-#include "RowRepair.h"
+#include "HostPaths.h"
 #include "index/IndexedValue.h"
+#include "QueryCandidate.h"
+#include "ReadCache.h"
+#include "RowRepair.h"
 
 namespace bekit {
 

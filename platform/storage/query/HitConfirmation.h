@@ -21,13 +21,12 @@
 #include <string>
 #include <vector>
 
-#include <Predicate.h>
-#include <VolumeTable.h>
-
 #include "DirectoryReach.h"
 #include "HitHandOver.h"
-#include "QueryScan.h"
 #include "index/IndexRow.h"
+#include "Predicate.h"
+#include "QueryScan.h"
+#include "VolumeTable.h"
 
 struct entry_ref;
 

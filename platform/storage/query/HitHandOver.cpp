@@ -1,9 +1,9 @@
 #include "HitHandOver.h"
 
 #include <EntryRef.h>
-#include <ReadCache.h>
 
 #include "QueryCandidate.h"
+#include "ReadCache.h"
 
 namespace bekit {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <Predicate.h>
+#include "Predicate.h"
 
 struct entry_ref;
 

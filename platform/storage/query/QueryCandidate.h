@@ -4,12 +4,11 @@
 
 #include <unistd.h>
 
-#include <AttrStore.h>
-#include <Predicate.h>
-#include <ReadCache.h>
-
+#include "AttrStore.h"
 #include "index/IndexRow.h"
+#include "Predicate.h"
 #include "QueryScan.h"
+#include "ReadCache.h"
 
 namespace bekit {
 

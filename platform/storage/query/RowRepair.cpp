@@ -1,10 +1,9 @@
 #include "RowRepair.h"
 
-#include <AttrIndex.h>
-#include <IndexLock.h>
-
-#include "QueryCandidate.h"
+#include "AttrIndex.h"
 #include "index/IndexedValue.h"
+#include "IndexLock.h"
+#include "QueryCandidate.h"
 
 namespace bekit {
 

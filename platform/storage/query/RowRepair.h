@@ -10,7 +10,7 @@
 // The index is locked only to be written: what is decided is the row as scanned.
 #pragma once
 
-#include <Predicate.h>
+#include "Predicate.h"
 
 namespace bekit {
 

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <AttrIndex.h>
-#include <Predicate.h>
+#include "AttrIndex.h"
+#include "Predicate.h"
 
 namespace bekit {
 
