@@ -100,7 +100,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <SupportDefs.h>
@@ -109,7 +108,6 @@
 #include "index/DeferredRows.h"
 #include "index/IndexRow.h"
 #include "index/StoredPaths.h"
-#include "KeptAttributes.h"
 #include "OwnedMutex.h"
 
 struct sqlite3;
