@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <mutex>
 #include <cstdio>
-#include <ctime>
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include "index/ConnectionCache.h"
 #include "index/DamagedIndex.h"
 #include "index/IndexSchema.h"
+#include "index/IndexCatalog.h"
 #include "index/IndexWriteMark.h"
 #include "index/IntentTable.h"
 #include "index/KeptTable.h"
@@ -299,30 +299,15 @@ status_t AttrIndex::IndexType(const std::string& name, type_code* type)
 	}
 	IndexLock lock(*this);
 	inTransaction = fDepth.load() > 0;
-	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("SELECT type FROM indexes WHERE name = ?1", &statement);
-	if (status != B_OK)
-		return status;
-	StatementCache::BindBlob(statement, 1, name);
-	int code = sqlite3_step(statement);
-	if (code == SQLITE_ROW) {
-		*type = type_code(sqlite3_column_int64(statement, 0));
-		sqlite3_reset(statement);
-		if (inTransaction) {
-			std::lock_guard<std::mutex> types(fTypesLock);
-			fTypes[name] = {true, *type};
-		}
-		return B_OK;
-	}
-	status = StatementCache::Status(code);
-	sqlite3_reset(statement);
+	bool found = false;
+	status_t status = IndexCatalog(lock).Type(name, type, &found);
 	if (status != B_OK)
 		return status;
 	if (inTransaction) {
 		std::lock_guard<std::mutex> types(fTypesLock);
-		fTypes[name] = {false, 0};
+		fTypes[name] = {found, found ? *type : 0};
 	}
-	return B_ENTRY_NOT_FOUND;
+	return found ? B_OK : B_ENTRY_NOT_FOUND;
 }
 
 status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countEntries)
@@ -330,29 +315,7 @@ status_t AttrIndex::ListIndexes(std::vector<IndexDescription>* list, bool countE
 	IndexLock lock(*this);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	list->clear();
-	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare(countEntries
-		? "SELECT name, type, flags, created, modified,"
-		  " (SELECT count(*) FROM entries WHERE attr = indexes.name) FROM indexes ORDER BY name"
-		: "SELECT name, type, flags, created, modified, 0 FROM indexes ORDER BY name",
-		&statement);
-	if (status != B_OK)
-		return status;
-	int code;
-	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-		IndexDescription d;
-		d.name = StatementCache::ColumnBlob(statement, 0);
-		d.type = type_code(sqlite3_column_int64(statement, 1));
-		d.flags = uint32(sqlite3_column_int64(statement, 2));
-		d.created = sqlite3_column_int64(statement, 3);
-		d.modified = sqlite3_column_int64(statement, 4);
-		d.entries = sqlite3_column_int64(statement, 5);
-		list->push_back(d);
-	}
-	status = Checked(StatementCache::Status(code));
-	sqlite3_reset(statement);
-	return status;
+	return IndexCatalog(lock).List(countEntries, list);
 }
 
 status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 flags)
@@ -372,21 +335,13 @@ status_t AttrIndex::CreateIndex(const std::string& name, type_code type, uint32 
 	status = StampTable(Statements(), fPaths).Clear();
 	if (status != B_OK)
 		return status;
-	sqlite3_stmt* statement;
-	status = Statements().Prepare("INSERT INTO indexes(name, type, flags, created, modified)"
-		" VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(name) DO NOTHING", &statement);
-	if (status != B_OK)
-		return status;
-	StatementCache::BindBlob(statement, 1, name);
-	sqlite3_bind_int64(statement, 2, type);
-	sqlite3_bind_int64(statement, 3, flags);
-	sqlite3_bind_int64(statement, 4, int64(time(nullptr)));
 	{
 		std::lock_guard<std::mutex> types(fTypesLock);
 		fTypes.erase(name);
 	}
-	status = StatementCache::Run(statement);
-	if (status != B_OK || sqlite3_changes(fDatabase) > 0)
+	bool added = false;
+	status = IndexCatalog(lock).Add(name, type, flags, &added);
+	if (status != B_OK || added)
 		return status;
 	status = IndexType(name, &existing);
 	if (status != B_OK)
@@ -411,19 +366,8 @@ status_t AttrIndex::RemoveIndex(const std::string& name)
 	status = Flush();
 	if (status == B_OK)
 		status = StampTable(Statements(), fPaths).Clear();
-	sqlite3_stmt* statement = nullptr;
 	if (status == B_OK)
-		status = Statements().Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
-	if (status == B_OK) {
-		StatementCache::BindBlob(statement, 1, name);
-		status = StatementCache::Run(statement);
-	}
-	if (status == B_OK)
-		status = Statements().Prepare("DELETE FROM indexes WHERE name = ?1", &statement);
-	if (status == B_OK) {
-		StatementCache::BindBlob(statement, 1, name);
-		status = StatementCache::Run(statement);
-	}
+		status = IndexCatalog(lock).Remove(name);
 	return status == B_OK ? transaction.Commit() : status;
 }
 

@@ -47,6 +47,7 @@
 // writers on other threads join it (their rows wait in index/DeferredRows.h until the
 // lock's holder writes them). What needs the lock asserts it (BEKIT_ASSERT).
 // The rest of the inside, in index/: IndexSchema.h (making and upgrading the tables),
+// IndexCatalog.h (the indexes table), IntentTable.h (the intents table),
 // StatementCache.h, StoredPaths.h (stored paths), RowScans.h (reads of entries),
 // IndexedValue.h (what of a value an index holds), IntentOwner.h (who wrote an intent),
 // IndexWriteMark.h (the process writing to any index). The tables a caller reads and

@@ -22,6 +22,8 @@ public:
 	// What the index's tables (index/) are read and written by while the lock is held.
 	StatementCache& Statements() const { return fIndex.Statements(); }
 	const StoredPaths& Paths() const { return fIndex.fPaths; }
+	// Notes damage when `status` came from a malformed database (index/DamagedIndex.h).
+	status_t Checked(status_t status) const { return fIndex.Checked(status); }
 
 private:
 	AttrIndex& fIndex;
