@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <cstdio>
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +15,8 @@
 #include "index/BusyWait.h"
 #include "index/ConnectionCache.h"
 #include "index/DamagedIndex.h"
-#include "index/IndexSchema.h"
 #include "index/IndexCatalog.h"
+#include "index/IndexSchema.h"
 #include "index/IndexWriteMark.h"
 #include "index/IntentTable.h"
 #include "index/KeptTable.h"

@@ -13,8 +13,8 @@ status_t IndexCatalog::Type(const std::string& name, type_code* type, bool* foun
 {
 	*found = false;
 	sqlite3_stmt* statement;
-	status_t status = fLock.Statements().Prepare("SELECT type FROM indexes WHERE name = ?1",
-		&statement);
+	status_t status =
+		fLock.Statements().Prepare("SELECT type FROM indexes WHERE name = ?1", &statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, name);
@@ -35,9 +35,9 @@ status_t IndexCatalog::List(bool countEntries, std::vector<IndexDescription>* li
 	list->clear();
 	sqlite3_stmt* statement;
 	status_t status = fLock.Statements().Prepare(countEntries
-		? "SELECT name, type, flags, created, modified,"
-		  " (SELECT count(*) FROM entries WHERE attr = indexes.name) FROM indexes ORDER BY name"
-		: "SELECT name, type, flags, created, modified, 0 FROM indexes ORDER BY name",
+			? "SELECT name, type, flags, created, modified,"
+			  " (SELECT count(*) FROM entries WHERE attr = indexes.name) FROM indexes ORDER BY name"
+			: "SELECT name, type, flags, created, modified, 0 FROM indexes ORDER BY name",
 		&statement);
 	if (status != B_OK)
 		return status;
@@ -62,7 +62,8 @@ status_t IndexCatalog::Add(const std::string& name, type_code type, uint32 flags
 {
 	*added = false;
 	sqlite3_stmt* statement;
-	status_t status = fLock.Statements().Prepare("INSERT INTO indexes(name, type, flags,"
+	status_t status = fLock.Statements().Prepare(
+		"INSERT INTO indexes(name, type, flags,"
 		" created, modified) VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT(name) DO NOTHING",
 		&statement);
 	if (status != B_OK)
@@ -79,8 +80,7 @@ status_t IndexCatalog::Add(const std::string& name, type_code type, uint32 flags
 status_t IndexCatalog::Remove(const std::string& name)
 {
 	sqlite3_stmt* statement = nullptr;
-	status_t status = fLock.Statements().Prepare("DELETE FROM entries WHERE attr = ?1",
-		&statement);
+	status_t status = fLock.Statements().Prepare("DELETE FROM entries WHERE attr = ?1", &statement);
 	if (status == B_OK) {
 		StatementCache::BindBlob(statement, 1, name);
 		status = StatementCache::Run(statement);

@@ -10,16 +10,18 @@
 namespace bekit {
 
 IntentTable::IntentTable(const IndexLock& lock)
-	: fStatements(lock.Statements()), fPaths(lock.Paths()), fDatabase(fStatements.Database())
-{
-}
+  : fStatements(lock.Statements()),
+	fPaths(lock.Paths()),
+	fDatabase(fStatements.Database())
+{ }
 
-status_t IntentTable::Insert(const std::vector<AttrIndex::Intent>& intents,
-	std::vector<int64>* ids, int64* changes)
+status_t IntentTable::Insert(
+	const std::vector<AttrIndex::Intent>& intents, std::vector<int64>* ids, int64* changes)
 {
 	sqlite3_stmt* statement = nullptr;
 	status_t status = fStatements.Prepare("INSERT INTO intents(owner, path, tree)"
-		" VALUES (?1, ?2, ?3)", &statement);
+										  " VALUES (?1, ?2, ?3)",
+		&statement);
 	for (size_t i = 0; status == B_OK && i < intents.size(); i++) {
 		sqlite3_reset(statement);
 		StatementCache::BindBlob(statement, 1, IntentOwner::Self());
@@ -36,7 +38,9 @@ void IntentTable::InsertRebuild(const std::string& root)
 {
 	sqlite3_stmt* statement;
 	if (fStatements.Prepare("INSERT INTO intents(owner, path, tree) VALUES (CAST('rebuild' AS"
-			" BLOB), ?1, 1)", &statement) != B_OK)
+							" BLOB), ?1, 1)",
+			&statement)
+		!= B_OK)
 		return;
 	StatementCache::BindBlob(statement, 1, fPaths.Key(root));
 	StatementCache::Run(statement);

@@ -10,7 +10,8 @@
 
 namespace bekit {
 
-KeptTable::KeptTable(const IndexLock& lock) : KeptTable(lock.Statements(), lock.Paths()) {}
+KeptTable::KeptTable(const IndexLock& lock) : KeptTable(lock.Statements(), lock.Paths())
+{ }
 
 bool KeptTable::Any()
 {

@@ -10,14 +10,16 @@
 
 namespace bekit {
 
-StampTable::StampTable(const IndexLock& lock) : StampTable(lock.Statements(), lock.Paths()) {}
+StampTable::StampTable(const IndexLock& lock) : StampTable(lock.Statements(), lock.Paths())
+{ }
 
 status_t StampTable::Sample(int count, std::vector<std::pair<std::string, FileStamp>>* stamps)
 {
 	stamps->clear();
 	sqlite3_stmt* statement;
 	status_t status = fStatements.Prepare("SELECT path, inode, size, mtime, ctime FROM stamps"
-		" LIMIT ?1", &statement);
+										  " LIMIT ?1",
+		&statement);
 	if (status != B_OK)
 		return status;
 	sqlite3_bind_int(statement, 1, count);

@@ -9,9 +9,9 @@
 namespace bekit {
 
 TagDigestTable::TagDigestTable(const IndexLock& lock)
-	: fStatements(lock.Statements()), fPaths(lock.Paths())
-{
-}
+  : fStatements(lock.Statements()),
+	fPaths(lock.Paths())
+{ }
 
 status_t TagDigestTable::Read(const std::string& path, std::map<std::string, int64>* digests)
 {
@@ -33,7 +33,8 @@ status_t TagDigestTable::Put(const std::string& path, const std::string& attr, i
 {
 	sqlite3_stmt* statement;
 	status_t status = fStatements.Prepare("INSERT OR REPLACE INTO tag_digests(path, attr, digest)"
-		" VALUES (?1, ?2, ?3)", &statement);
+										  " VALUES (?1, ?2, ?3)",
+		&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, fPaths.Key(path));

@@ -12,8 +12,7 @@ const int kBatch = 512;
 
 }  // namespace
 
-status_t BatchScan::Start(AttrIndex& index, const VolumeInfo& volume,
-	std::vector<QueryScan> scans)
+status_t BatchScan::Start(AttrIndex& index, const VolumeInfo& volume, std::vector<QueryScan> scans)
 {
 	fIndex = &index;
 	fVolume = volume;

@@ -23,8 +23,7 @@ class BatchScan {
 public:
 	// Reads the first batch, so that an unreadable index fails here. `index` is the
 	// query's, held by it while rows are read.
-	status_t Start(AttrIndex& index, const VolumeInfo& volume,
-		std::vector<QueryScan> scans);
+	status_t Start(AttrIndex& index, const VolumeInfo& volume, std::vector<QueryScan> scans);
 	// The next row and the scan that read it; valid until the next call. B_ENTRY_NOT_FOUND
 	// after the last; a failed read ends every scan.
 	status_t Next(const QueryScan** scan, const IndexRow** row);

@@ -37,8 +37,8 @@ public:
 	bool LeavesOnly(const std::string& dir, bigtime_t at);
 	// A descriptor of `leaf` in the last directory (`path` when it has no handle); -1 when
 	// not `wanted`, the candidate then being read by path.
-	int Open(dev_t device, const std::string& dir, const std::string& leaf,
-		const std::string& path, bool wanted);
+	int Open(dev_t device, const std::string& dir, const std::string& leaf, const std::string& path,
+		bool wanted);
 
 private:
 	struct Known {

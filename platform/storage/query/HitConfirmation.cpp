@@ -27,8 +27,8 @@ bool NamesOnly(const PredicateNode* node, const std::string& attribute)
 }  // namespace
 
 // Noting on the way whether the file is gone.
-const Predicate::Attribute& HitConfirmation::ReadAttribute(QueryCandidate* candidate,
-	const std::string& name)
+const Predicate::Attribute& HitConfirmation::ReadAttribute(
+	QueryCandidate* candidate, const std::string& name)
 {
 	for (auto& entry : fAttributes)
 		if (entry.first == name)
@@ -78,8 +78,8 @@ bool HitConfirmation::TakeIndexedAttributes(QueryCandidate* candidate)
 
 bool HitConfirmation::MatchesPredicate(QueryCandidate* candidate)
 {
-	bool matches = Predicate::Evaluate(fPredicate.Root(),
-		[&](const std::string& name) -> const Predicate::Attribute& {
+	bool matches = Predicate::Evaluate(
+		fPredicate.Root(), [&](const std::string& name) -> const Predicate::Attribute& {
 			return ReadAttribute(candidate, name);
 		});
 	// A file found gone while the other attributes were read is no hit either.
@@ -111,8 +111,9 @@ bool HitConfirmation::Confirm(const QueryScan& scan, const IndexRow& row, entry_
 	bool descriptor = !ref || ReadCache::WantsDescriptor();
 	std::optional<ino_t> directory = fReach.Reach(fVolume.device, dir, descriptor);
 	ReadCache::Stamp stamp = ReadCache::Stamp::Now();
-	QueryCandidate candidate(scan, row, fReach.Open(fVolume.device, dir, leaf, row.path,
-		descriptor), stamp, fRows.MayBeKept(), fRows.KeptSession());
+	QueryCandidate candidate(scan, row,
+		fReach.Open(fVolume.device, dir, leaf, row.path, descriptor), stamp, fRows.MayBeKept(),
+		fRows.KeptSession());
 	fAttributes.clear();
 	// The scanned attribute first: it says whether the index entry still holds.
 	const Predicate::Attribute& own = ReadAttribute(&candidate, scan.attribute);
@@ -126,10 +127,10 @@ bool HitConfirmation::Confirm(const QueryScan& scan, const IndexRow& row, entry_
 	if (!ref)
 		return true;
 	// Its own attribute read from the file says it is a regular file or a directory.
-	candidate.hit.regularFile = !candidate.fromIndex && candidate.ownStatus == B_OK
-		&& fReach.LeavesOnly(dir, stamp.at);
-	return HitHandOver::Give(fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir,
-		leaf, ref);
+	candidate.hit.regularFile =
+		!candidate.fromIndex && candidate.ownStatus == B_OK && fReach.LeavesOnly(dir, stamp.at);
+	return HitHandOver::Give(
+		fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf, ref);
 }
 
 std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const IndexRow& row,
@@ -160,8 +161,8 @@ std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const In
 	if (!ref)
 		return true;
 	candidate.hit.vouched = true;
-	if (!HitHandOver::Give(fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir,
-			leaf, ref))
+	if (!HitHandOver::Give(
+			fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf, ref))
 		return false;
 	// The leaf is there: the keeper's word is as good as a look.
 	ReadCache::Vouch(ref, candidate.hit.stamp);

@@ -8,8 +8,7 @@
 namespace bekit {
 
 bool HitHandOver::Give(const void* owner, QueryCandidate* candidate, Attributes* attributes,
-	dev_t device, ino_t directory, const std::string& dir, const std::string& leaf,
-	entry_ref* ref)
+	dev_t device, ino_t directory, const std::string& dir, const std::string& leaf, entry_ref* ref)
 {
 	ref->device = device;
 	ref->directory = directory;
