@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <unordered_set>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <Errors.h>
@@ -11,17 +11,9 @@
 #include "DirectoryCursor.h"
 #include "HostPaths.h"
 #include "LinkCheck.h"
+#include "NodeSet.h"
 
 namespace {
-
-// A file reached twice (named twice, or through a link) is looked at once.
-struct PairHash {
-	size_t operator()(const std::pair<dev_t, ino_t>& key) const
-	{
-		return std::hash<uint64_t>()(uint64_t(key.first) * 0x9E3779B97F4A7C15ull ^ key.second);
-	}
-};
-using Visited = std::unordered_set<std::pair<dev_t, ino_t>, PairHash>;
 
 struct Listing {
 	std::vector<std::string>& files;
@@ -50,7 +42,7 @@ TooDeep()
 // place (a directory moved meanwhile, said in problems) and must stop.
 bool
 Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursive,
-	Listing& files, std::vector<FileCollector::Problem>& problems, Visited& seen)
+	Listing& files, std::vector<FileCollector::Problem>& problems, NodeSet& seen)
 {
 	std::vector<bekit::DirectoryCursor::Entry> entries;
 	status_t status = cursor.List(&entries);
@@ -63,14 +55,22 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 	if (prefix.empty() || prefix.back() != '/')
 		prefix += '/';
 	for (const bekit::DirectoryCursor::Entry& entry : entries) {
+		// The listing says which entries are directories: they are entered without a look of
+		// their own (the opening refuses anything else), or, not recursive, passed over.
+		bool listedDirectory = entry.type == DT_DIR;
+		if (listedDirectory && !recursive)
+			continue;
 		std::string path = prefix + entry.name;
 		struct stat link;
-		if (cursor.Stat(entry.name, &link, false) != B_OK)
+		// A failure (gone, replaced, refused) is looked at as any other entry's.
+		if (listedDirectory)
+			listedDirectory = cursor.Enter(entry.name) == B_OK;
+		if (!listedDirectory && cursor.Stat(entry.name, &link, false) != B_OK)
 			continue;  // vanished meanwhile
-		if (S_ISDIR(link.st_mode)) {
+		if (listedDirectory || S_ISDIR(link.st_mode)) {
 			if (!recursive)
 				continue;
-			status = cursor.Enter(entry.name);
+			status = listedDirectory ? B_OK : cursor.Enter(entry.name);
 			if (status != B_OK) {
 				// The file system's own repair folder, root's on every ext disk, holds no
 				// music of the user's.
@@ -100,7 +100,7 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 				continue;
 			}
 		}
-		if (seen.insert({target.st_dev, target.st_ino}).second) {
+		if (seen.Insert(target.st_dev, target.st_ino)) {
 			if (bekit::DirectoryCursor::PathFits(path))
 				files.Add(std::move(path), target, direct);
 			else
@@ -139,7 +139,7 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 	const std::vector<std::string>& within)
 {
 	std::vector<std::string> files;
-	Visited seen;
+	NodeSet seen;
 	for (size_t i = 0; i < paths.size(); i++) {
 		const std::string& path = paths[i];
 		Listing listing{files, seenFiles, i, within};
@@ -173,7 +173,7 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 					continue;
 				}
 			}
-			if (seen.insert({st.st_dev, st.st_ino}).second)
+			if (seen.Insert(st.st_dev, st.st_ino))
 				listing.Add(path, st, direct);
 		}
 		else

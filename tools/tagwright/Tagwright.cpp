@@ -260,9 +260,6 @@ Tagwright::Run()
 	std::vector<std::string> listed = FileCollector::Collect(fOptions.paths,
 		fOptions.recursive, problems, &seen, fOptions.within);
 	fExpected.clear();
-	for (size_t i = 0; i < listed.size(); i++)
-		fExpected[listed[i]] = AttributeWriter::Expected{seen[i].device,
-			ino_t(seen[i].look.inode), seen[i].direct};
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
 		std::string text = "tagwright: " + OutputText::Escape(problem.path) + ": "
@@ -281,6 +278,9 @@ Tagwright::Run()
 			fTotals.spared++;
 			continue;
 		}
+		// Only a file that is opened needs what its writes must reach.
+		fExpected[listed[i]] = AttributeWriter::Expected{seen[i].device,
+			ino_t(seen[i].look.inode), seen[i].direct};
 		files.push_back(listed[i]);
 		keys.push_back(key);
 		looks.push_back(seen[i].look);
