@@ -159,7 +159,10 @@ AudioSniffer::Detect(const std::string& path)
 		close(fd);
 		return AudioFormat::kNone;
 	}
-	std::vector<unsigned char> buffer(kProbeBytes);
+	// One buffer per reader thread: a fresh one per file was zeroed and, on new pages,
+	// faulted in under the process's memory map lock, which the other threads' allocations
+	// take too.
+	thread_local std::vector<unsigned char> buffer(kProbeBytes);
 	ssize_t got = pread(fd, buffer.data(), buffer.size(), 0);
 	if (got < 0)
 		got = 0;

@@ -1,6 +1,7 @@
 // tagwright [-r] [-n] [-q] PATH...: audio tags become indexed file attributes.
 // tagwright --watch DIR... / --unwatch DIR...: the keeper tags new music there (WatchList.h).
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "Tagwright.h"
@@ -22,6 +23,11 @@ main(int argc, char** argv)
 		return WatchList::Change(options.paths, options.watch == Tagwright::Options::Watch::Add,
 			stdout, stderr);
 	options.progress = isatty(STDERR_FILENO);
+	// The reader and writer threads allocate and free a little per file: their heaps grow
+	// in large steps and are not handed back between files, since every change of a heap's
+	// size takes the memory map lock that every other thread's page faults wait on.
+	mallopt(M_TOP_PAD, 4 << 20);
+	mallopt(M_TRIM_THRESHOLD, 64 << 20);
 	Tagwright run(options, stdout, stderr);
 	return run.Run();
 }
