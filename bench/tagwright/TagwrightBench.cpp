@@ -4,9 +4,16 @@
 // the fastest of five each).
 //
 //   bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]
+//                   [--program BIN]...
 //     (default 10000 files, 5 repetitions, 10 files per folder as albums are laid out;
 //      --per-folder 100 is the older flat layout; the trees go in $BEKIT_BENCH_DIR, else
 //      /var/tmp)
+//
+// --program BIN (given once or more, e.g. this build's tagwright and another build's)
+// measures instead each program as a user runs it, a whole process: per repetition every
+// program tags a tree of its own (its first run against TagLib reading that tree just
+// before), then its unchanged re-run takes turns with `find TREE -printf '%s\n'` on the
+// same tree, five turns, the programs interleaved.
 //
 // When mpd and mpc are installed, a music daemon with a tag database is measured on the
 // first tree as a peer: its update from scratch and its unchanged update (a throwaway
@@ -315,6 +322,106 @@ MpdPeer(const std::string& base, const std::string& root, double* scratch, doubl
 	return ok;
 }
 
+// The TagLib baseline of one tree, in seconds.
+double
+TagLibRead(const std::vector<std::string>& paths)
+{
+	auto start = std::chrono::steady_clock::now();
+	size_t genres = 0;
+	for (const std::string& path : paths) {
+		TagLib::FileRef file(path.c_str(), true);
+		if (!file.isNull() && file.tag() && !file.tag()->genre().isEmpty()
+			&& file.audioProperties())
+			genres++;
+	}
+	if (genres != paths.size())
+		fprintf(stderr, "baseline read %zu genres of %zu files\n", genres, paths.size());
+	return Seconds(start);
+}
+
+// Seconds argv took, output thrown away; negative when it failed.
+double
+TimedRun(const std::vector<std::string>& argv)
+{
+	auto start = std::chrono::steady_clock::now();
+	int status = Quietly(argv);
+	double elapsed = Seconds(start);
+	return status == 0 ? elapsed : -elapsed;
+}
+
+void
+PrintSpread(const char* what, const std::string& program, std::vector<double> ratios,
+	const std::vector<double>& seconds)
+{
+	std::sort(ratios.begin(), ratios.end());
+	printf("%-44s %9.1f ms  %.2fx (%.2fx to %.2fx)  %s\n", what, 1000 * Median(seconds),
+		Median(ratios), ratios.front(), ratios.back(), program.c_str());
+}
+
+// Every program as a whole process, interleaved: see the top of this file.
+int
+ComparePrograms(const std::vector<std::string>& programs, const std::string& base,
+	const std::string& home, int files, int repetitions, int perFolder)
+{
+	size_t count = programs.size();
+	fprintf(stderr, "generating %d x %zu trees of %d MP3 files in %s\n", repetitions, count,
+		files, base.c_str());
+	std::vector<std::vector<std::string>> roots(repetitions);
+	std::ofstream volumes(home + "/.config/bekit/volumes");
+	std::vector<std::vector<std::vector<std::string>>> paths(repetitions);
+	for (int r = 0; r < repetitions; r++) {
+		for (size_t p = 0; p < count; p++) {
+			roots[r].push_back(base + "/library-" + std::to_string(r) + "-" + std::to_string(p));
+			paths[r].push_back(MakeTree(roots[r].back(), int(r * count + p), files, perFolder));
+			volumes << roots[r].back() << "\n";
+		}
+	}
+	volumes.close();
+	sync();
+
+	std::vector<std::vector<double>> firstRatio(count), first(count), againRatio(count),
+		again(count), baseline(count), walk(count);
+	int failed = 0;
+	for (int r = 0; r < repetitions; r++) {
+		sync();
+		for (size_t k = 0; k < count; k++) {
+			size_t p = (r + k) % count;  // who goes first changes from repetition to repetition
+			double read = TagLibRead(paths[r][p]);
+			double run = TimedRun({programs[p], "-q", "-r", roots[r][p]});
+			failed += run < 0;
+			baseline[p].push_back(read);
+			first[p].push_back(std::abs(run));
+			firstRatio[p].push_back(std::abs(run) / read);
+			fprintf(stderr, "repetition %d, %s: TagLib %.3f s, first run %.3f s (%.2fx)\n",
+				r + 1, programs[p].c_str(), read, std::abs(run), std::abs(run) / read);
+		}
+		sync();
+		for (int turn = 0; turn < 5; turn++) {
+			for (size_t k = 0; k < count; k++) {
+				size_t p = (r + turn + k) % count;
+				double find = TimedRun({"find", roots[r][p], "-printf", "%s\n"});
+				double run = TimedRun({programs[p], "-q", "-r", roots[r][p]});
+				failed += run < 0 || find < 0;
+				walk[p].push_back(std::abs(find));
+				again[p].push_back(std::abs(run));
+				againRatio[p].push_back(std::abs(run) / std::abs(find));
+			}
+		}
+	}
+	printf("files: %d in folders of %d, repetitions: %d, failed runs: %d\n", files, perFolder,
+		repetitions, failed);
+	printf("%-44s %12s  %s\n", "whole processes (median; range)", "median", "vs. baseline");
+	for (size_t p = 0; p < count; p++) {
+		PrintSpread("TagLib reading the tree (baseline)", programs[p], {1.0}, baseline[p]);
+		PrintSpread("first run vs. TagLib", programs[p], firstRatio[p], first[p]);
+		PrintSpread("find -printf '%s\\n' (baseline)", programs[p], {1.0}, walk[p]);
+		PrintSpread("unchanged re-run vs. find", programs[p], againRatio[p], again[p]);
+	}
+	std::error_code ignored;
+	fs::remove_all(base, ignored);
+	return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int
@@ -324,8 +431,10 @@ main(int argc, char** argv)
 	int perFolder = 10;
 	std::string dir = BenchArgs::DefaultDir();
 	std::vector<int> numbers;
+	std::vector<std::string> programs;
 	bool bad = false;
-	const char usage[] = "usage: bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]\n";
+	const char usage[] = "usage: bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]"
+		" [--program BIN]...\n";
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (BenchArgs::IsHelp(argv[i])) {
@@ -337,6 +446,8 @@ main(int argc, char** argv)
 			perFolder = atoi(argv[++i]);
 		} else if (arg == "--dir" && i + 1 < argc) {
 			dir = argv[++i];
+		} else if (arg == "--program" && i + 1 < argc) {
+			programs.push_back(fs::weakly_canonical(fs::absolute(argv[++i])).string());
 		} else if (atoi(argv[i]) > 0) {
 			numbers.push_back(atoi(argv[i]));
 		} else {
@@ -363,6 +474,8 @@ main(int argc, char** argv)
 	setenv("HOME", home.c_str(), 1);
 	setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
 	setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+	if (!programs.empty())
+		return ComparePrograms(programs, base, home, files, repetitions, perFolder);
 
 	fprintf(stderr, "generating %d trees of %d MP3 files in %s\n", repetitions, files,
 		base.c_str());
