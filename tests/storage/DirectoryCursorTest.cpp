@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <DirectoryCursor.h>
 #include <Errors.h>
 #include <TempHome.h>
+
+#include "DirectoryCursor.h"
 
 using bekit::DirectoryCursor;
 
