@@ -288,7 +288,7 @@ status_t AttrStore::GetType(const char* name, type_code* type) const
 status_t AttrStore::Set(const char* name, type_code type, const std::string& value,
 	bool typeRecordMayExist) const
 {
-	ReadCache::WriteMark mark;
+	ReadCache::WriteMark mark(ReadCache::WriteMark::Of::kAttributes);
 	Place& place = Where();
 	KeptValue keep{name, type, value, true};
 	if (place.takes) {
@@ -321,7 +321,7 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 
 status_t AttrStore::Remove(const char* name) const
 {
-	ReadCache::WriteMark mark;
+	ReadCache::WriteMark mark(ReadCache::WriteMark::Of::kAttributes);
 	Place& place = Where();
 	if (place.takes) {
 		if (FileRemove(name) != 0)

@@ -13,6 +13,7 @@ namespace bekit {
 namespace {
 
 std::atomic<uint64> sGeneration{0};
+std::atomic<uint64> sEntryGeneration{0};
 std::atomic<uint64> sNextNode{1};
 
 struct HitEntry {
@@ -89,7 +90,7 @@ ThreadCache* Local() { return tCacheGone ? nullptr : &tCache; }
 
 ReadCache::Stamp ReadCache::Stamp::Now()
 {
-	return Stamp{sGeneration.load(), system_time()};
+	return Stamp{sGeneration.load(), system_time(), sEntryGeneration.load()};
 }
 
 bool ReadCache::Stamp::Holds(bigtime_t maxAge) const
@@ -107,9 +108,19 @@ bool ReadCache::Stamp::HoldsAt(bigtime_t now, bigtime_t maxAge) const
 	return age >= 0 && age <= maxAge;
 }
 
-ReadCache::WriteMark::WriteMark() { sGeneration.fetch_add(1); }
+ReadCache::WriteMark::WriteMark(Of what) : fWhat(what)
+{
+	sGeneration.fetch_add(1);
+	if (fWhat == Of::kEntries)
+		sEntryGeneration.fetch_add(1);
+}
 
-ReadCache::WriteMark::~WriteMark() { sGeneration.fetch_add(1); }
+ReadCache::WriteMark::~WriteMark()
+{
+	sGeneration.fetch_add(1);
+	if (fWhat == Of::kEntries)
+		sEntryGeneration.fetch_add(1);
+}
 
 bool ReadCache::WantsDescriptor()
 {
@@ -322,7 +333,10 @@ std::shared_ptr<const VolumeTable> ReadCache::Volumes(const std::string& environ
 	ThreadCache* cache = Local();
 	if (!cache || !cache->volumes)
 		return nullptr;
-	if (cache->volumesEnvironment != environment || !cache->volumesStamp.Holds()) {
+	const Stamp& kept = cache->volumesStamp;
+	bigtime_t age = system_time() - kept.at;
+	if (cache->volumesEnvironment != environment || kept.at == 0
+		|| kept.entries != sEntryGeneration.load() || age < 0 || age > kMaxAge) {
 		cache->volumes.reset();
 		return nullptr;
 	}

@@ -11,6 +11,10 @@
 // (WriteMark), so none of those can be missed; what another program changes can go unseen
 // for at most kMaxAge, as it can between any check and use. An entry that no longer holds
 // is dropped where it is found, and the caller reads afresh.
+// The volume table is the one exception: it is read from a file and the mount table, which
+// no attribute write changes, so only renames and removals move it on (its own write
+// generation), with the same kMaxAge; a writer's per-write lookups would otherwise read it
+// afresh for every attribute.
 //
 // | entry         | stored by                          | used by                                   | given out |
 // |---------------|------------------------------------|-------------------------------------------|-----------|
@@ -69,6 +73,7 @@ public:
 	struct Stamp {
 		uint64 generation = 0;
 		bigtime_t at = 0;
+		uint64 entries = 0;  // the generation of renames and removals alone
 
 		// Taken before the values it stamps are read.
 		static Stamp Now();
@@ -82,10 +87,15 @@ public:
 	// before or during it no longer hold.
 	class WriteMark {
 	public:
-		WriteMark();
+		// What the write changes: entries (a rename, a removal) or only a node's attributes.
+		enum class Of { kEntries, kAttributes };
+		explicit WriteMark(Of what = Of::kEntries);
 		~WriteMark();
 		WriteMark(const WriteMark&) = delete;
 		WriteMark& operator=(const WriteMark&) = delete;
+
+	private:
+		Of fWhat;
 	};
 
 	struct Attribute {

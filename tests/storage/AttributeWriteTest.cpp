@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <Entry.h>
 #include <Errors.h>
 #include <Node.h>
+#include <Query.h>
+#include <Volume.h>
 #include <fs_index.h>
+#include <fs_info.h>
 
 #include "AttrIndex.h"
 #include "SharedTransaction.h"
@@ -177,6 +181,37 @@ TEST_F(AttributeWrites, ThreadsWritingInsideATransactionLeaveEveryRow)
 	EXPECT_EQ(Paths(0, "Audio:Genre=='Jazz'").size(), paths.size() / 2);
 	EXPECT_EQ(Paths(0, "Audio:Track>=1").size(), paths.size());
 	EXPECT_EQ(Paths(0, "Audio:Track==1"), (std::vector<std::string>{paths[0]}));
+}
+
+// A writer keeps the volume table it looked up across attribute writes, but a rename
+// through the kit is seen by its very next write: here a new table moved into place makes
+// a folder of the volume a volume of its own, whose index must take the row.
+TEST_F(AttributeWrites, AVolumeTableRenamedIntoPlaceDecidesTheNextWrite)
+{
+	std::string outer = File(0, "outer.mp3");
+	std::string inner = File(0, "inner/inner.mp3");
+	Tag(outer, "Rock");
+	Tag(outer, "Jazz");
+	std::string innerRoot = Root(0) + "/inner";
+	std::string table = fHome.Config() + "/bekit/volumes";
+	fHome.WriteFile("home/.config/bekit/volumes.new", Root(0) + "\n" + innerRoot + "\n");
+	BEntry moved((table + ".new").c_str());
+	ASSERT_EQ(moved.Rename(table.c_str(), true), B_OK);
+	dev_t innerDevice = dev_for_path(innerRoot.c_str());
+	ASSERT_EQ(fs_create_index(innerDevice, "Audio:Genre", B_STRING_TYPE, 0), B_OK);
+
+	Tag(inner, "Rock");
+	std::vector<std::string> found;
+	BVolume volume(innerDevice);
+	BQuery query;
+	ASSERT_EQ(query.SetVolume(&volume), B_OK);
+	ASSERT_EQ(query.SetPredicate(GenreTerm("Rock").c_str()), B_OK);
+	ASSERT_EQ(query.Fetch(), B_OK);
+	entry_ref ref;
+	while (query.GetNextRef(&ref) == B_OK)
+		found.push_back(std::string(ref.bekit_directory_path()) + "/" + ref.name);
+	EXPECT_EQ(std::vector<std::string>{inner}, found);
+	EXPECT_TRUE(Paths(0, GenreTerm("Rock")).empty());
 }
 
 }  // namespace
