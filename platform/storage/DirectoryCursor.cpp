@@ -130,8 +130,10 @@ status_t DirectoryCursor::Leave()
 		parent = openat(fFd, "..", kDirectoryFlags);
 		status = parent >= 0 ? B_OK : StatusFromErrno(errno);
 		struct stat st;
-		if (status == B_OK && (fstat(parent, &st) != 0
-				|| std::make_pair(st.st_dev, st.st_ino) != std::make_pair(above.device, above.inode)))
+		if (status == B_OK
+			&& (fstat(parent, &st) != 0
+				|| std::make_pair(st.st_dev, st.st_ino)
+					!= std::make_pair(above.device, above.inode)))
 			status = B_ENTRY_NOT_FOUND;
 	}
 	close(fFd);

@@ -71,7 +71,7 @@ TEST(DirectoryCursor, LeavingADirectoryMovedDuringTheWalk)
 		bool comesBack;
 	};
 	for (Case c : {Case{1, true}, Case{DirectoryCursor::kHeldParents, true},
-			Case{DirectoryCursor::kHeldParents + 2, false}}) {
+			 Case{DirectoryCursor::kHeldParents + 2, false}}) {
 		TempHome home;
 		std::string relative = "tree";
 		for (size_t level = 0; level < c.depth; level++)
