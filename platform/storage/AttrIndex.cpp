@@ -468,6 +468,47 @@ status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 	return status == B_OK ? KeptTable(Statements(), fPaths).MoveTree(from, to) : status;
 }
 
+status_t AttrIndex::RowsVersion(int64* version)
+{
+	IndexLock lock(*this);
+	if (InTransaction())
+		return B_BUSY;
+	sqlite3_stmt* statement;
+	int64 schema = -1;
+	if (Statements().Prepare("PRAGMA schema_version", &statement) == B_OK) {
+		if (sqlite3_step(statement) == SQLITE_ROW)
+			schema = sqlite3_column_int64(statement, 0);
+		sqlite3_reset(statement);
+	}
+	// One statement, so the triggers and the generations are read as of one moment. The two
+	// kinds of version are told apart by their lowest bit.
+	if (schema < 0 || schema != fUntrackedSchema) {
+		if (Statements().Prepare("SELECT (SELECT count(*) FROM sqlite_master WHERE type ="
+				" 'trigger' AND name IN ('entries_counted_insert', 'entries_counted_update',"
+				" 'entries_counted_delete')), (SELECT total(n) FROM write_generations)",
+				&statement) != B_OK)
+			fUntrackedSchema = schema;
+		else {
+			int code = sqlite3_step(statement);
+			bool tracked = code == SQLITE_ROW && sqlite3_column_int(statement, 0) == 3;
+			int64 rows = code == SQLITE_ROW ? sqlite3_column_int64(statement, 1) : 0;
+			sqlite3_reset(statement);
+			if (tracked) {
+				*version = rows * 2 + 1;
+				return B_OK;
+			}
+		}
+	}
+	status_t status = Statements().Prepare("PRAGMA data_version", &statement);
+	if (status != B_OK)
+		return status;
+	int code = sqlite3_step(statement);
+	if (code == SQLITE_ROW)
+		*version = sqlite3_column_int64(statement, 0) * 2;
+	sqlite3_reset(statement);
+	return code == SQLITE_ROW ? B_OK : StatementCache::Status(code);
+}
+
 status_t AttrIndex::HoldsRows(bool* holds)
 {
 	IndexLock lock(*this);

@@ -190,6 +190,13 @@ public:
 
 	// A file's stamp (index/StampTable.h), after the rows put off so far.
 	status_t PutStamp(const std::string& path, const FileStamp& stamp);
+	// A version of the index's rows that moves whenever another connection has changed them
+	// since (IndexEpoch.h): the sum of the rows' write generations where the triggers that
+	// raise them are all there (ValueCountCache.h), so that changes that leave every row as
+	// it was (stamps) keep it; else SQLite's data version of this connection, which moves
+	// with every commit of another connection. B_BUSY inside a transaction of this
+	// connection, which would answer for its own snapshot.
+	status_t RowsVersion(int64* version);
 	// Whether any row or stamp is held.
 	status_t HoldsRows(bool* holds);
 
@@ -282,6 +289,9 @@ private:
 	std::unique_ptr<StatementCache> fStatements;
 	// Written under fMutex (by Begin, Commit, Rollback); read without it.
 	std::atomic<int> fDepth;
+	// The schema version at which the rows' generations were found missing: not asked for
+	// again (a statement that fails to prepare is parsed anew each time) until it changes.
+	int64 fUntrackedSchema = -1;
 	// The open transaction removes intents: its commit syncs the files first, unless no row
 	// changed since the last sync. Under fMutex.
 	bool fSyncBeforeCommit = false;

@@ -95,10 +95,12 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
 	bekit::ReadCache::Stamp confirmed;
 	bigtime_t now = system_time();
-	if (!traverse && bekit::ReadCache::Vouched(ref, now, &confirmed)) {
+	bool onWord = false;
+	if (!traverse && bekit::ReadCache::Vouched(ref, now, &confirmed, &onWord)) {
 		// A query has just seen the leaf there: only the directory path is looked up, and
-		// that once for a run of refs of one directory (ReadCache.h).
-		if (!bekit::ReadCache::DirectoryLookedUp(ref, confirmed, now)) {
+		// that once for a run of refs of one directory (ReadCache.h). On the keeper's word,
+		// in an epoch that still holds, not even that (IndexEpoch.h).
+		if (!onWord && !bekit::ReadCache::DirectoryLookedUp(ref, confirmed, now)) {
 			bekit::ReadCache::Stamp lookup = bekit::ReadCache::Stamp::Now();
 			std::string checked;
 			status_t status = bekit::PathForRef(ref, &checked);

@@ -25,6 +25,7 @@ entry_ref& entry_ref::operator=(const entry_ref& other)
 	directory = other.directory;
 	fConfirmedGeneration = other.fConfirmedGeneration;
 	fConfirmedAt = other.fConfirmedAt;
+	fConfirmedEpoch = other.fConfirmedEpoch;
 	fConfirmedLeaf = other.fConfirmedLeaf;
 	fConfirmedDevice = other.fConfirmedDevice;
 	fConfirmedDirectory = other.fConfirmedDirectory;
@@ -85,7 +86,7 @@ void entry_ref::bekit_set_directory_path(const char* path)
 	fConfirmedAt = 0;
 }
 
-void entry_ref::bekit_set_confirmation(uint64 generation, bigtime_t at)
+void entry_ref::bekit_set_confirmation(uint64 generation, bigtime_t at, uint64 epoch)
 {
 	fConfirmedAt = 0;
 	if (at == 0 || !name) {
@@ -95,11 +96,12 @@ void entry_ref::bekit_set_confirmation(uint64 generation, bigtime_t at)
 	Store(bekit_directory_path(), name, name);
 	fConfirmedGeneration = generation;
 	fConfirmedAt = at;
+	fConfirmedEpoch = epoch;
 	fConfirmedDevice = device;
 	fConfirmedDirectory = directory;
 }
 
-bool entry_ref::bekit_confirmation(uint64* generation, bigtime_t* at) const
+bool entry_ref::bekit_confirmation(uint64* generation, bigtime_t* at, uint64* epoch) const
 {
 	if (fConfirmedAt == 0 || !name || device != fConfirmedDevice
 		|| directory != fConfirmedDirectory)
@@ -110,6 +112,8 @@ bool entry_ref::bekit_confirmation(uint64* generation, bigtime_t* at) const
 		return false;
 	*generation = fConfirmedGeneration;
 	*at = fConfirmedAt;
+	if (epoch)
+		*epoch = fConfirmedEpoch;
 	return true;
 }
 

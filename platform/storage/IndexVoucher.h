@@ -86,6 +86,11 @@ public:
 	bool Vouched() const { return fVouched; }
 	// Whether the voucher covers the host path `path` (see above).
 	bool Covers(std::string_view path) const;
+	// Whether both vouch, for the same top and the same paths left out.
+	bool SameWord(const IndexVoucher& other) const
+	{
+		return fVouched && other.fVouched && fTop == other.fTop && fOutside == other.fOutside;
+	}
 
 	// The wire format, shared with the keeper. A request is the volume's root; an answer is
 	// "1\n" NAMESPACE "\n" TOP "\n" then one unwatched path per line, or "0\n".

@@ -161,7 +161,7 @@ status_t BQuery::Fetch()
 		p.fetchStatus = B_OK;
 		return B_OK;
 	}
-	status = p.rows.Start(*p.index, p.volume, std::move(*plan));
+	status = p.rows.Start(p.index, p.volume, std::move(*plan));
 	if (status != B_OK)
 		return fail(status);
 	p.confirmation.emplace(&p, p.volume, *p.index, p.predicate, p.rows);

@@ -1,11 +1,13 @@
 #include "ReadCache.h"
 
 #include <atomic>
+#include <limits>
 #include <unistd.h>
 
 #include <EntryRef.h>
 #include <OS.h>
 
+#include "IndexEpoch.h"
 #include "VolumeTable.h"
 
 namespace bekit {
@@ -284,16 +286,28 @@ void ReadCache::ForgetNode(uint64 node)
 	}
 }
 
-void ReadCache::Vouch(entry_ref* ref, Stamp stamp)
+void ReadCache::Vouch(entry_ref* ref, Stamp stamp, uint64 epoch)
 {
-	ref->bekit_set_confirmation(stamp.generation, stamp.at);
+	ref->bekit_set_confirmation(stamp.generation, stamp.at, epoch);
 }
 
-bool ReadCache::Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp)
+bool ReadCache::Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp, bool* onWord)
 {
+	if (onWord)
+		*onWord = false;
 	Stamp confirmed;
-	if (!ref || !ref->bekit_confirmation(&confirmed.generation, &confirmed.at)
-		|| !confirmed.HoldsAt(now))
+	uint64 epoch = 0;
+	if (!ref || !ref->bekit_confirmation(&confirmed.generation, &confirmed.at, &epoch))
+		return false;
+	// This process's own writes end every confirmation, on the word or not.
+	if (epoch != 0 && confirmed.HoldsAt(now, std::numeric_limits<bigtime_t>::max())
+		&& IndexEpoch::Holds(epoch, now)) {
+		*stamp = Stamp{confirmed.generation, now};
+		if (onWord)
+			*onWord = true;
+		return true;
+	}
+	if (!confirmed.HoldsAt(now))
 		return false;
 	*stamp = confirmed;
 	return true;

@@ -26,7 +26,10 @@
 // |               | GetAttrInfo (the value it read)    | node and name. One node's at a time.      |           |
 // | volume table  | VolumeTable::Recent()              | per-ref and per-write volume lookups      | -         |
 // | confirmation  | a query, in the ref of each hit    | BEntry::SetTo(ref) and its Exists: the    | -         |
-// | of a ref      | (Vouch): the leaf was there        | leaf is not looked up again               |           |
+// | of a ref      | (Vouch): the leaf was there        | leaf is not looked up again; a hit taken  |           |
+// |               |                                    | on the keeper's word holds while its      |           |
+// |               |                                    | epoch does (IndexEpoch.h), and then its   |           |
+// |               |                                    | directory is not looked up either         |           |
 // | directory     | BEntry::SetTo of a confirmed ref,  | the next confirmed refs of that directory | -         |
 // | looked up     | after looking its directory up     | this thread resolves, within              |           |
 // |               |                                    | kDirectoryAge                             |           |
@@ -160,10 +163,14 @@ public:
 	static bool TakeReported(uint64 node, const char* name, std::string* value);
 	static void ForgetNode(uint64 node);
 
-	// Marks `ref`, as it is now, as confirmed by a query under `stamp`.
-	static void Vouch(entry_ref* ref, Stamp stamp);
+	// Marks `ref`, as it is now, as confirmed by a query under `stamp`; with `epoch`, taken
+	// on the keeper's word in that epoch (IndexEpoch.h).
+	static void Vouch(entry_ref* ref, Stamp stamp, uint64 epoch = 0);
 	// The stamp of `ref`'s confirmation when it still holds at `now` for the ref as it is.
-	static bool Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp);
+	// A ref taken on the keeper's word holds, past kMaxAge too, while its epoch does: then
+	// `*onWord` is set and the stamp is `now`'s, since nothing it names has changed.
+	static bool Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp,
+		bool* onWord = nullptr);
 	// Whether this thread looked up the directory path of `ref` (confirmed under
 	// `confirmation`) after that confirmation and recently enough, at `now`, to take it again.
 	static bool DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation, bigtime_t now);

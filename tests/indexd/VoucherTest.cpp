@@ -11,8 +11,17 @@
 #include <thread>
 #include <unistd.h>
 
+#include <Entry.h>
+#include <Node.h>
+#include <OS.h>
+#include <Path.h>
+#include <Query.h>
+#include <Volume.h>
+#include <VolumeRoster.h>
+
 #include "IndexVoucher.h"
 #include "KeeperHarness.h"
+#include "ReadCache.h"
 #include "VolumeTable.h"
 
 namespace {
@@ -67,6 +76,48 @@ protected:
 		if (out)
 			pclose(out);
 		return counts;
+	}
+	// The refs of the Rock files, collected in this process as a program collects them.
+	std::vector<entry_ref> Collect() const
+	{
+		BVolume volume;
+		BVolumeRoster roster;
+		std::vector<entry_ref> refs;
+		while (roster.GetNextVolume(&volume) == B_OK) {
+			BQuery query;
+			query.SetVolume(&volume);
+			query.SetPredicate("Audio:Genre == Rock");
+			if (query.Fetch() != B_OK)
+				continue;
+			entry_ref ref;
+			while (query.GetNextRef(&ref) == B_OK)
+				refs.push_back(ref);
+		}
+		return refs;
+	}
+	// What the refs resolve to, as a playlist writer resolves them, relative to the volume.
+	std::set<std::string> Resolved(const std::vector<entry_ref>& refs) const
+	{
+		std::set<std::string> paths;
+		for (const entry_ref& ref : refs) {
+			BEntry entry;
+			if (entry.SetTo(&ref, false) != B_OK || !entry.Exists())
+				continue;
+			BPath path(&entry);
+			paths.insert(path.Path() ? path.Path() : "(none)");
+		}
+		return Relative(paths);
+	}
+	static bool OnWord(const entry_ref& ref)
+	{
+		bekit::ReadCache::Stamp stamp;
+		bool onWord = false;
+		return bekit::ReadCache::Vouched(&ref, system_time(), &stamp, &onWord) && onWord;
+	}
+	// Past the read cache's age: a confirmation by a look no longer holds.
+	static void PastTheLookAge()
+	{
+		std::this_thread::sleep_for(std::chrono::microseconds(bekit::ReadCache::kMaxAge + 50000));
 	}
 	void StopKeeper(pid_t keeper) const
 	{
@@ -136,6 +187,54 @@ TEST_F(Voucher, AStoppedOrKilledKeeperVouchesForNothingAndReadsStillConfirm)
 	EXPECT_FALSE(Vouched());
 	ASSERT_EQ(Shell("setfattr -n user.Audio:Genre -v Jazz " + Q(V("a/two"))), 0);
 	EXPECT_EQ(Relative(Query()), (std::set<std::string>{"a/three"}));
+}
+
+// A ref taken on the keeper's word is resolved without a look for as long as the index is
+// unchanged and the keeper still vouches; a change by another program, or a keeper that no
+// longer answers, ends that, and the ref is looked at again.
+TEST_F(Voucher, RefsTakenOnTheWordLastUntilAChangeOrAStoppedKeeper)
+{
+	for (const char* file : {"a/one", "a/two", "b/three", "b/four"})
+		Tag(fHome.WriteFile("volume/" + std::string(file)), "Rock");
+	ASSERT_TRUE(WaitForQuery({"a/one", "a/two", "b/three", "b/four"}));
+	ASSERT_TRUE(WaitForVouched());
+
+	std::vector<entry_ref> refs = Collect();
+	ASSERT_EQ(refs.size(), 4u);
+	PastTheLookAge();
+	for (const entry_ref& ref : refs)
+		EXPECT_TRUE(OnWord(ref)) << ref.name;
+
+	// Other programs: a file removed, a directory renamed.
+	ASSERT_EQ(Shell("rm " + Q(V("a/one")) + " && mv " + Q(V("b")) + " " + Q(V("c"))), 0);
+	PastTheLookAge();
+	std::set<std::string> resolved = Resolved(refs);
+	EXPECT_EQ(resolved.count("a/one"), 0u);
+	EXPECT_EQ(resolved.count("b/three") + resolved.count("b/four"), 0u);
+	EXPECT_EQ(resolved.count("a/two"), 1u);
+	for (const entry_ref& ref : refs)
+		EXPECT_FALSE(OnWord(ref)) << ref.name;
+
+	// A stopped keeper answers nothing: the next check ends the epoch.
+	refs = Collect();
+	ASSERT_EQ(refs.size(), 3u);
+	pid_t keeper = Keeper();
+	ASSERT_GT(keeper, 0);
+	StopKeeper(keeper);
+	ASSERT_EQ(unlink(V("a/two").c_str()), 0);
+	PastTheLookAge();
+	EXPECT_EQ(Resolved(refs), (std::set<std::string>{"c/three", "c/four"}));
+	kill(keeper, SIGCONT);
+
+	// This process's own write through the kit ends it too.
+	ASSERT_TRUE(WaitForVouched());
+	refs = Collect();
+	ASSERT_EQ(refs.size(), 2u);
+	BNode node(V("c/three").c_str());
+	ASSERT_EQ(node.WriteAttr("x", B_STRING_TYPE, 0, "1", 2), 2);
+	PastTheLookAge();
+	for (const entry_ref& ref : refs)
+		EXPECT_FALSE(OnWord(ref)) << ref.name;
 }
 
 // The events of a change are lost in the overflow: a voucher kept through it would answer

@@ -43,9 +43,10 @@ private:
 	friend class bekit::ReadCache;
 
 	// The confirmation stamp (a generation and a time, 0: none) of the ref as it is now, and
-	// setting it for the ref as it is now. Only the read cache reads and sets these.
-	void bekit_set_confirmation(uint64 generation, bigtime_t at);
-	bool bekit_confirmation(uint64* generation, bigtime_t* at) const;
+	// setting it for the ref as it is now; `epoch`: the keeper's word it was taken on
+	// (IndexEpoch.h), 0 for a look. Only the read cache reads and sets these.
+	void bekit_set_confirmation(uint64 generation, bigtime_t at, uint64 epoch = 0);
+	bool bekit_confirmation(uint64* generation, bigtime_t* at, uint64* epoch = nullptr) const;
 
 	// Builds the buffer from its parts (any of which may point into it) and sets `name`.
 	void Store(const char* directoryPath, const char* confirmedLeaf, const char* leaf);
@@ -56,6 +57,7 @@ private:
 	std::string fStorage;
 	uint64 fConfirmedGeneration = 0;
 	bigtime_t fConfirmedAt = 0;
+	uint64 fConfirmedEpoch = 0;
 	size_t fConfirmedLeaf = 0;
 	dev_t fConfirmedDevice = 0;
 	ino_t fConfirmedDirectory = 0;

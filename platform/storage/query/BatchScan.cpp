@@ -1,6 +1,7 @@
 #include "BatchScan.h"
 
 #include "index/KeptTable.h"
+#include "IndexEpoch.h"
 #include "IndexLock.h"
 
 namespace bekit {
@@ -12,9 +13,11 @@ const int kBatch = 512;
 
 }  // namespace
 
-status_t BatchScan::Start(AttrIndex& index, const VolumeInfo& volume, std::vector<QueryScan> scans)
+status_t BatchScan::Start(const std::shared_ptr<AttrIndex>& index, const VolumeInfo& volume,
+	std::vector<QueryScan> scans)
 {
-	fIndex = &index;
+	fIndex = index.get();
+	fSharedIndex = index;
 	fVolume = volume;
 	fScans = std::move(scans);
 	return NextBatch();
@@ -24,7 +27,8 @@ status_t BatchScan::NextBatch()
 {
 	if (!fAskedVoucher) {
 		fAskedVoucher = true;
-		fVoucher.Ask(fVolume);
+		if (fVoucher.Ask(fVolume))
+			fEpoch = IndexEpoch::Begin(fVolume, fVoucher, fSharedIndex.lock());
 	}
 	const QueryScan& scan = fScans[fScanPosition];
 	int limit = fStarted ? kBatch : kFirstBatch;

@@ -23,13 +23,16 @@ class BatchScan {
 public:
 	// Reads the first batch, so that an unreadable index fails here. `index` is the
 	// query's, held by it while rows are read.
-	status_t Start(AttrIndex& index, const VolumeInfo& volume, std::vector<QueryScan> scans);
+	status_t Start(const std::shared_ptr<AttrIndex>& index, const VolumeInfo& volume,
+		std::vector<QueryScan> scans);
 	// The next row and the scan that read it; valid until the next call. B_ENTRY_NOT_FOUND
 	// after the last; a failed read ends every scan.
 	status_t Next(const QueryScan** scan, const IndexRow** row);
 
 	const std::vector<QueryScan>& Scans() const { return fScans; }
 	const IndexVoucher& Voucher() const { return fVoucher; }
+	// The epoch the rows are read in, when the keeper vouched (IndexEpoch.h); 0: none.
+	uint64 Epoch() const { return fEpoch; }
 	bool MayBeKept() const { return fMayBeKept; }
 	KeptAttributes::Session* KeptSession() const { return fKeptSession.get(); }
 
@@ -37,6 +40,7 @@ private:
 	status_t NextBatch();
 
 	AttrIndex* fIndex = nullptr;
+	std::weak_ptr<AttrIndex> fSharedIndex;
 	VolumeInfo fVolume;
 	std::vector<QueryScan> fScans;
 	size_t fScanPosition = 0;
@@ -46,6 +50,7 @@ private:
 	bool fScanDone = false;
 	bool fAskedVoucher = false;
 	IndexVoucher fVoucher;
+	uint64 fEpoch = 0;
 	bool fMayBeKept = false;
 	std::unique_ptr<KeptAttributes::Session> fKeptSession;
 };

@@ -32,6 +32,8 @@ public:
 	// The inode of the directory (none when it cannot be reached); it becomes the last
 	// directory, which Open and LeavesOnly speak of.
 	std::optional<ino_t> Reach(dev_t device, const std::string& dir, bool forDescriptor);
+	// Whether `dir` is the last directory reached (Reach then looks nothing up).
+	bool IsLast(const std::string& dir) const { return fLastKnown && fLastDirectory == dir; }
 	// Whether the last directory holds no directories, as looked at no longer than the read
 	// cache's age before `at`.
 	bool LeavesOnly(const std::string& dir, bigtime_t at);

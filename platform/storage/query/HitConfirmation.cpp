@@ -9,6 +9,7 @@
 #include "BatchScan.h"
 #include "HostPaths.h"
 #include "index/IndexedValue.h"
+#include "IndexEpoch.h"
 #include "QueryCandidate.h"
 #include "ReadCache.h"
 #include "RowRepair.h"
@@ -136,7 +137,19 @@ bool HitConfirmation::Confirm(const QueryScan& scan, const IndexRow& row, entry_
 std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const IndexRow& row,
 	const std::string& dir, const std::string& leaf, entry_ref* ref)
 {
-	std::optional<ino_t> directory = fReach.Reach(fVolume.device, dir, false);
+	// A directory reached before in the epoch is not looked up again (IndexEpoch.h).
+	const uint64 epoch = fRows.Epoch();
+	std::optional<ino_t> directory;
+	ino_t reached;
+	if (epoch == 0 || fReach.IsLast(dir))
+		directory = fReach.Reach(fVolume.device, dir, false);
+	else if (IndexEpoch::Directory(epoch, dir, &reached))
+		directory = reached;
+	else {
+		directory = fReach.Reach(fVolume.device, dir, false);
+		if (directory)
+			IndexEpoch::KeepDirectory(epoch, dir, *directory);
+	}
 	if (!directory)
 		return std::nullopt;
 	QueryCandidate candidate(scan, row, -1, ReadCache::Stamp::Now(), false, nullptr);
@@ -164,8 +177,8 @@ std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const In
 	if (!HitHandOver::Give(
 			fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf, ref))
 		return false;
-	// The leaf is there: the keeper's word is as good as a look.
-	ReadCache::Vouch(ref, candidate.hit.stamp);
+	// The leaf is there: the keeper's word is as good as a look, and lasts for its epoch.
+	ReadCache::Vouch(ref, candidate.hit.stamp, epoch);
 	return true;
 }
 
