@@ -3,16 +3,19 @@
 // baseline measured in the same run:
 //   GetFiles   the same query on its own: Fetch and every GetNextRef, nothing kept;
 //   List       the same lines written to a file with one write() per line;
-//   InitQuery  one open + fgetxattr + close per file of the library.
+//   InitQuery  one open + fgetxattr + close per file of the library;
+//   Playlist of every genre (GetFiles of all of them, then List): the floor of its writes,
+//              a new file and per line an lseek and two write()s, timed alone.
 // The program's console trace goes to a file while it runs. Prints medians, ratios and the
 // targets; never fails on time (exit status 1 only when a run gives a wrong result).
 //
-//   bench_actions [--files N] [--runs R] [--dir DIR] [--keep]
+//   bench_actions [--files N] [--runs R] [--dir DIR] [--keep] [--every-genre]
 //     --files  library size (default 100000, in directories of 100)
 //     --runs   timed repetitions of each measurement (default 7), after one warm-up
 //     --dir    where the temporary home goes (default: $BEKIT_BENCH_DIR, else /var/tmp; it
 //              needs user extended attributes, so not a tmpfs /tmp)
 //     --keep   leave the temporary home behind (its path is printed)
+//     --every-genre  only the Playlist of every genre and its floor
 #include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
@@ -120,6 +123,25 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines)
 	return ok;
 }
 
+// The writes a playlist of `lines` must make and nothing else: a new file, then per line an
+// lseek to the end, the path and its line feed, each its own write(). False when any write
+// is short.
+bool MandatedWrites(const std::string& path, const std::vector<std::string>& lines)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return false;
+	bool ok = true;
+	for (const std::string& line : lines) {
+		size_t length = line.size() - 1;
+		lseek(fd, 0, SEEK_END);
+		if (write(fd, line.data(), length) != ssize_t(length) || write(fd, "\n", 1) != 1)
+			ok = false;
+	}
+	close(fd);
+	return ok;
+}
+
 // One open + fgetxattr + close per file; answers how many values were read.
 int64 ReadEveryGenre(const std::vector<std::string>& paths)
 {
@@ -161,7 +183,8 @@ void PrintRow(const Row& row)
 	printf("%-26s %11.2f %11.2f %7.2fx %8s  %s\n", row.name, m, b, m / b, target, verdict);
 }
 
-const char kUsage[] = "usage: bench_actions [--files N] [--runs R] [--dir DIR] [--keep]\n";
+const char kUsage[] =
+	"usage: bench_actions [--files N] [--runs R] [--dir DIR] [--keep] [--every-genre]\n";
 
 int Usage()
 {
@@ -177,6 +200,7 @@ int main(int argc, char** argv)
 	int runs = 7;
 	std::string dir = BenchArgs::DefaultDir();
 	bool keep = false;
+	bool onlyEvery = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (BenchArgs::IsHelp(argv[i])) {
@@ -190,6 +214,8 @@ int main(int argc, char** argv)
 			dir = argv[++i];
 		else if (arg == "--keep")
 			keep = true;
+		else if (arg == "--every-genre")
+			onlyEvery = true;
 		else
 			return Usage();
 	}
@@ -232,6 +258,24 @@ int main(int argc, char** argv)
 		start = end;
 	}
 
+	// Playlist of every genre: the command names them all, in rank order; its lines are every
+	// genre's hits in turn.
+	std::string everyExpected;
+	for (const std::string& g : genres)
+		BareQueries(GenreTerm::For(g.c_str()).String(), &everyExpected);
+	std::vector<std::string> everyLines;
+	for (size_t start = 0; start < everyExpected.size();) {
+		size_t end = everyExpected.find('\n', start) + 1;
+		everyLines.push_back(everyExpected.substr(start, end - start));
+		start = end;
+	}
+	if (int64(everyLines.size()) != files) {
+		fprintf(stderr, "bench_actions: every genre's queries answered %zu files, not %d\n",
+			everyLines.size(), files);
+		delete home;
+		return 1;
+	}
+
 	// The process's one application object; ReadyToRun is not run, so the lists are ours.
 	FL_app* app = new FL_app();
 
@@ -242,6 +286,7 @@ int main(int argc, char** argv)
 	Row getFiles{"GetFiles", {}, {}, 2};
 	Row list{"List", {}, {}, 3};
 	Row both{"GetFiles + List", {}, {}, 0};
+	Row every{"Playlist, every genre", {}, {}, 2};
 	Row discovery{"InitQuery (live)", {}, {}, 1.5};
 	// Not a target: how much of the discovery is the query itself.
 	Row liveQuery{"  its bare query ('*')", {}, {}, 0};
@@ -264,11 +309,39 @@ int main(int argc, char** argv)
 			fprintf(stderr, "run %d of %d%s\n", run, runs, counted ? "" : " (warm-up)");
 
 			double bareTime = 0, getFilesTime = 0, writeTime = 0, listTime = 0, readTime = 0,
-				initTime = 0, liveTime = 0, initUser = 0, readUser = 0;
+				initTime = 0, liveTime = 0, initUser = 0, readUser = 0, everyTime = 0,
+				floorTime = 0, everyCollect = 0;
 			BMessage command('list');
 			command.AddString("genre", genre.c_str());
 			command.AddString("playerAppSig", kCLAmpSignature);
 
+			auto everyStep = [&]() {
+				BMessage all('list');
+				all.AddString("playerAppSig", kCLAmpSignature);
+				for (const std::string& g : genres)
+					all.AddString("genre", g.c_str());
+				console.Truncate();
+				auto t = Clock::now();
+				app->GetFiles(&all);
+				fflush(stdout);
+				everyCollect = Seconds(t);
+				app->List(&all);
+				fflush(stdout);
+				everyTime = Seconds(t);
+				if (!app->file_list.empty())
+					fault("List left references behind");
+				if (ReadWhole(playlist) != everyExpected)
+					fault("the playlist of every genre does not hold every genre's paths");
+				unlink(playlist.c_str());
+			};
+			auto floorStep = [&]() {
+				auto t = Clock::now();
+				bool wrote = MandatedWrites(baselineFile, everyLines);
+				floorTime = Seconds(t);
+				if (!wrote)
+					fault("the floor's writes were short");
+				unlink(baselineFile.c_str());
+			};
 			auto bareStep = [&]() {
 				auto t = Clock::now();
 				int64 bare = BareQueries(term.String(), nullptr);
@@ -343,6 +416,15 @@ int main(int argc, char** argv)
 			// meets the caches the other warmed. List writes what GetFiles collected, straight
 			// after it, as the program's 'list' command runs them.
 			if (run % 2 == 0) {
+				floorStep();
+				everyStep();
+			} else {
+				everyStep();
+				floorStep();
+			}
+			if (onlyEvery) {
+				// The every-genre row alone.
+			} else if (run % 2 == 0) {
 				bareStep();
 				writeStep();
 				getFilesStep();
@@ -360,6 +442,14 @@ int main(int argc, char** argv)
 				readStep();
 			}
 
+			fprintf(stderr, "  every genre %.1f ms, of it GetFiles %.1f (floor %.1f)\n",
+				everyTime * 1000, everyCollect * 1000, floorTime * 1000);
+			if (counted) {
+				every.measured.push_back(everyTime);
+				every.baseline.push_back(floorTime);
+			}
+			if (onlyEvery)
+				continue;
 			fprintf(stderr, "  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
 				"InitQuery %.1f ms, %.1f in user space (reads %.1f, %.1f; bare query %.1f)\n",
 				getFilesTime * 1000, bareTime * 1000, listTime * 1000, writeTime * 1000,
@@ -385,12 +475,15 @@ int main(int argc, char** argv)
 		genre.c_str(), (long long)genreFiles, std::thread::hardware_concurrency(), runs);
 	printf("%-26s %11s %11s %8s %8s\n", "measurement", "median ms", "baseline ms", "ratio",
 		"target");
-	PrintRow(getFiles);
-	PrintRow(list);
-	PrintRow(both);
-	PrintRow(discovery);
-	PrintRow(liveQuery);
-	printf("baselines: GetFiles = the bare queries (Fetch + every GetNextRef); List = the same "
+	PrintRow(every);
+	if (!onlyEvery) {
+		PrintRow(getFiles);
+		PrintRow(list);
+		PrintRow(both);
+		PrintRow(discovery);
+		PrintRow(liveQuery);
+	}
+	printf("baselines: Playlist of every genre = its lines alone, an lseek and two write()s each; GetFiles = the bare queries (Fetch + every GetNextRef); List = the same "
 		"lines, one write() each; InitQuery = open + fgetxattr + close per file\n");
 	if (keep)
 		printf("kept: %s (console of the last run: %s)\n", home->Root().c_str(),
