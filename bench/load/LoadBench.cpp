@@ -196,7 +196,28 @@ struct Measure {
 
 struct Results {
 	Measure startTable, startLive, shownTable, shownLive, play, playlist, query, viewer, viewerList;
+	// The playlist's own writes alone: a new file, an lseek and two writes per line.
+	std::vector<double> playlistFloor;
 };
+
+// The writes a playlist of `lines` (each ending in its line feed) must make and nothing
+// else: a new file, then per line an lseek to the end, the path and its line feed.
+void MandatedWrites(const std::string& path, const std::string& lines)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return;
+	for (size_t start = 0; start < lines.size();) {
+		size_t end = lines.find('\n', start);
+		if (end == std::string::npos)
+			break;
+		lseek(fd, 0, SEEK_END);
+		if (write(fd, lines.data() + start, end - start) < 0 || write(fd, "\n", 1) < 0)
+			break;
+		start = end + 1;
+	}
+	close(fd);
+}
 
 struct Setup {
 	BenchHome* home;
@@ -545,6 +566,10 @@ void Baselines(const Setup& s, Results* r, int runs)
 		std::ofstream(out, std::ios::binary) << all;
 		r->playlist.baseline.push_back(Ms(t0, Clock::now()));
 		std::filesystem::remove(out);
+		t0 = Clock::now();
+		MandatedWrites(out, all);
+		r->playlistFloor.push_back(Ms(t0, Clock::now()));
+		std::filesystem::remove(out);
 
 		BString predicate;
 		for (int k = 0; k < 10; k++) {
@@ -672,6 +697,10 @@ int main(int argc, char** argv)
 	Row("Play of the largest genre (to the launch report)", r.play, "its query drained");
 	Row("Playlist of all genres (to the typed file)", r.playlist,
 		"every genre's query + one write");
+	Measure floor = r.playlist;
+	floor.baseline = r.playlistFloor;
+	Row("Playlist of all genres, against its writes alone", floor,
+		"an lseek + two writes per line");
 	Row("Query of ten genres (to the launch, less the warning)", r.query, "-");
 	Row("Query: answer to the viewer's window with every match", r.viewer, "-");
 	Row("query viewer --list of the ten genres", r.viewerList, "the predicate drained");

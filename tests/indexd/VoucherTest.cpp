@@ -237,6 +237,32 @@ TEST_F(Voucher, RefsTakenOnTheWordLastUntilAChangeOrAStoppedKeeper)
 		EXPECT_FALSE(OnWord(ref)) << ref.name;
 }
 
+// Where an index listing has made the rows' write generations, a change that leaves every
+// row as it was (a file without indexed values written in the tree, as a playlist is)
+// keeps the epoch; a row changed still ends it.
+TEST_F(Voucher, WithRowGenerationsOnlyAChangedRowEndsTheEpoch)
+{
+	for (const char* file : {"a/one", "a/two"})
+		Tag(fHome.WriteFile("volume/" + std::string(file)), "Rock");
+	ASSERT_TRUE(WaitForQuery({"a/one", "a/two"}));
+	ASSERT_EQ(Counts(), (std::map<std::string, int>{{"Rock", 2}}));
+	ASSERT_TRUE(WaitForVouched());
+
+	std::vector<entry_ref> refs = Collect();
+	ASSERT_EQ(refs.size(), 2u);
+	ASSERT_EQ(Shell("printf 'line\\n' > " + Q(V("a/list")) + " && printf 'more\\n' >> "
+		+ Q(V("a/list"))), 0);
+	PastTheLookAge();
+	for (const entry_ref& ref : refs)
+		EXPECT_TRUE(OnWord(ref)) << ref.name;
+
+	ASSERT_EQ(Shell("setfattr -n user.Audio:Genre -v Jazz " + Q(V("a/one"))), 0);
+	PastTheLookAge();
+	EXPECT_EQ(Resolved(refs), (std::set<std::string>{"a/one", "a/two"}));
+	for (const entry_ref& ref : refs)
+		EXPECT_FALSE(OnWord(ref)) << ref.name;
+}
+
 // The events of a change are lost in the overflow: a voucher kept through it would answer
 // the index's stale row.
 TEST_F(Voucher, AnOverflowWithdrawsItUntilTheTreeIsCaughtUp)
