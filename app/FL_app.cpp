@@ -198,16 +198,19 @@ void FL_app::MessageReceived(BMessage* message)
 void FL_app::error_check(const char* label, status_t status)
 {
 	// The label is text, never a format. The report is written under one hold of the
-	// stream, so the window's console lines never land inside it.
+	// stream, so the window's console lines never land inside it; the pieces go out as
+	// they are (a collection writes one report per file).
 	flockfile(stdout);
-	fputs(label, stdout);
+	fputs_unlocked(label, stdout);
 	for (const StatusName& name : kStatusNames) {
 		if (name.status == status) {
-			fputs(name.text, stdout);
+			fputs_unlocked(name.text, stdout);
 			break;
 		}
 	}
-	printf("(%s.)\n", strerror(status));
+	putc_unlocked('(', stdout);
+	fputs_unlocked(strerror(status), stdout);
+	fputs_unlocked(".)\n", stdout);
 	funlockfile(stdout);
 }
 
@@ -313,7 +316,12 @@ void FL_app::GetFiles(BMessage* message)
 			entry_ref ref;
 			status_t next;
 			while ((next = query.GetNextRef(&ref)) == B_OK) {
-				printf("Found ref: %s\n", ref.name);
+				// As printf("Found ref: %s\n") would write it, under one hold of the stream.
+				flockfile(stdout);
+				fputs_unlocked("Found ref: ", stdout);
+				fputs_unlocked(ref.name ? ref.name : "(null)", stdout);
+				putc_unlocked('\n', stdout);
+				funlockfile(stdout);
 				file_list.push_back(ref);
 				error_check("query.GetNextRef()\n", next);
 			}
@@ -397,11 +405,13 @@ void FL_app::List(BMessage* message)
 		return;
 	}
 
+	// One entry and one path for every line: set again each time, they keep their room.
+	BEntry entry;
+	BPath path;
 	for (; !file_list.empty(); file_list.pop_front()) {
 		const entry_ref* ref = &file_list.front();
-		BEntry entry;
 		if (entry.SetTo(ref, false) == B_OK && entry.Exists()) {
-			BPath path(&entry);
+			path.SetTo(&entry);
 			const char* text = path.Path();
 			if (text == nullptr) {
 				// Not resolvable after all: skipped like any other.

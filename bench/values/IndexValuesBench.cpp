@@ -3,6 +3,9 @@
 // the music daemon's `mpc list genre` over the same files.
 //
 //   bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep] [--landed BIN]
+//                      [--cold]
+//     --cold: rows from an emptied page cache (needs root; said when not): `query`,
+//     `lsindex -v` and, with mpd, its first `mpc list genre` after its own restart
 //     --landed: rows for the query and lsindex of another build's bin directory, in the
 //     same turns as this build's, with and without the keeper's word
 //     files in folders of 10 as albums are laid out (--per-folder 100: the older flat
@@ -289,35 +292,21 @@ public:
 			<< "bind_to_address \"127.0.0.1\"\nport \"" << fPort << "\"\n"
 			<< "auto_update \"no\"\nzeroconf_enabled \"no\"\n"
 			<< "audio_output {\n type \"null\"\n name \"bench\"\n}\n";
-		std::string config = dir + "/mpd.conf";
-		char* argv[] = {const_cast<char*>("mpd"), const_cast<char*>("--no-daemon"),
-			config.data(), nullptr};
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, 2, (dir + "/stderr").c_str(),
-			O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (posix_spawnp(&fPid, "mpd", &actions, nullptr, argv, environ) != 0)
-			fPid = -1;
-		posix_spawn_file_actions_destroy(&actions);
-		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (fPid > 0 && Spawn(Command({"status"}), true).exit != 0) {
-			if (std::chrono::steady_clock::now() > deadline)
-				throw std::runtime_error("mpd did not answer; see " + dir + "/log");
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
-		if (fPid <= 0)
-			throw std::runtime_error("mpd could not be started");
+		Start();
 	}
 
 	~Daemon()
 	{
-		if (fPid > 0) {
-			kill(fPid, SIGTERM);
-			waitpid(fPid, nullptr, 0);
-		}
+		Stop();
 		std::error_code ignored;
 		fs::remove_all(fDir, ignored);
+	}
+
+	// Stopped and started again: it reads its database from the file it saved.
+	void Restart()
+	{
+		Stop();
+		Start();
 	}
 
 	std::vector<std::string> Command(const std::vector<std::string>& args) const
@@ -333,10 +322,118 @@ public:
 	}
 
 private:
+	void Start()
+	{
+		std::string config = fDir + "/mpd.conf";
+		char* argv[] = {const_cast<char*>("mpd"), const_cast<char*>("--no-daemon"),
+			config.data(), nullptr};
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 2, (fDir + "/stderr").c_str(),
+			O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (posix_spawnp(&fPid, "mpd", &actions, nullptr, argv, environ) != 0)
+			fPid = -1;
+		posix_spawn_file_actions_destroy(&actions);
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (fPid > 0 && Spawn(Command({"status"}), true).exit != 0) {
+			if (std::chrono::steady_clock::now() > deadline)
+				throw std::runtime_error("mpd did not answer; see " + fDir + "/log");
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		if (fPid <= 0)
+			throw std::runtime_error("mpd could not be started");
+	}
+	void Stop()
+	{
+		if (fPid > 0) {
+			kill(fPid, SIGTERM);
+			waitpid(fPid, nullptr, 0);
+		}
+		fPid = -1;
+	}
+
 	std::string fDir;
 	int fPort = 0;
 	pid_t fPid = -1;
 };
+
+// Empties the page cache, as a reboot would, so that what runs next reads from the disk.
+bool DropCaches()
+{
+	sync();
+	std::ofstream drop("/proc/sys/vm/drop_caches");
+	drop << "3\n";
+	drop.close();
+	return !drop.fail();
+}
+
+// Range of sorted `times` as text, in ms.
+std::string Spread(const std::vector<double>& times)
+{
+	char text[64];
+	snprintf(text, sizeof text, "%.1f to %.1f ms", times.front() * 1000, times.back() * 1000);
+	return text;
+}
+
+// The first start after a boot: the page cache emptied before each run, the three in turns
+// (the peer restarted after the drop: its first `mpc list genre` after its own start, which
+// reads its saved database). Few runs, back to back: each drop slows whatever else the
+// machine runs.
+void ColdRows(const std::vector<std::string>& queryCommand,
+	const std::vector<std::string>& valuesCommand, Daemon* daemon, int runs, double queryWarm,
+	double valuesWarm, double listWarm)
+{
+	if (!DropCaches()) {
+		printf("\ncold rows: cannot drop the page cache (/proc/sys/vm/drop_caches needs root)\n");
+		return;
+	}
+	runs = std::min(runs, 5);
+	std::vector<double> query, values, restart, list;
+	for (int i = 0; i < runs; i++) {
+		DropCaches();
+		auto start = std::chrono::steady_clock::now();
+		if (Spawn(queryCommand).exit != 0)
+			throw std::runtime_error("query failed");
+		query.push_back(Seconds(start));
+		DropCaches();
+		start = std::chrono::steady_clock::now();
+		if (Spawn(valuesCommand).exit != 0)
+			throw std::runtime_error("lsindex failed");
+		values.push_back(Seconds(start));
+		if (daemon) {
+			DropCaches();
+			start = std::chrono::steady_clock::now();
+			daemon->Restart();
+			restart.push_back(Seconds(start));
+			start = std::chrono::steady_clock::now();
+			Run listed = daemon->Mpc({"list", "genre"});
+			list.push_back(Seconds(start));
+			if (listed.exit != 0 || Lines(listed.out) != size_t(kGenres))
+				throw std::runtime_error("mpc list genre after the restart failed");
+		}
+	}
+	auto median = [](std::vector<double>& t) {
+		std::sort(t.begin(), t.end());
+		return t[t.size() / 2];
+	};
+	printf("\n| cold page cache, %d runs in turns | median | range | vs. warm |\n|---|---|---|---|\n",
+		runs);
+	double q = median(query), v = median(values);
+	printf("| `query` of the %d-file genre | %.1f ms | %s | %.2fx |\n", kSmallGenreFiles,
+		q * 1000, Spread(query).c_str(), q / queryWarm);
+	printf("| `lsindex -v` | %.1f ms | %s | %.2fx |\n", v * 1000, Spread(values).c_str(),
+		v / valuesWarm);
+	if (daemon) {
+		double r = median(restart), l = median(list);
+		printf("| peer: mpd's restart until it answers | %.1f ms | %s | - |\n", r * 1000,
+			Spread(restart).c_str());
+		printf("| peer: its first `mpc list genre` after the restart | %.1f ms | %s | %.2fx |\n",
+			l * 1000, Spread(list).c_str(), l / listWarm);
+		printf("\ncold: `lsindex -v` vs. the peer's first `mpc list genre`: %.2fx; `query` vs. it: "
+			"%.2fx\n", v / l, q / l);
+	}
+}
 
 }  // namespace
 
@@ -348,7 +445,8 @@ int main(int argc, char** argv)
 	int perFolder = 10;
 	std::vector<int> numbers;
 	std::string landed;  // the bin directory of another build, for rows of its own
-	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep] [--landed BIN]\n";
+	bool cold = false;
+	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep] [--landed BIN] [--cold]\n";
 	for (int i = 1; i < argc; i++) {
 		if (BenchArgs::IsHelp(argv[i])) {
 			fputs(usage, stdout);
@@ -361,6 +459,8 @@ int main(int argc, char** argv)
 			landed = argv[++i];
 		else if (strcmp(argv[i], "--keep") == 0)
 			keep = true;
+		else if (strcmp(argv[i], "--cold") == 0)
+			cold = true;
 		else if (atoi(argv[i]) > 0)
 			numbers.push_back(atoi(argv[i]));
 		else {
@@ -523,6 +623,9 @@ int main(int argc, char** argv)
 			}
 		} else
 			printf("\npeer: mpd and mpc are not both installed; no peer row\n");
+		if (cold)
+			ColdRows(queryCommand, valuesCommand, daemon.get(), runs, queryTime, valuesTime,
+				listTime);
 		printf("target: `lsindex -v` at most 3x the 12-file query: %s\n",
 			valuesTime <= 3 * queryTime ? "met" : "not met");
 		if (!right) {
