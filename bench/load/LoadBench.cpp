@@ -6,13 +6,15 @@
 // Baselines, measured in this process afterwards, do the same file-system work with bare
 // kit calls. Never fails on time; exit status 1 when a run gives a wrong result.
 //
-//   bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep]
+//   bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep] [--cold]
 //     --files   library size (default 100000, in directories of 100)
 //     --genres  genres (default 1000; the table's 148 names among them)
 //     --runs    program runs (default 3); medians are printed
 //     --dir     where the temporary home goes (default: $BEKIT_BENCH_DIR, else /var/tmp;
 //               it needs user extended attributes, so not a tmpfs /tmp)
 //     --keep    leave the temporary home behind
+//     --cold    also up to three live starts from an emptied page cache, each with its
+//               baseline so (needs root; said when not)
 #include "BenchArgs.h"
 #include <algorithm>
 #include <chrono>
@@ -198,7 +200,19 @@ struct Results {
 	Measure startTable, startLive, shownTable, shownLive, play, playlist, query, viewer, viewerList;
 	// The playlist's own writes alone: a new file, an lseek and two writes per line.
 	std::vector<double> playlistFloor;
+	// The live start from an emptied page cache (--cold), and its baseline so.
+	Measure startLiveCold, shownLiveCold;
 };
+
+// Empties the page cache, as a reboot would, so that what runs next reads from the disk.
+bool DropCaches()
+{
+	sync();
+	std::ofstream drop("/proc/sys/vm/drop_caches");
+	drop << "3\n";
+	drop.close();
+	return !drop.fail();
+}
 
 // The writes a playlist of `lines` (each ending in its line feed) must make and nothing
 // else: a new file, then per line an lseek to the end, the path and its line feed.
@@ -530,6 +544,42 @@ int64 Drain(const char* predicate, bool first = false, std::string* lines = null
 	return count;
 }
 
+// The live discovery's floor: the '*' query and one attribute read per file.
+void LiveFloor()
+{
+	std::string paths;
+	Drain("('Audio:Genre'='*')", false, &paths);
+	std::istringstream in(paths);
+	char value[256];
+	for (std::string path; std::getline(in, path);) {
+		int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd >= 0) {
+			fgetxattr(fd, "user.Audio:Genre", value, sizeof value);
+			close(fd);
+		}
+	}
+}
+
+// The live start from an emptied page cache, `runs` times, each followed by its floor from
+// an emptied cache too. Back to back, so the drops disturb the machine for a short while.
+void ColdLiveStarts(const Setup& s, Results* r, int runs)
+{
+	for (int run = 0; run < runs && !failed; run++) {
+		DropCaches();
+		ChildProcess velorin;
+		std::string trace, console;
+		if (!Start(s, true, 100 + run, &velorin, &trace, &console, &r->startLiveCold,
+				&r->shownLiveCold))
+			return;
+		Quit(&velorin, s.home->Root() + "/cold" + std::to_string(run));
+		DropCaches();
+		auto t0 = Clock::now();
+		LiveFloor();
+		r->startLiveCold.baseline.push_back(Ms(t0, Clock::now()));
+	}
+	r->shownLiveCold.baseline = r->startLiveCold.baseline;
+}
+
 void Baselines(const Setup& s, Results* r, int runs)
 {
 	const std::vector<std::string>& genres = s.library->Genres();
@@ -539,19 +589,8 @@ void Baselines(const Setup& s, Results* r, int runs)
 			Drain(GenreTerm::For(genres[size_t(k)].c_str()).String(), true);
 		r->startTable.baseline.push_back(Ms(t0, Clock::now()));
 
-		// The live discovery's floor: the '*' query and one attribute read per file.
 		t0 = Clock::now();
-		std::string paths;
-		Drain("('Audio:Genre'='*')", false, &paths);
-		std::istringstream in(paths);
-		char value[256];
-		for (std::string path; std::getline(in, path);) {
-			int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-			if (fd >= 0) {
-				fgetxattr(fd, "user.Audio:Genre", value, sizeof value);
-				close(fd);
-			}
-		}
+		LiveFloor();
 		r->startLive.baseline.push_back(Ms(t0, Clock::now()));
 
 		t0 = Clock::now();
@@ -598,7 +637,8 @@ void Row(const char* name, const Measure& m, const char* baseline)
 	printf("| %s | %s | %s | %s %s | %s |\n", name, ms, mib, baseline, base, ratio);
 }
 
-const char kUsage[] = "usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep]\n";
+const char kUsage[] =
+	"usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep] [--cold]\n";
 
 int Usage()
 {
@@ -615,6 +655,7 @@ int main(int argc, char** argv)
 	int runs = 3;
 	std::string dir = BenchArgs::DefaultDir();
 	bool keep = false;
+	bool cold = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (BenchArgs::IsHelp(argv[i])) {
@@ -630,6 +671,8 @@ int main(int argc, char** argv)
 			dir = argv[++i];
 		else if (arg == "--keep")
 			keep = true;
+		else if (arg == "--cold")
+			cold = true;
 		else
 			return Usage();
 	}
@@ -682,6 +725,14 @@ int main(int argc, char** argv)
 			ProgramRun(s, run, &r);
 			ViewerList(s, &r);
 		}
+		if (cold && !failed) {
+			if (DropCaches()) {
+				fprintf(stderr, "cold live starts\n");
+				ColdLiveStarts(s, &r, std::min(runs, 3));
+			} else
+				fprintf(stderr, "bench_load: cannot drop the page cache "
+					"(/proc/sys/vm/drop_caches needs root): no cold rows\n");
+		}
 	}
 	Baselines(s, &r, runs);
 	r.shownTable.baseline = r.startTable.baseline;
@@ -694,6 +745,12 @@ int main(int argc, char** argv)
 	Row("start-up, table-driven (to the window shown)", r.shownTable, "an existence query per table name");
 	Row("start-up, live (to the first frame)", r.startLive, "'*' query + one read per file");
 	Row("start-up, live (to the window shown)", r.shownLive, "'*' query + one read per file");
+	if (!r.startLiveCold.ms.empty()) {
+		Row("start-up, live, cold page cache (to the first frame)", r.startLiveCold,
+			"the same, cold");
+		Row("start-up, live, cold page cache (to the window shown)", r.shownLiveCold,
+			"the same, cold");
+	}
 	Row("Play of the largest genre (to the launch report)", r.play, "its query drained");
 	Row("Playlist of all genres (to the typed file)", r.playlist,
 		"every genre's query + one write");
