@@ -20,6 +20,7 @@
 #include <VolumeRoster.h>
 
 #include "AC_window.h"
+#include "ConsoleBatch.h"
 #include "GenreTerm.h"
 #include "Players.h"
 #include "Protocol.h"
@@ -34,29 +35,6 @@ const char kQueryDirectory[] = "/boot/home/config/settings/";
 const char kQueryLeaf[] = "Orvanta.Velorin.Query";
 const char kQueryPath[] = "/boot/home/config/settings/Orvanta.Velorin.Query";
 const char kQueryType[] = "application/x-vnd.Be-query";
-
-struct StatusName {
-	status_t status;
-	const char* text;
-};
-
-// Tested in this order; the values are distinct.
-const StatusName kStatusNames[] = {
-	{B_OK, "B_OK \n"},
-	{B_ERROR, "B_ERROR \n"},
-	{B_ENTRY_NOT_FOUND, "B_ENTRY_NOT_FOUND \n"},
-	{B_FILE_ERROR, "B_FILE_ERROR \n"},
-	{B_NOT_ALLOWED, "B_NOT_ALLOWED \n"},
-	{B_DEVICE_FULL, "B_DEVICE_FULL \n"},
-	{B_NO_MEMORY, "B_NO_MEMORY \n"},
-	{B_BAD_VALUE, "B_BAD_VALUE \n"},
-	{B_BUSY, "B_BUSY \n"},
-	{B_NO_INIT, "B_NO_INIT \n"},
-	{B_PERMISSION_DENIED, "B_PERMISSION_DENIED \n"},
-	{B_FILE_EXISTS, "B_FILE_EXISTS \n"},
-	{B_NAME_NOT_FOUND, "B_NAME_NOT_FOUND \n"},
-	{B_BAD_TYPE, "B_BAD_TYPE \n"},
-};
 
 // One volume of the volume sweep: the query is given the volume, the predicate and the
 // order to fetch; a failing step is reported and stops nothing.
@@ -197,21 +175,10 @@ void FL_app::MessageReceived(BMessage* message)
 
 void FL_app::error_check(const char* label, status_t status)
 {
-	// The label is text, never a format. The report is written under one hold of the
-	// stream, so the window's console lines never land inside it; the pieces go out as
-	// they are (a collection writes one report per file).
-	flockfile(stdout);
-	fputs_unlocked(label, stdout);
-	for (const StatusName& name : kStatusNames) {
-		if (name.status == status) {
-			fputs_unlocked(name.text, stdout);
-			break;
-		}
-	}
-	putc_unlocked('(', stdout);
-	fputs_unlocked(strerror(status), stdout);
-	fputs_unlocked(".)\n", stdout);
-	funlockfile(stdout);
+	// Written under one hold of the stream, so the window's console lines never land
+	// inside the report.
+	ConsoleBatch report;
+	report.Report(label, status);
 }
 
 bool FL_app::DoesGenreExist(const char* genre)
@@ -315,17 +282,16 @@ void FL_app::GetFiles(BMessage* message)
 			SetUpQuery(query, volume, term.String());
 			entry_ref ref;
 			status_t next;
+			// A line and a report per file, written in blocks (ConsoleBatch.h).
+			ConsoleBatch console;
 			while ((next = query.GetNextRef(&ref)) == B_OK) {
-				// As printf("Found ref: %s\n") would write it, under one hold of the stream.
-				flockfile(stdout);
-				fputs_unlocked("Found ref: ", stdout);
-				fputs_unlocked(ref.name ? ref.name : "(null)", stdout);
-				putc_unlocked('\n', stdout);
-				funlockfile(stdout);
+				console.Append("Found ref: ");
+				console.Append(ref.name);
+				console.Append("\n");
 				file_list.push_back(ref);
-				error_check("query.GetNextRef()\n", next);
+				console.Report("query.GetNextRef()\n", next);
 			}
-			error_check("query.GetNextRef()\n", next);
+			console.Report("query.GetNextRef()\n", next);
 		}
 		// `genre` belongs to the message and is not used past this point.
 		message->RemoveData("genre", 0);

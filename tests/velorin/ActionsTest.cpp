@@ -2,6 +2,7 @@
 // playlist and a saved query file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -159,6 +160,38 @@ TEST_F(ActionsTest, GetFilesCollectsGenreByGenreVolumeByVolume)
 	EXPECT_EQ((Strings{"earlier.mp3", "b1.mp3", "b2.mp3", "r1.mp3", "r2.mp3"}), FileNames());
 	EXPECT_FALSE(message.HasString("genre"));
 	EXPECT_TRUE(message.HasString("playerAppSig"));
+}
+
+// Far more console than one block of the batched lines: every line, in order, once.
+TEST_F(ActionsTest, GetFilesWritesEveryLineOfALargeGenreInOrder)
+{
+	std::string one = fLibrary.AddVolume("one");
+	Strings names;
+	for (int i = 0; i < 2000; i++) {
+		char name[64];
+		snprintf(name, sizeof name, "a-rather-long-name-for-track-%04d.mp3", i);
+		names.push_back(name);
+		fLibrary.AddTrack(one, name, "Rock");
+	}
+	BMessage message = Command('list', kClAmp, {"Rock"});
+	ConsoleCapture capture;
+	App().GetFiles(&message);
+	std::string ok = Report("query.GetNextRef()\n", B_OK);
+	std::string expected = "GetFiles()Found genre in MESSAGE: Rock\n";
+	for (const std::string& name : FileNames())
+		expected += "Found ref: " + name + "\n" + ok;
+	expected += Report("query.GetNextRef()\n", B_ENTRY_NOT_FOUND)
+		+ Report("message->FindString(genre)\n", B_NAME_NOT_FOUND);
+	std::string console = capture.Take();
+	ASSERT_GT(expected.size(), 2u * 65536);
+	size_t differs = std::mismatch(expected.begin(), expected.end(), console.begin(),
+		console.end()).first - expected.begin();
+	EXPECT_EQ(expected.size(), console.size());
+	EXPECT_EQ(expected.size(), differs) << "first difference: expected \""
+		<< expected.substr(differs, 80) << "\", written \"" << console.substr(differs, 80) << "\"";
+	Strings found = FileNames();
+	std::sort(found.begin(), found.end());
+	EXPECT_EQ(names, found);
 }
 
 TEST_F(ActionsTest, GetFilesMatchesSpecialCharactersLiterallyAndRepeatsAGenreNamedTwice)
