@@ -309,8 +309,8 @@ int main(int argc, char** argv)
 			fprintf(stderr, "run %d of %d%s\n", run, runs, counted ? "" : " (warm-up)");
 
 			double bareTime = 0, getFilesTime = 0, writeTime = 0, listTime = 0, readTime = 0,
-				initTime = 0, liveTime = 0, initUser = 0, readUser = 0, everyTime = 0,
-				floorTime = 0, everyCollect = 0;
+				   initTime = 0, liveTime = 0, initUser = 0, readUser = 0, everyTime = 0,
+				   floorTime = 0, everyCollect = 0;
 			BMessage command('list');
 			command.AddString("genre", genre.c_str());
 			command.AddString("playerAppSig", kCLAmpSignature);
@@ -483,8 +483,9 @@ int main(int argc, char** argv)
 		PrintRow(discovery);
 		PrintRow(liveQuery);
 	}
-	printf("baselines: Playlist of every genre = its lines alone, an lseek and two write()s each; GetFiles = the bare queries (Fetch + every GetNextRef); List = the same "
-		"lines, one write() each; InitQuery = open + fgetxattr + close per file\n");
+	printf("baselines: Playlist of every genre = its lines alone, an lseek and two write()s each; "
+		   "GetFiles = the bare queries (Fetch + every GetNextRef); List = the same "
+		   "lines, one write() each; InitQuery = open + fgetxattr + close per file\n");
 	if (keep)
 		printf("kept: %s (console of the last run: %s)\n", home->Root().c_str(),
 			consoleFile.c_str());

@@ -730,7 +730,8 @@ int main(int argc, char** argv)
 				fprintf(stderr, "cold live starts\n");
 				ColdLiveStarts(s, &r, std::min(runs, 3));
 			} else
-				fprintf(stderr, "bench_load: cannot drop the page cache "
+				fprintf(stderr,
+					"bench_load: cannot drop the page cache "
 					"(/proc/sys/vm/drop_caches needs root): no cold rows\n");
 		}
 	}

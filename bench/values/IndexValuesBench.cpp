@@ -330,8 +330,8 @@ private:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, 2, (fDir + "/stderr").c_str(),
-			O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(
+			&actions, 2, (fDir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (posix_spawnp(&fPid, "mpd", &actions, nullptr, argv, environ) != 0)
 			fPid = -1;
 		posix_spawn_file_actions_destroy(&actions);
@@ -417,11 +417,12 @@ void ColdRows(const std::vector<std::string>& queryCommand,
 		std::sort(t.begin(), t.end());
 		return t[t.size() / 2];
 	};
-	printf("\n| cold page cache, %d runs in turns | median | range | vs. warm |\n|---|---|---|---|\n",
+	printf(
+		"\n| cold page cache, %d runs in turns | median | range | vs. warm |\n|---|---|---|---|\n",
 		runs);
 	double q = median(query), v = median(values);
-	printf("| `query` of the %d-file genre | %.1f ms | %s | %.2fx |\n", kSmallGenreFiles,
-		q * 1000, Spread(query).c_str(), q / queryWarm);
+	printf("| `query` of the %d-file genre | %.1f ms | %s | %.2fx |\n", kSmallGenreFiles, q * 1000,
+		Spread(query).c_str(), q / queryWarm);
 	printf("| `lsindex -v` | %.1f ms | %s | %.2fx |\n", v * 1000, Spread(values).c_str(),
 		v / valuesWarm);
 	if (daemon) {
@@ -431,7 +432,8 @@ void ColdRows(const std::vector<std::string>& queryCommand,
 		printf("| peer: its first `mpc list genre` after the restart | %.1f ms | %s | %.2fx |\n",
 			l * 1000, Spread(list).c_str(), l / listWarm);
 		printf("\ncold: `lsindex -v` vs. the peer's first `mpc list genre`: %.2fx; `query` vs. it: "
-			"%.2fx\n", v / l, q / l);
+			   "%.2fx\n",
+			v / l, q / l);
 	}
 }
 
@@ -446,7 +448,8 @@ int main(int argc, char** argv)
 	std::vector<int> numbers;
 	std::string landed;  // the bin directory of another build, for rows of its own
 	bool cold = false;
-	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] [--keep] [--landed BIN] [--cold]\n";
+	const char usage[] = "usage: bench_index_values [FILES] [RUNS] [--per-folder N] [--dir DIR] "
+						 "[--keep] [--landed BIN] [--cold]\n";
 	for (int i = 1; i < argc; i++) {
 		if (BenchArgs::IsHelp(argv[i])) {
 			fputs(usage, stdout);
@@ -624,8 +627,8 @@ int main(int argc, char** argv)
 		} else
 			printf("\npeer: mpd and mpc are not both installed; no peer row\n");
 		if (cold)
-			ColdRows(queryCommand, valuesCommand, daemon.get(), runs, queryTime, valuesTime,
-				listTime);
+			ColdRows(
+				queryCommand, valuesCommand, daemon.get(), runs, queryTime, valuesTime, listTime);
 		printf("target: `lsindex -v` at most 3x the 12-file query: %s\n",
 			valuesTime <= 3 * queryTime ? "met" : "not met");
 		if (!right) {

@@ -483,10 +483,12 @@ status_t AttrIndex::RowsVersion(int64* version)
 	// One statement, so the triggers and the generations are read as of one moment. The two
 	// kinds of version are told apart by their lowest bit.
 	if (schema < 0 || schema != fUntrackedSchema) {
-		if (Statements().Prepare("SELECT (SELECT count(*) FROM sqlite_master WHERE type ="
+		if (Statements().Prepare(
+				"SELECT (SELECT count(*) FROM sqlite_master WHERE type ="
 				" 'trigger' AND name IN ('entries_counted_insert', 'entries_counted_update',"
 				" 'entries_counted_delete')), (SELECT total(n) FROM write_generations)",
-				&statement) != B_OK)
+				&statement)
+			!= B_OK)
 			fUntrackedSchema = schema;
 		else {
 			int code = sqlite3_step(statement);

@@ -86,8 +86,8 @@ void See(uint64 id, bigtime_t checkedAt)
 
 }  // namespace
 
-uint64 IndexEpoch::Begin(const VolumeInfo& volume, const IndexVoucher& voucher,
-	const std::shared_ptr<AttrIndex>& index)
+uint64 IndexEpoch::Begin(
+	const VolumeInfo& volume, const IndexVoucher& voucher, const std::shared_ptr<AttrIndex>& index)
 {
 	if (!index || !voucher.Vouched())
 		return 0;
@@ -102,8 +102,8 @@ uint64 IndexEpoch::Begin(const VolumeInfo& volume, const IndexVoucher& voucher,
 		if (epoch.volume.device != volume.device)
 			continue;
 		std::shared_ptr<AttrIndex> same = epoch.index.lock();
-		if (same == index && epoch.rowsVersion == version
-			&& epoch.volume.root == volume.root && epoch.word.SameWord(voucher)) {
+		if (same == index && epoch.rowsVersion == version && epoch.volume.root == volume.root
+			&& epoch.word.SameWord(voucher)) {
 			// Nothing reached the index since: the same epoch, just checked.
 			if (asked > epoch.checkedAt)
 				epoch.checkedAt = asked;

@@ -169,8 +169,7 @@ public:
 	// The stamp of `ref`'s confirmation when it still holds at `now` for the ref as it is.
 	// A ref taken on the keeper's word holds, past kMaxAge too, while its epoch does: then
 	// `*onWord` is set and the stamp is `now`'s, since nothing it names has changed.
-	static bool Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp,
-		bool* onWord = nullptr);
+	static bool Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp, bool* onWord = nullptr);
 	// Whether this thread looked up the directory path of `ref` (confirmed under
 	// `confirmation`) after that confirmation and recently enough, at `now`, to take it again.
 	static bool DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation, bigtime_t now);

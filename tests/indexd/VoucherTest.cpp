@@ -250,8 +250,9 @@ TEST_F(Voucher, WithRowGenerationsOnlyAChangedRowEndsTheEpoch)
 
 	std::vector<entry_ref> refs = Collect();
 	ASSERT_EQ(refs.size(), 2u);
-	ASSERT_EQ(Shell("printf 'line\\n' > " + Q(V("a/list")) + " && printf 'more\\n' >> "
-		+ Q(V("a/list"))), 0);
+	ASSERT_EQ(
+		Shell("printf 'line\\n' > " + Q(V("a/list")) + " && printf 'more\\n' >> " + Q(V("a/list"))),
+		0);
 	PastTheLookAge();
 	for (const entry_ref& ref : refs)
 		EXPECT_TRUE(OnWord(ref)) << ref.name;

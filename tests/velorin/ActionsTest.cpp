@@ -184,11 +184,13 @@ TEST_F(ActionsTest, GetFilesWritesEveryLineOfALargeGenreInOrder)
 		+ Report("message->FindString(genre)\n", B_NAME_NOT_FOUND);
 	std::string console = capture.Take();
 	ASSERT_GT(expected.size(), 2u * 65536);
-	size_t differs = std::mismatch(expected.begin(), expected.end(), console.begin(),
-		console.end()).first - expected.begin();
+	size_t differs =
+		std::mismatch(expected.begin(), expected.end(), console.begin(), console.end()).first
+		- expected.begin();
 	EXPECT_EQ(expected.size(), console.size());
-	EXPECT_EQ(expected.size(), differs) << "first difference: expected \""
-		<< expected.substr(differs, 80) << "\", written \"" << console.substr(differs, 80) << "\"";
+	EXPECT_EQ(expected.size(), differs)
+		<< "first difference: expected \"" << expected.substr(differs, 80) << "\", written \""
+		<< console.substr(differs, 80) << "\"";
 	Strings found = FileNames();
 	std::sort(found.begin(), found.end());
 	EXPECT_EQ(names, found);
