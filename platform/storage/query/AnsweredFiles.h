@@ -6,6 +6,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include <SupportDefs.h>
 
@@ -19,7 +20,10 @@ public:
 	bool First(const IndexRow& row);
 
 private:
-	std::unordered_map<int64, std::string> fByInode;
+	// Each path's offset and length in fPaths, one buffer for all of them: a hit costs no
+	// allocation of its own for its path (a collection meets them by the hundred thousand).
+	std::unordered_map<int64, std::pair<size_t, size_t>> fByInode;
+	std::string fPaths;
 };
 
 }  // namespace bekit
