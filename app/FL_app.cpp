@@ -20,6 +20,7 @@
 #include <VolumeRoster.h>
 
 #include "AC_window.h"
+#include "ConsoleBatch.h"
 #include "GenreTerm.h"
 #include "Players.h"
 #include "Protocol.h"
@@ -238,6 +239,8 @@ void FL_app::SimpleInitQuery()
 
 void FL_app::InitQuery()
 {
+	// Three lines per file: written in blocks, flushed ahead of every report.
+	ConsoleBatch console;
 	// One handle for the whole run: at most one file is open at a time.
 	BFile file_node;
 	BVolumeRoster roster;
@@ -246,18 +249,21 @@ void FL_app::InitQuery()
 		if (!volume.KnowsQuery())
 			continue;
 		BQuery query;
+		console.Flush();
 		SetUpQuery(query, volume, GenreTerm::Any().String());
 		entry_ref ref;
 		while (query.GetNextRef(&ref) == B_OK) {
-			printf("File: %s\n", ref.name);
+			console.Line("File: ", ref.name);
 			status_t status = file_node.SetTo(&ref, B_READ_ONLY);
 			if (status != B_OK) {
+				console.Flush();
 				error_check("file_node.SetTo() ", status);
 				continue;
 			}
 			attr_info info;
 			status = file_node.GetAttrInfo(GenreTerm::kAttribute, &info);
 			if (status != B_OK) {
+				console.Flush();
 				error_check("GetAttrInfo() ", status);
 				continue;
 			}
@@ -272,8 +278,9 @@ void FL_app::InitQuery()
 			}
 			delete[] buffer;
 
-			printf("Genre: %s\n", value.String());
+			console.Line("Genre: ", value.String());
 			if (value.IsEmpty()) {
+				console.Flush();
 				error_check("ReadAttr() ", status_t(read));
 				continue;
 			}
@@ -288,7 +295,7 @@ void FL_app::InitQuery()
 			if (known)
 				continue;
 			genre_list.push_back(value);
-			printf("Genre added to genre-list: %s\n", value.String());
+			console.Line("Genre added to genre-list: ", value.String());
 		}
 	}
 }
