@@ -4,10 +4,9 @@
 // both paths.
 #pragma once
 
-#include <string>
-#include <unordered_map>
-
 #include <SupportDefs.h>
+
+#include "InodePaths.h"
 
 namespace bekit {
 
@@ -19,7 +18,8 @@ public:
 	bool First(const IndexRow& row);
 
 private:
-	std::unordered_map<int64, std::string> fByInode;
+	// Compact: a map of strings cost a node, a string and their freeing per hit.
+	InodePaths fByInode;
 };
 
 }  // namespace bekit
