@@ -243,6 +243,8 @@ void FL_app::InitQuery()
 	ConsoleBatch console;
 	// One handle for the whole run: at most one file is open at a time.
 	BFile file_node;
+	// The entry the last value was found as or added as.
+	size_t last = 0;
 	BVolumeRoster roster;
 	BVolume volume;
 	while (roster.GetNextVolume(&volume) == B_OK) {
@@ -285,15 +287,21 @@ void FL_app::InitQuery()
 				continue;
 			}
 
+			// A query yields its hits by value, so a file mostly has the genre of the one
+			// before it: that entry is looked at first, then the whole list.
+			if (last < genre_list.size() && genre_list[last] == value)
+				continue;
 			bool known = false;
-			for (const BString& genre : genre_list) {
-				if (genre == value) {
+			for (size_t i = 0; i < genre_list.size(); i++) {
+				if (genre_list[i] == value) {
 					known = true;
+					last = i;
 					break;
 				}
 			}
 			if (known)
 				continue;
+			last = genre_list.size();
 			genre_list.push_back(value);
 			console.Line("Genre added to genre-list: ", value.String());
 		}
