@@ -263,8 +263,11 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory
 		}
 		return;
 	}
-	// Without stamps (an index that cannot keep them, or `force`) every file is read.
-	if (held && !fForce && held->stamped && held->stamp.Spares(st)) {
+	// Without stamps (an index that cannot keep them, or `force`) every file is read; so is
+	// one with a row that does not know its bytes' tail (an older build's), to learn it.
+	if (held && !fForce && held->stamped && held->stamp.Spares(st)
+		&& std::none_of(held->rows.begin(), held->rows.end(),
+			[](const auto& row) { return row.second.tail == IndexRow::Tail::Unknown; })) {
 		if (fStats)
 			fStats->skipped++;
 		return;

@@ -317,8 +317,8 @@ TEST_F(Voucher, HitsReadOnTheWordShowTheFilesExactBytes)
 }
 
 // An index written by a build that kept no tails (the bits above the type code) is read
-// right, from the files, and the first read writes the tails back.
-TEST_F(Voucher, RowsWithoutTailsAreReadFromTheFilesAndGetTheirTails)
+// right, from the files, and the keeper's next catch-up gives its rows their tails.
+TEST_F(Voucher, RowsWithoutTailsAreReadFromTheFilesUntilTheKeeperCatchesUp)
 {
 	Tag(fHome.WriteFile("volume/a/nul"), std::string("Rock\0", 5));
 	Tag(fHome.WriteFile("volume/a/bare"), "Rock");
@@ -328,24 +328,30 @@ TEST_F(Voucher, RowsWithoutTailsAreReadFromTheFilesAndGetTheirTails)
 	ASSERT_NE(volume, nullptr);
 	sqlite3* db = nullptr;
 	ASSERT_EQ(sqlite3_open(volume->database.c_str(), &db), SQLITE_OK);
-	auto count = [db](const char* sql) {
+	auto withTails = [db] {
 		sqlite3_stmt* statement = nullptr;
 		int answer = -1;
-		if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
-			&& sqlite3_step(statement) == SQLITE_ROW)
+		if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE type > 4294967295", -1,
+				&statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
 			answer = sqlite3_column_int(statement, 0);
 		sqlite3_finalize(statement);
 		return answer;
 	};
-	const char* withTails = "SELECT count(*) FROM entries WHERE type > 4294967295";
-	EXPECT_EQ(count(withTails), 2);
+	EXPECT_EQ(withTails(), 2);
 	ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET type = type & 4294967295", nullptr, nullptr,
 		nullptr), SQLITE_OK);
-	ASSERT_EQ(count(withTails), 0);
 
 	EXPECT_EQ(ReadEveryHit(), before);
 	EXPECT_TRUE(Vouched());
-	EXPECT_EQ(count(withTails), 2);
+	EXPECT_EQ(withTails(), 0);
+
+	// A keeper starting (on demand, as after an upgrade) catches the tree up.
+	ASSERT_EQ(Tool("bekit-indexd --stop"), 0);
+	ASSERT_TRUE(WaitForKeeper(false));
+	ASSERT_EQ(Tool("lsindex -d " + fVolume), 0);
+	ASSERT_TRUE(WaitForKeeper(true));
+	ASSERT_TRUE(WaitForVouched());
+	EXPECT_EQ(withTails(), 2);
 	EXPECT_EQ(ReadEveryHit(), before);
 	sqlite3_close(db);
 }
