@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <csignal>
@@ -69,7 +70,7 @@ protected:
 	// first line waits until Drain reads.
 	bool Start(bool fill)
 	{
-		if (Unprivileged::Needed())
+		if (Unprivileged::Needed() && !fUser)
 			fUser = std::make_unique<Unprivileged>(fVelorin.Home().Root());  // hands it over
 		int channel[2];
 		if (pipe2(channel, O_CLOEXEC) != 0)
@@ -256,6 +257,25 @@ TEST_F(UnreadableHit, AFileItsUserMayNotReadIsListedAndItsOpenReported)
 	EXPECT_NE(Console().find("Permission denied"), std::string::npos) << Console();
 	// Discovery goes on past it, and the file adds no genre.
 	EXPECT_NE(Console().find("Genre added to genre-list: Blues\n"), std::string::npos) << Console();
+	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
+}
+
+// Refused only after the keeper has caught the tree up and vouches for it: its row no longer
+// speaks for the file's bytes, so the program's open is still made, and refused.
+TEST_F(UnreadableHit, AFileRefusedOnceTheKeeperVouchesIsStillOpenedAndReported)
+{
+	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Blues");
+	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("Genre added to genre-list: Rock\n"), std::string::npos) << Console();
+	Stop();
+	fConsole.clear();
+	std::remove(fTrace.c_str());
+	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
 	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
 }
 
