@@ -49,7 +49,7 @@ protected:
 		if (Unprivileged::Needed()) {
 			fPrograms = std::make_unique<ReachablePrograms>(std::vector<std::string>{
 				BEKIT_BIN_DIR "/velorin", BEKIT_BIN_DIR "/hey", BEKIT_BIN_DIR "/bekit-indexd",
-				TEST_PLAYER});
+				BEKIT_BIN_DIR "/addattr", TEST_PLAYER});
 			fVelorin.BindPlayer(fPrograms->Path(TEST_PLAYER));
 		}
 		fMusic = fVelorin.Tracks().AddVolume("music");
@@ -273,6 +273,32 @@ TEST_F(UnreadableHit, AFileRefusedOnceTheKeeperVouchesIsStillOpenedAndReported)
 	fConsole.clear();
 	std::remove(fTrace.c_str());
 	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
+	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
+}
+
+// Tagged through the kit by its own user while that user may only write it: the keeper's look
+// at the change is refused, so the row no longer speaks for the file's bytes, and the Live
+// start's open is made, and refused.
+TEST_F(UnreadableHit, AFileItsUserMayOnlyWriteIsOpenedAndReportedAfterAKitWrite)
+{
+	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Blues");
+	std::string locked = fVelorin.Tracks().AddFile(fMusic + "/b.mp3");
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	Stop();
+	fConsole.clear();
+	std::remove(fTrace.c_str());
+	ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+	std::vector<std::string> addattr = {Program(BEKIT_BIN_DIR "/addattr"), "Audio:Genre", "Rock",
+		locked};
+	if (fUser) {
+		Unprivileged::Output tagged = fUser->Run(addattr, Environment());
+		ASSERT_EQ(tagged.status, 0) << tagged.text;
+	} else
+		ASSERT_EQ(std::system(("'" + addattr[0] + "' Audio:Genre Rock '" + locked + "'").c_str()), 0);
 	START_OR_FAIL(false);
 	ASSERT_TRUE(DrainUntilShown()) << Console();
 	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
