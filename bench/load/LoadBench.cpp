@@ -607,7 +607,7 @@ void Row(const char* name, const Measure& m, const char* baseline)
 }
 
 const char kUsage[] = "usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep]"
-	" [--starts T] [--landed BIN] [--starts-only]\n";
+					  " [--starts T] [--landed BIN] [--starts-only]\n";
 
 int Usage()
 {
@@ -657,8 +657,8 @@ int main(int argc, char** argv)
 		{"this build, BEKIT_VOUCHER=off", BIN_DIR "/velorin", "BEKIT_VOUCHER=off", {}}};
 	if (!landed.empty()) {
 		variants.push_back({"landed build, the keeper's word", landed + "/velorin", "", {}});
-		variants.push_back({"landed build, BEKIT_VOUCHER=off", landed + "/velorin",
-			"BEKIT_VOUCHER=off", {}});
+		variants.push_back(
+			{"landed build, BEKIT_VOUCHER=off", landed + "/velorin", "BEKIT_VOUCHER=off", {}});
 	}
 
 	BenchHome* home = nullptr;
@@ -711,12 +711,14 @@ int main(int argc, char** argv)
 	}
 	if (starts > 0) {
 		printf("bench_load: %d files, %d genres; live start to the first frame, %d interleaved"
-			" turns\n\n| variant | median ms | range ms |\n|---|---|---|\n", files, genres, starts);
+			   " turns\n\n| variant | median ms | range ms |\n|---|---|---|\n",
+			files, genres, starts);
 		for (const Variant& v : variants) {
 			if (v.start.ms.empty())
 				continue;
 			auto [low, high] = std::minmax_element(v.start.ms.begin(), v.start.ms.end());
-			printf("| %s | %.0f | %.0f to %.0f |\n", v.name.c_str(), Median(v.start.ms), *low, *high);
+			printf(
+				"| %s | %.0f | %.0f to %.0f |\n", v.name.c_str(), Median(v.start.ms), *low, *high);
 		}
 		printf("\n");
 	}

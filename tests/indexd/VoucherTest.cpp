@@ -56,15 +56,17 @@ std::string ReadEveryHit()
 		BFile file;
 		entry_ref ref;
 		while (query.GetNextRef(&ref) == B_OK) {
-			seen += std::string(ref.name) + ": open " + std::to_string(file.SetTo(&ref, B_READ_ONLY));
+			seen +=
+				std::string(ref.name) + ": open " + std::to_string(file.SetTo(&ref, B_READ_ONLY));
 			attr_info info;
 			status_t status = file.InitCheck() == B_OK ? file.GetAttrInfo("Audio:Genre", &info) : 1;
 			if (status == B_OK) {
 				std::string bytes(size_t(info.size), '?');
-				ssize_t read = file.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, bytes.data(), bytes.size());
+				ssize_t read =
+					file.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, bytes.data(), bytes.size());
 				bytes.resize(read > 0 ? size_t(read) : 0);
-				seen += ", size " + std::to_string(info.size) + ", read " + std::to_string(read) + " ["
-					+ bytes + "]";
+				seen += ", size " + std::to_string(info.size) + ", read " + std::to_string(read)
+					+ " [" + bytes + "]";
 			} else if (status != 1)
 				seen += ", info " + std::to_string(status);
 			seen += "\n";
@@ -306,14 +308,23 @@ TEST_F(Voucher, HitsReadOnTheWordShowTheFilesExactBytes)
 	EXPECT_EQ(vouched, Unvouched());
 	EXPECT_EQ(vouched,
 		"empty: open 0, size 0, read 0 []\n"
-		"empty-nul: open 0, size 1, read 1 [" + std::string("\0", 1) + "]\n"
-		"file: open 0, size 5, read 5 [Blues]\n"
-		"sub: open " + std::to_string(B_IS_A_DIRECTORY) + "\n"
-		"latin: open 0, size 6, read 6 [Caf\xe9 \xff]\n"
-		"after-nul: open 0, size 9, read 9 [" + std::string("Jazz\0live", 9) + "]\n"
-		"kit: open 0, size 4, read 4 [" + std::string("Kit\0", 4) + "]\n"
-		"bare: open 0, size 6, read 6 [Reggae]\n"
-		"nul: open 0, size 5, read 5 [" + std::string("Rock\0", 5) + "]\n");
+		"empty-nul: open 0, size 1, read 1 ["
+			+ std::string("\0", 1)
+			+ "]\n"
+			  "file: open 0, size 5, read 5 [Blues]\n"
+			  "sub: open "
+			+ std::to_string(B_IS_A_DIRECTORY)
+			+ "\n"
+			  "latin: open 0, size 6, read 6 [Caf\xe9 \xff]\n"
+			  "after-nul: open 0, size 9, read 9 ["
+			+ std::string("Jazz\0live", 9)
+			+ "]\n"
+			  "kit: open 0, size 4, read 4 ["
+			+ std::string("Kit\0", 4)
+			+ "]\n"
+			  "bare: open 0, size 6, read 6 [Reggae]\n"
+			  "nul: open 0, size 5, read 5 ["
+			+ std::string("Rock\0", 5) + "]\n");
 }
 
 // An index written by a build that kept no tails (the bits above the type code) is read
@@ -331,15 +342,18 @@ TEST_F(Voucher, RowsWithoutTailsAreReadFromTheFilesUntilTheKeeperCatchesUp)
 	auto withTails = [db] {
 		sqlite3_stmt* statement = nullptr;
 		int answer = -1;
-		if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE type > 4294967295", -1,
-				&statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+		if (sqlite3_prepare_v2(
+				db, "SELECT count(*) FROM entries WHERE type > 4294967295", -1, &statement, nullptr)
+				== SQLITE_OK
+			&& sqlite3_step(statement) == SQLITE_ROW)
 			answer = sqlite3_column_int(statement, 0);
 		sqlite3_finalize(statement);
 		return answer;
 	};
 	EXPECT_EQ(withTails(), 2);
-	ASSERT_EQ(sqlite3_exec(db, "UPDATE entries SET type = type & 4294967295", nullptr, nullptr,
-		nullptr), SQLITE_OK);
+	ASSERT_EQ(
+		sqlite3_exec(db, "UPDATE entries SET type = type & 4294967295", nullptr, nullptr, nullptr),
+		SQLITE_OK);
 
 	EXPECT_EQ(ReadEveryHit(), before);
 	EXPECT_TRUE(Vouched());

@@ -190,7 +190,10 @@ TEST_F(DiscoveryTest, LiveFindsTheSameOnTheKeepersWordAsWithout)
 	EXPECT_EQ((Strings{"Blues", "Caf\xe9", "Jazz", "Reggae", "Rock"}), genres);
 	// The empty values come first, each reported with the count of bytes read.
 	EXPECT_EQ(onTheWord.rfind("File: empty-bare.mp3\nGenre: \n" + Report("ReadAttr() ", 0)
-		+ "File: empty.mp3\nGenre: \n" + Report("ReadAttr() ", 1), 0), 0u) << onTheWord;
+					  + "File: empty.mp3\nGenre: \n" + Report("ReadAttr() ", 1),
+				  0),
+		0u)
+		<< onTheWord;
 
 	int status = std::system(BEKIT_BIN_DIR "/bekit-indexd --stop >/dev/null 2>&1");
 	EXPECT_EQ(status, 0);
