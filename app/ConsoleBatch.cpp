@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <Errors.h>
+#include <OS.h>
 
 namespace {
 
@@ -32,34 +33,64 @@ const StatusName kStatusNames[] = {
 
 }  // namespace
 
+ConsoleBatch::ConsoleBatch()
+{
+	fText.reserve(kBlock + 4096);
+}
+
+ConsoleBatch::~ConsoleBatch()
+{
+	Flush();
+}
+
+void ConsoleBatch::Line(const char* prefix, const char* text)
+{
+	fText.append(prefix);
+	fText.append(text, strlen(text));
+	fText.push_back('\n');
+	FlushWhenDue();
+}
+
 void ConsoleBatch::Append(const char* text)
 {
-	fPending.append(text ? text : "(null)");
-	FlushWhenFull();
+	// Part of a line: only a full block goes out here, the clock is read at the line's end.
+	fText.append(text != nullptr ? text : "(null)");
+	if (fText.size() >= kBlock)
+		Flush();
 }
 
 void ConsoleBatch::Report(const char* label, status_t status)
 {
 	// The label is text, never a format.
-	fPending.append(label);
+	fText.append(label);
 	for (const StatusName& name : kStatusNames) {
 		if (name.status == status) {
-			fPending.append(name.text);
+			fText.append(name.text);
 			break;
 		}
 	}
-	fPending.push_back('(');
-	fPending.append(strerror(status));
-	fPending.append(".)\n");
-	FlushWhenFull();
+	fText.push_back('(');
+	fText.append(strerror(status));
+	fText.append(".)\n");
+	FlushWhenDue();
+}
+
+void ConsoleBatch::FlushWhenDue()
+{
+	// The first line goes out at once, as does the first after a quiet spell.
+	if (fText.size() >= kBlock || system_time() - fWritten >= kMaxDelay)
+		Flush();
 }
 
 void ConsoleBatch::Flush()
 {
-	if (fPending.empty())
+	if (fText.empty())
 		return;
+	// One hold of the stream: lines of other threads never land inside the block.
 	flockfile(stdout);
-	fwrite_unlocked(fPending.data(), 1, fPending.size(), stdout);
+	fwrite_unlocked(fText.data(), 1, fText.size(), stdout);
+	fflush_unlocked(stdout);
 	funlockfile(stdout);
-	fPending.clear();
+	fText.clear();
+	fWritten = system_time();
 }

@@ -208,26 +208,33 @@ void FL_app::SimpleInitQuery()
 
 void FL_app::InitQuery()
 {
+	// Three lines per file: written in blocks, flushed ahead of every report.
+	ConsoleBatch console;
 	// One handle for the whole run: at most one file is open at a time.
 	BFile file_node;
+	// The entry the last value was found as or added as.
+	size_t last = 0;
 	BVolumeRoster roster;
 	BVolume volume;
 	while (roster.GetNextVolume(&volume) == B_OK) {
 		if (!volume.KnowsQuery())
 			continue;
 		BQuery query;
+		console.Flush();
 		SetUpQuery(query, volume, GenreTerm::Any().String());
 		entry_ref ref;
 		while (query.GetNextRef(&ref) == B_OK) {
-			printf("File: %s\n", ref.name);
+			console.Line("File: ", ref.name);
 			status_t status = file_node.SetTo(&ref, B_READ_ONLY);
 			if (status != B_OK) {
+				console.Flush();
 				error_check("file_node.SetTo() ", status);
 				continue;
 			}
 			attr_info info;
 			status = file_node.GetAttrInfo(GenreTerm::kAttribute, &info);
 			if (status != B_OK) {
+				console.Flush();
 				error_check("GetAttrInfo() ", status);
 				continue;
 			}
@@ -242,23 +249,30 @@ void FL_app::InitQuery()
 			}
 			delete[] buffer;
 
-			printf("Genre: %s\n", value.String());
+			console.Line("Genre: ", value.String());
 			if (value.IsEmpty()) {
+				console.Flush();
 				error_check("ReadAttr() ", status_t(read));
 				continue;
 			}
 
+			// A query yields its hits by value, so a file mostly has the genre of the one
+			// before it: that entry is looked at first, then the whole list.
+			if (last < genre_list.size() && genre_list[last] == value)
+				continue;
 			bool known = false;
-			for (const BString& genre : genre_list) {
-				if (genre == value) {
+			for (size_t i = 0; i < genre_list.size(); i++) {
+				if (genre_list[i] == value) {
 					known = true;
+					last = i;
 					break;
 				}
 			}
 			if (known)
 				continue;
+			last = genre_list.size();
 			genre_list.push_back(value);
-			printf("Genre added to genre-list: %s\n", value.String());
+			console.Line("Genre added to genre-list: ", value.String());
 		}
 	}
 }

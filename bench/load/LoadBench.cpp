@@ -7,9 +7,14 @@
 // kit calls. Never fails on time; exit status 1 when a run gives a wrong result.
 //
 //   bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep] [--cold]
+//              [--starts T] [--landed BIN] [--starts-only]
 //     --files   library size (default 100000, in directories of 100)
 //     --genres  genres (default 1000; the table's 148 names among them)
 //     --runs    program runs (default 3); medians are printed
+//     --starts  T turns of live starts after the runs, interleaved: this build with the
+//               keeper's word and with BEKIT_VOUCHER=off, and the same of the velorin in
+//               BIN (--landed, another build's bin directory); median and range of each
+//     --starts-only  the turns alone: no program runs, no baselines
 //     --dir     where the temporary home goes (default: $BEKIT_BENCH_DIR, else /var/tmp;
 //               it needs user extended attributes, so not a tmpfs /tmp)
 //     --keep    leave the temporary home behind
@@ -251,15 +256,19 @@ void WriteSettings(bool live)
 
 // One start of the program; answers false when it did not come up.
 bool Start(const Setup& s, bool live, int run, ChildProcess* velorin, std::string* trace,
-	std::string* console, Measure* startUp, Measure* shown)
+	std::string* console, Measure* startUp, Measure* shown,
+	const std::string& program = BIN_DIR "/velorin", const std::string& extraEnv = "")
 {
 	WriteSettings(live);
 	std::string base = s.home->Root() + "/run" + std::to_string(run) + (live ? "-live" : "-table");
 	*trace = base + ".trace";
 	*console = base + ".out";
+	std::filesystem::remove(*trace);
+	std::vector<std::string> env{s.x->DisplayEnv(), "BEKIT_TRACE=" + *trace, "SDL_VIDEODRIVER=x11"};
+	if (!extraEnv.empty())
+		env.push_back(extraEnv);
 	auto t0 = Clock::now();
-	if (!velorin->Start(BIN_DIR "/velorin", {},
-			{s.x->DisplayEnv(), "BEKIT_TRACE=" + *trace, "SDL_VIDEODRIVER=x11"}, base)) {
+	if (!velorin->Start(program, {}, env, base)) {
 		Fail("velorin does not start");
 		return false;
 	}
@@ -296,6 +305,30 @@ bool Quit(ChildProcess* velorin, const std::string& scratch)
 		return false;
 	}
 	return true;
+}
+
+struct Variant {
+	std::string name;
+	std::string program;
+	std::string env;
+	Measure start;
+};
+
+// Live starts of each variant in turn, to the first frame, then quit.
+void StartTurns(const Setup& s, int turns, std::vector<Variant>* variants)
+{
+	for (int turn = 0; turn < turns && !failed; turn++) {
+		fprintf(stderr, "start turn %d of %d\n", turn + 1, turns);
+		for (Variant& v : *variants) {
+			ChildProcess velorin;
+			std::string trace, console;
+			Measure shown;
+			if (!Start(s, true, 1000 + turn, &velorin, &trace, &console, &v.start, &shown,
+					v.program, v.env))
+				return;
+			Quit(&velorin, s.home->Root() + "/turn");
+		}
+	}
 }
 
 void ProgramRun(const Setup& s, int run, Results* r)
@@ -637,8 +670,8 @@ void Row(const char* name, const Measure& m, const char* baseline)
 	printf("| %s | %s | %s | %s %s | %s |\n", name, ms, mib, baseline, base, ratio);
 }
 
-const char kUsage[] =
-	"usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep] [--cold]\n";
+const char kUsage[] = "usage: bench_load [--files N] [--genres G] [--runs R] [--dir DIR] [--keep]"
+					  " [--cold] [--starts T] [--landed BIN] [--starts-only]\n";
 
 int Usage()
 {
@@ -656,6 +689,9 @@ int main(int argc, char** argv)
 	std::string dir = BenchArgs::DefaultDir();
 	bool keep = false;
 	bool cold = false;
+	int starts = 0;
+	std::string landed;
+	bool startsOnly = false;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (BenchArgs::IsHelp(argv[i])) {
@@ -673,11 +709,24 @@ int main(int argc, char** argv)
 			keep = true;
 		else if (arg == "--cold")
 			cold = true;
+		else if (arg == "--starts" && i + 1 < argc)
+			starts = atoi(argv[++i]);
+		else if (arg == "--landed" && i + 1 < argc)
+			landed = argv[++i];
+		else if (arg == "--starts-only")
+			startsOnly = true;
 		else
 			return Usage();
 	}
-	if (genres < 10 || files < genres || runs < 1)
+	if (genres < 10 || files < genres || runs < 1 || starts < 0 || (startsOnly && starts < 1))
 		return Usage();
+	std::vector<Variant> variants = {{"this build, the keeper's word", BIN_DIR "/velorin", "", {}},
+		{"this build, BEKIT_VOUCHER=off", BIN_DIR "/velorin", "BEKIT_VOUCHER=off", {}}};
+	if (!landed.empty()) {
+		variants.push_back({"landed build, the keeper's word", landed + "/velorin", "", {}});
+		variants.push_back(
+			{"landed build, BEKIT_VOUCHER=off", landed + "/velorin", "BEKIT_VOUCHER=off", {}});
+	}
 
 	BenchHome* home = nullptr;
 	try {
@@ -720,12 +769,12 @@ int main(int argc, char** argv)
 			return 1;
 		}
 		s.x = &x;
-		for (int run = 0; run < runs && !failed; run++) {
+		for (int run = 0; run < runs && !failed && !startsOnly; run++) {
 			fprintf(stderr, "program run %d of %d\n", run + 1, runs);
 			ProgramRun(s, run, &r);
 			ViewerList(s, &r);
 		}
-		if (cold && !failed) {
+		if (cold && !failed && !startsOnly) {
 			if (DropCaches()) {
 				fprintf(stderr, "cold live starts\n");
 				ColdLiveStarts(s, &r, std::min(runs, 3));
@@ -734,6 +783,24 @@ int main(int argc, char** argv)
 					"bench_load: cannot drop the page cache "
 					"(/proc/sys/vm/drop_caches needs root): no cold rows\n");
 		}
+		StartTurns(s, starts, &variants);
+	}
+	if (starts > 0) {
+		printf("bench_load: %d files, %d genres; live start to the first frame, %d interleaved"
+			   " turns\n\n| variant | median ms | range ms |\n|---|---|---|\n",
+			files, genres, starts);
+		for (const Variant& v : variants) {
+			if (v.start.ms.empty())
+				continue;
+			auto [low, high] = std::minmax_element(v.start.ms.begin(), v.start.ms.end());
+			printf(
+				"| %s | %.0f | %.0f to %.0f |\n", v.name.c_str(), Median(v.start.ms), *low, *high);
+		}
+		printf("\n");
+	}
+	if (startsOnly) {
+		delete home;
+		return failed ? 1 : 0;
 	}
 	Baselines(s, &r, runs);
 	r.shownTable.baseline = r.startTable.baseline;

@@ -389,7 +389,7 @@ status_t AttrIndex::PutNow(const std::string& attr, const IndexRow& row)
 	StatementCache::BindBlob(statement, 1, attr);
 	StatementCache::BindBlob(statement, 2, Key(row.path));
 	sqlite3_bind_int64(statement, 3, row.inode);
-	sqlite3_bind_int64(statement, 4, row.type);
+	sqlite3_bind_int64(statement, 4, row.StoredType());
 	StatementCache::BindBlob(statement, 5, row.value);
 	return StatementCache::Run(statement);
 }

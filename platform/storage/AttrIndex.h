@@ -35,9 +35,12 @@
 //                                                          -- system's identity
 //                                                          -- (VolumePresence.h; likewise)
 // Names, paths and values are BLOBs compared byte by byte; the API takes and answers
-// absolute host paths. A string value is kept without its terminating NUL, other values as
-// their raw bytes. An attribute is held only when its type belongs to the index's type
-// (index/IndexedValue.h).
+// absolute host paths. A string value is kept up to its first NUL, other values as their
+// raw bytes; whether a string's bytes went on with one NUL is kept in the bits of `type`
+// above the type code (IndexRow::StoredType), so that a reader on the keeper's word can hand
+// out a file's exact bytes from the row alone. Rows of older builds lack those bits: their
+// bytes are read from the file until a reindex or the keeper's catch-up reads it. An
+// attribute is held only when its type belongs to the index's type (index/IndexedValue.h).
 // The database file is mode 0600, in WAL mode, with a busy timeout (index/BusyWait.h).
 //
 // Locking. One connection per process and database (index/ConnectionCache.h), used by

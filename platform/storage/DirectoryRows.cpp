@@ -85,7 +85,7 @@ void TakeRow(sqlite3_stmt* statement, DirectoryRows::Held* held)
 {
 	IndexRow row;
 	row.inode = sqlite3_column_int64(statement, 2);
-	row.type = type_code(sqlite3_column_int64(statement, 3));
+	row.TakeStoredType(sqlite3_column_int64(statement, 3));
 	row.value = Blob(statement, 4);
 	held->rows.emplace_back(Blob(statement, 1), std::move(row));
 }

@@ -125,8 +125,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 			row.inode = *inodeCache;
 		} else
 			row.inode = InodeOf(path, fd);
-		row.type = type;
-		row.value = IndexedValue::Normalize(type, value);
+		IndexedValue::SetValue(&row, type, value);
 	}
 
 	// Inside a transaction this process holds open, the row waits for its commit: threads

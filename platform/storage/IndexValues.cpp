@@ -286,8 +286,7 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 			IndexRow holds;
 			holds.path = path;
 			holds.inode = int64(st.st_ino);
-			holds.type = valueType;
-			holds.value = IndexedValue::Normalize(valueType, value);
+			IndexedValue::SetValue(&holds, valueType, value);
 			repaired.push_back(std::move(holds));
 		} else if (got == B_OK || got == B_ENTRY_NOT_FOUND) {
 			seen[i] = Seen::Gone;

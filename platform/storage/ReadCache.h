@@ -119,13 +119,15 @@ public:
 		// read by path keeps its values too, and a read-only file set to it opens it only
 		// when something beyond those values is asked for.
 		bool regularFile = false;
-		// Taken from the index on the keeper's word, not read from the file.
+		// Taken from the index on the keeper's word, not read from the file: its values are
+		// the row's exact bytes.
 		bool vouched = false;
 		std::vector<Attribute> attributes;
 	};
 
-	// Whether a node was set to a hit taken on the keeper's word (which carries no values)
-	// since the last call: its caller reads the files' values, which confirmed hits carry.
+	// Whether a node was set to a hit taken on the keeper's word that carried no values (its
+	// directory holds directories, so it may be one) since the last call: its caller reads
+	// the files' values, which confirmed hits carry.
 	static bool TakeVouchedHitOpened();
 	// Whether the next hit on this thread is worth confirming through a descriptor.
 	static bool WantsDescriptor();

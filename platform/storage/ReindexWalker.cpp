@@ -175,6 +175,15 @@ void ReindexWalker::Apply(FileJob* job)
 		if (!found.present && found.status != B_OK && found.status != B_ENTRY_NOT_FOUND) {
 			Fail(path, found.status, false);
 			failed = true;
+			// A value refused to this user keeps its row, but not the row's word on its
+			// bytes: a reader on the keeper's word then reads the file, and is refused too.
+			if (old && old->tail != IndexRow::Tail::Unknown) {
+				IndexRow unknown = *old;
+				unknown.path = path;
+				unknown.tail = IndexRow::Tail::Unknown;
+				if ((status = work->index->Put(index.name, unknown)) != B_OK)
+					Fail(path, status, true);
+			}
 			continue;
 		}
 		IndexRow row;
@@ -182,9 +191,9 @@ void ReindexWalker::Apply(FileJob* job)
 		if (wanted) {
 			row.path = path;
 			row.inode = int64(job->inode);
-			row.type = found.type;
-			row.value = IndexedValue::Normalize(found.type, found.value);
-			if (old && old->inode == row.inode && old->type == row.type && old->value == row.value)
+			IndexedValue::SetValue(&row, found.type, found.value);
+			if (old && old->inode == row.inode && old->type == row.type && old->value == row.value
+				&& old->tail == row.tail)
 				continue;
 			status = work->index->Put(index.name, row);
 			if (status == B_OK && fStats)
@@ -254,8 +263,11 @@ void ReindexWalker::Visit(const std::string& path, ino_t inode, bool isDirectory
 		}
 		return;
 	}
-	// Without stamps (an index that cannot keep them, or `force`) every file is read.
-	if (held && !fForce && held->stamped && held->stamp.Spares(st)) {
+	// Without stamps (an index that cannot keep them, or `force`) every file is read; so is
+	// one with a row that does not know its bytes' tail (an older build's), to learn it.
+	if (held && !fForce && held->stamped && held->stamp.Spares(st)
+		&& std::none_of(held->rows.begin(), held->rows.end(),
+			[](const auto& row) { return row.second.tail == IndexRow::Tail::Unknown; })) {
 		if (fStats)
 			fStats->skipped++;
 		return;

@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
@@ -46,9 +47,9 @@ protected:
 	void SetUp() override
 	{
 		if (Unprivileged::Needed()) {
-			fPrograms = std::make_unique<ReachablePrograms>(std::vector<std::string>{
-				BEKIT_BIN_DIR "/velorin", BEKIT_BIN_DIR "/hey", BEKIT_BIN_DIR "/bekit-indexd",
-				TEST_PLAYER});
+			fPrograms = std::make_unique<ReachablePrograms>(
+				std::vector<std::string>{BEKIT_BIN_DIR "/velorin", BEKIT_BIN_DIR "/hey",
+					BEKIT_BIN_DIR "/bekit-indexd", BEKIT_BIN_DIR "/addattr", TEST_PLAYER});
 			fVelorin.BindPlayer(fPrograms->Path(TEST_PLAYER));
 		}
 		fMusic = fVelorin.Tracks().AddVolume("music");
@@ -69,7 +70,7 @@ protected:
 	// first line waits until Drain reads.
 	bool Start(bool fill)
 	{
-		if (Unprivileged::Needed())
+		if (Unprivileged::Needed() && !fUser)
 			fUser = std::make_unique<Unprivileged>(fVelorin.Home().Root());  // hands it over
 		int channel[2];
 		if (pipe2(channel, O_CLOEXEC) != 0)
@@ -256,6 +257,52 @@ TEST_F(UnreadableHit, AFileItsUserMayNotReadIsListedAndItsOpenReported)
 	EXPECT_NE(Console().find("Permission denied"), std::string::npos) << Console();
 	// Discovery goes on past it, and the file adds no genre.
 	EXPECT_NE(Console().find("Genre added to genre-list: Blues\n"), std::string::npos) << Console();
+	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
+}
+
+// Refused only after the keeper has caught the tree up and vouches for it: its row no longer
+// speaks for the file's bytes, so the program's open is still made, and refused.
+TEST_F(UnreadableHit, AFileRefusedOnceTheKeeperVouchesIsStillOpenedAndReported)
+{
+	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Blues");
+	std::string locked = fVelorin.Tracks().AddTrack(fMusic, "b.mp3", "Rock");
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("Genre added to genre-list: Rock\n"), std::string::npos) << Console();
+	Stop();
+	fConsole.clear();
+	std::remove(fTrace.c_str());
+	ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
+	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
+}
+
+// Tagged through the kit by its own user while that user may only write it: the keeper's look
+// at the change is refused, so the row no longer speaks for the file's bytes, and the Live
+// start's open is made, and refused.
+TEST_F(UnreadableHit, AFileItsUserMayOnlyWriteIsOpenedAndReportedAfterAKitWrite)
+{
+	fVelorin.Tracks().AddTrack(fMusic, "a.mp3", "Blues");
+	std::string locked = fVelorin.Tracks().AddFile(fMusic + "/b.mp3");
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	Stop();
+	fConsole.clear();
+	std::remove(fTrace.c_str());
+	ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
+	std::vector<std::string> addattr = {
+		Program(BEKIT_BIN_DIR "/addattr"), "Audio:Genre", "Rock", locked};
+	if (fUser) {
+		Unprivileged::Output tagged = fUser->Run(addattr, Environment());
+		ASSERT_EQ(tagged.status, 0) << tagged.text;
+	} else
+		ASSERT_EQ(
+			std::system(("'" + addattr[0] + "' Audio:Genre Rock '" + locked + "'").c_str()), 0);
+	START_OR_FAIL(false);
+	ASSERT_TRUE(DrainUntilShown()) << Console();
+	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();
 	EXPECT_EQ(Console().find("Rock"), std::string::npos) << Console();
 }
 

@@ -11,7 +11,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <Entry.h>
+#include <File.h>
 #include <Node.h>
 #include <OS.h>
 #include <Path.h>
@@ -41,6 +44,48 @@ std::string State(pid_t pid)
 	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
 	std::string pidField, command, state;
 	return stat >> pidField >> command >> state ? state : std::string();
+}
+
+// What a caller that reads every hit's value sees, in the live discovery's steps: per hit its
+// leaf, then the status of each step, the size reported and the bytes read.
+std::string ReadEveryHit()
+{
+	std::string seen;
+	BVolumeRoster roster;
+	BVolume volume;
+	while (roster.GetNextVolume(&volume) == B_OK) {
+		BQuery query;
+		query.SetVolume(&volume);
+		query.SetPredicate("('Audio:Genre'='*')");
+		query.Fetch();
+		BFile file;
+		entry_ref ref;
+		while (query.GetNextRef(&ref) == B_OK) {
+			seen +=
+				std::string(ref.name) + ": open " + std::to_string(file.SetTo(&ref, B_READ_ONLY));
+			attr_info info;
+			status_t status = file.InitCheck() == B_OK ? file.GetAttrInfo("Audio:Genre", &info) : 1;
+			if (status == B_OK) {
+				std::string bytes(size_t(info.size), '?');
+				ssize_t read =
+					file.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, bytes.data(), bytes.size());
+				bytes.resize(read > 0 ? size_t(read) : 0);
+				seen += ", size " + std::to_string(info.size) + ", read " + std::to_string(read)
+					+ " [" + bytes + "]";
+			} else if (status != 1)
+				seen += ", info " + std::to_string(status);
+			seen += "\n";
+		}
+	}
+	return seen;
+}
+
+std::string Unvouched()
+{
+	setenv("BEKIT_VOUCHER", "off", 1);
+	std::string seen = ReadEveryHit();
+	unsetenv("BEKIT_VOUCHER");
+	return seen;
 }
 
 class Voucher : public KeeperFixture {
@@ -355,4 +400,94 @@ TEST_F(Voucher, AVolumeGoingOfflineWithdrawsIt)
 	ASSERT_EQ(umount2(away.at.c_str(), MNT_DETACH), 0);
 	EXPECT_TRUE(WaitForQuery({"a/one"}));
 	EXPECT_TRUE(WaitForVouched());
+}
+
+// The word spares the files their reads, never their bytes: a string with or without its
+// NUL, empty either way, not UTF-8, with bytes after its NUL, a directory carrying one, and a
+// value changed by another program just before the read.
+TEST_F(Voucher, HitsReadOnTheWordShowTheFilesExactBytes)
+{
+	const std::vector<std::pair<std::string, std::string>> values = {
+		{"a/nul", std::string("Rock\0", 5)},
+		{"a/bare", "Rock"},
+		{"a/empty-nul", std::string("\0", 1)},
+		{"a/empty", ""},
+		{"a/latin", "Caf\xe9 \xff"},
+		{"a/after-nul", std::string("Jazz\0live", 9)},
+		{"b/file", "Blues"},
+	};
+	for (const auto& [leaf, bytes] : values)
+		Tag(fHome.WriteFile("volume/" + leaf), bytes);
+	Tag(fHome.MakeDir("volume/b/sub"), "Blues");
+	// Written through the kit as well as by other programs.
+	BNode kit(fHome.WriteFile("volume/a/kit").c_str());
+	ASSERT_EQ(kit.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Kit", 4), 4);
+	ASSERT_TRUE(WaitForVouched());
+	Tag(V("a/bare"), "Reggae");
+
+	std::string vouched = ReadEveryHit();
+	EXPECT_TRUE(Vouched());
+	EXPECT_EQ(vouched, Unvouched());
+	EXPECT_EQ(vouched,
+		"empty: open 0, size 0, read 0 []\n"
+		"empty-nul: open 0, size 1, read 1 ["
+			+ std::string("\0", 1)
+			+ "]\n"
+			  "file: open 0, size 5, read 5 [Blues]\n"
+			  "sub: open "
+			+ std::to_string(B_IS_A_DIRECTORY)
+			+ "\n"
+			  "latin: open 0, size 6, read 6 [Caf\xe9 \xff]\n"
+			  "after-nul: open 0, size 9, read 9 ["
+			+ std::string("Jazz\0live", 9)
+			+ "]\n"
+			  "kit: open 0, size 4, read 4 ["
+			+ std::string("Kit\0", 4)
+			+ "]\n"
+			  "bare: open 0, size 6, read 6 [Reggae]\n"
+			  "nul: open 0, size 5, read 5 ["
+			+ std::string("Rock\0", 5) + "]\n");
+}
+
+// An index written by a build that kept no tails (the bits above the type code) is read
+// right, from the files, and the keeper's next catch-up gives its rows their tails.
+TEST_F(Voucher, RowsWithoutTailsAreReadFromTheFilesUntilTheKeeperCatchesUp)
+{
+	Tag(fHome.WriteFile("volume/a/nul"), std::string("Rock\0", 5));
+	Tag(fHome.WriteFile("volume/a/bare"), "Rock");
+	ASSERT_TRUE(WaitForVouched());
+	std::string before = Unvouched();
+	const bekit::VolumeInfo* volume = bekit::VolumeTable::Current()->ForPath(fVolume);
+	ASSERT_NE(volume, nullptr);
+	sqlite3* db = nullptr;
+	ASSERT_EQ(sqlite3_open(volume->database.c_str(), &db), SQLITE_OK);
+	auto withTails = [db] {
+		sqlite3_stmt* statement = nullptr;
+		int answer = -1;
+		if (sqlite3_prepare_v2(
+				db, "SELECT count(*) FROM entries WHERE type > 4294967295", -1, &statement, nullptr)
+				== SQLITE_OK
+			&& sqlite3_step(statement) == SQLITE_ROW)
+			answer = sqlite3_column_int(statement, 0);
+		sqlite3_finalize(statement);
+		return answer;
+	};
+	EXPECT_EQ(withTails(), 2);
+	ASSERT_EQ(
+		sqlite3_exec(db, "UPDATE entries SET type = type & 4294967295", nullptr, nullptr, nullptr),
+		SQLITE_OK);
+
+	EXPECT_EQ(ReadEveryHit(), before);
+	EXPECT_TRUE(Vouched());
+	EXPECT_EQ(withTails(), 0);
+
+	// A keeper starting (on demand, as after an upgrade) catches the tree up.
+	ASSERT_EQ(Tool("bekit-indexd --stop"), 0);
+	ASSERT_TRUE(WaitForKeeper(false));
+	ASSERT_EQ(Tool("lsindex -d " + fVolume), 0);
+	ASSERT_TRUE(WaitForKeeper(true));
+	ASSERT_TRUE(WaitForVouched());
+	EXPECT_EQ(withTails(), 2);
+	EXPECT_EQ(ReadEveryHit(), before);
+	sqlite3_close(db);
 }

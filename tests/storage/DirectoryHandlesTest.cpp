@@ -15,6 +15,7 @@
 
 #include "DirectoryHandles.h"
 #include "HostPaths.h"
+#include "InodePaths.h"
 #include "PathSet.h"
 #include "ReadCache.h"
 
@@ -199,4 +200,25 @@ TEST(DirectoryHandles, ALookupThroughARemovedDirectoryIsTakenAgainByPath)
 	EXPECT_NE(bekit::AtRef(&ref, path, &handle, exists), 0);
 	EXPECT_EQ(errno, ENOENT);
 	EXPECT_NE(handle, nullptr);
+}
+
+TEST(InodePaths, AnInodeKeepsTheFirstPathItWasAnsweredUnder)
+{
+	bekit::InodePaths paths;
+	std::string_view first;
+	// Inodes in a run, as a tree made at once has them, through the table's growth.
+	for (int64 inode = 1; inode <= 20000; inode++)
+		ASSERT_TRUE(paths.Insert(inode, "/music/" + std::to_string(inode), &first)) << inode;
+	EXPECT_EQ(paths.Count(), 20000u);
+	for (int64 inode : {int64(1), int64(777), int64(20000)}) {
+		EXPECT_FALSE(paths.Insert(inode, "/elsewhere", &first)) << inode;
+		EXPECT_EQ(first, "/music/" + std::to_string(inode));
+	}
+	// Inode numbers far apart, and a path that is empty.
+	EXPECT_TRUE(paths.Insert(int64(1) << 40, "", &first));
+	EXPECT_FALSE(paths.Insert(int64(1) << 40, "/x", &first));
+	EXPECT_EQ(first, "");
+	EXPECT_TRUE(paths.Insert(-5, "/negative", &first));
+	EXPECT_FALSE(paths.Insert(-5, "/negative", &first));
+	EXPECT_EQ(first, "/negative");
 }

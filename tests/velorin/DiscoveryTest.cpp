@@ -1,8 +1,18 @@
 // Genre discovery on real volumes: the table-driven and the live strategy.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <vector>
+
+#include "IndexVoucher.h"
+#include "VolumeTable.h"
 
 #include "AppFixture.h"
 #include "ConsoleCapture.h"
@@ -130,4 +140,64 @@ TEST_F(DiscoveryTest, ExistenceTestMatchesTheGenreAsPlainText)
 	for (const auto& c : kCases)
 		EXPECT_EQ(c.exists, App().DoesGenreExist(c.genre)) << c.genre;
 	EXPECT_EQ("", capture.Take());
+}
+
+// On the keeper's word the live discovery opens no file and finds, byte for byte, what it
+// finds without it: values with and without their NUL, empty either way, not UTF-8, with
+// bytes after the NUL, a folder carrying one, and a value another program changed just
+// before the start.
+TEST_F(DiscoveryTest, LiveFindsTheSameOnTheKeepersWordAsWithout)
+{
+	std::string indexd;
+	if (const char* value = getenv("BEKIT_INDEXD"))
+		indexd = value;
+	unsetenv("BEKIT_INDEXD");
+	std::string one = fLibrary.AddVolume("one");
+	fLibrary.AddTrack(one, "a/nul.mp3", "Rock");
+	std::string bare = fLibrary.AddTrack(one, "a/bare.mp3", "Rock", false);
+	fLibrary.AddTrack(one, "a/empty.mp3", "");
+	fLibrary.AddTrack(one, "a/empty-bare.mp3", "", false);
+	fLibrary.AddTrack(one, "a/latin.mp3", "Caf\xe9", false);
+	fLibrary.AddTrack(one, "a/after.mp3", std::string("Jazz\0live", 9), false);
+	fLibrary.AddTrack(one, "b/file.mp3", "Blues");
+	std::string folder = one + "/b/folder";
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ASSERT_EQ(setxattr(folder.c_str(), "user.Audio:Genre", "Blues", 6, 0), 0);
+
+	pid_t keeper = -1;
+	char* args[] = {const_cast<char*>(BEKIT_BIN_DIR "/bekit-indexd"), nullptr};
+	ASSERT_EQ(posix_spawn(&keeper, args[0], nullptr, nullptr, args, environ), 0);
+	const bekit::VolumeInfo* volume = bekit::VolumeTable::Current()->ForPath(one);
+	ASSERT_NE(volume, nullptr);
+	auto vouched = [&] { return bekit::IndexVoucher().Ask(*volume); };
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!vouched() && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_TRUE(vouched());
+	ASSERT_EQ(setxattr(bare.c_str(), "user.Audio:Genre", "Reggae", 6, 0), 0);
+
+	ConsoleCapture capture;
+	App().InitQuery();
+	std::string onTheWord = capture.Take();
+	Strings genres = Genres();
+	EXPECT_TRUE(vouched());
+	App().genre_list.clear();
+	setenv("BEKIT_VOUCHER", "off", 1);
+	App().InitQuery();
+	unsetenv("BEKIT_VOUCHER");
+	EXPECT_EQ(capture.Take(), onTheWord);
+	EXPECT_EQ(Genres(), genres);
+	EXPECT_EQ((Strings{"Blues", "Caf\xe9", "Jazz", "Reggae", "Rock"}), genres);
+	// The empty values come first, each reported with the count of bytes read.
+	EXPECT_EQ(onTheWord.rfind("File: empty-bare.mp3\nGenre: \n" + Report("ReadAttr() ", 0)
+					  + "File: empty.mp3\nGenre: \n" + Report("ReadAttr() ", 1),
+				  0),
+		0u)
+		<< onTheWord;
+
+	int status = std::system(BEKIT_BIN_DIR "/bekit-indexd --stop >/dev/null 2>&1");
+	EXPECT_EQ(status, 0);
+	waitpid(keeper, nullptr, 0);
+	if (!indexd.empty())
+		setenv("BEKIT_INDEXD", indexd.c_str(), 1);
 }

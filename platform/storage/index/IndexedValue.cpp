@@ -27,4 +27,17 @@ std::string_view IndexedValue::NormalizedView(type_code type, std::string_view v
 	return value;
 }
 
+void IndexedValue::SetValue(IndexRow* row, type_code type, std::string_view bytes)
+{
+	std::string_view value = NormalizedView(type, bytes);
+	row->type = type;
+	row->value.assign(value);
+	if (value.size() == bytes.size())
+		row->tail = IndexRow::Tail::None;
+	else if (value.size() + 1 == bytes.size())
+		row->tail = IndexRow::Tail::Nul;
+	else
+		row->tail = IndexRow::Tail::Unknown;
+}
+
 }  // namespace bekit

@@ -12,6 +12,8 @@
 
 #include <SupportDefs.h>
 
+#include "IndexRow.h"
+
 namespace bekit {
 
 class IndexedValue {
@@ -21,6 +23,8 @@ public:
 	static std::string Normalize(type_code type, const std::string& value);
 	// The same, as a view of `value`: for comparing with what the index holds, no copy.
 	static std::string_view NormalizedView(type_code type, std::string_view value);
+	// Sets the row's type, its value as Normalize keeps it, and what of `bytes` lies beyond.
+	static void SetValue(IndexRow* row, type_code type, std::string_view bytes);
 };
 
 }  // namespace bekit

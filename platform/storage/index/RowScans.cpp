@@ -23,7 +23,7 @@ status_t RowScans::Collect(sqlite3_stmt* statement, std::vector<IndexRow>* rows)
 		fPaths.AbsoluteInto(path ? static_cast<const char*>(path) : "",
 			size_t(sqlite3_column_bytes(statement, 0)), &row.path);
 		row.inode = sqlite3_column_int64(statement, 1);
-		row.type = type_code(sqlite3_column_int64(statement, 2));
+		row.TakeStoredType(sqlite3_column_int64(statement, 2));
 		const void* value = sqlite3_column_blob(statement, 3);
 		row.value.assign(value ? static_cast<const char*>(value) : "",
 			size_t(sqlite3_column_bytes(statement, 3)));
@@ -118,7 +118,7 @@ status_t RowScans::At(const std::string& path,
 		IndexRow row;
 		row.path = path;
 		row.inode = sqlite3_column_int64(statement, 1);
-		row.type = type_code(sqlite3_column_int64(statement, 2));
+		row.TakeStoredType(sqlite3_column_int64(statement, 2));
 		row.value = StatementCache::ColumnBlob(statement, 3);
 		rows->emplace_back(StatementCache::ColumnBlob(statement, 0), std::move(row));
 	}
@@ -142,7 +142,7 @@ status_t RowScans::Under(const std::string& path,
 		IndexRow row;
 		row.path = fPaths.Absolute(StatementCache::ColumnBlob(statement, 1));
 		row.inode = sqlite3_column_int64(statement, 2);
-		row.type = type_code(sqlite3_column_int64(statement, 3));
+		row.TakeStoredType(sqlite3_column_int64(statement, 3));
 		row.value = StatementCache::ColumnBlob(statement, 4);
 		rows->emplace_back(StatementCache::ColumnBlob(statement, 0), std::move(row));
 	}

@@ -4,11 +4,9 @@
 // both paths.
 #pragma once
 
-#include <string>
-#include <unordered_map>
-#include <utility>
-
 #include <SupportDefs.h>
+
+#include "InodePaths.h"
 
 namespace bekit {
 
@@ -20,10 +18,8 @@ public:
 	bool First(const IndexRow& row);
 
 private:
-	// Each path's offset and length in fPaths, one buffer for all of them: a hit costs no
-	// allocation of its own for its path (a collection meets them by the hundred thousand).
-	std::unordered_map<int64, std::pair<size_t, size_t>> fByInode;
-	std::string fPaths;
+	// Compact: a map of strings cost a node, a string and their freeing per hit.
+	InodePaths fByInode;
 };
 
 }  // namespace bekit

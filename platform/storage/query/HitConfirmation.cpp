@@ -71,7 +71,10 @@ bool HitConfirmation::TakeIndexedAttributes(QueryCandidate* candidate)
 		Predicate::Attribute attribute;
 		attribute.present = true;
 		attribute.type = entry.type;
-		attribute.value = entry.value;
+		if (!entry.Bytes(&attribute.value)) {
+			attribute.value = entry.value;
+			candidate->bytesKnown = false;
+		}
 		fAttributes.emplace_back(name, std::move(attribute));
 	}
 	return true;
@@ -102,7 +105,7 @@ bool HitConfirmation::Confirm(const QueryScan& scan, const IndexRow& row, entry_
 	// A value kept in the store is confirmed by its file's stamp, which the keeper's word
 	// does not speak for.
 	// A caller that opens each hit wants its values: confirmed hits carry them.
-	if (ref && !fValuesWanted && ReadCache::TakeVouchedHitOpened())
+	if (ref && !fValuesWanted && ReadCache::TakeVouchedHitOpened() && !fCarriedValues)
 		fValuesWanted = true;
 	const IndexVoucher& voucher = fRows.Voucher();
 	if (voucher.Vouched() && !fRows.MayBeKept() && !fValuesWanted && voucher.Covers(row.path))
@@ -165,7 +168,10 @@ std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const In
 		Predicate::Attribute own;
 		own.present = true;
 		own.type = row.type;
-		own.value = row.value;
+		if (!row.Bytes(&own.value)) {
+			own.value = row.value;
+			candidate.bytesKnown = false;
+		}
 		fAttributes.emplace_back(scan.attribute, std::move(own));
 	} else if (!TakeIndexedAttributes(&candidate))
 		return std::nullopt;
@@ -173,7 +179,16 @@ std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const In
 		return false;
 	if (!ref)
 		return true;
+	// A row of a build that kept no tail: the file is read (the keeper's catch-up gives the
+	// row its tail).
+	if (!candidate.bytesKnown)
+		return std::nullopt;
 	candidate.hit.vouched = true;
+	// With the file's exact bytes, and known to be a regular file by its directory, the hit
+	// carries its values as a confirmed one does: a node set to it opens the file only for
+	// what they do not answer.
+	candidate.hit.regularFile = fReach.LeavesOnly(dir, candidate.hit.stamp.at);
+	fCarriedValues = fCarriedValues || candidate.hit.regularFile;
 	if (!HitHandOver::Give(
 			fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf, ref))
 		return false;

@@ -70,8 +70,10 @@ private:
 	HitHandOver::Attributes fAttributes;
 	// The predicate names no attribute but the one each scan reads (so a row is all of it).
 	std::optional<bool> fOneAttribute;
-	// A hit taken on the keeper's word was opened by the caller: the rest are confirmed.
+	// A hit taken on the keeper's word without its values (its directory holds directories)
+	// was opened by the caller, and none so far carried them: the rest are confirmed.
 	bool fValuesWanted = false;
+	bool fCarriedValues = false;
 	// The candidate's directory and leaf, kept between candidates so that their buffers are.
 	std::string fDirectory;
 	std::string fLeaf;

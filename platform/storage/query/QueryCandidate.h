@@ -43,6 +43,8 @@ struct QueryCandidate {
 	bool fromIndex = false;
 	// What reading the scanned attribute answered.
 	status_t ownStatus = B_OK;
+	// Every value taken from the index is the file's exact bytes.
+	bool bytesKnown = true;
 
 	// The scanned attribute is not there (as opposed to not readable).
 	bool OwnAbsent(const Predicate::Attribute& own) const

@@ -24,8 +24,7 @@ void RowRepair::Apply(
 			|| IndexedValue::NormalizedView(own.type, own.value) != row.value) {
 			IndexLock lock(index);
 			IndexRow repaired = row;
-			repaired.value = IndexedValue::Normalize(own.type, own.value);
-			repaired.type = own.type;
+			IndexedValue::SetValue(&repaired, own.type, own.value);
 			index.Put(scan.attribute, repaired);
 		}
 	}
