@@ -604,6 +604,33 @@ status_t AttrIndex::ListedDirectories(const std::string& attr,
 	return status;
 }
 
+status_t AttrIndex::VisitListedDirectories(const std::string& attr,
+	const ListedDirectoryVisitor& visit)
+{
+	IndexLock lock(*this);
+	sqlite3_stmt* statement;
+	if (Statements().Prepare("SELECT path, inode, mtime, ctime, rows FROM listed_directories"
+			" WHERE attr = ?1", &statement) != B_OK)
+		return B_ENTRY_NOT_FOUND;  // never written
+	StatementCache::BindBlob(statement, 1, attr);
+	int code;
+	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+		ListedDirectory d;
+		d.inode = sqlite3_column_int64(statement, 1);
+		d.mtime = sqlite3_column_int64(statement, 2);
+		d.ctime = sqlite3_column_int64(statement, 3);
+		d.rows = uint64(sqlite3_column_int64(statement, 4));
+		const char* key = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+		if (!visit(key ? key : "", size_t(sqlite3_column_bytes(statement, 0)), d)) {
+			code = SQLITE_DONE;
+			break;
+		}
+	}
+	status_t status = StatementCache::Status(code);
+	sqlite3_reset(statement);
+	return status;
+}
+
 status_t AttrIndex::SetListedDirectories(const std::string& attr,
 	const std::map<std::string, ListedDirectory>& directories)
 {

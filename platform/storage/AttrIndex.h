@@ -223,6 +223,11 @@ public:
 	status_t VisitValueRows(const std::string& attr, const ValueRowVisitor& visit);
 	// The host path of a stored path.
 	std::string HostPathOf(const std::string& key) const { return fPaths.Absolute(key); }
+	// The same, written over `path` (whose buffer is kept).
+	void HostPathInto(const char* key, size_t size, std::string* path) const
+	{
+		fPaths.AbsoluteInto(key, size, path);
+	}
 
 	// Directories whose rows of `attr` were last confirmed against their listing, by stored
 	// path (IndexValues.h). Kept in a table of their own, listed_directories(attr, path,
@@ -235,6 +240,12 @@ public:
 	};
 	status_t ListedDirectories(const std::string& attr,
 		std::map<std::string, ListedDirectory>* directories);
+	// The same one by one, in no set order, until `visit` returns false; the key's bytes are
+	// valid during the call, and `visit` must not call this index.
+	using ListedDirectoryVisitor = std::function<bool(const char* key, size_t keySize,
+		const ListedDirectory& stamp)>;
+	status_t VisitListedDirectories(const std::string& attr,
+		const ListedDirectoryVisitor& visit);
 	// Replaces the set for `attr`.
 	status_t SetListedDirectories(const std::string& attr,
 		const std::map<std::string, ListedDirectory>& directories);

@@ -173,19 +173,30 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	ValueCountCache::Snapshot kept;
 	if (ValueCountCache::Read(*index, name, &kept) != B_OK)
 		kept = ValueCountCache::Snapshot();  // counted afresh, and nothing kept
+	if (kept.cached) {
+		// Looked at as they are read: on the keeper's word that is a look at each path.
+		bool standing = true;
+		int64 directories = 0;
+		std::string directory;
+		index->VisitListedDirectories(name, [&](const char* key, size_t size,
+			const AttrIndex::ListedDirectory& stamp) {
+			directories++;
+			if (size == 0)
+				directory = volume.root;
+			else
+				index->HostPathInto(key, size, &directory);
+			standing = vouched(directory) || StillListed(directory, stamp);
+			return standing;
+		});
+		if (standing && directories == kept.directories) {
+			// No row changed since, and no directory holding them: the counts stand.
+			ValueCountCache::EndRead(*index, reading);
+			*values = std::move(kept.values);
+			return B_OK;
+		}
+	}
 	std::map<std::string, AttrIndex::ListedDirectory> listed, next;
 	index->ListedDirectories(name, &listed);
-	if (kept.cached && int64(listed.size()) == kept.directories
-		&& std::all_of(listed.begin(), listed.end(), [&](const auto& entry) {
-			   std::string directory = entry.first.empty() ? volume.root
-				   : index->HostPathOf(entry.first);
-			   return vouched(directory) || StillListed(directory, entry.second);
-		   })) {
-		// No row changed since, and no directory holding them: the counts stand.
-		ValueCountCache::EndRead(*index, reading);
-		*values = std::move(kept.values);
-		return B_OK;
-	}
 	Rows rows;
 	status = index->VisitValueRows(name, [&rows](const char* value, size_t valueSize,
 		const char* key, size_t keySize, int64 inode) {

@@ -204,6 +204,8 @@ bool IndexVoucher::Covers(std::string_view path) const
 	for (size_t at = 0; at < rest.size(); at++)
 		if ((at == 0 ? fTop == "/" : rest[at - 1] == '/') && rest[at] == '.')
 			return false;
+	if (fOutside.empty())
+		return true;
 	std::string full(path);
 	for (const std::string& outside : fOutside)
 		if (PathIsWithin(full, outside))

@@ -67,6 +67,14 @@ void AddTaggedColumn(sqlite3* database)
 // read-only file has none, so nothing is kept there).
 void AddKeptTable(sqlite3* database)
 {
+	// Made already (nearly always): a statement naming them all compiles, which reads no
+	// page and takes no lock, where each CREATE ... IF NOT EXISTS is a read transaction.
+	sqlite3_stmt* statement = nullptr;
+	int code = sqlite3_prepare_v2(database, "SELECT 1 FROM kept INDEXED BY kept_by_file,"
+		" volume, tag_digests LIMIT 0", -1, &statement, nullptr);
+	sqlite3_finalize(statement);
+	if (code == SQLITE_OK)
+		return;
 	sqlite3_exec(database,
 		"CREATE TABLE IF NOT EXISTS kept(path BLOB NOT NULL, attr BLOB NOT NULL,"
 		" type INTEGER NOT NULL, value BLOB NOT NULL, present INTEGER NOT NULL,"
