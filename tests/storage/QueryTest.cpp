@@ -24,6 +24,7 @@
 #include <VolumeRoster.h>
 #include <fs_index.h>
 
+#include "AttrIndex.h"
 #include "FileStamp.h"
 #include "Reindex.h"
 #include "StorageFixture.h"
@@ -589,7 +590,7 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 	EXPECT_EQ(Paths(2, GenreTerm("Rock")), (std::vector<std::string>{fresh, old}));
 
 	ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-	auto single = [db](const char* query) {
+	auto single = [&db](const char* query) {
 		sqlite3_stmt* statement = nullptr;
 		int answer = -1;
 		if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK
@@ -601,6 +602,20 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 	EXPECT_EQ(single("PRAGMA user_version"), 3);
 	EXPECT_EQ(single("SELECT count(*) FROM pragma_index_info('entries_by_value')"), 5);
 	EXPECT_EQ(single("SELECT count(*) FROM sqlite_master WHERE name IN ('intents', 'stamps')"), 2);
+	const char* keptTables = "SELECT count(*) FROM sqlite_master"
+		" WHERE name IN ('kept', 'kept_by_file', 'volume', 'tag_digests')";
+	EXPECT_EQ(single(keptTables), 4);
+	sqlite3_close(db);
+
+	// A file that lacks only some of the later tables gets them on its next open.
+	ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+	ASSERT_EQ(sqlite3_exec(db, "DROP INDEX kept_by_file; DROP TABLE tag_digests", nullptr, nullptr,
+		nullptr), SQLITE_OK);
+	sqlite3_close(db);
+	bekit::AttrIndex::CloseUnused();
+	EXPECT_EQ(Paths(2, GenreTerm("Rock")), (std::vector<std::string>{fresh, old}));
+	ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+	EXPECT_EQ(single(keptTables), 4);
 	sqlite3_close(db);
 }
 
