@@ -604,13 +604,15 @@ status_t AttrIndex::ListedDirectories(const std::string& attr,
 	return status;
 }
 
-status_t AttrIndex::VisitListedDirectories(const std::string& attr,
-	const ListedDirectoryVisitor& visit)
+status_t AttrIndex::VisitListedDirectories(
+	const std::string& attr, const ListedDirectoryVisitor& visit)
 {
 	IndexLock lock(*this);
 	sqlite3_stmt* statement;
 	if (Statements().Prepare("SELECT path, inode, mtime, ctime, rows FROM listed_directories"
-			" WHERE attr = ?1", &statement) != B_OK)
+							 " WHERE attr = ?1",
+			&statement)
+		!= B_OK)
 		return B_ENTRY_NOT_FOUND;  // never written
 	StatementCache::BindBlob(statement, 1, attr);
 	int code;

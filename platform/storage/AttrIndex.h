@@ -242,10 +242,9 @@ public:
 		std::map<std::string, ListedDirectory>* directories);
 	// The same one by one, in no set order, until `visit` returns false; the key's bytes are
 	// valid during the call, and `visit` must not call this index.
-	using ListedDirectoryVisitor = std::function<bool(const char* key, size_t keySize,
-		const ListedDirectory& stamp)>;
-	status_t VisitListedDirectories(const std::string& attr,
-		const ListedDirectoryVisitor& visit);
+	using ListedDirectoryVisitor =
+		std::function<bool(const char* key, size_t keySize, const ListedDirectory& stamp)>;
+	status_t VisitListedDirectories(const std::string& attr, const ListedDirectoryVisitor& visit);
 	// Replaces the set for `attr`.
 	status_t SetListedDirectories(const std::string& attr,
 		const std::map<std::string, ListedDirectory>& directories);

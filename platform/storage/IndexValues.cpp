@@ -178,16 +178,16 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		bool standing = true;
 		int64 directories = 0;
 		std::string directory;
-		index->VisitListedDirectories(name, [&](const char* key, size_t size,
-			const AttrIndex::ListedDirectory& stamp) {
-			directories++;
-			if (size == 0)
-				directory = volume.root;
-			else
-				index->HostPathInto(key, size, &directory);
-			standing = vouched(directory) || StillListed(directory, stamp);
-			return standing;
-		});
+		index->VisitListedDirectories(
+			name, [&](const char* key, size_t size, const AttrIndex::ListedDirectory& stamp) {
+				directories++;
+				if (size == 0)
+					directory = volume.root;
+				else
+					index->HostPathInto(key, size, &directory);
+				standing = vouched(directory) || StillListed(directory, stamp);
+				return standing;
+			});
 		if (standing && directories == kept.directories) {
 			// No row changed since, and no directory holding them: the counts stand.
 			ValueCountCache::EndRead(*index, reading);

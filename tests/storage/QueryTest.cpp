@@ -603,14 +603,15 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 	EXPECT_EQ(single("SELECT count(*) FROM pragma_index_info('entries_by_value')"), 5);
 	EXPECT_EQ(single("SELECT count(*) FROM sqlite_master WHERE name IN ('intents', 'stamps')"), 2);
 	const char* keptTables = "SELECT count(*) FROM sqlite_master"
-		" WHERE name IN ('kept', 'kept_by_file', 'volume', 'tag_digests')";
+							 " WHERE name IN ('kept', 'kept_by_file', 'volume', 'tag_digests')";
 	EXPECT_EQ(single(keptTables), 4);
 	sqlite3_close(db);
 
 	// A file that lacks only some of the later tables gets them on its next open.
 	ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-	ASSERT_EQ(sqlite3_exec(db, "DROP INDEX kept_by_file; DROP TABLE tag_digests", nullptr, nullptr,
-		nullptr), SQLITE_OK);
+	ASSERT_EQ(sqlite3_exec(
+				  db, "DROP INDEX kept_by_file; DROP TABLE tag_digests", nullptr, nullptr, nullptr),
+		SQLITE_OK);
 	sqlite3_close(db);
 	bekit::AttrIndex::CloseUnused();
 	EXPECT_EQ(Paths(2, GenreTerm("Rock")), (std::vector<std::string>{fresh, old}));

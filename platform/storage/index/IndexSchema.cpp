@@ -70,8 +70,10 @@ void AddKeptTable(sqlite3* database)
 	// Made already (nearly always): a statement naming them all compiles, which reads no
 	// page and takes no lock, where each CREATE ... IF NOT EXISTS is a read transaction.
 	sqlite3_stmt* statement = nullptr;
-	int code = sqlite3_prepare_v2(database, "SELECT 1 FROM kept INDEXED BY kept_by_file,"
-		" volume, tag_digests LIMIT 0", -1, &statement, nullptr);
+	int code = sqlite3_prepare_v2(database,
+		"SELECT 1 FROM kept INDEXED BY kept_by_file,"
+		" volume, tag_digests LIMIT 0",
+		-1, &statement, nullptr);
 	sqlite3_finalize(statement);
 	if (code == SQLITE_OK)
 		return;
