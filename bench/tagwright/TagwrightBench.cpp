@@ -259,9 +259,9 @@ OnPath(const char* program)
 	return false;
 }
 
-// The peer: mpd over root, its database built from scratch, then updated unchanged (each
-// through `mpc --wait update`, one process start included). Answers false when it could
-// not be had.
+// The peer: mpd over root, its database built from scratch (from its start until its
+// first scan has written the database), then updated unchanged (through `mpc --wait
+// update`, one process start included). Answers false when it could not be had.
 bool
 MpdPeer(const std::string& base, const std::string& root, double* scratch, double* unchanged)
 {
@@ -292,6 +292,11 @@ MpdPeer(const std::string& base, const std::string& root, double* scratch, doubl
 		<< "bind_to_address \"127.0.0.1\"\nport \"" << port << "\"\n"
 		<< "auto_update \"no\"\nzeroconf_enabled \"no\"\n"
 		<< "audio_output {\n type \"null\"\n name \"bench\"\n}\n";
+	// Started without a database, mpd scans the whole library by itself and writes the
+	// database when the scan ends: that is its run from scratch. An `mpc update` sent
+	// meanwhile would only queue a second scan, which `--wait` would wait for as well.
+	const std::string database = dir + "/database";
+	auto started = std::chrono::steady_clock::now();
 	pid_t daemon = fork();
 	if (daemon == 0) {
 		int null = open("/dev/null", O_RDWR);
@@ -310,10 +315,13 @@ MpdPeer(const std::string& base, const std::string& root, double* scratch, doubl
 			usleep(20000);
 	}
 	if (ok) {
+		while (access(database.c_str(), F_OK) != 0 && waitpid(daemon, nullptr, WNOHANG) == 0
+			&& Seconds(started) < 3600)
+			usleep(5000);
+		ok = access(database.c_str(), F_OK) == 0;
+		*scratch = Seconds(started);
+		sleep(1);  // the scan's own end (its events to clients) kept out of the next update
 		auto start = std::chrono::steady_clock::now();
-		ok = Quietly({"mpc", "-q", "-p", port, "--wait", "update"}) == 0;
-		*scratch = Seconds(start);
-		start = std::chrono::steady_clock::now();
 		ok = ok && Quietly({"mpc", "-q", "-p", port, "--wait", "update"}) == 0;
 		*unchanged = Seconds(start);
 	}

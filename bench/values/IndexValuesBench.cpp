@@ -501,10 +501,16 @@ int main(int argc, char** argv)
 		std::unique_ptr<Daemon> daemon;
 		double update = 0;
 		if (OnPath("mpd") && OnPath("mpc")) {
-			daemon = std::make_unique<Daemon>(home.Root() + "/mpd", music);
+			// Started without a database, mpd scans the library by itself and writes the
+			// database when done; an `mpc update` meanwhile would queue a second scan.
 			auto start = std::chrono::steady_clock::now();
-			if (daemon->Mpc({"-q", "update", "--wait"}).exit != 0)
-				throw std::runtime_error("mpc update failed");
+			daemon = std::make_unique<Daemon>(home.Root() + "/mpd", music);
+			const std::string database = home.Root() + "/mpd/database";
+			while (access(database.c_str(), F_OK) != 0) {
+				if (Seconds(start) > 3600)
+					throw std::runtime_error("mpd wrote no database in an hour");
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+			}
 			update = Seconds(start);
 		}
 
