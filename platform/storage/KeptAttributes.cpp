@@ -111,7 +111,7 @@ DeviceTraits TraitsOf(const std::string& path, const struct stat& st, uint64 mou
 	// A refusal noted since keeps counting until the traits are looked at again.
 	traits.noAttributes = traits.noAttributes || (kept.noAttributes && now - kept.checked < kTraitsLife);
 	kept = traits;
-	sTraitsGeneration.fetch_add(1, std::memory_order_release);
+	tLastTraits = {key, traits, sTraitsGeneration.fetch_add(1, std::memory_order_release) + 1};
 	return traits;
 }
 
