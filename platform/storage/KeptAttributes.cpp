@@ -1,5 +1,6 @@
 #include "KeptAttributes.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -59,15 +60,32 @@ std::mutex sTraitsLock;
 // By mount where the kernel tells it (0 then stands for none), else by device.
 std::map<std::pair<uint64, dev_t>, DeviceTraits> sTraits;
 
+// Moves with every change to sTraits.
+std::atomic<uint64> sTraitsGeneration{1};
+
+// The last traits a thread looked up, while sTraits is as it was then: a query or a walk
+// asks for the same mount file after file, twice per file.
+struct LastTraits {
+	std::pair<uint64, dev_t> key;
+	DeviceTraits traits;
+	uint64 generation = 0;
+};
+thread_local LastTraits tLastTraits;
+
 DeviceTraits TraitsOf(const std::string& path, const struct stat& st, uint64 mount)
 {
 	int64 now = MonotonicNow();
 	std::pair<uint64, dev_t> key(mount, mount ? 0 : st.st_dev);
+	if (tLastTraits.generation == sTraitsGeneration.load(std::memory_order_acquire)
+		&& tLastTraits.key == key && now - tLastTraits.traits.checked < kTraitsLife)
+		return tLastTraits.traits;
 	{
 		std::lock_guard<std::mutex> guard(sTraitsLock);
 		auto found = sTraits.find(key);
-		if (found != sTraits.end() && now - found->second.checked < kTraitsLife)
+		if (found != sTraits.end() && now - found->second.checked < kTraitsLife) {
+			tLastTraits = {key, found->second, sTraitsGeneration.load(std::memory_order_relaxed)};
 			return found->second;
+		}
 	}
 	DeviceTraits traits;
 	traits.checked = now;
@@ -93,6 +111,7 @@ DeviceTraits TraitsOf(const std::string& path, const struct stat& st, uint64 mou
 	// A refusal noted since keeps counting until the traits are looked at again.
 	traits.noAttributes = traits.noAttributes || (kept.noAttributes && now - kept.checked < kTraitsLife);
 	kept = traits;
+	tLastTraits = {key, traits, sTraitsGeneration.fetch_add(1, std::memory_order_release) + 1};
 	return traits;
 }
 
@@ -119,11 +138,15 @@ struct Reader {
 std::mutex sReadersLock;
 std::map<std::string, std::shared_ptr<Reader>> sReaders;
 
-bool OpenReader(const VolumeInfo& volume, Reader* reader)
+// `oneThread`: used by one thread only, so SQLite need not lock it for every call (a
+// query's session makes several calls per hit).
+bool OpenReader(const VolumeInfo& volume, Reader* reader, bool oneThread = false)
 {
 	reader->paths = StoredPaths(volume.root);
 	if (sqlite3_open_v2(volume.database.c_str(), &reader->database,
-			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr)
+			SQLITE_OPEN_READONLY | (oneThread ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX)
+				| SQLITE_OPEN_NOFOLLOW,
+			nullptr)
 		!= SQLITE_OK)
 		return false;
 	BusyWait::Install(reader->database, volume.database);
@@ -273,6 +296,7 @@ void KeptAttributes::NoteUnsupported(const struct stat& st, uint64 mount)
 	DeviceTraits& traits = sTraits[{mount, mount ? 0 : st.st_dev}];
 	traits.noAttributes = true;
 	traits.checked = MonotonicNow();
+	sTraitsGeneration.fetch_add(1, std::memory_order_release);
 }
 
 // The file a FileScope keeps, per thread.
@@ -334,7 +358,7 @@ KeptAttributes::Session::Session(const VolumeInfo& volume)
 {
 	struct stat st;
 	fConnection->usable = lstat(volume.database.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-		&& OpenReader(volume, &fConnection->reader);
+		&& OpenReader(volume, &fConnection->reader, true);
 }
 
 KeptAttributes::Session::~Session()
@@ -412,6 +436,7 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 	std::lock_guard<std::mutex> guard(reader->lock);
 	std::string key = reader->paths.Key(path);
 	std::vector<Row> rows;
+	rows.reserve(8);  // a tagged file keeps about six
 	status_t status = Select(reader->database, &reader->byPath, "SELECT attr, type, value,"
 		" present, inode, size, mtime FROM kept WHERE path = ?1",
 		[&](sqlite3_stmt* statement) { StatementCache::BindBlob(statement, 1, key); },
@@ -422,6 +447,7 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 		return row.size == int64(st.st_size) && row.mtime == Nanoseconds(st.st_mtim)
 			&& (madeInodes || row.inode == int64(st.st_ino));
 	};
+	values->reserve(rows.size());
 	for (Row& row : rows)
 		if (fits(row))
 			values->push_back(std::move(row.value));

@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +20,7 @@
 #include <Node.h>
 #include <fs_index.h>
 
+#include "KeptAttributes.h"
 #include "StorageFixture.h"
 #include "Unprivileged.h"
 
@@ -138,4 +141,39 @@ TEST_F(KeptAttributes, ReadWrittenListedQueriedAndForgottenAsTheFileChanges)
 		EXPECT_EQ((std::vector<std::string>{"Audio:Artist", "Audio:Mood"}), Names(a));
 		EXPECT_TRUE(Paths(0, GenreTerm("Jazz")).empty());
 	});
+}
+
+// A file system found refusing attributes on one thread is known to refuse them on every
+// thread at once, also on one that looked at it just before.
+TEST(KeptTraits, ARefusalNotedOnOneThreadHoldsOnEveryThread)
+{
+	char dir[] = "/var/tmp/kept-traits-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dir));
+	std::string path = std::string(dir) + "/a.mp3";
+	FILE* file = fopen(path.c_str(), "w");
+	ASSERT_NE(nullptr, file);
+	fclose(file);
+	struct stat st;
+	uint64 mount = 0;
+	ASSERT_TRUE(bekit::KeptAttributes::Look(-1, path, &st, &mount));
+	status_t before = bekit::KeptAttributes::Reason(path, st, mount);
+	if (before == B_OK) {
+		// In a child: the refusal, noted for the whole mount, would last into other tests.
+		pid_t child = fork();
+		if (child == 0) {
+			std::thread([&] { bekit::KeptAttributes::NoteUnsupported(st, mount); }).join();
+			status_t here = bekit::KeptAttributes::Reason(path, st, mount), there = B_OK;
+			std::thread([&] { there = bekit::KeptAttributes::Reason(path, st, mount); }).join();
+			_exit((here == B_UNSUPPORTED ? 0 : 1) | (there == B_UNSUPPORTED ? 0 : 2));
+		}
+		int status = -1;
+		ASSERT_EQ(child, waitpid(child, &status, 0));
+		EXPECT_TRUE(WIFEXITED(status));
+		EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not seen on the thread that looked before,"
+			" 2: not seen on another";
+	}
+	unlink(path.c_str());
+	rmdir(dir);
+	if (before != B_OK)
+		GTEST_SKIP() << dir << " takes no user attributes from this user";
 }
