@@ -181,8 +181,7 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 	return IntentProtocol::Run(lock, write);
 }
 
-status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name,
-	uint64* verdict)
+status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name, uint64* verdict)
 {
 	AttrStore store(fd, path, verdict);
 	std::shared_ptr<AttrIndex> index;

@@ -301,8 +301,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 			memcpy(value.data() + offset, buffer, length);
 	} else if (length > 0)
 		value.assign(static_cast<const char*>(buffer), length);
-	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value, &fInode,
-		&fTakesIn);
+	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value, &fInode, &fTakesIn);
 	if (status != B_OK)
 		return status;
 	return ssize_t(length);

@@ -168,8 +168,8 @@ TEST_F(KeptAttributes, AFileThatStopsTakingAttributesWithinAScopeKeepsTheNextWri
 		EXPECT_EQ(B_PERMISSION_DENIED, node.bekit_KeptReason());
 		char buffer[16];
 		EXPECT_EQ(5, node.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, buffer, sizeof buffer));
-		EXPECT_EQ(B_ENTRY_NOT_FOUND, node.ReadAttr("Audio:Mood", B_STRING_TYPE, 0, buffer,
-			sizeof buffer));
+		EXPECT_EQ(B_ENTRY_NOT_FOUND,
+			node.ReadAttr("Audio:Mood", B_STRING_TYPE, 0, buffer, sizeof buffer));
 		// Kept, not on the file, and found by a query all the same.
 		EXPECT_EQ("<none>", RawAttr(own, "Audio:Genre"));
 		EXPECT_EQ("calm", RawAttr(own, "Audio:Mood"));
