@@ -1,5 +1,6 @@
 #include "AttrIndex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,8 @@ namespace {
 
 // Rows waiting before a writer puts them in.
 const size_t kFlushRows = 64;
+
+std::atomic<int64> sPageCache{16384};
 
 }  // namespace
 
@@ -166,9 +169,15 @@ status_t AttrIndex::Init(const std::string& path)
 	// A newer build's file is not changed at all, not even to our journal mode.
 	if (IndexSchema::Newer(fDatabase))
 		return B_UNSUPPORTED;
-	sqlite3_exec(fDatabase, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-		" PRAGMA cache_size=-16384;", nullptr, nullptr, nullptr);
+	std::string pragmas = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-"
+		+ std::to_string(sPageCache.load()) + ";";
+	sqlite3_exec(fDatabase, pragmas.c_str(), nullptr, nullptr, nullptr);
 	return IndexSchema::Ensure(fDatabase);
+}
+
+void AttrIndex::SetPageCache(int64 kibibytes)
+{
+	sPageCache = std::max<int64>(kibibytes, 1024);
 }
 
 status_t AttrIndex::Begin()

@@ -143,6 +143,12 @@ public:
 	// so that a process between tasks keeps no database open (the index keeper does this
 	// after each change it applies: another program may then take a database for itself).
 	static void CloseUnused();
+	// The page cache each connection this process opens from now on may fill, in KiB
+	// (16 MiB unless set). A bulk writer whose rows land all over a large index (every
+	// title in its own place) reads each page back from the kernel once it falls out of a
+	// smaller cache, so its cost per file grows with the index; the pages are taken only
+	// as they are used, so a small index costs no more.
+	static void SetPageCache(int64 kibibytes);
 
 	// The connection's lock is taken through an IndexLock (a multi-call read) or an
 	// IndexTransaction (a change that commits as one); a SharedTransaction keeps a

@@ -188,13 +188,28 @@ AttrStore::Place& AttrStore::Where() const
 	if (fPlace.resolved)
 		return fPlace;
 	fPlace.resolved = true;
+	uint64 scope = fVerdict && fFd >= 0 ? KeptAttributes::CurrentScope() : 0;
+	if (scope != 0 && *fVerdict == scope)
+		return fPlace;  // takes them, as seen in this scope (AttrStore.h)
 	if (!KeptAttributes::Look(fFd, fPath, &fPlace.st, &fPlace.mount))
 		return fPlace;  // the calls on the file answer why
+	fPlace.looked = true;
 	fPlace.takes = KeptAttributes::NodeTakes(fPath, fPlace.st, fPlace.mount);
+	if (scope != 0)
+		*fVerdict = fPlace.takes ? scope : 0;
 	if (!fPlace.takes)
 		fPlace.keptStatus = KeptAttributes::Read(fPath, fPlace.st, fPlace.mount, &fPlace.kept,
 			fSession, &fPlace.keptFrom);
 	return fPlace;
+}
+
+bool AttrStore::LookAgain() const
+{
+	if (!fPlace.resolved || fPlace.looked)
+		return false;
+	*fVerdict = 0;
+	fPlace = Place();
+	return true;
 }
 
 KeptValue* AttrStore::KeptOf(const char* name) const
@@ -295,6 +310,8 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 		if (FileSet(name, type, value, typeRecordMayExist) == 0)
 			return B_OK;
 		int error = errno;
+		if (LookAgain())
+			return Set(name, type, value, typeRecordMayExist);
 		// Refused where the file system was thought to take them: kept from now on.
 		if (error != ENOTSUP && error != ENOSYS && error != EROFS)
 			return error == EPERM ? B_UNSUPPORTED : StatusFromErrno(error);
@@ -324,9 +341,12 @@ status_t AttrStore::Remove(const char* name) const
 	ReadCache::WriteMark mark(ReadCache::WriteMark::Of::kAttributes);
 	Place& place = Where();
 	if (place.takes) {
-		if (FileRemove(name) != 0)
-			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
-		return B_OK;
+		if (FileRemove(name) == 0)
+			return B_OK;
+		int error = errno;
+		if (LookAgain())
+			return Remove(name);
+		return NoAttribute(error) ? B_ENTRY_NOT_FOUND : StatusFromErrno(error);
 	}
 	const KeptValue* kept = KeptOf(name);
 	std::string own;

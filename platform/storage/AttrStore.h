@@ -37,7 +37,28 @@ public:
 	{
 		fPlace.resolved = !mayBeKept;
 	}
+	// `verdict` is the open node's own record of the scope (KeptAttributes::CurrentScope)
+	// in which its descriptor was seen to take attributes itself, 0 for none: within that
+	// scope the next stores of the node take that for granted instead of looking again
+	// (a stat and the owner's rights per call, which a writer of many files pays many
+	// times per file). It is sound because
+	//   - a descriptor stays on its inode and its mount, so only the owner, the mode or
+	//     the mount's flags can change under it, and an earlier look was only ever as
+	//     good as the moment it was made: the old look per call raced the same changes;
+	//   - a write or removal the file refuses while taken for granted is looked at afresh
+	//     and tried again, so it ends exactly as a look at that moment would have (kept
+	//     in the user's store where the file refuses it now);
+	//   - a read taken for granted may miss a value another program kept for the file
+	//     since it stopped taking attributes, which the scope's reads of what is kept
+	//     miss just the same: such changes are seen from the next scope on.
+	// Outside a scope, or on a store without a descriptor, every store looks.
+	AttrStore(int fd, const std::string& path, uint64* verdict)
+	  : fFd(fd),
+		fPath(path),
+		fVerdict(verdict)
+	{ }
 	AttrStore(int fd, std::string&& path) = delete;
+	AttrStore(int fd, std::string&& path, uint64* verdict) = delete;
 	AttrStore(int fd, std::string&& path, bool mayBeKept,
 		KeptAttributes::Session* session = nullptr) = delete;
 
@@ -99,6 +120,8 @@ private:
 		// What reading the store answered: a node whose kept values cannot be read has
 		// attributes nobody can tell, which every read says.
 		status_t keptStatus = B_OK;
+		// Whether st and mount were looked up (not so when the verdict stood for them).
+		bool looked = false;
 		struct stat st {};
 		uint64 mount = 0;
 		std::vector<KeptValue> kept;
@@ -106,6 +129,9 @@ private:
 		std::string keptFrom;
 	};
 	Place& Where() const;
+	// After a refusal while the verdict stood for a look: drops it and looks, so the call
+	// can be tried again as a look would have placed it. False when there was a look.
+	bool LookAgain() const;
 	// The kept entry of `name`, or null.
 	KeptValue* KeptOf(const char* name) const;
 	status_t Keep(const KeptValue& value) const;
@@ -123,6 +149,7 @@ private:
 	int fFd;
 	const std::string& fPath;
 	KeptAttributes::Session* fSession = nullptr;
+	uint64* fVerdict = nullptr;
 	mutable Place fPlace;
 };
 

@@ -93,9 +93,9 @@ int64 InodeOf(const std::string& path, int fd)
 }  // namespace
 
 status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name, type_code type,
-	const std::string& value, int64* inodeCache)
+	const std::string& value, int64* inodeCache, uint64* verdict)
 {
-	AttrStore store(fd, path);
+	AttrStore store(fd, path, verdict);
 	std::shared_ptr<AttrIndex> index;
 	status_t status = IndexFor(path, &index);
 	if (status != B_OK)
@@ -181,9 +181,9 @@ status_t IndexSync::WriteAttr(const std::string& path, int fd, const char* name,
 	return IntentProtocol::Run(lock, write);
 }
 
-status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name)
+status_t IndexSync::RemoveAttr(const std::string& path, int fd, const char* name, uint64* verdict)
 {
-	AttrStore store(fd, path);
+	AttrStore store(fd, path, verdict);
 	std::shared_ptr<AttrIndex> index;
 	status_t status = IndexFor(path, &index);
 	if (status != B_OK)

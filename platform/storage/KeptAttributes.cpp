@@ -302,6 +302,7 @@ void KeptAttributes::NoteUnsupported(const struct stat& st, uint64 mount)
 // The file a FileScope keeps, per thread.
 struct ScopedFile {
 	int depth = 0;
+	uint64 scope = 0;
 	bool valid = false;
 	std::string path;
 	dev_t device = 0;
@@ -334,9 +335,12 @@ struct ScopedFile {
 
 thread_local ScopedFile tScoped;
 
+std::atomic<uint64> sLastScope{0};
+
 KeptAttributes::FileScope::FileScope()
 {
-	tScoped.depth++;
+	if (tScoped.depth++ == 0)
+		tScoped.scope = sLastScope.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 KeptAttributes::FileScope::~FileScope()
@@ -344,7 +348,13 @@ KeptAttributes::FileScope::~FileScope()
 	if (--tScoped.depth == 0) {
 		tScoped.valid = false;
 		tScoped.values.clear();
+		tScoped.scope = 0;
 	}
+}
+
+uint64 KeptAttributes::CurrentScope()
+{
+	return tScoped.scope;
 }
 
 struct KeptAttributes::Session::Connection {

@@ -114,6 +114,10 @@ public:
 		FileScope(const FileScope&) = delete;
 		FileScope& operator=(const FileScope&) = delete;
 	};
+	// The outermost FileScope open on this thread, as a number no other scope (on any
+	// thread) has had; 0 outside one. What a node was seen to be is reused within it
+	// (AttrStore's verdict).
+	static uint64 CurrentScope();
 
 	// With `session` (of the node's volume), through it. `from`, when given, receives the
 	// host path the values were found under when that is not `path` (a renamed file's).

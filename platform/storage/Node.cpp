@@ -20,7 +20,7 @@
 
 BNode::BNode()
 	: fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fDeferred(false), fHitUnused(false),
-	  fAttrCursor(0), fAttrsListed(false), fReads(0), fInode(0) {}
+	  fAttrCursor(0), fAttrsListed(false), fReads(0), fInode(0), fTakesIn(0) {}
 
 BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
 
@@ -71,6 +71,7 @@ void BNode::CloseNode()
 	fAttrCursor = 0;
 	fAttrsListed = false;
 	fInode = 0;
+	fTakesIn = 0;
 	// A new handle for each opening: what was kept for the last one is not this one's.
 	bekit::ReadCache::ForgetNode(fReads);
 	fReads = bekit::ReadCache::NodeHandle();
@@ -287,7 +288,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 	if (status != B_OK)
 		return status;
 	int fd = fFdIsPath ? -1 : fFd;
-	bekit::AttrStore store(fd, fPath);
+	bekit::AttrStore store(fd, fPath, &fTakesIn);
 	std::string value;
 	if (offset > 0) {
 		// Writing past the start keeps the bytes before it.
@@ -300,7 +301,7 @@ ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const v
 			memcpy(value.data() + offset, buffer, length);
 	} else if (length > 0)
 		value.assign(static_cast<const char*>(buffer), length);
-	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value, &fInode);
+	status = bekit::IndexSync::WriteAttr(IndexPath(), fd, name, type, value, &fInode, &fTakesIn);
 	if (status != B_OK)
 		return status;
 	return ssize_t(length);
@@ -317,7 +318,7 @@ ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void
 	if (!bekit::ReadCache::TakeReported(fReads, name, &value)) {
 		if (Opened() != B_OK)
 			return fCStatus;
-		bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
+		bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath, &fTakesIn);
 		status_t status = store.Get(name, &value);
 		if (status != B_OK)
 			return status;
@@ -336,7 +337,7 @@ status_t BNode::RemoveAttr(const char* name)
 		return fCStatus;
 	if (!name || !name[0])
 		return B_BAD_VALUE;
-	return bekit::IndexSync::RemoveAttr(IndexPath(), fFdIsPath ? -1 : fFd, name);
+	return bekit::IndexSync::RemoveAttr(IndexPath(), fFdIsPath ? -1 : fFd, name, &fTakesIn);
 }
 
 status_t BNode::RenameAttr(const char* oldName, const char* newName)
@@ -373,7 +374,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	}
 	if (Opened() != B_OK)
 		return fCStatus;
-	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath);
+	bekit::AttrStore store(fFdIsPath ? -1 : fFd, fPath, &fTakesIn);
 	bekit::ReadCache::Stamp stamp = bekit::ReadCache::Stamp::Now();
 	std::string value;
 	status_t status = store.Get(name, &value);
@@ -397,7 +398,7 @@ status_t BNode::GetNextAttrName(char* buffer)
 		return fCStatus;
 	if (!fAttrsListed) {
 		std::vector<std::string> names;
-		status_t status = bekit::AttrStore(fFdIsPath ? -1 : fFd, fPath).List(&names);
+		status_t status = bekit::AttrStore(fFdIsPath ? -1 : fFd, fPath, &fTakesIn).List(&names);
 		if (status != B_OK)
 			return status;
 		fAttrNames.clear();
@@ -434,7 +435,7 @@ status_t BNode::bekit_KeptReason() const
 {
 	if (Opened() != B_OK)
 		return fCStatus;
-	return bekit::AttrStore(fFdIsPath ? -1 : fFd, fPath).KeptReason();
+	return bekit::AttrStore(fFdIsPath ? -1 : fFd, fPath, &fTakesIn).KeptReason();
 }
 
 status_t BNode::WriteAttrString(const char* name, const BString* data)

@@ -177,3 +177,39 @@ TEST(KeptTraits, ARefusalNotedOnOneThreadHoldsOnEveryThread)
 	if (before != B_OK)
 		GTEST_SKIP() << dir << " takes no user attributes from this user";
 }
+
+// A writer that opens a file once and makes many calls on it (tagwright) looks at where the
+// file's attributes go once per file scope. A file that stops taking them in between (its
+// owner takes away the write permission) must still have the next write kept and the next
+// removal hidden, as a look at that moment would have done.
+TEST_F(KeptAttributes, AFileThatStopsTakingAttributesWithinAScopeKeepsTheNextWrites)
+{
+	std::string own = Root(0) + "/own.mp3";
+	dev_t device = Device(0);
+	AsUser([&] {
+		ASSERT_EQ(B_OK, fs_create_index(device, "Audio:Genre", B_STRING_TYPE, 0));
+		FILE* file = fopen(own.c_str(), "w");
+		ASSERT_NE(nullptr, file);
+		fputs("audio", file);
+		fclose(file);
+		bekit::KeptAttributes::FileScope scope;
+		BNode node(own.c_str());
+		ASSERT_EQ(B_OK, node.InitCheck());
+		EXPECT_EQ(B_OK, node.bekit_KeptReason());
+		EXPECT_EQ(4, node.WriteAttr("Audio:Mood", B_STRING_TYPE, 0, "calm", 4));
+		EXPECT_EQ("calm", RawAttr(own, "Audio:Mood"));
+		ASSERT_EQ(0, chmod(own.c_str(), 0444));
+
+		EXPECT_EQ(5, node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, "Jazz", 5));
+		EXPECT_EQ(B_OK, node.RemoveAttr("Audio:Mood"));
+		EXPECT_EQ(B_PERMISSION_DENIED, node.bekit_KeptReason());
+		char buffer[16];
+		EXPECT_EQ(5, node.ReadAttr("Audio:Genre", B_STRING_TYPE, 0, buffer, sizeof buffer));
+		EXPECT_EQ(B_ENTRY_NOT_FOUND,
+			node.ReadAttr("Audio:Mood", B_STRING_TYPE, 0, buffer, sizeof buffer));
+		// Kept, not on the file, and found by a query all the same.
+		EXPECT_EQ("<none>", RawAttr(own, "Audio:Genre"));
+		EXPECT_EQ("calm", RawAttr(own, "Audio:Mood"));
+		EXPECT_EQ((std::vector<std::string>{own}), Paths(0, GenreTerm("Jazz")));
+	});
+}

@@ -103,10 +103,12 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 		changed.push_back(value.name);
 	}
 	auto record = [&] {
+		std::vector<std::pair<std::string, int64>> wrote;
 		for (const AttributeValue* value : held)
-			digests.Record(value->name, TagDigests::Of(value->type, value->bytes));
+			wrote.emplace_back(value->name, TagDigests::Of(value->type, value->bytes));
 		for (const AttributeValue* value : pending)
-			digests.Record(value->name, TagDigests::Of(value->type, value->bytes));
+			wrote.emplace_back(value->name, TagDigests::Of(value->type, value->bytes));
+		digests.Record(wrote);
 	};
 	if (pending.empty()) {
 		if (!dryRun)

@@ -47,17 +47,22 @@ TagDigests::Known(const std::string& name, int64* digest) const
 }
 
 void
-TagDigests::Record(const std::string& name, int64 digest)
+TagDigests::Record(const std::vector<std::pair<std::string, int64>>& digests)
 {
-	auto found = fDigests.find(name);
-	if (fIndex == nullptr || (found != fDigests.end() && found->second == digest))
+	if (fIndex == nullptr)
+		return;
+	std::vector<const std::pair<std::string, int64>*> fresh;
+	for (const auto& digest : digests) {
+		auto found = fDigests.find(digest.first);
+		if (found == fDigests.end() || found->second != digest.second)
+			fresh.push_back(&digest);
+	}
+	if (fresh.empty())
 		return;
 	// Best effort: a digest missing costs only that a later hand-set value is not known.
-	status_t status;
-	{
-		bekit::IndexLock lock(*fIndex);
-		status = bekit::TagDigestTable(lock).Put(fPath, name, digest);
-	}
-	if (status == B_OK)
-		fDigests[name] = digest;
+	bekit::IndexLock lock(*fIndex);
+	bekit::TagDigestTable table(lock);
+	for (const auto* digest : fresh)
+		if (table.Put(fPath, digest->first, digest->second) == B_OK)
+			fDigests[digest->first] = digest->second;
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <SupportDefs.h>
 
@@ -24,8 +26,9 @@ public:
 
 	// Whether a digest is kept for `name`, and which.
 	bool Known(const std::string& name, int64* digest) const;
-	// Keeps `digest` for `name` where it is not kept already.
-	void Record(const std::string& name, int64 digest);
+	// Keeps each name's digest where it is not kept already, all under one hold of the
+	// index (the writer threads meet at it).
+	void Record(const std::vector<std::pair<std::string, int64>>& digests);
 
 private:
 	std::string fPath;

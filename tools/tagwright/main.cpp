@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "AttrIndex.h"
 #include "Tagwright.h"
 #include "ProgramManual.h"
 #include "WatchList.h"
@@ -28,6 +29,10 @@ main(int argc, char** argv)
 	// size takes the memory map lock that every other thread's page faults wait on.
 	mallopt(M_TOP_PAD, 4 << 20);
 	mallopt(M_TRIM_THRESHOLD, 64 << 20);
+	// A first run puts every title, album and artist in its own place in the index, so
+	// with the usual 16 MiB page cache each row of a large library reads its page back
+	// from the kernel; the cache is filled only as far as the index needs.
+	bekit::AttrIndex::SetPageCache(256 << 10);
 	Tagwright run(options, stdout, stderr);
 	return run.Run();
 }

@@ -118,4 +118,7 @@ private:
 	uint64 fReads;
 	// The inode behind fFd, once an indexed write needed it (0 before).
 	int64 fInode;
+	// The file scope in which fFd was seen to take attributes itself (0: none), so the
+	// calls that follow in it need not look again (AttrStore.h).
+	mutable uint64 fTakesIn;
 };
