@@ -50,25 +50,23 @@ const char kNoGenresText[] =
 	"('MPEG Audio file' or 'mpeg')\n"
 	"Then run Tagwright, to create attributes and make them indexed.";
 
-const char kAboutText[] =
-	"Velorin v1.0\n\n"
-	"Plays, lists and queries your music by genre.\n"
-	"Tick the genres, pick a player, and press Play, Playlist or Query.\n\n"
-	"Written by the Velorin team.";
+const char kAboutText[] = "Velorin v1.0\n\n"
+						  "Plays, lists and queries your music by genre.\n"
+						  "Tick the genres, pick a player, and press Play, Playlist or Query.\n\n"
+						  "Written by the Velorin team.";
 
 }  // namespace
 
 AC_window::AC_window(const std::vector<BString>& genres)
-	:
-	BWindow(BRect(100, 100, 295, 580), "Velorin", B_TITLED_WINDOW, B_NOT_H_RESIZABLE,
+	: BWindow(BRect(100, 100, 295, 580), "Velorin", B_TITLED_WINDOW, B_NOT_H_RESIZABLE,
 		B_CURRENT_WORKSPACE)
 {
 	BMessage settings;
 	SettingsFile::Read(&settings);
 
 	genres_view = new BView(BRect(0, 0, 180, 420), "genres", B_FOLLOW_ALL, B_NAVIGABLE);
-	buttons_view = new BView(BRect(0, 421, 195, 480), "buttons", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM,
-		B_NAVIGABLE);
+	buttons_view =
+		new BView(BRect(0, 421, 195, 480), "buttons", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_NAVIGABLE);
 	genres_view->SetViewColor(216, 216, 216, 0);
 	buttons_view->SetViewColor(216, 216, 216, 0);
 
@@ -94,8 +92,8 @@ AC_window::AC_window(const std::vector<BString>& genres)
 
 	tick_box = new BCheckBox(BRect(10, 2, 40, 17), "tick", "*",
 		new BMessage(Protocol::kInvertTicks), kControlMode, kControlFlags);
-	live_box = new BCheckBox(BRect(140, 2, 190, 17), "live", "Live",
-		new BMessage(Protocol::kLive), kControlMode, kControlFlags);
+	live_box = new BCheckBox(BRect(140, 2, 190, 17), "live", "Live", new BMessage(Protocol::kLive),
+		kControlMode, kControlFlags);
 	query_button = new BButton(BRect(5, 25, 55, 45), "query", "Query",
 		new BMessage(Protocol::kQuery), kControlMode, kControlFlags);
 	playlist_button = new BButton(BRect(63, 25, 123, 45), "playlist", "Playlist",
@@ -141,8 +139,8 @@ AC_window::AC_window(const std::vector<BString>& genres)
 	if (IsPlayerWithoutPlaylists(player))
 		playlist_button->SetEnabled(false);
 
-	scroll_view = new BScrollView("scroll-view", genres_view, B_FOLLOW_ALL, 0, false, true,
-		B_FANCY_BORDER);
+	scroll_view =
+		new BScrollView("scroll-view", genres_view, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
 	AddChild(scroll_view);
 	AddChild(buttons_view);
 
@@ -203,8 +201,7 @@ void AC_window::GetSelectedGenres(BMessage* message)
 void AC_window::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
-		case Protocol::kAbout:
-		{
+		case Protocol::kAbout: {
 			BAlert* alert = new BAlert(nullptr, kAboutText, "Ok", nullptr, nullptr,
 				B_WIDTH_AS_USUAL, B_INFO_ALERT);
 			alert->Go();
@@ -235,8 +232,7 @@ void AC_window::MessageReceived(BMessage* message)
 				playlist_button->SetEnabled(true);
 			play_button->SetEnabled(true);
 			break;
-		default:
-		{
+		default: {
 			int32 chosen = PlayerForCommand(message->what);
 			if (chosen >= 0) {
 				player = int8(chosen);
@@ -257,8 +253,8 @@ void AC_window::WindowActivated(bool /*active*/)
 	// Cleared before the alert runs: the alert's own activation changes reach this hook
 	// while it is up, and the notice must not open a second time.
 	first_activation = 0;
-	BAlert* alert = new BAlert(nullptr, kNoGenresText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL,
-		B_STOP_ALERT);
+	BAlert* alert =
+		new BAlert(nullptr, kNoGenresText, "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT);
 	alert->Go();
 }
 

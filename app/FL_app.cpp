@@ -87,15 +87,11 @@ void ReturnFreedHeap()
 
 }  // namespace
 
-FL_app::FL_app()
-	:
-	BApplication(kSignature)
-{
-}
+FL_app::FL_app() : BApplication(kSignature)
+{}
 
 FL_app::~FL_app()
-{
-}
+{}
 
 void FL_app::SetWindowLooper(BLooper* looper)
 {
@@ -240,7 +236,8 @@ void FL_app::InitQuery()
 			}
 			size_t size = info.size > 0 ? size_t(info.size) : 0;
 			char* buffer = new char[size > 0 ? size : 1];
-			ssize_t read = file_node.ReadAttr(GenreTerm::kAttribute, B_STRING_TYPE, 0, buffer, size);
+			ssize_t read =
+				file_node.ReadAttr(GenreTerm::kAttribute, B_STRING_TYPE, 0, buffer, size);
 			BString value;
 			if (read > 0) {
 				// Up to the first zero byte, never beyond what was read.
@@ -333,9 +330,9 @@ void FL_app::Play(BMessage* message)
 		status_t status = be_roster->Launch(signature, &launch);
 		error_check("launch SoundPlay: ", status);
 	} else {
-		BAlert* alert = new BAlert(nullptr,
-			"Velorin:\n\nInternal error.\nCould not launch MP3 player.\n", "Huh?", nullptr,
-			nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+		BAlert* alert =
+			new BAlert(nullptr, "Velorin:\n\nInternal error.\nCould not launch MP3 player.\n",
+				"Huh?", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 		alert->Go();
 	}
 }
@@ -481,7 +478,7 @@ void FL_app::Query(BMessage* message)
 	file.WriteAttr("BEOS:TYPE", B_MIME_TYPE, 0, kQueryType, strlen(kQueryType) + 1);
 	size_t length = size_t(predicate.Length()) + 1;
 	if (file.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.String(), length)
-			!= ssize_t(length)) {
+		!= ssize_t(length)) {
 		// A predicate the file system cannot hold (ext4 keeps a file's attributes in one
 		// block) leaves the earlier one in place; opening the file would show that earlier
 		// query's files as if they were these genres'. Treated like a file that cannot be

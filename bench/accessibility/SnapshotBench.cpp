@@ -54,7 +54,8 @@ void Measure(const char* what, BWindow* window, int runs)
 	double snapshot = MedianMs(runs, [&] { bekit::AccessibleTree::Of(window, &focused); });
 	double redraw = MedianMs(runs, [&] { window->bekit_RedrawAll(); });
 	window->Unlock();
-	std::printf("| %s | %zu | %.2f | %.2f | %.2fx |\n", what, nodes, snapshot, redraw, snapshot / redraw);
+	std::printf("| %s | %zu | %.2f | %.2f | %.2fx |\n", what, nodes, snapshot, redraw,
+		snapshot / redraw);
 }
 
 }  // namespace
@@ -64,7 +65,8 @@ int main(int argc, char** argv)
 	int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	BApplication app("application/x-vnd.bekit-bench-snapshot");
-	std::printf("| window | nodes | snapshot (ms) | full redraw (ms) | snapshot vs redraw |\n|---|---|---|---|---|\n");
+	std::printf("| window | nodes | snapshot (ms) | full redraw (ms) | snapshot vs redraw "
+				"|\n|---|---|---|---|---|\n");
 
 	{
 		auto* window = new BWindow(BRect(100, 100, 295, 580), "Velorin", B_TITLED_WINDOW, 0);
@@ -73,7 +75,8 @@ int main(int argc, char** argv)
 			column->AddChild(new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre",
 				("Genre " + std::to_string(k)).c_str(), new BMessage(uint32(k))));
 		}
-		window->AddChild(new BScrollView("scroll-view", column, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
+		window->AddChild(
+			new BScrollView("scroll-view", column, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER));
 		window->Show();
 		Measure("148 genre boxes", window, runs);
 		window->Lock();
@@ -85,7 +88,8 @@ int main(int argc, char** argv)
 		std::vector<MatchRow*> items;
 		for (int i = 0; i < rows; i++) {
 			SavedQuery::Match match;
-			match.path = "/music/folder" + std::to_string(i / 100) + "/track" + std::to_string(i) + ".mp3";
+			match.path =
+				"/music/folder" + std::to_string(i / 100) + "/track" + std::to_string(i) + ".mp3";
 			match.title = "Title " + std::to_string(i);
 			match.artist = "Artist";
 			match.album = "Album";
@@ -93,7 +97,8 @@ int main(int argc, char** argv)
 			items.push_back(new MatchRow(match));
 			list->AddItem(items.back());
 		}
-		window->AddChild(new BScrollView("scroll", list, B_FOLLOW_ALL, 0, false, true, B_PLAIN_BORDER));
+		window->AddChild(
+			new BScrollView("scroll", list, B_FOLLOW_ALL, 0, false, true, B_PLAIN_BORDER));
 		window->Show();
 		Measure((std::to_string(rows) + " viewer rows").c_str(), window, runs);
 		window->Lock();

@@ -450,7 +450,8 @@ int main(int argc, char** argv)
 			}
 			if (onlyEvery)
 				continue;
-			fprintf(stderr, "  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
+			fprintf(stderr,
+				"  GetFiles %.1f ms (bare %.1f), List %.1f ms (writes %.1f), "
 				"InitQuery %.1f ms, %.1f in user space (reads %.1f, %.1f; bare query %.1f)\n",
 				getFilesTime * 1000, bareTime * 1000, listTime * 1000, writeTime * 1000,
 				initTime * 1000, initUser * 1000, readTime * 1000, readUser * 1000,
@@ -471,8 +472,9 @@ int main(int argc, char** argv)
 	}
 
 	printf("bench/actions: %d files in %d directories of up to 100, %zu genres, \"%s\" %lld files; "
-		"%u cores; median of %d runs\n", files, library.Directories(), genres.size(),
-		genre.c_str(), (long long)genreFiles, std::thread::hardware_concurrency(), runs);
+		   "%u cores; median of %d runs\n",
+		files, library.Directories(), genres.size(), genre.c_str(), (long long)genreFiles,
+		std::thread::hardware_concurrency(), runs);
 	printf("%-26s %11s %11s %8s %8s\n", "measurement", "median ms", "baseline ms", "ratio",
 		"target");
 	PrintRow(every);

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "GenreTerm.h"
 #include "GenreFiles.h"
 #include "SortedGenres.h"
@@ -22,10 +21,7 @@ const int kFilesPerDirectory = 100;
 
 }  // namespace
 
-BenchLibrary::BenchLibrary(const std::string& root, int files)
-	:
-	fRoot(root),
-	fFiles(files)
+BenchLibrary::BenchLibrary(const std::string& root, int files) : fRoot(root), fFiles(files)
 {
 	// The table's names and two names no table knows; the tenth genre is the third largest.
 	std::vector<std::string> others;
@@ -115,9 +111,10 @@ bool BenchLibrary::Generate(std::string* error)
 	int64 tenth = GenreFiles::CountMatches(GenreTerm::For(kTenthGenre).String());
 	if (all != fFiles || tenth != CountOf(kTenthGenre)) {
 		char text[160];
-		snprintf(text, sizeof text, "index answers %lld files (expected %d) and %lld of %s "
-			"(expected %d)", (long long)all, fFiles, (long long)tenth, kTenthGenre,
-			CountOf(kTenthGenre));
+		snprintf(text, sizeof text,
+			"index answers %lld files (expected %d) and %lld of %s "
+			"(expected %d)",
+			(long long)all, fFiles, (long long)tenth, kTenthGenre, CountOf(kTenthGenre));
 		*error = text;
 		return false;
 	}

@@ -10,15 +10,13 @@
 
 namespace BenchArgs {
 
-inline std::string
-DefaultDir()
+inline std::string DefaultDir()
 {
 	const char* chosen = getenv("BEKIT_BENCH_DIR");
 	return chosen && *chosen ? chosen : "/var/tmp";
 }
 
-inline bool
-IsHelp(const char* arg)
+inline bool IsHelp(const char* arg)
 {
 	return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0;
 }

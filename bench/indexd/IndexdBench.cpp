@@ -268,10 +268,12 @@ int main(int argc, char** argv)
 		std::vector<Change> changes = {
 			{"setfattr", [&]() { Tag(a, "Rock"); }, a + "+"},
 			{"mv", [&]() { rename(a.c_str(), b.c_str()); }, b + "+"},
-			{"cp -a", [&]() {
-				std::filesystem::copy_file(b, c);
-				Tag(c, "Rock");
-			}, c + "+"},
+			{"cp -a",
+				[&]() {
+					std::filesystem::copy_file(b, c);
+					Tag(c, "Rock");
+				},
+				c + "+"},
 			{"rm", [&]() { unlink(b.c_str()); }, b + "-"},
 		};
 		for (Change& change : changes) {
@@ -350,7 +352,8 @@ int main(int argc, char** argv)
 	bekit::Reindex(volumeRoot.c_str(), true);
 	double catchUpMs = Ms(Clock::now() - catchUpStart);
 
-	printf("bench_indexd: %d files in the burst, single changes %d of each kind\n\n", files, kRounds);
+	printf("bench_indexd: %d files in the burst, single changes %d of each kind\n\n", files,
+		kRounds);
 	printf("| change | to the index: median / p99 | to the live update: median / p99 |\n");
 	printf("|---|---|---|\n");
 	for (auto& [kind, values] : single)
@@ -362,13 +365,15 @@ int main(int argc, char** argv)
 	printf("\nburst: renames took %.0f ms; the last update came %.0f ms after the first rename\n",
 		Ms(changesDone - burstStart), burstSeconds * 1000);
 	printf("baseline: bekit::Reindex of one file %.2f ms (single setfattr to live update: %.0fx);"
-		" one pass over the burst's directory %.0f ms (burst end to end: %.1fx)\n",
-		singleBaseline, Percentile(single["setfattr"].second, 0.5) / singleBaseline,
-		burstBaseline, burstSeconds * 1000 / burstBaseline);
+		   " one pass over the burst's directory %.0f ms (burst end to end: %.1fx)\n",
+		singleBaseline, Percentile(single["setfattr"].second, 0.5) / singleBaseline, burstBaseline,
+		burstSeconds * 1000 / burstBaseline);
 	printf("catch-up of the unchanged tree (%zu entries): %.0f ms, a bare lstat walk %.0f ms"
-		" (%.1fx)\n", walked, catchUpMs, walkMs, catchUpMs / walkMs);
+		   " (%.1fx)\n",
+		walked, catchUpMs, walkMs, catchUpMs / walkMs);
 	printf("keeper: idle %.1f %% CPU over 2 s, RSS %ld kB; burst %.0f %% CPU, RSS %ld kB"
-		" (peak %ld kB)\n", idleCpu, idle1.rssKb, burstCpu, after.rssKb, after.peakKb);
+		   " (peak %ld kB)\n",
+		idleCpu, idle1.rssKb, burstCpu, after.rssKb, after.peakKb);
 	kill(keeper, SIGTERM);
 	return 0;
 }

@@ -82,8 +82,8 @@ struct Sample {
 };
 
 // One start: the time to the window's first frame, then its idle size.
-void StartOnce(const std::string& program, const std::string& title, const std::vector<std::string>& env,
-	const std::string& base, Sample* sample)
+void StartOnce(const std::string& program, const std::string& title,
+	const std::vector<std::string>& env, const std::string& base, Sample* sample)
 {
 	std::string trace = base + ".trace";
 	std::remove(trace.c_str());
@@ -122,15 +122,16 @@ struct Row {
 
 void Print(const std::vector<Row>& rows, double plainX11, double plainHeadless)
 {
-	printf("| program | display | first frame ms (median) | range | vs. plain window | idle RSS MiB | threads |\n");
+	printf("| program | display | first frame ms (median) | range | vs. plain window | idle RSS "
+		   "MiB | threads |\n");
 	printf("|---|---|---|---|---|---|---|\n");
 	for (const Row& r : rows) {
 		if (r.sample.ms.empty())
 			continue;
 		double ms = Median(r.sample.ms);
 		double plain = r.display == "x11" ? plainX11 : plainHeadless;
-		printf("| %s | %s | %.1f | %.1f-%.1f | %.2fx | %.1f | %.0f |\n", r.what.c_str(), r.display.c_str(),
-			ms, *std::min_element(r.sample.ms.begin(), r.sample.ms.end()),
+		printf("| %s | %s | %.1f | %.1f-%.1f | %.2fx | %.1f | %.0f |\n", r.what.c_str(),
+			r.display.c_str(), ms, *std::min_element(r.sample.ms.begin(), r.sample.ms.end()),
 			*std::max_element(r.sample.ms.begin(), r.sample.ms.end()), plain > 0 ? ms / plain : 0.0,
 			Median(r.sample.mib), Median(r.sample.threads));
 	}
@@ -160,7 +161,8 @@ int main(int argc, char** argv)
 	std::vector<int> sizes;
 	int runs = 7;
 	std::string dir = BenchArgs::DefaultDir();
-	const char usage[] = "usage: bench_first_frame [--files N]... [--runs R] [--dir DIR] [--cold]\n";
+	const char usage[] =
+		"usage: bench_first_frame [--files N]... [--runs R] [--dir DIR] [--cold]\n";
 	bool cold = false;
 	for (int i = 1; i < argc; i++) {
 		if (BenchArgs::IsHelp(argv[i])) {
@@ -182,7 +184,8 @@ int main(int argc, char** argv)
 	if (sizes.empty())
 		sizes = {100, 100000};
 	if (cold && !DropCaches()) {
-		fprintf(stderr, "bench_first_frame: cannot drop the page cache (%s needs root): no cold rows\n",
+		fprintf(stderr,
+			"bench_first_frame: cannot drop the page cache (%s needs root): no cold rows\n",
 			"/proc/sys/vm/drop_caches");
 		cold = false;
 	}
@@ -228,13 +231,15 @@ int main(int argc, char** argv)
 			for (int run = 0; run < runs && !failed; run++) {
 				std::string base = home.Root() + "/" + d.name + std::to_string(run);
 				if (k == 0)
-					StartOnce(BIN_DIR "/bench-plain-window", "Plain", d.env, base + "-plain", &plain.sample);
+					StartOnce(BIN_DIR "/bench-plain-window", "Plain", d.env, base + "-plain",
+						&plain.sample);
 				if (k == 0 && cold && DropCaches())
 					StartOnce(BIN_DIR "/bench-plain-window", "Plain", d.env, base + "-plain-cold",
 						&plainCold.sample);
 				StartOnce(BIN_DIR "/velorin", "Velorin", d.env, base + "-velorin", &velorin.sample);
 				if (cold && DropCaches())
-					StartOnce(BIN_DIR "/velorin", "Velorin", d.env, base + "-cold", &coldRow.sample);
+					StartOnce(BIN_DIR "/velorin", "Velorin", d.env, base + "-cold",
+						&coldRow.sample);
 			}
 			if (k == 0) {
 				(d.name == std::string("x11") ? plainX11 : plainHeadless) = Median(plain.sample.ms);
@@ -244,14 +249,15 @@ int main(int argc, char** argv)
 			}
 			rows.push_back(velorin);
 			if (!coldRow.sample.ms.empty()) {
-				fprintf(stderr, "%s, %s: cold %.1f ms, %.2fx the warm start\n", velorin.what.c_str(), d.name,
-					Median(coldRow.sample.ms), Median(coldRow.sample.ms) / Median(velorin.sample.ms));
+				fprintf(stderr, "%s, %s: cold %.1f ms, %.2fx the warm start\n",
+					velorin.what.c_str(), d.name, Median(coldRow.sample.ms),
+					Median(coldRow.sample.ms) / Median(velorin.sample.ms));
 				rows.push_back(coldRow);
 			}
 		}
 	}
-	printf("bench_first_frame: %d starts each; load average %.1f before, %.1f after\n\n", runs, loadBefore,
-		LoadAverage());
+	printf("bench_first_frame: %d starts each; load average %.1f before, %.1f after\n\n", runs,
+		loadBefore, LoadAverage());
 	Print(rows, plainX11, plainHeadless);
 	return failed ? 1 : 0;
 }

@@ -32,8 +32,7 @@ double Median(std::vector<double> v)
 	return v.empty() ? 0 : v[v.size() / 2];
 }
 
-template<typename F>
-std::vector<double> Time(int rounds, F f)
+template <typename F> std::vector<double> Time(int rounds, F f)
 {
 	std::vector<double> samples;
 	for (int i = 0; i < rounds; i++) {
@@ -74,7 +73,8 @@ int main(int argc, char** argv)
 
 	// The layout of the program's window: 148 rows of 20 in a 195 x 480 window.
 	const int kBoxes = 148;
-	BWindow* window = new BWindow(BRect(100, 100, 295, 580), "Bench", B_TITLED_WINDOW, B_NOT_H_RESIZABLE);
+	BWindow* window =
+		new BWindow(BRect(100, 100, 295, 580), "Bench", B_TITLED_WINDOW, B_NOT_H_RESIZABLE);
 	BView* genres = new BView(BRect(0, 0, 180, 420), "genres", B_FOLLOW_ALL, B_NAVIGABLE);
 	genres->SetViewColor(216, 216, 216, 0);
 	for (int k = 0; k < kBoxes; k++) {
@@ -82,8 +82,10 @@ int main(int argc, char** argv)
 		genres->AddChild(new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", label.c_str(),
 			new BMessage(uint32(k))));
 	}
-	BScrollView* scroll = new BScrollView("scroll-view", genres, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
-	BView* strip = new BView(BRect(0, 421, 195, 480), "buttons", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_NAVIGABLE);
+	BScrollView* scroll =
+		new BScrollView("scroll-view", genres, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
+	BView* strip =
+		new BView(BRect(0, 421, 195, 480), "buttons", B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, B_NAVIGABLE);
 	strip->SetViewColor(216, 216, 216, 0);
 	window->AddChild(scroll);
 	window->AddChild(strip);
@@ -131,16 +133,18 @@ int main(int argc, char** argv)
 
 	rusage usage;
 	getrusage(RUSAGE_SELF, &usage);
-	double fullMs = Median(redraw), fillMs = Median(fill), clickMs = Median(click), idleMs = Median(idleClick);
-	std::printf("interface bench: %d check boxes in a scroll view, window 196 x 481 pixels\n", kBoxes);
+	double fullMs = Median(redraw), fillMs = Median(fill), clickMs = Median(click),
+		   idleMs = Median(idleClick);
+	std::printf("interface bench: %d check boxes in a scroll view, window 196 x 481 pixels\n",
+		kBoxes);
 	std::printf("cores: %u%s\n", cores, oneCore ? " (pinned to one)" : "");
 	std::printf("rounds: %d\n", rounds);
 	std::printf("full redraw median: %.3f ms (target < 5 ms)\n", fullMs);
 	std::printf("plain fill median (baseline): %.3f ms; full redraw / baseline: %.1f\n", fillMs,
 		fillMs > 0 ? fullMs / fillMs : 0.0);
 	std::printf("click to redraw median: %.3f ms (target < 2 ms)\n", clickMs);
-	std::printf("click on empty panel median (input path alone): %.3f ms; click / that: %.1f\n", idleMs,
-		idleMs > 0 ? clickMs / idleMs : 0.0);
+	std::printf("click on empty panel median (input path alone): %.3f ms; click / that: %.1f\n",
+		idleMs, idleMs > 0 ? clickMs / idleMs : 0.0);
 	std::printf("peak memory: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
 
 	plain->Lock();

@@ -291,7 +291,8 @@ bool Start(const Setup& s, bool live, int run, ChildProcess* velorin, std::strin
 	size_t boxes = CountLines(*console, "genre: ");
 	size_t expected = live ? s.library->Genres().size() : size_t(s.library->TableGenres());
 	if (boxes != expected)
-		Fail("the window shows " + std::to_string(boxes) + " genres, not " + std::to_string(expected));
+		Fail("the window shows " + std::to_string(boxes) + " genres, not "
+			+ std::to_string(expected));
 	return true;
 }
 
@@ -357,8 +358,7 @@ void ProgramRun(const Setup& s, int run, Results* r)
 	{
 		std::ifstream in(console);
 		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		if (text.find(first) == std::string::npos
-			|| text.find("genre: ") != text.find(first))
+		if (text.find(first) == std::string::npos || text.find("genre: ") != text.find(first))
 			Fail("the largest genre is not the first box");
 	}
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -414,13 +414,15 @@ void ProgramRun(const Setup& s, int run, Results* r)
 	r->play.ms.push_back(Ms(t0, Clock::now()));
 	released();
 	r->play.mib.push_back(double(PeakKiB(pid)) / 1024);
-	bool recorded = WaitFor([&] {
-		for (const auto& e : std::filesystem::directory_iterator(s.records)) {
-			if (e.path().extension() == ".args")
-				return true;
-		}
-		return false;
-	}, 60);
+	bool recorded = WaitFor(
+		[&] {
+			for (const auto& e : std::filesystem::directory_iterator(s.records)) {
+				if (e.path().extension() == ".args")
+					return true;
+			}
+			return false;
+		},
+		60);
 	size_t played = recorded ? RecordedFiles(s.records).size() : 0;
 	if (played != size_t(s.library->CountOf(0)))
 		Fail("the player got " + std::to_string(played) + " files, not "
@@ -442,7 +444,8 @@ void ProgramRun(const Setup& s, int run, Results* r)
 	}
 	t0 = Clock::now();
 	char type[64];
-	if (!WaitFor([&] { return getxattr(playlist.c_str(), "user.BEOS:TYPE", type, sizeof type) > 0; })) {
+	if (!WaitFor(
+			[&] { return getxattr(playlist.c_str(), "user.BEOS:TYPE", type, sizeof type) > 0; })) {
 		Fail("Playlist did not end");
 		return;
 	}
@@ -541,7 +544,7 @@ void ViewerList(const Setup& s, Results* r)
 		_exit(127);
 	}
 	int status = 0;
-	rusage usage {};
+	rusage usage{};
 	wait4(pid, &status, 0, &usage);
 	r->viewerList.ms.push_back(Ms(t0, Clock::now()));
 	r->viewerList.mib.push_back(double(usage.ru_maxrss) / 1024);
@@ -793,8 +796,8 @@ int main(int argc, char** argv)
 			if (v.start.ms.empty())
 				continue;
 			auto [low, high] = std::minmax_element(v.start.ms.begin(), v.start.ms.end());
-			printf(
-				"| %s | %.0f | %.0f to %.0f |\n", v.name.c_str(), Median(v.start.ms), *low, *high);
+			printf("| %s | %.0f | %.0f to %.0f |\n", v.name.c_str(), Median(v.start.ms), *low,
+				*high);
 		}
 		printf("\n");
 	}
@@ -806,11 +809,14 @@ int main(int argc, char** argv)
 	r.shownTable.baseline = r.startTable.baseline;
 	r.shownLive.baseline = r.startLive.baseline;
 
-	printf("bench_load: %d files, %d genres (%d of the table), largest %d files; %d runs, medians\n\n",
+	printf(
+		"bench_load: %d files, %d genres (%d of the table), largest %d files; %d runs, medians\n\n",
 		files, genres, library.TableGenres(), library.CountOf(0), runs);
 	printf("| measurement | ms | peak MiB | baseline ms | ratio |\n|---|---|---|---|---|\n");
-	Row("start-up, table-driven (to the first frame)", r.startTable, "an existence query per table name");
-	Row("start-up, table-driven (to the window shown)", r.shownTable, "an existence query per table name");
+	Row("start-up, table-driven (to the first frame)", r.startTable,
+		"an existence query per table name");
+	Row("start-up, table-driven (to the window shown)", r.shownTable,
+		"an existence query per table name");
 	Row("start-up, live (to the first frame)", r.startLive, "'*' query + one read per file");
 	Row("start-up, live (to the window shown)", r.shownLive, "'*' query + one read per file");
 	if (!r.startLiveCold.ms.empty()) {

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "GenreFiles.h"
 #include "SortedGenres.h"
 
@@ -41,9 +40,7 @@ int MaxGenres(int files, int wanted)
 }  // namespace
 
 LoadLibrary::LoadLibrary(const std::string& root, int files, int genres)
-	:
-	fRoot(root),
-	fFiles(files)
+	: fRoot(root), fFiles(files)
 {
 	genres = MaxGenres(files, genres);
 	std::vector<std::string> others;
@@ -105,8 +102,8 @@ bool LoadLibrary::Generate(std::string* error)
 		return false;
 	int64 all = GenreFiles::CountMatches("('Audio:Genre'='*')");
 	if (all != fFiles) {
-		*error = "the index answers " + std::to_string(all) + " files, not "
-			+ std::to_string(fFiles);
+		*error =
+			"the index answers " + std::to_string(all) + " files, not " + std::to_string(fFiles);
 		return false;
 	}
 	return true;

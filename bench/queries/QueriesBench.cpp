@@ -44,7 +44,8 @@ double Milliseconds(const std::function<void()>& work)
 {
 	auto start = std::chrono::steady_clock::now();
 	work();
-	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+		.count();
 }
 
 double Median(int runs, const std::function<void()>& work)
@@ -132,8 +133,7 @@ void Generate(Library* library, int files)
 	}
 }
 
-template <typename Visit>
-void Walk(const std::string& dir, const Visit& visit)
+template <typename Visit> void Walk(const std::string& dir, const Visit& visit)
 {
 	DIR* stream = opendir(dir.c_str());
 	if (!stream)
@@ -191,8 +191,8 @@ int CollectAll(const char* predicate, dev_t device)
 void Report(const char* what, double measured, const char* baselineName, double baseline,
 	const char* target)
 {
-	printf("%-44s %10.2f ms   %-34s %10.2f ms   ratio %7.3f   %s\n", what, measured,
-		baselineName, baseline, measured / baseline, target);
+	printf("%-44s %10.2f ms   %-34s %10.2f ms   ratio %7.3f   %s\n", what, measured, baselineName,
+		baseline, measured / baseline, target);
 }
 
 }  // namespace
@@ -220,7 +220,8 @@ int main(int argc, char** argv)
 		}
 	}
 	if (bad || files < kDirectories) {
-		fprintf(stderr, "usage: bench_queries [FILES (at least %d)] [--dir DIR | DIR]\n", kDirectories);
+		fprintf(stderr, "usage: bench_queries [FILES (at least %d)] [--dir DIR | DIR]\n",
+			kDirectories);
 		return 2;
 	}
 	std::string pattern = base + "/bench-queries-XXXXXX";
@@ -242,8 +243,8 @@ int main(int argc, char** argv)
 	fprintf(table, "%s\n", library.root.c_str());
 	fclose(table);
 
-	printf("bench_queries: %d files in %d directories, %d genres, %u cores\n", files,
-		kDirectories, kGenres, std::thread::hardware_concurrency());
+	printf("bench_queries: %d files in %d directories, %d genres, %u cores\n", files, kDirectories,
+		kGenres, std::thread::hardware_concurrency());
 	double generated = Milliseconds([&] { Generate(&library, files); });
 	std::vector<int> counts = Distribution(files);
 	printf("generated in %.0f ms; largest genres: %d, %d, %d files\n", generated, counts[0],
@@ -333,8 +334,8 @@ int main(int argc, char** argv)
 	printf("\nexistence tests found %d of %d names (brute force %d)\n", found, kExistenceTests,
 		bruteFound);
 
-	bool consistent = found == bruteFound && genreCount == int(genrePaths.size())
-		&& starCount == files;
+	bool consistent =
+		found == bruteFound && genreCount == int(genrePaths.size()) && starCount == files;
 	std::error_code ignored;
 	std::filesystem::remove_all(work, ignored);
 	if (!consistent) {

@@ -46,7 +46,10 @@ std::string sBin = BIN_DIR;
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+	return std::chrono::duration<double, std::milli>(d).count();
+}
 
 long Walk(const std::string& dir)
 {

@@ -61,8 +61,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string
-SyncSafe(uint32_t value)
+std::string SyncSafe(uint32_t value)
 {
 	std::string out(4, '\0');
 	for (int i = 0; i < 4; i++)
@@ -70,8 +69,7 @@ SyncSafe(uint32_t value)
 	return out;
 }
 
-std::string
-TextFrame(const char* id, const std::string& text)
+std::string TextFrame(const char* id, const std::string& text)
 {
 	std::string data = "\x03" + text;
 	return std::string(id) + SyncSafe(static_cast<uint32_t>(data.size())) + std::string(2, '\0')
@@ -83,20 +81,19 @@ TextFrame(const char* id, const std::string& text)
 // trees that were copies of each other would give each file's last write the extra work of
 // swapping its block for the copy's (and, mounted with discard, freeing it at once), which
 // no real library does.
-std::string
-Mp3(int tree, int index)
+std::string Mp3(int tree, int index)
 {
 	static const char* const kGenres[] = {"Rock", "rock", "Blues", "Jazz", "Drum & Bass",
 		"Rock'n'Roll", "M\xC3\xBAsica", "Chiptune", "Ambient", "Pop", "17", "(8)"};
-	std::string frames = TextFrame("TIT2", "Track " + std::to_string(index) + "."
-			+ std::to_string(tree))
+	std::string frames =
+		TextFrame("TIT2", "Track " + std::to_string(index) + "." + std::to_string(tree))
 		+ TextFrame("TPE1", "Artist " + std::to_string(index % 97))
 		+ TextFrame("TALB", "Album " + std::to_string(index % 331))
 		+ TextFrame("TRCK", std::to_string(index % 20 + 1))
 		+ TextFrame("TDRC", std::to_string(1960 + index % 60))
 		+ TextFrame("TCON", kGenres[index % 12]) + std::string(256, '\0');
-	std::string tag = std::string("ID3\x04\0\0", 6) + SyncSafe(static_cast<uint32_t>(frames.size()))
-		+ frames;
+	std::string tag =
+		std::string("ID3\x04\0\0", 6) + SyncSafe(static_cast<uint32_t>(frames.size())) + frames;
 	std::string frame(417, '\0');
 	frame[0] = '\xFF';
 	frame[1] = '\xFB';
@@ -104,8 +101,7 @@ Mp3(int tree, int index)
 	return tag + frame + frame + frame;
 }
 
-std::vector<std::string>
-MakeTree(const std::string& root, int tree, int files, int perFolder)
+std::vector<std::string> MakeTree(const std::string& root, int tree, int files, int perFolder)
 {
 	std::vector<std::string> paths;
 	for (int i = 0; i < files; i++) {
@@ -119,22 +115,19 @@ MakeTree(const std::string& root, int tree, int files, int perFolder)
 	return paths;
 }
 
-double
-Seconds(const std::chrono::steady_clock::time_point& since)
+double Seconds(const std::chrono::steady_clock::time_point& since)
 {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double
-Median(std::vector<double> values)
+double Median(std::vector<double> values)
 {
 	std::sort(values.begin(), values.end());
 	size_t n = values.size();
 	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double
-Tag(const std::string& root, int files, int* failed)
+double Tag(const std::string& root, int files, int* failed)
 {
 	Tagwright::Options options;
 	options.recursive = true;
@@ -150,8 +143,7 @@ Tag(const std::string& root, int files, int* failed)
 
 // Reads each file as tagwright does and sets its attributes with nothing but fsetxattr,
 // the files split between `threads` threads. Answers files per second.
-double
-BareWrites(const std::vector<std::string>& paths, unsigned threads)
+double BareWrites(const std::vector<std::string>& paths, unsigned threads)
 {
 	auto work = [&paths, threads](size_t first) {
 		for (size_t i = first; i < paths.size(); i += threads) {
@@ -187,8 +179,7 @@ BareWrites(const std::vector<std::string>& paths, unsigned threads)
 
 // opendir/readdir/lstat over the tree, names sorted per directory as tagwright's walk has
 // them: what an unchanged re-run cannot do without.
-double
-LstatWalk(const std::string& root, size_t* files)
+double LstatWalk(const std::string& root, size_t* files)
 {
 	auto start = std::chrono::steady_clock::now();
 	std::vector<std::string> directories{root};
@@ -221,8 +212,7 @@ LstatWalk(const std::string& root, size_t* files)
 }
 
 // Runs argv with its output thrown away; answers the exit status (-1 when it did not run).
-int
-Quietly(const std::vector<std::string>& argv)
+int Quietly(const std::vector<std::string>& argv)
 {
 	pid_t child = fork();
 	if (child == 0) {
@@ -242,14 +232,13 @@ Quietly(const std::vector<std::string>& argv)
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool
-OnPath(const char* program)
+bool OnPath(const char* program)
 {
 	std::string path = getenv("PATH") ? getenv("PATH") : "";
 	for (size_t start = 0; start <= path.size();) {
 		size_t end = path.find(':', start);
-		std::string dir = path.substr(start, end == std::string::npos ? std::string::npos
-			: end - start);
+		std::string dir =
+			path.substr(start, end == std::string::npos ? std::string::npos : end - start);
 		if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
 			return true;
 		if (end == std::string::npos)
@@ -262,8 +251,7 @@ OnPath(const char* program)
 // The peer: mpd over root, its database built from scratch (from its start until its
 // first scan has written the database), then updated unchanged (through `mpc --wait
 // update`, one process start included). Answers false when it could not be had.
-bool
-MpdPeer(const std::string& base, const std::string& root, double* scratch, double* unchanged)
+bool MpdPeer(const std::string& base, const std::string& root, double* scratch, double* unchanged)
 {
 	if (!OnPath("mpd") || !OnPath("mpc"))
 		return false;
@@ -283,15 +271,14 @@ MpdPeer(const std::string& base, const std::string& root, double* scratch, doubl
 	}
 	std::string port = std::to_string(ntohs(address.sin_port));
 	close(probe);
-	std::ofstream(dir + "/mpd.conf")
-		<< "music_directory \"" << root << "\"\n"
-		<< "playlist_directory \"" << dir << "/playlists\"\n"
-		<< "db_file \"" << dir << "/database\"\n"
-		<< "log_file \"" << dir << "/log\"\n"
-		<< "pid_file \"" << dir << "/pid\"\n"
-		<< "bind_to_address \"127.0.0.1\"\nport \"" << port << "\"\n"
-		<< "auto_update \"no\"\nzeroconf_enabled \"no\"\n"
-		<< "audio_output {\n type \"null\"\n name \"bench\"\n}\n";
+	std::ofstream(dir + "/mpd.conf") << "music_directory \"" << root << "\"\n"
+									 << "playlist_directory \"" << dir << "/playlists\"\n"
+									 << "db_file \"" << dir << "/database\"\n"
+									 << "log_file \"" << dir << "/log\"\n"
+									 << "pid_file \"" << dir << "/pid\"\n"
+									 << "bind_to_address \"127.0.0.1\"\nport \"" << port << "\"\n"
+									 << "auto_update \"no\"\nzeroconf_enabled \"no\"\n"
+									 << "audio_output {\n type \"null\"\n name \"bench\"\n}\n";
 	// Started without a database, mpd scans the whole library by itself and writes the
 	// database when the scan ends: that is its run from scratch. An `mpc update` sent
 	// meanwhile would only queue a second scan, which `--wait` would wait for as well.
@@ -331,8 +318,7 @@ MpdPeer(const std::string& base, const std::string& root, double* scratch, doubl
 }
 
 // The TagLib baseline of one tree, in seconds.
-double
-TagLibRead(const std::vector<std::string>& paths)
+double TagLibRead(const std::vector<std::string>& paths)
 {
 	auto start = std::chrono::steady_clock::now();
 	size_t genres = 0;
@@ -348,8 +334,7 @@ TagLibRead(const std::vector<std::string>& paths)
 }
 
 // Seconds argv took, output thrown away; negative when it failed.
-double
-TimedRun(const std::vector<std::string>& argv)
+double TimedRun(const std::vector<std::string>& argv)
 {
 	auto start = std::chrono::steady_clock::now();
 	int status = Quietly(argv);
@@ -357,8 +342,7 @@ TimedRun(const std::vector<std::string>& argv)
 	return status == 0 ? elapsed : -elapsed;
 }
 
-void
-PrintSpread(const char* what, const std::string& program, std::vector<double> ratios,
+void PrintSpread(const char* what, const std::string& program, std::vector<double> ratios,
 	const std::vector<double>& seconds)
 {
 	std::sort(ratios.begin(), ratios.end());
@@ -367,13 +351,12 @@ PrintSpread(const char* what, const std::string& program, std::vector<double> ra
 }
 
 // Every program as a whole process, interleaved: see the top of this file.
-int
-ComparePrograms(const std::vector<std::string>& programs, const std::string& base,
+int ComparePrograms(const std::vector<std::string>& programs, const std::string& base,
 	const std::string& home, int files, int repetitions, int perFolder)
 {
 	size_t count = programs.size();
-	fprintf(stderr, "generating %d x %zu trees of %d MP3 files in %s\n", repetitions, count,
-		files, base.c_str());
+	fprintf(stderr, "generating %d x %zu trees of %d MP3 files in %s\n", repetitions, count, files,
+		base.c_str());
 	std::vector<std::vector<std::string>> roots(repetitions);
 	std::ofstream volumes(home + "/.config/bekit/volumes");
 	std::vector<std::vector<std::vector<std::string>>> paths(repetitions);
@@ -400,8 +383,8 @@ ComparePrograms(const std::vector<std::string>& programs, const std::string& bas
 			baseline[p].push_back(read);
 			first[p].push_back(std::abs(run));
 			firstRatio[p].push_back(std::abs(run) / read);
-			fprintf(stderr, "repetition %d, %s: TagLib %.3f s, first run %.3f s (%.2fx)\n",
-				r + 1, programs[p].c_str(), read, std::abs(run), std::abs(run) / read);
+			fprintf(stderr, "repetition %d, %s: TagLib %.3f s, first run %.3f s (%.2fx)\n", r + 1,
+				programs[p].c_str(), read, std::abs(run), std::abs(run) / read);
 		}
 		sync();
 		for (int turn = 0; turn < 5; turn++) {
@@ -432,8 +415,7 @@ ComparePrograms(const std::vector<std::string>& programs, const std::string& bas
 
 }  // namespace
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	bool floor = false;
 	int perFolder = 10;
@@ -441,7 +423,8 @@ main(int argc, char** argv)
 	std::vector<int> numbers;
 	std::vector<std::string> programs;
 	bool bad = false;
-	const char usage[] = "usage: bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]"
+	const char usage[] =
+		"usage: bench_tagwright [FILES] [REPETITIONS] [--floor] [--per-folder N] [--dir DIR]"
 		" [--program BIN]...\n";
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
@@ -499,8 +482,9 @@ main(int argc, char** argv)
 	std::vector<std::vector<std::string>> floorTrees[2];
 	for (int r = 0; floor && r < repetitions; r++) {
 		for (int k = 0; k < 2; k++)
-			floorTrees[k].push_back(MakeTree(base + "/floor-" + std::to_string(k) + "-"
-				+ std::to_string(r), repetitions * (k + 1) + r, files, perFolder));
+			floorTrees[k].push_back(
+				MakeTree(base + "/floor-" + std::to_string(k) + "-" + std::to_string(r),
+					repetitions * (k + 1) + r, files, perFolder));
 	}
 	// The library is measured as it sits on disk: not while the kernel is still writing
 	// back the files just generated, which would slow whichever mode it overlaps.
@@ -549,7 +533,8 @@ main(int argc, char** argv)
 		againRatio.push_back(baseline.back() / again.back());
 		againWalk.push_back(files / again.back() / walk.back());
 		againFirst.push_back(first.back() / again.back());
-		fprintf(stderr, "repetition %d: baseline %.0f, first run %.0f (%.2fx), re-run %.0f (%.2fx)"
+		fprintf(stderr,
+			"repetition %d: baseline %.0f, first run %.0f (%.2fx), re-run %.0f (%.2fx)"
 			" files/s; re-run %.1f ms, %.2fx the lstat walk's %.1f ms, %.3f of the first run\n",
 			r + 1, baseline.back(), first.back(), firstRatio.back(), again.back(),
 			againRatio.back(), 1000.0 * files / again.back(), againWalk.back(),
@@ -572,8 +557,10 @@ main(int argc, char** argv)
 
 	double b = Median(baseline), f = Median(first), a = Median(again);
 	double fr = Median(firstRatio), ar = Median(againRatio);
-	printf("files: %d in folders of %d, repetitions: %d, failed: %d\n", files, perFolder, repetitions, failed);
-	printf("medians                      files/s  time per file vs. the same repetition's baseline\n");
+	printf("files: %d in folders of %d, repetitions: %d, failed: %d\n", files, perFolder,
+		repetitions, failed);
+	printf(
+		"medians                      files/s  time per file vs. the same repetition's baseline\n");
 	printf("TagLib read only (baseline): %8.0f\n", b);
 	printf("tagwright, first run:        %8.0f  %.2fx\n", f, fr);
 	printf("tagwright, unchanged re-run: %8.0f  %.2fx\n", a, ar);
@@ -584,13 +571,14 @@ main(int argc, char** argv)
 		fr <= 1.5 ? "met" : "NOT met");
 	double aw = Median(againWalk), af = Median(againFirst);
 	printf("unchanged re-run: %.1f ms; bare lstat walk (baseline): %.1f ms; re-run %.2fx the"
-		" walk, %.3f of the first run\n", 1000.0 * files / a, 1000 * Median(walk), aw, af);
+		   " walk, %.3f of the first run\n",
+		1000.0 * files / a, 1000 * Median(walk), aw, af);
 	printf("target: re-run at most 1.2x the walk and 1/5 of the first run: %s\n",
 		aw <= 1.2 && af <= 0.2 ? "met" : "NOT met");
 	if (peer)
 		printf("peer mpd (first tree): from scratch %.1f ms (tagwright %.1f ms), unchanged"
-			" update %.1f ms (tagwright %.1f ms)\n", 1000 * peerScratch, 1000 * peerFirst,
-			1000 * peerUnchanged, 1000 * peerAgain);
+			   " update %.1f ms (tagwright %.1f ms)\n",
+			1000 * peerScratch, 1000 * peerFirst, 1000 * peerUnchanged, 1000 * peerAgain);
 	else
 		printf("peer mpd: not installed or not started; no peer row\n");
 

@@ -48,7 +48,10 @@ namespace {
 const int kGenres = 150;
 const int kSmallGenreFiles = 12;
 
-std::string GenreName(int rank) { return "Genre " + std::to_string(1000 + rank); }
+std::string GenreName(int rank)
+{
+	return "Genre " + std::to_string(1000 + rank);
+}
 
 // 12 files of the last genre, the rest over the other 149 by 1/rank, each at least once.
 std::vector<int> GenreOfEachFile(int files)
@@ -108,8 +111,10 @@ Run AskDaemon(int port, const std::string& request)
 				break;
 			sent = true;
 			got.clear();
-		} else if (sent && (got.size() >= 3 && (got.compare(got.size() - 3, 3, "OK\n") == 0
-			|| got.find("ACK ") != std::string::npos)))
+		} else if (sent
+			&& (got.size() >= 3
+				&& (got.compare(got.size() - 3, 3, "OK\n") == 0
+					|| got.find("ACK ") != std::string::npos)))
 			break;
 	}
 	close(fd);
@@ -128,8 +133,7 @@ Run Spawn(const std::vector<std::string>& args, bool quiet = false)
 	std::vector<std::string> assignments;
 	for (const std::string& a : args) {
 		size_t equals = a.find('=');
-		if (argv.empty() && equals != std::string::npos && equals > 0
-			&& a.find('/') > equals)
+		if (argv.empty() && equals != std::string::npos && equals > 0 && a.find('/') > equals)
 			assignments.push_back(a);
 		else
 			argv.push_back(const_cast<char*>(a.c_str()));
@@ -193,8 +197,8 @@ std::vector<double> Medians(const std::vector<std::vector<std::string>>& command
 			if (i == 0)
 				(*first)[c] = run;
 			if (run.exit != 0)
-				throw std::runtime_error(commands[c][0] + " failed (exit "
-					+ std::to_string(run.exit) + ")");
+				throw std::runtime_error(
+					commands[c][0] + " failed (exit " + std::to_string(run.exit) + ")");
 		}
 	}
 	std::vector<double> medians;
@@ -207,7 +211,10 @@ std::vector<double> Medians(const std::vector<std::vector<std::string>>& command
 	return medians;
 }
 
-size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
+size_t Lines(const std::string& text)
+{
+	return size_t(std::count(text.begin(), text.end(), '\n'));
+}
 
 bool OnPath(const char* program)
 {
@@ -234,10 +241,13 @@ long long OnIndexes(const std::string& dataHome, const char* sql)
 			continue;
 		sqlite3* db = nullptr;
 		if (sqlite3_open(entry.path().c_str(), &db) == SQLITE_OK)
-			sqlite3_exec(db, sql, [](void* out, int, char** columns, char**) {
-				*static_cast<long long*>(out) += columns[0] ? atoll(columns[0]) : 0;
-				return 0;
-			}, &sum, nullptr);
+			sqlite3_exec(
+				db, sql,
+				[](void* out, int, char** columns, char**) {
+					*static_cast<long long*>(out) += columns[0] ? atoll(columns[0]) : 0;
+					return 0;
+				},
+				&sum, nullptr);
 		sqlite3_close(db);
 	}
 	return sum;
@@ -325,13 +335,13 @@ private:
 	void Start()
 	{
 		std::string config = fDir + "/mpd.conf";
-		char* argv[] = {const_cast<char*>("mpd"), const_cast<char*>("--no-daemon"),
-			config.data(), nullptr};
+		char* argv[] = {const_cast<char*>("mpd"), const_cast<char*>("--no-daemon"), config.data(),
+			nullptr};
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(
-			&actions, 2, (fDir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		posix_spawn_file_actions_addopen(&actions, 2, (fDir + "/stderr").c_str(),
+			O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		if (posix_spawnp(&fPid, "mpd", &actions, nullptr, argv, environ) != 0)
 			fPid = -1;
 		posix_spawn_file_actions_destroy(&actions);
@@ -483,8 +493,8 @@ int main(int argc, char** argv)
 			home.Keep();
 		std::string music = home.Volume();
 		std::vector<int> genres = GenreOfEachFile(files);
-		printf("library: %d MP3 files in folders of %d, %d genres (the smallest %d files) in %s\n", files, perFolder,
-			kGenres, kSmallGenreFiles, music.c_str());
+		printf("library: %d MP3 files in folders of %d, %d genres (the smallest %d files) in %s\n",
+			files, perFolder, kGenres, kSmallGenreFiles, music.c_str());
 		for (size_t i = 0; i < genres.size(); i++) {
 			std::string dir = music + "/album-" + std::to_string(i / perFolder);
 			fs::create_directories(dir);
@@ -519,15 +529,16 @@ int main(int argc, char** argv)
 		// runs ahead of the measurement make the triggers and keep the counts.
 		std::this_thread::sleep_for(std::chrono::milliseconds(3500));
 		std::string small = GenreName(kGenres - 1);
-		const std::vector<std::string> queryCommand
-			= {bin + "/query", "-d", music, "Audio:Genre=='" + small + "'"};
-		const std::vector<std::string> valuesCommand
-			= {bin + "/lsindex", "-v", "Audio:Genre", "-d", music};
+		const std::vector<std::string> queryCommand = {bin + "/query", "-d", music,
+			"Audio:Genre=='" + small + "'"};
+		const std::vector<std::string> valuesCommand = {bin + "/lsindex", "-v", "Audio:Genre", "-d",
+			music};
 		for (int i = 0; i < 2; i++)
 			if (Spawn(valuesCommand).exit != 0)
 				throw std::runtime_error("lsindex failed");
 		const std::string data = home.Home() + "/.local/share";
-		const char kKeptAndCurrent[] = "SELECT count(*) FROM value_counts v WHERE v.generation"
+		const char kKeptAndCurrent[] =
+			"SELECT count(*) FROM value_counts v WHERE v.generation"
 			" = coalesce((SELECT n FROM write_generations g WHERE g.attr = v.attr), 0)";
 		if (OnIndexes(data, kKeptAndCurrent) != 1)
 			throw std::runtime_error("lsindex -v kept no counts of the library at rest");
@@ -564,10 +575,12 @@ int main(int argc, char** argv)
 				{landed + "/lsindex", "-v", "Audio:Genre", "-d", music}});
 		}
 		if (daemon) {
-			rows.push_back({"peer: `mpc find genre` (12 files)", daemon->Command({"find", "genre", small})});
+			rows.push_back(
+				{"peer: `mpc find genre` (12 files)", daemon->Command({"find", "genre", small})});
 			rows.push_back({"peer: `mpc list genre`", daemon->Command({"list", "genre"})});
-			rows.push_back({"peer: `count group genre`, one request from this process (no process start)",
-				daemon->Request("count group genre")});
+			rows.push_back(
+				{"peer: `count group genre`, one request from this process (no process start)",
+					daemon->Request("count group genre")});
 		}
 		std::vector<std::vector<std::string>> turns;
 		for (const Row& row : rows)
@@ -575,7 +588,9 @@ int main(int argc, char** argv)
 		std::vector<Run> rowFirsts;
 		std::vector<std::vector<double>> rowTimes;
 		std::vector<double> rowMedians = Medians(turns, runs, &rowFirsts, &rowTimes);
-		printf("\n| same turns, %d runs | median | range | vs. `lsindex -v`, vouched |\n|---|---|---|---|\n", runs);
+		printf("\n| same turns, %d runs | median | range | vs. `lsindex -v`, vouched "
+			   "|\n|---|---|---|---|\n",
+			runs);
 		for (size_t r = 0; r < rows.size(); r++)
 			printf("| %s | %.2f ms | %.2f to %.2f ms | %.2fx |\n", rows[r].label.c_str(),
 				rowMedians[r] * 1000, rowTimes[r].front() * 1000, rowTimes[r].back() * 1000,
@@ -595,8 +610,8 @@ int main(int argc, char** argv)
 		if (OnIndexes(data, kKeptAndCurrent) != 1)
 			throw std::runtime_error("the kept counts went stale during the measurement");
 		// The kept counts forgotten: every row read again, each directory's stamp checked.
-		double rowsTime = MedianAfter(valuesCommand, runs,
-			[&] { OnIndexes(data, "DELETE FROM value_counts"); });
+		double rowsTime =
+			MedianAfter(valuesCommand, runs, [&] { OnIndexes(data, "DELETE FROM value_counts"); });
 		// Every directory listed: the kept listings (and so the counts) forgotten.
 		double coldTime = MedianAfter(valuesCommand, runs,
 			[&] { OnIndexes(data, "DELETE FROM listed_directories"); });
@@ -611,9 +626,10 @@ int main(int argc, char** argv)
 		right = right && counted == files;
 
 		printf("\n| measurement | median | vs. one 12-file query |\n|---|---|---|\n");
-		printf("| `query` of the %d-file genre (baseline) | %.1f ms | 1.00x |\n",
-			kSmallGenreFiles, queryTime * 1000);
-		printf("| `lsindex -v Audio:Genre` (%d values), from the kept counts | %.1f ms | **%.2fx** |\n",
+		printf("| `query` of the %d-file genre (baseline) | %.1f ms | 1.00x |\n", kSmallGenreFiles,
+			queryTime * 1000);
+		printf("| `lsindex -v Audio:Genre` (%d values), from the kept counts | %.1f ms | **%.2fx** "
+			   "|\n",
 			kGenres, valuesTime * 1000, valuesTime / queryTime);
 		printf("| `lsindex -v`, kept counts forgotten (every row read) | %.1f ms | %.2fx |\n",
 			rowsTime * 1000, rowsTime / queryTime);
@@ -622,10 +638,11 @@ int main(int argc, char** argv)
 		printf("| `query` of `'*'` (%d paths, for comparison) | %.1f ms | %.2fx |\n", files,
 			starTime * 1000, starTime / queryTime);
 		if (daemon) {
-			printf("| peer: `mpc list genre` (%zu values) | %.1f ms | %.2fx |\n",
-				Lines(listed.out), listTime * 1000, listTime / queryTime);
+			printf("| peer: `mpc list genre` (%zu values) | %.1f ms | %.2fx |\n", Lines(listed.out),
+				listTime * 1000, listTime / queryTime);
 			printf("\npeer: mpd's database built from scratch in %.2f s; `lsindex -v` vs. "
-				"`mpc list genre`, same turns: %.2fx\n", update, valuesTime / listTime);
+				   "`mpc list genre`, same turns: %.2fx\n",
+				update, valuesTime / listTime);
 			if (Lines(listed.out) != size_t(kGenres)) {
 				fprintf(stderr, "the peer listed %zu genres\n", Lines(listed.out));
 				right = false;
@@ -633,14 +650,15 @@ int main(int argc, char** argv)
 		} else
 			printf("\npeer: mpd and mpc are not both installed; no peer row\n");
 		if (cold)
-			ColdRows(
-				queryCommand, valuesCommand, daemon.get(), runs, queryTime, valuesTime, listTime);
+			ColdRows(queryCommand, valuesCommand, daemon.get(), runs, queryTime, valuesTime,
+				listTime);
 		printf("target: `lsindex -v` at most 3x the 12-file query: %s\n",
 			valuesTime <= 3 * queryTime ? "met" : "not met");
 		if (!right) {
-			fprintf(stderr, "the answers were not the library's (%zu query lines, %zu values, "
-				"%lld files counted, %zu paths for '*')\n", Lines(query.out), Lines(values.out),
-				counted, Lines(everything.out));
+			fprintf(stderr,
+				"the answers were not the library's (%zu query lines, %zu values, "
+				"%lld files counted, %zu paths for '*')\n",
+				Lines(query.out), Lines(values.out), counted, Lines(everything.out));
 			return 1;
 		}
 	} catch (const std::exception& e) {

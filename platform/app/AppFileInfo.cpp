@@ -120,8 +120,8 @@ status_t BAppFileInfo::GetIcon(uint8* pixels, icon_size which) const
 		return B_BAD_VALUE;
 	if (fResources.InitCheck() != B_OK)
 		return fResources.InitCheck();
-	const bekit::ResourceEntry* entry
-		= fResources.Archive().Find(which == B_LARGE_ICON ? kLargeIconType : kMiniIconType, 101);
+	const bekit::ResourceEntry* entry =
+		fResources.Archive().Find(which == B_LARGE_ICON ? kLargeIconType : kMiniIconType, 101);
 	if (entry == nullptr)
 		return B_ENTRY_NOT_FOUND;
 	if (entry->data.size() != size_t(which) * size_t(which))
@@ -151,7 +151,8 @@ status_t BAppFileInfo::GetSupportedTypes(BMessage* types) const
 	if (entry == nullptr)
 		return B_ENTRY_NOT_FOUND;
 	BMessage read;
-	if (read.Unflatten(reinterpret_cast<const char*>(entry->data.data()), entry->data.size()) != B_OK)
+	if (read.Unflatten(reinterpret_cast<const char*>(entry->data.data()), entry->data.size())
+		!= B_OK)
 		return B_BAD_DATA;
 	*types = read;
 	return B_OK;

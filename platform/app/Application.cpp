@@ -30,7 +30,8 @@ void BApplication::bekit_SetActivateHandler(void (*handler)(), bekit::Badge<beki
 	bekit::AppRegistry::SetActivateHandler(handler);
 }
 
-void BApplication::bekit_SetStartupIdSource(std::string (*source)(), bekit::Badge<bekit::DisplayServer>)
+void BApplication::bekit_SetStartupIdSource(std::string (*source)(),
+	bekit::Badge<bekit::DisplayServer>)
 {
 	bekit::ProgramLauncher::SetStartupIdSource(source);
 }
@@ -178,15 +179,20 @@ bool BApplication::QuitRequested()
 	return true;
 }
 
-void BApplication::ReadyToRun() {}
+void BApplication::ReadyToRun()
+{}
 
-void BApplication::ArgvReceived(int32, char**) {}
+void BApplication::ArgvReceived(int32, char**)
+{}
 
-void BApplication::RefsReceived(BMessage*) {}
+void BApplication::RefsReceived(BMessage*)
+{}
 
-void BApplication::AboutRequested() {}
+void BApplication::AboutRequested()
+{}
 
-void BApplication::Pulse() {}
+void BApplication::Pulse()
+{}
 
 void BApplication::MessageReceived(BMessage* message)
 {
@@ -218,17 +224,9 @@ void BApplication::DispatchMessage(BMessage* message, BHandler* handler)
 			ArgvReceived(int32(argv.size() - 1), argv.data());
 			break;
 		}
-		case B_REFS_RECEIVED:
-			RefsReceived(message);
-			break;
-		case B_ABOUT_REQUESTED:
-			AboutRequested();
-			break;
-		case B_PULSE:
-			Pulse();
-			break;
-		default:
-			BLooper::DispatchMessage(message, handler);
-			break;
+		case B_REFS_RECEIVED: RefsReceived(message); break;
+		case B_ABOUT_REQUESTED: AboutRequested(); break;
+		case B_PULSE: Pulse(); break;
+		default: BLooper::DispatchMessage(message, handler); break;
 	}
 }

@@ -7,7 +7,8 @@ IconColor IconColorMap::ColorAt(uint8 index)
 	if (index == kIconTransparent)
 		return {0, 0, 0, 0};
 	if (index < 216) {
-		return {uint8(51 * (index / 36)), uint8(51 * (index / 6 % 6)), uint8(51 * (index % 6)), 255};
+		return {uint8(51 * (index / 36)), uint8(51 * (index / 6 % 6)), uint8(51 * (index % 6)),
+			255};
 	}
 	uint8 grey = uint8(((index - 216) * 255 + 19) / 38);
 	return {grey, grey, grey, 255};

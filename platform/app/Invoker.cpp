@@ -3,12 +3,8 @@
 #include <Errors.h>
 #include <Message.h>
 
-BInvoker::BInvoker(BMessage* message)
-	:
-	fMessage(message),
-	fHasTarget(false)
-{
-}
+BInvoker::BInvoker(BMessage* message) : fMessage(message), fHasTarget(false)
+{}
 
 BInvoker::~BInvoker()
 {

@@ -26,8 +26,7 @@ std::chrono::microseconds WaitOf(bigtime_t timeout)
 LooperPort::LooperPort(BLooper* looper)
 	: fLooper(looper), fThread(-1), fOwner(-1), fLockCount(0), fQuitter(-1), fQuitting(false),
 	  fAlive(true)
-{
-}
+{}
 
 LooperPort::~LooperPort()
 {

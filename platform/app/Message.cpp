@@ -19,9 +19,11 @@ size_t BMessage::Field::SizeOf(size_t index) const
 
 // --- construction
 
-BMessage::BMessage() : what(0) {}
+BMessage::BMessage() : what(0)
+{}
 
-BMessage::BMessage(uint32 command) : what(command) {}
+BMessage::BMessage(uint32 command) : what(command)
+{}
 
 BMessage::BMessage(const BMessage& other) = default;
 
@@ -142,7 +144,8 @@ bool BMessage::bekit_Equals(const BMessage& other) const
 
 status_t BMessage::AddValue(const char* name, type_code type, const void* data, size_t size)
 {
-	if (name == nullptr || *name == '\0' || std::strlen(name) > kMaxNameLength || type == B_ANY_TYPE)
+	if (name == nullptr || *name == '\0' || std::strlen(name) > kMaxNameLength
+		|| type == B_ANY_TYPE)
 		return B_BAD_VALUE;
 	if (size > kMaxFlattenedSize)
 		return B_NO_MEMORY;
@@ -174,7 +177,8 @@ status_t BMessage::ReplaceValue(const char* name, type_code type, int32 index, c
 	if (field->data.size() - oldSize + size > kMaxFlattenedSize)
 		return B_NO_MEMORY;
 	const char* bytes = static_cast<const char*>(data);
-	field->data.erase(field->data.begin() + ptrdiff_t(start), field->data.begin() + ptrdiff_t(start + oldSize));
+	field->data.erase(field->data.begin() + ptrdiff_t(start),
+		field->data.begin() + ptrdiff_t(start + oldSize));
 	field->data.insert(field->data.begin() + ptrdiff_t(start), bytes, bytes + size);
 	int64 shift = int64(size) - int64(oldSize);
 	for (size_t i = size_t(index) + 1; i < field->offsets.size(); i++)
@@ -209,7 +213,8 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 		}
 		size_t start = it->offsets[size_t(index)];
 		size_t size = it->SizeOf(size_t(index));
-		it->data.erase(it->data.begin() + ptrdiff_t(start), it->data.begin() + ptrdiff_t(start + size));
+		it->data.erase(it->data.begin() + ptrdiff_t(start),
+			it->data.begin() + ptrdiff_t(start + size));
 		it->offsets.erase(it->offsets.begin() + index);
 		for (size_t i = size_t(index); i < it->offsets.size(); i++)
 			it->offsets[i] -= uint32(size);

@@ -15,13 +15,14 @@ namespace {
 // A codec says how values of one C++ type live in a field: the type code, the bytes a
 // value becomes (handed to `store`, which answers the status) and how bytes read back.
 
-template <typename T, type_code Code>
-struct ScalarCodec {
+template <typename T, type_code Code> struct ScalarCodec {
 	using In = T;
 	using Out = T;
 	static constexpr type_code kType = Code;
-	template <typename Store>
-	static status_t Encode(T value, Store&& store) { return store(&value, sizeof value); }
+	template <typename Store> static status_t Encode(T value, Store&& store)
+	{
+		return store(&value, sizeof value);
+	}
 	static status_t Decode(const void* data, size_t, T* value)
 	{
 		std::memcpy(value, data, sizeof(T));
@@ -40,8 +41,7 @@ struct BoolCodec {
 	using In = bool;
 	using Out = bool;
 	static constexpr type_code kType = B_BOOL_TYPE;
-	template <typename Store>
-	static status_t Encode(bool value, Store&& store)
+	template <typename Store> static status_t Encode(bool value, Store&& store)
 	{
 		uint8 byte = value ? 1 : 0;
 		return store(&byte, 1);
@@ -57,8 +57,7 @@ struct RectCodec {
 	using In = BRect;
 	using Out = BRect;
 	static constexpr type_code kType = B_RECT_TYPE;
-	template <typename Store>
-	static status_t Encode(BRect rect, Store&& store)
+	template <typename Store> static status_t Encode(BRect rect, Store&& store)
 	{
 		float v[4] = {rect.left, rect.top, rect.right, rect.bottom};
 		return store(v, sizeof v);
@@ -76,8 +75,7 @@ struct PointCodec {
 	using In = BPoint;
 	using Out = BPoint;
 	static constexpr type_code kType = B_POINT_TYPE;
-	template <typename Store>
-	static status_t Encode(BPoint point, Store&& store)
+	template <typename Store> static status_t Encode(BPoint point, Store&& store)
 	{
 		float v[2] = {point.x, point.y};
 		return store(v, sizeof v);
@@ -96,8 +94,7 @@ struct StringCodec {
 	using In = const char*;
 	using Out = const char*;
 	static constexpr type_code kType = B_STRING_TYPE;
-	template <typename Store>
-	static status_t Encode(const char* string, Store&& store)
+	template <typename Store> static status_t Encode(const char* string, Store&& store)
 	{
 		if (string == nullptr)
 			return B_BAD_VALUE;
@@ -114,8 +111,7 @@ struct RefCodec {
 	using In = const entry_ref*;
 	using Out = entry_ref;
 	static constexpr type_code kType = B_REF_TYPE;
-	template <typename Store>
-	static status_t Encode(const entry_ref* ref, Store&& store)
+	template <typename Store> static status_t Encode(const entry_ref* ref, Store&& store)
 	{
 		if (ref == nullptr)
 			return B_BAD_VALUE;
@@ -137,8 +133,7 @@ struct MessageCodec {
 	using In = const BMessage*;
 	using Out = BMessage;
 	static constexpr type_code kType = B_MESSAGE_TYPE;
-	template <typename Store>
-	static status_t Encode(const BMessage* message, Store&& store)
+	template <typename Store> static status_t Encode(const BMessage* message, Store&& store)
 	{
 		if (message == nullptr)
 			return B_BAD_VALUE;
@@ -165,8 +160,7 @@ struct PointerCodec {
 	using In = const void*;
 	using Out = void*;
 	static constexpr type_code kType = B_POINTER_TYPE;
-	template <typename Store>
-	static status_t Encode(const void* pointer, Store&& store)
+	template <typename Store> static status_t Encode(const void* pointer, Store&& store)
 	{
 		uint64 value = uint64(reinterpret_cast<uintptr_t>(pointer));
 		return store(&value, sizeof value);
@@ -184,12 +178,10 @@ struct PointerCodec {
 
 // --- one implementation per family
 
-template <typename Codec>
-status_t BMessage::AddAs(const char* name, typename Codec::In value)
+template <typename Codec> status_t BMessage::AddAs(const char* name, typename Codec::In value)
 {
-	return Codec::Encode(value, [&](const void* data, size_t size) {
-		return AddValue(name, Codec::kType, data, size);
-	});
+	return Codec::Encode(value,
+		[&](const void* data, size_t size) { return AddValue(name, Codec::kType, data, size); });
 }
 
 template <typename Codec>
@@ -216,46 +208,45 @@ status_t BMessage::ReplaceAs(const char* name, int32 index, typename Codec::In v
 // --- the typed accessors, one row per type
 
 // Each row makes AddName, FindName (two), ReplaceName (two) and HasName.
-#define BEKIT_MESSAGE_TYPES(X) \
-	X(String)                  \
-	X(Bool)                    \
-	X(Int8)                    \
-	X(Int16)                   \
-	X(Int32)                   \
-	X(Int64)                   \
-	X(Float)                   \
-	X(Double)                  \
-	X(Rect)                    \
-	X(Point)                   \
-	X(Ref)                     \
-	X(Message)                 \
+#define BEKIT_MESSAGE_TYPES(X)                                                                     \
+	X(String)                                                                                      \
+	X(Bool)                                                                                        \
+	X(Int8)                                                                                        \
+	X(Int16)                                                                                       \
+	X(Int32)                                                                                       \
+	X(Int64)                                                                                       \
+	X(Float)                                                                                       \
+	X(Double)                                                                                      \
+	X(Rect)                                                                                        \
+	X(Point)                                                                                       \
+	X(Ref)                                                                                         \
+	X(Message)                                                                                     \
 	X(Pointer)
 
-#define BEKIT_MESSAGE_ACCESSORS(Name)                                                      \
-	status_t BMessage::Add##Name(const char* name, Name##Codec::In value)                  \
-	{                                                                                      \
-		return AddAs<Name##Codec>(name, value);                                            \
-	}                                                                                      \
-	status_t BMessage::Find##Name(const char* name, Name##Codec::Out* value) const         \
-	{                                                                                      \
-		return FindAs<Name##Codec>(name, 0, value);                                        \
-	}                                                                                      \
-	status_t BMessage::Find##Name(const char* name, int32 index, Name##Codec::Out* value)  \
-		const                                                                              \
-	{                                                                                      \
-		return FindAs<Name##Codec>(name, index, value);                                    \
-	}                                                                                      \
-	status_t BMessage::Replace##Name(const char* name, Name##Codec::In value)              \
-	{                                                                                      \
-		return ReplaceAs<Name##Codec>(name, 0, value);                                     \
-	}                                                                                      \
-	status_t BMessage::Replace##Name(const char* name, int32 index, Name##Codec::In value) \
-	{                                                                                      \
-		return ReplaceAs<Name##Codec>(name, index, value);                                 \
-	}                                                                                      \
-	bool BMessage::Has##Name(const char* name, int32 index) const                          \
-	{                                                                                      \
-		return HasData(name, Name##Codec::kType, index);                                   \
+#define BEKIT_MESSAGE_ACCESSORS(Name)                                                              \
+	status_t BMessage::Add##Name(const char* name, Name##Codec::In value)                          \
+	{                                                                                              \
+		return AddAs<Name##Codec>(name, value);                                                    \
+	}                                                                                              \
+	status_t BMessage::Find##Name(const char* name, Name##Codec::Out* value) const                 \
+	{                                                                                              \
+		return FindAs<Name##Codec>(name, 0, value);                                                \
+	}                                                                                              \
+	status_t BMessage::Find##Name(const char* name, int32 index, Name##Codec::Out* value) const    \
+	{                                                                                              \
+		return FindAs<Name##Codec>(name, index, value);                                            \
+	}                                                                                              \
+	status_t BMessage::Replace##Name(const char* name, Name##Codec::In value)                      \
+	{                                                                                              \
+		return ReplaceAs<Name##Codec>(name, 0, value);                                             \
+	}                                                                                              \
+	status_t BMessage::Replace##Name(const char* name, int32 index, Name##Codec::In value)         \
+	{                                                                                              \
+		return ReplaceAs<Name##Codec>(name, index, value);                                         \
+	}                                                                                              \
+	bool BMessage::Has##Name(const char* name, int32 index) const                                  \
+	{                                                                                              \
+		return HasData(name, Name##Codec::kType, index);                                           \
 	}
 
 BEKIT_MESSAGE_TYPES(BEKIT_MESSAGE_ACCESSORS)

@@ -15,7 +15,8 @@
 
 // Flattening is a copy of each field's bytes because values are kept as they are
 // flattened; that needs a little-endian host, which every Linux target of this kit is.
-static_assert(std::endian::native == std::endian::little, "bekit messages assume a little-endian host");
+static_assert(std::endian::native == std::endian::little,
+	"bekit messages assume a little-endian host");
 
 using namespace bekit::message_format;
 using bekit::FixedSizeOf;
@@ -89,10 +90,8 @@ bool BMessage::ValidValue(type_code type, const char* data, size_t size, int dep
 	if (fixed != 0)
 		return size == fixed;
 	switch (type) {
-		case B_STRING_TYPE:
-			return size >= 1 && data[size - 1] == '\0';
-		case B_REF_TYPE:
-			return DecodeRef(data, size, nullptr);
+		case B_STRING_TYPE: return size >= 1 && data[size - 1] == '\0';
+		case B_REF_TYPE: return DecodeRef(data, size, nullptr);
 		case B_MESSAGE_TYPE: {
 			if (depth >= kMaxDepth)
 				return false;
@@ -100,8 +99,7 @@ bool BMessage::ValidValue(type_code type, const char* data, size_t size, int dep
 			// nested messages then costs no copy per level.
 			return ParseFrom(data, size, depth + 1, nullptr) == B_OK;
 		}
-		default:
-			return true;
+		default: return true;
 	}
 }
 
@@ -225,7 +223,8 @@ status_t BMessage::Unflatten(BDataIO* stream)
 	size_t got = 0;
 	status_t status = stream->ReadExactly(header, sizeof header, &got);
 	if (status != B_OK)
-		return got == 0 && status == B_IO_ERROR ? B_NOT_A_MESSAGE : (status == B_IO_ERROR ? B_BAD_DATA : status);
+		return got == 0 && status == B_IO_ERROR ? B_NOT_A_MESSAGE
+												: (status == B_IO_ERROR ? B_BAD_DATA : status);
 	if (std::memcmp(header, kMagic, 4) != 0 || ReadU32(header + 4) != kVersion)
 		return B_NOT_A_MESSAGE;
 	uint32 total = ReadU32(header + 8);

@@ -74,20 +74,19 @@ void BMessage::Print(int depth) const
 			bool scalar = type != nullptr
 				&& (type->kind == bekit::TypeKind::kNumber || type->kind == bekit::TypeKind::kBool
 					|| type->kind == bekit::TypeKind::kPointer);
-			if (scalar && bekit::FormatValue(field.type, std::string_view(data, size),
+			if (scalar
+				&& bekit::FormatValue(field.type, std::string_view(data, size),
 					bekit::Digits::kFull, &text)) {
 				std::printf("%s\n", text.c_str());
 				continue;
 			}
 			switch (field.type) {
-				case B_STRING_TYPE:
-					std::printf("%s\n", QuotedText(data, size - 1).c_str());
-					break;
+				case B_STRING_TYPE: std::printf("%s\n", QuotedText(data, size - 1).c_str()); break;
 				case B_RECT_TYPE: {
 					float v[4];
 					std::memcpy(v, data, sizeof v);
-					std::printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", double(v[0]), double(v[1]),
-						double(v[2]), double(v[3]));
+					std::printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", double(v[0]),
+						double(v[1]), double(v[2]), double(v[3]));
 					break;
 				}
 				case B_POINT_TYPE: {
@@ -102,7 +101,9 @@ void BMessage::Print(int depth) const
 					std::printf("entry_ref(device:%lld, directory:%lld, name:%s, path:%s)\n",
 						(long long)ref.device, (long long)ref.directory,
 						ref.name ? QuotedText(ref.name, std::strlen(ref.name)).c_str() : "null",
-						QuotedText(ref.bekit_directory_path(), std::strlen(ref.bekit_directory_path())).c_str());
+						QuotedText(ref.bekit_directory_path(),
+							std::strlen(ref.bekit_directory_path()))
+							.c_str());
 					break;
 				}
 				case B_MESSAGE_TYPE: {

@@ -34,7 +34,8 @@ void SetRemoteMessengerHooks(const RemoteMessengerHooks& hooks, Badge<AppRegistr
 
 }  // namespace bekit
 
-BMessenger::BMessenger() : fLooperId(-1), fHandlerToken(-1), fRemoteTarget(-1) {}
+BMessenger::BMessenger() : fLooperId(-1), fHandlerToken(-1), fRemoteTarget(-1)
+{}
 
 BMessenger::BMessenger(const BHandler* handler, const BLooper* looper, status_t* result)
 	: fLooperId(-1), fHandlerToken(-1), fRemoteTarget(-1)

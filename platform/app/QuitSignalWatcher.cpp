@@ -50,7 +50,8 @@ void OnSignal(int signal)
 
 }  // namespace
 
-QuitSignalWatcher::QuitSignalWatcher() : fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false) {}
+QuitSignalWatcher::QuitSignalWatcher() : fReadFd(-1), fOldInt(), fOldTerm(), fRunning(false)
+{}
 
 QuitSignalWatcher::~QuitSignalWatcher()
 {

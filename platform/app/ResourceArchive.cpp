@@ -58,20 +58,25 @@ status_t ResourceArchive::Parse(const void* bytes, size_t size, std::string* err
 	fEntries.clear();
 	const uint8* base = static_cast<const uint8*>(bytes);
 	if (base == nullptr || size < kHeaderSize)
-		return Fail(error, "resource archive truncated: " + std::to_string(size) + " bytes, header needs 16");
+		return Fail(error,
+			"resource archive truncated: " + std::to_string(size) + " bytes, header needs 16");
 	if (ReadLE32(base) != kMagic)
 		return Fail(error, "not a resource archive (bad magic)");
 	if (ReadLE32(base + 4) != kVersion)
-		return Fail(error, "resource archive version " + std::to_string(ReadLE32(base + 4)) + " is not supported");
+		return Fail(error,
+			"resource archive version " + std::to_string(ReadLE32(base + 4)) + " is not supported");
 	uint32 count = ReadLE32(base + 8);
 	uint32 total = ReadLE32(base + 12);
 	if (total > kMaxSize)
-		return Fail(error, "resource archive claims " + std::to_string(total) + " bytes, more than allowed");
+		return Fail(error,
+			"resource archive claims " + std::to_string(total) + " bytes, more than allowed");
 	if (total != size)
-		return Fail(error, "resource archive claims " + std::to_string(total) + " bytes but " + std::to_string(size)
-			+ " are present (truncated or trailing data)");
+		return Fail(error,
+			"resource archive claims " + std::to_string(total) + " bytes but "
+				+ std::to_string(size) + " are present (truncated or trailing data)");
 	if (count > kMaxEntries)
-		return Fail(error, "resource archive claims " + std::to_string(count) + " entries, more than allowed");
+		return Fail(error,
+			"resource archive claims " + std::to_string(count) + " entries, more than allowed");
 	uint64 tableEnd = kHeaderSize + uint64(count) * kEntrySize;
 	if (tableEnd > total)
 		return Fail(error, "resource archive entry table runs past the end");
@@ -98,8 +103,9 @@ status_t ResourceArchive::Parse(const void* bytes, size_t size, std::string* err
 		entry.data.assign(base + dataOffset, base + dataOffset + dataSize);
 		for (const ResourceEntry& other : entries) {
 			if (other.type == entry.type && (other.id == entry.id || other.name == entry.name))
-				return Fail(error, which + " (\"" + entry.name + "\") duplicates the type and id or name of \""
-					+ other.name + "\"");
+				return Fail(error,
+					which + " (\"" + entry.name + "\") duplicates the type and id or name of \""
+						+ other.name + "\"");
 		}
 		entries.push_back(std::move(entry));
 	}
@@ -136,7 +142,8 @@ std::vector<uint8> ResourceArchive::Flatten() const
 	return out;
 }
 
-status_t ResourceArchive::Add(type_code type, int32 id, const std::string& name, const void* data, size_t size)
+status_t ResourceArchive::Add(type_code type, int32 id, const std::string& name, const void* data,
+	size_t size)
 {
 	if (!ValidName(name) || (data == nullptr && size > 0))
 		return B_BAD_VALUE;
@@ -186,11 +193,12 @@ const ResourceEntry* ResourceArchive::EntryAt(int32 index) const
 	return &fEntries[size_t(index)];
 }
 
-status_t ResourceArchive::LocateInElf(const ReadAtFunction& readAt, uint64 imageSize, uint64* offset,
-	uint64* size, std::string* error)
+status_t ResourceArchive::LocateInElf(const ReadAtFunction& readAt, uint64 imageSize,
+	uint64* offset, uint64* size, std::string* error)
 {
 	unsigned char ident[EI_NIDENT];
-	if (imageSize < EI_NIDENT || !readAt(0, ident, EI_NIDENT) || memcmp(ident, ELFMAG, SELFMAG) != 0)
+	if (imageSize < EI_NIDENT || !readAt(0, ident, EI_NIDENT)
+		|| memcmp(ident, ELFMAG, SELFMAG) != 0)
 		return Fail(error, "not an ELF file");
 	if (ident[EI_DATA] != ELFDATA2LSB)
 		return Fail(error, "ELF file is not little-endian");
@@ -222,7 +230,8 @@ status_t ResourceArchive::LocateInElf(const ReadAtFunction& readAt, uint64 image
 	size_t wantEntry = is64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
 	// Extended numbering (shnum or shstrndx escaped into section 0) never occurs in the
 	// executables built here; such files are answered as having no resources.
-	if (shentsize != wantEntry || shstrndx == SHN_UNDEF || shstrndx >= SHN_LORESERVE || shstrndx >= shnum)
+	if (shentsize != wantEntry || shstrndx == SHN_UNDEF || shstrndx >= SHN_LORESERVE
+		|| shstrndx >= shnum)
 		return B_NAME_NOT_FOUND;
 	if (shoff > imageSize || uint64(shnum) * shentsize > imageSize - shoff)
 		return Fail(error, "ELF section table lies outside the file");
@@ -297,7 +306,8 @@ status_t ResourceArchive::ReadFile(const char* path, std::string* error)
 			return false;
 		size_t done = 0;
 		while (done < length) {
-			ssize_t got = pread(fd, static_cast<char*>(buffer) + done, length - done, off_t(at + done));
+			ssize_t got =
+				pread(fd, static_cast<char*>(buffer) + done, length - done, off_t(at + done));
 			if (got < 0 && errno == EINTR)
 				continue;
 			if (got <= 0)

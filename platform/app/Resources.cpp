@@ -4,17 +4,11 @@
 
 #include "ResourceArchive.h"
 
-BResources::BResources()
-	:
-	fArchive(std::make_unique<bekit::ResourceArchive>()),
-	fStatus(B_NO_INIT)
-{
-}
+BResources::BResources() : fArchive(std::make_unique<bekit::ResourceArchive>()), fStatus(B_NO_INIT)
+{}
 
 BResources::BResources(const char* path)
-	:
-	fArchive(std::make_unique<bekit::ResourceArchive>()),
-	fStatus(B_NO_INIT)
+	: fArchive(std::make_unique<bekit::ResourceArchive>()), fStatus(B_NO_INIT)
 {
 	SetTo(path);
 }
@@ -76,8 +70,8 @@ bool BResources::HasResource(type_code type, const char* name) const
 	return fArchive->Find(type, name) != nullptr;
 }
 
-bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound, const char** nameFound,
-	size_t* lengthFound) const
+bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
+	const char** nameFound, size_t* lengthFound) const
 {
 	const bekit::ResourceEntry* entry = fArchive->EntryAt(byIndex);
 	if (entry == nullptr)
@@ -93,8 +87,8 @@ bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idF
 	return true;
 }
 
-bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFound, const char** nameFound,
-	size_t* lengthFound) const
+bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFound,
+	const char** nameFound, size_t* lengthFound) const
 {
 	if (andIndex < 0)
 		return false;
@@ -109,7 +103,8 @@ bool BResources::GetResourceInfo(type_code byType, int32 andIndex, int32* idFoun
 	return false;
 }
 
-bool BResources::GetResourceInfo(type_code byType, int32 andID, const char** nameFound, size_t* lengthFound) const
+bool BResources::GetResourceInfo(type_code byType, int32 andID, const char** nameFound,
+	size_t* lengthFound) const
 {
 	const bekit::ResourceEntry* entry = fArchive->Find(byType, andID);
 	if (entry == nullptr)
@@ -121,7 +116,8 @@ bool BResources::GetResourceInfo(type_code byType, int32 andID, const char** nam
 	return true;
 }
 
-bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* idFound, size_t* lengthFound) const
+bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* idFound,
+	size_t* lengthFound) const
 {
 	const bekit::ResourceEntry* entry = fArchive->Find(byType, andName);
 	if (entry == nullptr)
@@ -133,12 +129,14 @@ bool BResources::GetResourceInfo(type_code byType, const char* andName, int32* i
 	return true;
 }
 
-status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length) const
+status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,
+	size_t length) const
 {
 	const bekit::ResourceEntry* entry = fArchive->Find(type, id);
 	if (entry == nullptr)
 		return B_ENTRY_NOT_FOUND;
-	if (offset < 0 || uint64(offset) > entry->data.size() || length > entry->data.size() - size_t(offset))
+	if (offset < 0 || uint64(offset) > entry->data.size()
+		|| length > entry->data.size() - size_t(offset))
 		return B_BAD_VALUE;
 	if (length > 0)
 		memcpy(data, entry->data.data() + offset, length);

@@ -37,7 +37,8 @@ std::vector<std::string> FilesOf(const BMessage* message)
 		if (LaunchFile::PathOf(ref, &path))
 			files.push_back(path);
 		else
-			fprintf(stderr, "bekit: launch: a file to hand over is gone: %s\n", ref.name ? ref.name : "");
+			fprintf(stderr, "bekit: launch: a file to hand over is gone: %s\n",
+				ref.name ? ref.name : "");
 	}
 	return files;
 }
@@ -68,14 +69,16 @@ GDesktopAppInfo* PreferredForType(const std::string& type, std::string* kitSigna
 		}
 		return nullptr;
 	};
-	if (GDesktopAppInfo* info = first([](const bekit::DesktopEntry& e) { return e.KnowsBekit() && !e.IsBesideProgram(); }))
+	if (GDesktopAppInfo* info = first(
+			[](const bekit::DesktopEntry& e) { return e.KnowsBekit() && !e.IsBesideProgram(); }))
 		return info;
 	if (GAppInfo* fallback = g_app_info_get_default_for_type(type.c_str(), FALSE)) {
 		if (G_IS_DESKTOP_APP_INFO(fallback))
 			return G_DESKTOP_APP_INFO(fallback);
 		g_object_unref(fallback);
 	}
-	if (GDesktopAppInfo* info = first([](const bekit::DesktopEntry& e) { return !e.IsBesideProgram(); }))
+	if (GDesktopAppInfo* info =
+			first([](const bekit::DesktopEntry& e) { return !e.IsBesideProgram(); }))
 		return info;
 	return first([](const bekit::DesktopEntry&) { return true; });
 }
@@ -170,7 +173,8 @@ status_t BRoster::Launch(const char* signature, BMessage* message, team_id* team
 	return LaunchFiles(signature, message, FilesOf(message), team);
 }
 
-status_t BRoster::Launch(const char* signature, int argc, const char* const* args, team_id* team) const
+status_t BRoster::Launch(const char* signature, int argc, const char* const* args,
+	team_id* team) const
 {
 	// A running application gets them as B_ARGV_RECEIVED, argv[0] naming the application.
 	BMessage argv(B_ARGV_RECEIVED);
@@ -213,8 +217,10 @@ status_t BRoster::Launch(const entry_ref* ref, const BMessage* message, team_id*
 			entry_ref more;
 			for (int32 i = 0; message && message->FindRef("refs", i, &more) == B_OK; i++)
 				refs.AddRef("refs", &more);
-			status_t handed = kitSignature.empty() || !bekit::AppRegistry::IsRunning(kitSignature.c_str())
-				? B_BAD_PORT_ID : bekit::AppRegistry::Launch(kitSignature.c_str(), &refs);
+			status_t handed =
+				kitSignature.empty() || !bekit::AppRegistry::IsRunning(kitSignature.c_str())
+				? B_BAD_PORT_ID
+				: bekit::AppRegistry::Launch(kitSignature.c_str(), &refs);
 			if (handed != B_BAD_PORT_ID) {
 				status = handed;
 				running = true;

@@ -74,17 +74,21 @@ AccessibilityBridge* LoadBridge()
 		// Kept loaded for the rest of the process: its thread runs until the end.
 		void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 		if (module == nullptr) {
-			std::fprintf(stderr, "bekit: cannot load the accessibility bridge %s: %s\n", path.c_str(), dlerror());
+			std::fprintf(stderr, "bekit: cannot load the accessibility bridge %s: %s\n",
+				path.c_str(), dlerror());
 			return nullptr;
 		}
-		auto create = reinterpret_cast<AccessibilityBridge* (*)()>(dlsym(module, kAccessibilityBridgeEntry));
+		auto create =
+			reinterpret_cast<AccessibilityBridge* (*)()>(dlsym(module, kAccessibilityBridgeEntry));
 		if (create == nullptr) {
 			std::fprintf(stderr, "bekit: %s is no accessibility bridge\n", path.c_str());
 			return nullptr;
 		}
 		return create();
 	}
-	std::fprintf(stderr, "bekit: assistive technology is on, but the accessibility bridge is not installed (looked for %s)\n",
+	std::fprintf(stderr,
+		"bekit: assistive technology is on, but the accessibility bridge is not installed (looked "
+		"for %s)\n",
 		tried.c_str());
 	return nullptr;
 }
@@ -167,7 +171,8 @@ void Accessibility::WindowClosed(BWindow* window)
 	{
 		std::lock_guard<std::mutex> guard(state.lock);
 		int32 token = window->bekit_Token();
-		std::erase_if(state.windows, [token](const BMessenger& m) { return m.bekit_LooperId() == token; });
+		std::erase_if(state.windows,
+			[token](const BMessenger& m) { return m.bekit_LooperId() == token; });
 	}
 	if (AccessibilityBridge* bridge = state.bridge.load())
 		bridge->Forget(window->bekit_Token());
@@ -191,7 +196,8 @@ void Accessibility::Perform(BWindow* window, BMessage* message)
 		if (auto* field = dynamic_cast<BMenuField*>(view)) {
 			BMenu* menu = field->Menu();
 			BMenuItem* chosen = menu != nullptr ? menu->ItemAt(item) : nullptr;
-			if (chosen == nullptr || !chosen->IsEnabled() || !menu->IsEnabled() || !field->IsEnabled())
+			if (chosen == nullptr || !chosen->IsEnabled() || !menu->IsEnabled()
+				|| !field->IsEnabled())
 				return;
 			if (menu->IsRadioMode())
 				chosen->SetMarked(true);

@@ -21,7 +21,8 @@ class AccessibilityBridge {
 public:
 	// Performs `action` on the view `viewToken` (or its item `item`, -1: none) of the
 	// window `windowToken`.
-	using ActionSink = void (*)(int32 windowToken, int32 viewToken, int32 item, const std::string& action);
+	using ActionSink = void (*)(int32 windowToken, int32 viewToken, int32 item,
+		const std::string& action);
 
 	// Starts the bridge; false when the desktop's accessibility bus cannot be reached.
 	virtual bool Start(ActionSink sink) = 0;

@@ -15,7 +15,8 @@ namespace {
 // X11 autolaunch, which would start a bus of its own.
 std::string SessionBusAddress()
 {
-	if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
+	if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+		address != nullptr && *address != '\0')
 		return address;
 	const char* runtime = std::getenv("XDG_RUNTIME_DIR");
 	if (runtime == nullptr || *runtime == '\0')
@@ -46,7 +47,8 @@ bool AskIsEnabled(DBusConnection* connection)
 	bool enabled = false;
 	if (reply != nullptr) {
 		DBusMessageIter args, variant;
-		if (dbus_message_iter_init(reply, &args) && dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_VARIANT) {
+		if (dbus_message_iter_init(reply, &args)
+			&& dbus_message_iter_get_arg_type(&args) == DBUS_TYPE_VARIANT) {
 			dbus_message_iter_recurse(&args, &variant);
 			if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BOOLEAN) {
 				dbus_bool_t value = FALSE;

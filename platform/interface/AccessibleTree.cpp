@@ -60,7 +60,8 @@ void AccessibleMenu::Describe(const BMenuField* field, AccessibleNode& node, uin
 		AccessibleNode entry;
 		// Items are chosen through their field: their ids name the field's view.
 		entry.id = AccessibleNode::ItemId(field->bekit_Token(), i);
-		entry.role = menu->IsRadioMode() ? AccessibleRole::kRadioMenuItem : AccessibleRole::kMenuItem;
+		entry.role =
+			menu->IsRadioMode() ? AccessibleRole::kRadioMenuItem : AccessibleRole::kMenuItem;
 		entry.name = item->Label();
 		entry.states = kStateSelectable | (menu->IsRadioMode() ? kStateCheckable : 0)
 			| (item->IsMarked() ? kStateChecked | kStateSelected : 0)
@@ -116,7 +117,8 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 			node.states &= ~kStateFocusable;
 		if (auto* box = dynamic_cast<BCheckBox*>(view)) {
 			// A box of a scrolled column is one item of its list.
-			node.role = FocusGroup::Of(box) != nullptr ? AccessibleRole::kListItem : AccessibleRole::kCheckBox;
+			node.role = FocusGroup::Of(box) != nullptr ? AccessibleRole::kListItem
+													   : AccessibleRole::kCheckBox;
 			node.states |= kStateCheckable | (box->Value() != 0 ? kStateChecked : 0);
 			if (node.role == AccessibleRole::kListItem)
 				node.states |= kStateSelectable | (box->IsFocus() ? kStateSelected : 0);
@@ -136,7 +138,9 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 		node.role = AccessibleRole::kComboBox;
 		BMenuItem* marked = field->Menu() != nullptr ? field->Menu()->FindMarked() : nullptr;
 		// An empty label gives the field the name of what it shows, as it is read aloud.
-		node.name = *field->Label() != '\0' ? field->Label() : marked != nullptr ? marked->Label() : "";
+		node.name = *field->Label() != '\0' ? field->Label()
+			: marked != nullptr             ? marked->Label()
+											: "";
 		node.description = marked != nullptr ? marked->Label() : "";
 		node.states |= kStateExpandable | (field->IsEnabled() ? kStateEnabled : 0);
 		if (!field->IsEnabled())
@@ -194,7 +198,8 @@ bool Describe(BView* view, AccessibleNode& node, uint64* focused)
 		return false;
 	if (dynamic_cast<BScrollView*>(view) != nullptr)
 		node.role = AccessibleRole::kScrollPane;
-	else if (view->ScrollBar(B_VERTICAL) != nullptr && (view->Flags() & B_NAVIGABLE) && HoldsNavigable(view)) {
+	else if (view->ScrollBar(B_VERTICAL) != nullptr && (view->Flags() & B_NAVIGABLE)
+		&& HoldsNavigable(view)) {
 		// Tab enters the column at one of its boxes: the column itself takes no focus.
 		node.role = AccessibleRole::kList;
 		node.name = view->Name() != nullptr ? view->Name() : "";

@@ -48,12 +48,10 @@ struct BAlert::Reply {
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width width, alert_type type)
-	:
-	BWindow(BRect(0, 0, kAlertWidth - 1, 99), title != nullptr && *title != '\0' ? title : "Alert",
-		B_MODAL_WINDOW, B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
-	fText(text != nullptr ? text : ""),
-	fAlertType(type),
-	fAnswer(std::make_shared<Reply>())
+	: BWindow(BRect(0, 0, kAlertWidth - 1, 99),
+		title != nullptr && *title != '\0' ? title : "Alert", B_MODAL_WINDOW,
+		B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_NOT_ZOOMABLE | B_NOT_MINIMIZABLE),
+	  fText(text != nullptr ? text : ""), fAlertType(type), fAnswer(std::make_shared<Reply>())
 {
 	SetTraced(false, {});
 	for (const char* label : {button0, button1, button2}) {
@@ -86,7 +84,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	float textLeft = type == B_EMPTY_ALERT ? 12 : bekit::AlertView::kTextLeft;
 	float windowWidth = std::max(kAlertWidth, textLeft + buttonsWidth + kMargin);
 
-	std::vector<std::string> lines = bekit::AlertView::WrapText(measure, fText, windowWidth - textLeft - 12);
+	std::vector<std::string> lines =
+		bekit::AlertView::WrapText(measure, fText, windowWidth - textLeft - 12);
 	font_height fh;
 	measure.GetFontHeight(&fh);
 	float lineHeight = std::ceil(fh.ascent + fh.descent + fh.leading);
@@ -119,8 +118,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 }
 
 BAlert::~BAlert()
-{
-}
+{}
 
 BButton* BAlert::ButtonAt(int32 index) const
 {
@@ -150,7 +148,8 @@ int32 BAlert::Go()
 	int32 type = int32(fAlertType);
 
 	BLooper* looper = BLooper::LooperForThread(find_thread(nullptr));
-	BWindow* caller = looper != nullptr && looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;
+	BWindow* caller =
+		looper != nullptr && looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;
 	bekit::DisplayServer& display = bekit::DisplayServer::Get();
 	float scale = bekit_Scale();
 	BRect screen = bekit::DisplayScale::ToLogical(display.ScreenFrame(), scale);
@@ -194,10 +193,12 @@ int32 BAlert::Go()
 	if (bekit::TraceEnabled())
 		bekit::TraceEvent("{\"event\":\"alert-shown\",\"text\":" + bekit::JsonString(text) + "}");
 	if (caller != nullptr) {
-		caller->ModalWait([&answer]() {
-			std::lock_guard<std::mutex> guard(answer->lock);
-			return answer->answered;
-		}, {});
+		caller->ModalWait(
+			[&answer]() {
+				std::lock_guard<std::mutex> guard(answer->lock);
+				return answer->answered;
+			},
+			{});
 	} else if (looper != nullptr) {
 		// On a looper's own thread (the application's) every message of that looper waits
 		// behind the alert. A quit request from outside (another program's, a signal's)
@@ -208,7 +209,8 @@ int32 BAlert::Go()
 		std::unique_lock<std::mutex> guard(answer->lock);
 		while (!answer->answered) {
 			answer->condition.wait_for(guard, kQuitCheck);
-			if (answer->answered || cancelled || !looper->bekit_OutsideQuitWaiting(kScriptedQuit, {}))
+			if (answer->answered || cancelled
+				|| !looper->bekit_OutsideQuitWaiting(kScriptedQuit, {}))
 				continue;
 			cancelled = true;
 			guard.unlock();
@@ -237,8 +239,8 @@ int32 BAlert::Go()
 		self.SendMessage(&cancel);
 	}
 	if (bekit::TraceEnabled()) {
-		std::string line = "{\"event\":\"alert\",\"type\":" + std::to_string(type) + ",\"text\":"
-			+ bekit::JsonString(text) + ",\"buttons\":[";
+		std::string line = "{\"event\":\"alert\",\"type\":" + std::to_string(type)
+			+ ",\"text\":" + bekit::JsonString(text) + ",\"buttons\":[";
 		for (size_t i = 0; i < labels.size(); i++)
 			line += (i ? "," : "") + bekit::JsonString(labels[i]);
 		line += "],\"answer\":" + std::to_string(index) + "}";

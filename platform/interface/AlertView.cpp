@@ -5,21 +5,20 @@
 namespace bekit {
 
 AlertView::AlertView(BRect frame, alert_type type, const std::vector<std::string>& lines)
-	:
-	BView(frame, "_AlertBody_", B_FOLLOW_ALL, B_WILL_DRAW),
-	fType(type),
-	fLines(lines)
+	: BView(frame, "_AlertBody_", B_FOLLOW_ALL, B_WILL_DRAW), fType(type), fLines(lines)
 {
 	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 }
 
-std::vector<std::string> AlertView::WrapText(const BView& view, const std::string& text, float width)
+std::vector<std::string> AlertView::WrapText(const BView& view, const std::string& text,
+	float width)
 {
 	std::vector<std::string> lines;
 	size_t start = 0;
 	for (;;) {
 		size_t end = text.find('\n', start);
-		std::string paragraph = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+		std::string paragraph =
+			text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 		// Greedy word wrap; a word longer than the line is broken where it must be.
 		std::string line;
 		size_t pos = 0;
@@ -27,7 +26,8 @@ std::vector<std::string> AlertView::WrapText(const BView& view, const std::strin
 			lines.push_back(std::string());
 		while (pos < paragraph.size()) {
 			size_t space = paragraph.find(' ', pos);
-			std::string word = paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
+			std::string word =
+				paragraph.substr(pos, space == std::string::npos ? std::string::npos : space - pos);
 			std::string candidate = line.empty() ? word : line + " " + word;
 			if (view.StringWidth(candidate.c_str()) <= width || line.empty()) {
 				if (line.empty() && view.StringWidth(word.c_str()) > width) {
@@ -110,7 +110,8 @@ void AlertView::DrawIcon(BRect r)
 			break;
 		case B_WARNING_ALERT:
 			SetHighColor(40, 40, 40);
-			FillTriangle(BPoint(cx + 1, r.top + 1), BPoint(r.left + 1, r.bottom + 1), BPoint(r.right + 1, r.bottom + 1));
+			FillTriangle(BPoint(cx + 1, r.top + 1), BPoint(r.left + 1, r.bottom + 1),
+				BPoint(r.right + 1, r.bottom + 1));
 			SetHighColor(255, 204, 0);
 			FillTriangle(BPoint(cx, r.top), BPoint(r.left, r.bottom), BPoint(r.right, r.bottom));
 			SetHighColor(0, 0, 0);
@@ -127,8 +128,7 @@ void AlertView::DrawIcon(BRect r)
 			FillRect(BRect(r.left + 6, cy - 2, r.right - 6, cy + 2));
 			break;
 		}
-		default:
-			break;
+		default: break;
 	}
 }
 

@@ -15,7 +15,8 @@ public:
 	virtual void Draw(BRect updateRect) override;
 
 	// `text` broken at its line breaks and wrapped to `width` pixels, as `view` measures.
-	static std::vector<std::string> WrapText(const BView& view, const std::string& text, float width);
+	static std::vector<std::string> WrapText(const BView& view, const std::string& text,
+		float width);
 
 	static constexpr float kStripeWidth = 30;
 	static constexpr float kTextLeft = 56;

@@ -8,15 +8,11 @@
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
-	:
-	BControl(frame, name, label, message, resizingMode, flags),
-	fIsDefault(false)
-{
-}
+	: BControl(frame, name, label, message, resizingMode, flags), fIsDefault(false)
+{}
 
 BButton::~BButton()
-{
-}
+{}
 
 void BButton::MakeDefault(bool flag)
 {
@@ -91,9 +87,6 @@ void BButton::Draw(BRect)
 			DrawFocusLine(BRect(x, baseline + 2, x + w, baseline + 2));
 	}
 }
-
-
-
 
 void BButton::KeyDown(const char* bytes, int32 numBytes)
 {

@@ -59,7 +59,8 @@ BPoint Canvas::ToDevice(BPoint p) const
 PixelRect Canvas::ToPixels(BRect r) const
 {
 	return PixelRect{DeviceEdge(Round(r.left + fOriginX)), DeviceEdge(Round(r.top + fOriginY)),
-		DeviceEdge(Round(r.right + fOriginX) + 1) - 1, DeviceEdge(Round(r.bottom + fOriginY) + 1) - 1};
+		DeviceEdge(Round(r.right + fOriginX) + 1) - 1,
+		DeviceEdge(Round(r.bottom + fOriginY) + 1) - 1};
 }
 
 BRect Canvas::ToLogical(const PixelRect& p) const
@@ -234,7 +235,8 @@ void Canvas::StrokeEllipse(BRect r, rgb_color c)
 	ry -= inset;
 	for (int32 i = 0; i < steps; i++) {
 		double t = 2.0 * M_PI * i / steps;
-		int32 px = Round(cx + float(rx * std::cos(t)) - inset), py = Round(cy + float(ry * std::sin(t)) - inset);
+		int32 px = Round(cx + float(rx * std::cos(t)) - inset),
+			  py = Round(cy + float(ry * std::sin(t)) - inset);
 		for (int32 row = py; row < py + pen; row++)
 			Span(row, px, px + pen - 1, argb);
 	}
@@ -267,7 +269,8 @@ void Canvas::DrawText(float x, float y, const TextImage& text)
 			uint32 r = ((s >> 16) & 0xff) + (((d >> 16) & 0xff) * inv + 127) / 255;
 			uint32 g = ((s >> 8) & 0xff) + (((d >> 8) & 0xff) * inv + 127) / 255;
 			uint32 b = (s & 0xff) + ((d & 0xff) * inv + 127) / 255;
-			dst[col] = 0xff000000u | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+			dst[col] = 0xff000000u | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8)
+				| std::min(b, 255u);
 		}
 	}
 }

@@ -54,7 +54,11 @@ public:
 	const uint32* Pixels() const { return fPixels.data(); }
 
 	// Offset added to every coordinate passed in, and the clipping rectangle (canvas pixels).
-	void SetOrigin(float x, float y) { fOriginX = x; fOriginY = y; }
+	void SetOrigin(float x, float y)
+	{
+		fOriginX = x;
+		fOriginY = y;
+	}
 	void SetClip(const PixelRect& clip);
 	const PixelRect& Clip() const { return fClip; }
 

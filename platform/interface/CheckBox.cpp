@@ -8,14 +8,11 @@
 
 BCheckBox::BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
-	:
-	BControl(frame, name, label, message, resizingMode, flags)
-{
-}
+	: BControl(frame, name, label, message, resizingMode, flags)
+{}
 
 BCheckBox::~BCheckBox()
-{
-}
+{}
 
 void BCheckBox::Draw(BRect)
 {
@@ -38,13 +35,16 @@ void BCheckBox::Draw(BRect)
 	SetHighColor(enabled ? make_color(80, 80, 80) : make_color(168, 168, 168));
 	StrokeRect(inner);
 	BRect well = inner.InsetByCopy(1, 1);
-	SetHighColor(pressed ? make_color(200, 200, 200) : enabled ? make_color(255, 255, 255) : make_color(232, 232, 232));
+	SetHighColor(pressed ? make_color(200, 200, 200)
+			: enabled    ? make_color(255, 255, 255)
+						 : make_color(232, 232, 232));
 	FillRect(well);
 
 	if (Value() != 0) {
 		// A check mark, two pixels thick.
 		SetHighColor(enabled ? make_color(0, 0, 0) : make_color(152, 152, 152));
-		BPoint a(well.left + 1, well.top + 4), m(well.left + 3, well.bottom - 1), e(well.right - 1, well.top + 1);
+		BPoint a(well.left + 1, well.top + 4), m(well.left + 3, well.bottom - 1),
+			e(well.right - 1, well.top + 1);
 		for (int d = 0; d < 2; d++) {
 			StrokeLine(BPoint(a.x, a.y + d), BPoint(m.x, m.y + d - 1));
 			StrokeLine(BPoint(m.x, m.y + d - 1), BPoint(e.x, e.y + d));
@@ -69,9 +69,6 @@ void BCheckBox::Toggle()
 	SetValue(Value() != 0 ? 0 : 1);
 	Invoke();
 }
-
-
-
 
 void BCheckBox::KeyDown(const char* bytes, int32 numBytes)
 {

@@ -14,14 +14,9 @@ const char kText[] = "text/plain";
 BClipboard* be_clipboard = new BClipboard("system");
 
 BClipboard::BClipboard(const char* name)
-	:
-	fName(name != nullptr ? name : "system"),
-	fPrimary(fName == "primary"),
-	fDepth(0),
-	fLoaded(false),
-	fData(new BMessage())
-{
-}
+	: fName(name != nullptr ? name : "system"), fPrimary(fName == "primary"), fDepth(0),
+	  fLoaded(false), fData(new BMessage())
+{}
 
 BClipboard::~BClipboard()
 {

@@ -9,23 +9,16 @@
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message,
 	uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	BInvoker(message),
-	fLabel(label != nullptr ? label : ""),
-	fHasLabel(label != nullptr),
-	fValue(0),
-	fEnabled(true),
-	fTracking(false),
-	fPressedInside(false)
+	: BView(frame, name, resizingMode, flags), BInvoker(message),
+	  fLabel(label != nullptr ? label : ""), fHasLabel(label != nullptr), fValue(0), fEnabled(true),
+	  fTracking(false), fPressedInside(false)
 {
 	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 	SetLowColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 }
 
 BControl::~BControl()
-{
-}
+{}
 
 void BControl::SetValue(int32 value)
 {

@@ -36,7 +36,8 @@ bool ParseNumber(const char* text, double* value)
 double XftDpi()
 {
 	const char* driver = std::getenv("SDL_VIDEODRIVER");
-	if (std::getenv("DISPLAY") == nullptr || (driver != nullptr && *driver != '\0' && std::strcmp(driver, "x11") != 0))
+	if (std::getenv("DISPLAY") == nullptr
+		|| (driver != nullptr && *driver != '\0' && std::strcmp(driver, "x11") != 0))
 		return 0;
 	Display* display = XOpenDisplay(nullptr);
 	if (display == nullptr)
@@ -47,7 +48,8 @@ double XftDpi()
 		XrmDatabase db = XrmGetStringDatabase(resources);
 		char* type = nullptr;
 		XrmValue value;
-		if (db != nullptr && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+		if (db != nullptr && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value)
+			&& value.addr != nullptr) {
 			std::string text(value.addr, value.size);
 			while (!text.empty() && text.back() == '\0')
 				text.pop_back();

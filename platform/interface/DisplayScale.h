@@ -28,7 +28,10 @@ public:
 	static float Decide(const char* bekitScale, const char* gdkScale, double xftDpi);
 
 	// A logical coordinate in device pixels.
-	static int32 ToDevice(float logical, float factor) { return int32(std::lround(logical * factor)); }
+	static int32 ToDevice(float logical, float factor)
+	{
+		return int32(std::lround(logical * factor));
+	}
 	// The device pixels a logical frame extent spans (BRect's right and bottom are inclusive).
 	static int32 DeviceExtent(float extent, float factor)
 	{

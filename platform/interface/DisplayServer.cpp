@@ -89,9 +89,7 @@ DisplayServer& DisplayServer::Get()
 	return *sServer;
 }
 
-DisplayServer::DisplayServer()
-	:
-	fBackend(nullptr)
+DisplayServer::DisplayServer() : fBackend(nullptr)
 {
 	std::promise<DisplayBackend*> ready;
 	auto future = ready.get_future();

@@ -117,15 +117,11 @@ BView* FocusGroup::Move(const std::vector<BView*>& navigable, BView* focus, char
 	float page = Shown(group).Height() + 1;
 	switch (byte) {
 		case B_UP_ARROW:
-		case B_LEFT_ARROW:
-			return members[index > 0 ? index - 1 : 0];
+		case B_LEFT_ARROW: return members[index > 0 ? index - 1 : 0];
 		case B_DOWN_ARROW:
-		case B_RIGHT_ARROW:
-			return members[std::min(index + 1, members.size() - 1)];
-		case B_HOME:
-			return members.front();
-		case B_END:
-			return members.back();
+		case B_RIGHT_ARROW: return members[std::min(index + 1, members.size() - 1)];
+		case B_HOME: return members.front();
+		case B_END: return members.back();
 		case B_PAGE_DOWN: {
 			// The last member that starts within a page below the focused one.
 			size_t to = index;
@@ -139,8 +135,7 @@ BView* FocusGroup::Move(const std::vector<BView*>& navigable, BView* focus, char
 				to--;
 			return members[std::min(to, index > 0 ? index - 1 : 0)];
 		}
-		default:
-			return nullptr;
+		default: return nullptr;
 	}
 }
 

@@ -32,7 +32,10 @@ struct KitInspector {
 		return content != nullptr ? content->View() : nullptr;
 	}
 	// The open pop-up's top-left corner on screen.
-	static BPoint PopupScreenOrigin(const BWindow* window) { return window->fPopup->ScreenOrigin(); }
+	static BPoint PopupScreenOrigin(const BWindow* window)
+	{
+		return window->fPopup->ScreenOrigin();
+	}
 #ifdef BEKIT_TEST_HOOKS
 	// Writes what the window last presented as a PNG.
 	static status_t Screenshot(const BWindow* window, const char* path)
@@ -45,18 +48,39 @@ struct KitInspector {
 #endif
 
 	// The deepest shown view under `where` (the view's coordinates), or nullptr.
-	static BView* ViewAt(BView* view, BPoint where) { return view->ViewAt(where); }
+	static BView* ViewAt(BView* view, BPoint where)
+	{
+		return view->ViewAt(where);
+	}
 
 	// The highlighted item of an open menu, or -1.
-	static int32 Highlight(const BMenu* menu) { return menu->fHighlight; }
+	static int32 Highlight(const BMenu* menu)
+	{
+		return menu->fHighlight;
+	}
 	// Item `index`'s row in the menu's coordinates.
-	static BRect ItemFrame(const BMenu* menu, int32 index) { return menu->ItemFrame(index); }
+	static BRect ItemFrame(const BMenu* menu, int32 index)
+	{
+		return menu->ItemFrame(index);
+	}
 
-	static const char* ShownLabel(const BMenuField* field) { return field->ShownLabel(); }
+	static const char* ShownLabel(const BMenuField* field)
+	{
+		return field->ShownLabel();
+	}
 
-	static bool HasThumb(const BScrollBar* bar) { return bar->HasThumb(); }
-	static BRect ThumbFrame(const BScrollBar* bar) { return bar->ThumbFrame(); }
-	static BRect TrackFrame(const BScrollBar* bar) { return bar->TrackFrame(); }
+	static bool HasThumb(const BScrollBar* bar)
+	{
+		return bar->HasThumb();
+	}
+	static BRect ThumbFrame(const BScrollBar* bar)
+	{
+		return bar->ThumbFrame();
+	}
+	static BRect TrackFrame(const BScrollBar* bar)
+	{
+		return bar->TrackFrame();
+	}
 };
 
 }  // namespace bekit

@@ -4,17 +4,11 @@
 
 #include <cmath>
 
-BListItem::BListItem()
-	:
-	fSelected(false),
-	fEnabled(true),
-	fHeight(16)
-{
-}
+BListItem::BListItem() : fSelected(false), fEnabled(true), fHeight(16)
+{}
 
 BListItem::~BListItem()
-{
-}
+{}
 
 void BListItem::Update(BView* owner)
 {

@@ -9,13 +9,8 @@
 
 BListView::BListView(BRect frame, const char* name, list_view_type type, uint32 resizingMode,
 	uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags | B_FRAME_EVENTS),
-	fType(type),
-	fInvocation(nullptr),
-	fSelection(nullptr),
-	fHasTarget(false),
-	fAnchor(-1)
+	: BView(frame, name, resizingMode, flags | B_FRAME_EVENTS), fType(type), fInvocation(nullptr),
+	  fSelection(nullptr), fHasTarget(false), fAnchor(-1)
 {
 	SetViewColor(255, 255, 255);
 }
@@ -218,8 +213,7 @@ status_t BListView::Invoke(BMessage* message)
 }
 
 void BListView::SelectionChanged()
-{
-}
+{}
 
 void BListView::Draw(BRect updateRect)
 {
@@ -293,9 +287,7 @@ void BListView::KeyDown(const char* bytes, int32 numBytes)
 			if (current >= 0)
 				Invoke();
 			break;
-		default:
-			BView::KeyDown(bytes, numBytes);
-			break;
+		default: BView::KeyDown(bytes, numBytes); break;
 	}
 }
 

@@ -14,16 +14,9 @@
 #include <string>
 
 BMenu::BMenu(const char* name, menu_layout layout)
-	:
-	BView(BRect(0, 0, 10, 10), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW),
-	fLayout(layout),
-	fLabelFromMarked(false),
-	fRadioMode(false),
-	fEnabled(true),
-	fField(nullptr),
-	fPopup(new bekit::MenuPopup(this)),
-	fOpenIn(nullptr),
-	fHighlight(-1)
+	: BView(BRect(0, 0, 10, 10), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fLayout(layout),
+	  fLabelFromMarked(false), fRadioMode(false), fEnabled(true), fField(nullptr),
+	  fPopup(new bekit::MenuPopup(this)), fOpenIn(nullptr), fHighlight(-1)
 {
 	SetViewColor(232, 232, 232);
 }
@@ -318,12 +311,15 @@ void BMenu::Draw(BRect)
 			}
 		}
 		bool enabled = item->IsEnabled() && fEnabled;
-		SetHighColor(!enabled ? make_color(152, 152, 152) : lit ? make_color(255, 255, 255) : make_color(0, 0, 0));
+		SetHighColor(!enabled ? make_color(152, 152, 152)
+				: lit         ? make_color(255, 255, 255)
+							  : make_color(0, 0, 0));
 		DrawString(item->Label(), BPoint(row.left + 16, baseline));
 		uint32 modifiers = 0;
 		char key = item->Shortcut(&modifiers);
 		std::string shortcut = bekit::MenuShortcuts::Label(key, modifiers);
 		if (!shortcut.empty())
-			DrawString(shortcut.c_str(), BPoint(row.right - 6 - StringWidth(shortcut.c_str()), baseline));
+			DrawString(shortcut.c_str(),
+				BPoint(row.right - 6 - StringWidth(shortcut.c_str()), baseline));
 	}
 }

@@ -11,12 +11,8 @@
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
 	uint32 resizingMode, uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	fLabel(label != nullptr ? label : ""),
-	fMenu(menu),
-	fDivider(0),
-	fEnabled(true)
+	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""), fMenu(menu),
+	  fDivider(0), fEnabled(true)
 {
 	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 	if (!fLabel.empty())
@@ -128,7 +124,8 @@ void BMenuField::Draw(BRect)
 	if (IsFocus() && Window() != nullptr && Window()->IsActive()) {
 		SetHighColor(0, 0, 229);
 		float w = StringWidth(shown.c_str());
-		StrokeLine(BPoint(face.left + 4, baseline + 2), BPoint(face.left + 4 + std::max(w, 8.0f), baseline + 2));
+		StrokeLine(BPoint(face.left + 4, baseline + 2),
+			BPoint(face.left + 4 + std::max(w, 8.0f), baseline + 2));
 	}
 }
 
@@ -159,7 +156,8 @@ void BMenuField::MouseDown(BPoint where)
 
 void BMenuField::KeyDown(const char* bytes, int32 numBytes)
 {
-	if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_DOWN_ARROW || bytes[0] == B_UP_ARROW)) {
+	if (numBytes == 1
+		&& (bytes[0] == B_SPACE || bytes[0] == B_DOWN_ARROW || bytes[0] == B_UP_ARROW)) {
 		Open();
 		return;
 	}

@@ -8,20 +8,12 @@
 #include "Badge.h"
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char shortcut, uint32 modifiers)
-	:
-	BInvoker(message),
-	fLabel(label != nullptr ? label : ""),
-	fShortcut(shortcut),
-	fModifiers(modifiers),
-	fMarked(false),
-	fEnabled(true),
-	fMenu(nullptr)
-{
-}
+	: BInvoker(message), fLabel(label != nullptr ? label : ""), fShortcut(shortcut),
+	  fModifiers(modifiers), fMarked(false), fEnabled(true), fMenu(nullptr)
+{}
 
 BMenuItem::~BMenuItem()
-{
-}
+{}
 
 void BMenuItem::SetLabel(const char* label)
 {

@@ -30,15 +30,12 @@ void MenuPopup::MouseInside(uint32 what, BPoint where)
 	int32 index = fMenu->IndexAt(where);
 	switch (what) {
 		case B_MOUSE_DOWN:
-		case B_MOUSE_MOVED:
-			fMenu->SetHighlight(index);
-			break;
+		case B_MOUSE_MOVED: fMenu->SetHighlight(index); break;
 		case B_MOUSE_UP:
 			if (index >= 0)
 				fMenu->Choose(index);
 			break;
-		default:
-			break;
+		default: break;
 	}
 }
 

@@ -14,8 +14,8 @@ BMenuItem* MenuShortcuts::Find(BView* top, char key)
 {
 	if (top == nullptr)
 		return nullptr;
-	if (auto* field = dynamic_cast<BMenuField*>(top); field != nullptr && field->IsEnabled()
-		&& field->Menu() != nullptr) {
+	if (auto* field = dynamic_cast<BMenuField*>(top);
+		field != nullptr && field->IsEnabled() && field->Menu() != nullptr) {
 		BMenu* menu = field->Menu();
 		for (int32 i = 0; i < menu->CountItems(); i++) {
 			BMenuItem* item = menu->ItemAt(i);

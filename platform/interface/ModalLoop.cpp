@@ -54,9 +54,7 @@ void ModalLoop::Run(BWindow& window, const std::function<bool()>& done)
 				// The window is blocked by the modal window: its input is not kept.
 				delete message;
 				break;
-			default:
-				window.fDeferred.push_back({message, token});
-				break;
+			default: window.fDeferred.push_back({message, token}); break;
 		}
 	}
 	window.fModalDepth--;

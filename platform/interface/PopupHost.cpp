@@ -16,14 +16,8 @@
 namespace bekit {
 
 PopupHost::PopupHost(BWindow* window)
-	:
-	fWindow(window),
-	fContent(nullptr),
-	fOwner(nullptr),
-	fHost(0),
-	fCanvas(new Canvas())
-{
-}
+	: fWindow(window), fContent(nullptr), fOwner(nullptr), fHost(0), fCanvas(new Canvas())
+{}
 
 PopupHost::~PopupHost()
 {
@@ -85,7 +79,8 @@ void PopupHost::Present()
 	BView* view = fContent->View();
 	BRect f = view->Frame();
 	float scale = fWindow->bekit_Scale();
-	fCanvas->Resize(DisplayScale::DeviceExtent(f.Width(), scale), DisplayScale::DeviceExtent(f.Height(), scale));
+	fCanvas->Resize(DisplayScale::DeviceExtent(f.Width(), scale),
+		DisplayScale::DeviceExtent(f.Height(), scale));
 	PixelRect all{0, 0, fCanvas->Width() - 1, fCanvas->Height() - 1};
 	fCanvas->SetClip(all);
 	view->DrawTree(*fCanvas, all, BPoint(0, 0));
@@ -109,11 +104,8 @@ void PopupHost::HandleMouse(BMessage* message, BPoint windowOrigin)
 	switch (message->what) {
 		case B_MOUSE_DOWN:
 		case B_MOUSE_MOVED:
-		case B_MOUSE_UP:
-			fContent->MouseInside(message->what, inside);
-			break;
-		default:
-			break;
+		case B_MOUSE_UP: fContent->MouseInside(message->what, inside); break;
+		default: break;
 	}
 }
 

@@ -7,20 +7,12 @@
 
 BScrollBar::BScrollBar(BRect frame, const char* name, BView* target, float min, float max,
 	orientation direction)
-	:
-	BView(frame, name,
-		direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM) : (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
+	: BView(frame, name,
+		direction == B_VERTICAL ? (B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM)
+								: (B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM),
 		B_WILL_DRAW),
-	fTarget(nullptr),
-	fOrientation(direction),
-	fMin(min),
-	fMax(max),
-	fValue(0),
-	fProportion(0),
-	fSmallStep(1),
-	fLargeStep(10),
-	fPressed(kNone),
-	fDragOffset(0)
+	  fTarget(nullptr), fOrientation(direction), fMin(min), fMax(max), fValue(0), fProportion(0),
+	  fSmallStep(1), fLargeStep(10), fPressed(kNone), fDragOffset(0)
 {
 	SetViewColor(216, 216, 216);
 	fValue = Clamped(0);
@@ -217,7 +209,8 @@ void BScrollBar::Draw(BRect)
 		StrokeRect(thumb);
 		// Grip lines in the middle of the thumb.
 		SetHighColor(152, 152, 152);
-		float mid = vertical ? std::floor((thumb.top + thumb.bottom) / 2) : std::floor((thumb.left + thumb.right) / 2);
+		float mid = vertical ? std::floor((thumb.top + thumb.bottom) / 2)
+							 : std::floor((thumb.left + thumb.right) / 2);
 		for (float d = -2; d <= 2; d += 2) {
 			if (vertical && thumb.Height() > 10)
 				StrokeLine(BPoint(thumb.left + 3, mid + d), BPoint(thumb.right - 3, mid + d));

@@ -25,12 +25,9 @@ BRect BScrollView::FrameFor(BView* target, bool horizontal, bool vertical, borde
 
 BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
 	bool horizontal, bool vertical, border_style border)
-	:
-	BView(FrameFor(target, horizontal, vertical, border), name, resizingMode, flags | B_WILL_DRAW),
-	fTarget(target),
-	fHorizontal(nullptr),
-	fVertical(nullptr),
-	fBorder(border)
+	: BView(FrameFor(target, horizontal, vertical, border), name, resizingMode,
+		flags | B_WILL_DRAW),
+	  fTarget(target), fHorizontal(nullptr), fVertical(nullptr), fBorder(border)
 {
 	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 	float b = BorderSize(border);
@@ -55,8 +52,7 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 }
 
 BScrollView::~BScrollView()
-{
-}
+{}
 
 BScrollBar* BScrollView::ScrollBar(orientation posture) const
 {

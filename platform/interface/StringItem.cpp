@@ -4,15 +4,11 @@
 
 #include <cmath>
 
-BStringItem::BStringItem(const char* text)
-	:
-	fText(text != nullptr ? text : "")
-{
-}
+BStringItem::BStringItem(const char* text) : fText(text != nullptr ? text : "")
+{}
 
 BStringItem::~BStringItem()
-{
-}
+{}
 
 void BStringItem::SetText(const char* text)
 {

@@ -4,17 +4,14 @@
 
 BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
 	uint32 flags)
-	:
-	BView(frame, name, resizingMode, flags),
-	fText(text != nullptr ? text : ""),
-	fAlignment(B_ALIGN_LEFT)
+	: BView(frame, name, resizingMode, flags), fText(text != nullptr ? text : ""),
+	  fAlignment(B_ALIGN_LEFT)
 {
 	SetViewColor(B_PANEL_BACKGROUND_COLOR_VALUE);
 }
 
 BStringView::~BStringView()
-{
-}
+{}
 
 void BStringView::SetText(const char* text)
 {

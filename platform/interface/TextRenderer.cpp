@@ -129,7 +129,8 @@ struct TextRenderer::Impl {
 		if (it != heights.end())
 			return it->second;
 		Initialise();
-		PangoFontMetrics* metrics = pango_context_get_metrics(metricsContext, Font(px), pango_language_from_string("en"));
+		PangoFontMetrics* metrics =
+			pango_context_get_metrics(metricsContext, Font(px), pango_language_from_string("en"));
 		float a = std::ceil(float(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE);
 		float d = std::floor(float(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE);
 		float h = std::ceil(float(pango_font_metrics_get_height(metrics)) / PANGO_SCALE);
@@ -249,7 +250,8 @@ std::shared_ptr<const TextImage> TextRenderer::Render(const char* text, float si
 	image->height = std::max<int32>(0, y1 - y0);
 	image->advance = float(logical.width);
 	if (image->width > 0 && image->height > 0) {
-		cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width, image->height);
+		cairo_surface_t* surface =
+			cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image->width, image->height);
 		cairo_t* cr = cairo_create(surface);
 		cairo_set_source_rgb(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
 		cairo_move_to(cr, -x0, -y0);
@@ -260,8 +262,8 @@ std::shared_ptr<const TextImage> TextRenderer::Render(const char* text, float si
 		const uint8* data = cairo_image_surface_get_data(surface);
 		int stride = cairo_image_surface_get_stride(surface);
 		for (int32 y = 0; y < image->height; y++)
-			std::memcpy(image->pixels.data() + size_t(y) * size_t(image->width), data + size_t(y) * size_t(stride),
-				size_t(image->width) * 4);
+			std::memcpy(image->pixels.data() + size_t(y) * size_t(image->width),
+				data + size_t(y) * size_t(stride), size_t(image->width) * 4);
 		cairo_surface_destroy(surface);
 	}
 	g_object_unref(layout);

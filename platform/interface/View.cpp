@@ -27,25 +27,11 @@ bool CallerMayTouch(const BWindow* window)
 #endif
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	:
-	BHandler(name),
-	fFrame(frame),
-	fOrigin(0, 0),
-	fResizingMode(resizingMode),
-	fFlags(flags),
-	fParent(nullptr),
-	fWindow(nullptr),
-	fViewColor(make_color(255, 255, 255)),
-	fHighColor(make_color(0, 0, 0)),
-	fLowColor(make_color(255, 255, 255)),
-	fFontSize(12),
-	fPen(0, 0),
-	fHidden(false),
-	fHorizontalBar(nullptr),
-	fVerticalBar(nullptr),
-	fCanvas(nullptr)
-{
-}
+	: BHandler(name), fFrame(frame), fOrigin(0, 0), fResizingMode(resizingMode), fFlags(flags),
+	  fParent(nullptr), fWindow(nullptr), fViewColor(make_color(255, 255, 255)),
+	  fHighColor(make_color(0, 0, 0)), fLowColor(make_color(255, 255, 255)), fFontSize(12),
+	  fPen(0, 0), fHidden(false), fHorizontalBar(nullptr), fVerticalBar(nullptr), fCanvas(nullptr)
+{}
 
 BView::~BView()
 {
@@ -286,7 +272,8 @@ void BView::GetFontHeight(font_height* height) const
 	if (height == nullptr)
 		return;
 	float scale = ScaleOf(fWindow);
-	bekit::TextRenderer::Get().GetHeight(fFontSize * scale, &height->ascent, &height->descent, &height->leading);
+	bekit::TextRenderer::Get().GetHeight(fFontSize * scale, &height->ascent, &height->descent,
+		&height->leading);
 	height->ascent /= scale;
 	height->descent /= scale;
 	height->leading /= scale;
@@ -298,7 +285,8 @@ rgb_color BView::PatternColor(pattern p) const
 		return fLowColor;
 	if (std::memcmp(p.data, B_MIXED_COLORS.data, 8) == 0) {
 		return make_color(uint8((fHighColor.red + fLowColor.red) / 2),
-			uint8((fHighColor.green + fLowColor.green) / 2), uint8((fHighColor.blue + fLowColor.blue) / 2));
+			uint8((fHighColor.green + fLowColor.green) / 2),
+			uint8((fHighColor.blue + fLowColor.blue) / 2));
 	}
 	return fHighColor;
 }
@@ -456,20 +444,16 @@ void BView::SetScrollBar(BScrollBar* bar, orientation posture, bekit::Badge<BScr
 }
 
 void BView::Draw(BRect)
-{
-}
+{}
 
 void BView::MouseDown(BPoint)
-{
-}
+{}
 
 void BView::MouseUp(BPoint)
-{
-}
+{}
 
 void BView::MouseMoved(BPoint, uint32, const BMessage*)
-{
-}
+{}
 
 void BView::KeyDown(const char* bytes, int32 numBytes)
 {
@@ -479,32 +463,25 @@ void BView::KeyDown(const char* bytes, int32 numBytes)
 }
 
 void BView::KeyUp(const char*, int32)
-{
-}
+{}
 
 void BView::FrameResized(float, float)
-{
-}
+{}
 
 void BView::FrameMoved(BPoint)
-{
-}
+{}
 
 void BView::AttachedToWindow()
-{
-}
+{}
 
 void BView::AllAttached()
-{
-}
+{}
 
 void BView::DetachedFromWindow()
-{
-}
+{}
 
 void BView::WindowActivated(bool)
-{
-}
+{}
 
 void BView::MessageReceived(BMessage* message)
 {
@@ -517,7 +494,8 @@ void BView::Attach(BWindow* window)
 	if (window != nullptr) {
 		window->AddHandler(this);
 		// What a view does not handle goes on to its parent, and from the top to the window.
-		SetNextHandler(fParent != nullptr ? static_cast<BHandler*>(fParent) : static_cast<BHandler*>(window));
+		SetNextHandler(
+			fParent != nullptr ? static_cast<BHandler*>(fParent) : static_cast<BHandler*>(window));
 	}
 	AttachedToWindow();
 	for (BView* child : fChildren)

@@ -57,44 +57,15 @@ bool MayTouch(const BWindow* window)
 }  // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
-	:
-	BLooper(title),
-	fFrame(frame),
-	fTitle(title != nullptr ? title : ""),
-	fType(type),
-	fFlags(flags),
-	fWorkspace(workspace),
-	fTopView(nullptr),
-	fFocus(nullptr),
-	fMouseView(nullptr),
-	fHoverView(nullptr),
-	fDefaultButton(nullptr),
-	fMinWidth(0),
-	fMaxWidth(32768),
-	fMinHeight(0),
-	fMaxHeight(32768),
-	fHost(0),
-	fShown(false),
-	fHidden(false),
-	fActive(false),
-	fQuitting(false),
-	fEverShown(false),
-	fShowPending(false),
-	fUpdatePending(false),
-	fCanvas(new bekit::Canvas()),
-	fDamage(new bekit::PixelRect()),
-	fPopup(new bekit::PopupHost(this)),
-	fGroups(new bekit::FocusGroup()),
-	fModalDepth(0),
-	fTraced(true),
-	fAccessibleStale(true),
-	fScale(bekit::DisplayScale::Factor()),
-	fHostWidth(0),
-	fHostHeight(0),
-	fOwnerHost(0),
-	fAskedWidth(0),
-	fAskedHeight(0),
-	fZoomAsks(false)
+	: BLooper(title), fFrame(frame), fTitle(title != nullptr ? title : ""), fType(type),
+	  fFlags(flags), fWorkspace(workspace), fTopView(nullptr), fFocus(nullptr), fMouseView(nullptr),
+	  fHoverView(nullptr), fDefaultButton(nullptr), fMinWidth(0), fMaxWidth(32768), fMinHeight(0),
+	  fMaxHeight(32768), fHost(0), fShown(false), fHidden(false), fActive(false), fQuitting(false),
+	  fEverShown(false), fShowPending(false), fUpdatePending(false), fCanvas(new bekit::Canvas()),
+	  fDamage(new bekit::PixelRect()), fPopup(new bekit::PopupHost(this)),
+	  fGroups(new bekit::FocusGroup()), fModalDepth(0), fTraced(true), fAccessibleStale(true),
+	  fScale(bekit::DisplayScale::Factor()), fHostWidth(0), fHostHeight(0), fOwnerHost(0),
+	  fAskedWidth(0), fAskedHeight(0), fZoomAsks(false)
 {
 	bekit_MarkWindow({});
 	bekit::TextRenderer::Prepare();
@@ -136,7 +107,8 @@ void BWindow::CreateHost()
 	fHostWidth = options.width;
 	fHostHeight = options.height;
 	options.resizable = (fFlags & B_NOT_RESIZABLE) == 0
-		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+		&& (fFlags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE))
+			!= (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
 	options.modal = fType == B_MODAL_WINDOW;
 	options.owner = fOwnerHost;
 	options.traced = fTraced;
@@ -149,8 +121,9 @@ void BWindow::CreateHost()
 		minW = maxW = fFrame.Width();
 	if (fFlags & B_NOT_V_RESIZABLE)
 		minH = maxH = fFrame.Height();
-	display.SetSizeLimits(fHost, DeviceExtent(minW), DeviceExtent(std::min(maxW, 32766.0f / fScale)),
-		DeviceExtent(minH), DeviceExtent(std::min(maxH, 32766.0f / fScale)));
+	display.SetSizeLimits(fHost, DeviceExtent(minW),
+		DeviceExtent(std::min(maxW, 32766.0f / fScale)), DeviceExtent(minH),
+		DeviceExtent(std::min(maxH, 32766.0f / fScale)));
 }
 
 void BWindow::Show()
@@ -308,7 +281,8 @@ void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, flo
 	ResizeTo(w, h);
 }
 
-void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, float* maxHeight) const
+void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight,
+	float* maxHeight) const
 {
 	if (minWidth)
 		*minWidth = fMinWidth;
@@ -322,7 +296,8 @@ void BWindow::GetSizeLimits(float* minWidth, float* maxWidth, float* minHeight, 
 
 void BWindow::Zoom()
 {
-	BRect usable = bekit::DisplayScale::ToLogical(bekit::DisplayServer::Get().UsableFrame(), fScale);
+	BRect usable =
+		bekit::DisplayScale::ToLogical(bekit::DisplayServer::Get().UsableFrame(), fScale);
 	Zoom(usable.LeftTop(), usable.Width(), usable.Height());
 }
 
@@ -405,16 +380,13 @@ void BWindow::MessageReceived(BMessage* message)
 }
 
 void BWindow::FrameResized(float, float)
-{
-}
+{}
 
 void BWindow::FrameMoved(BPoint)
-{
-}
+{}
 
 void BWindow::WindowActivated(bool)
-{
-}
+{}
 
 void BWindow::ViewInvalidated(BRect windowRect, bekit::Badge<BView>)
 {
@@ -583,7 +555,8 @@ void BWindow::HandleMouse(BMessage* message)
 			}
 			if (under != fHoverView) {
 				if (fHoverView != nullptr)
-					fHoverView->MouseMoved(fHoverView->ConvertFromWindow(where), B_EXITED_VIEW, nullptr);
+					fHoverView->MouseMoved(fHoverView->ConvertFromWindow(where), B_EXITED_VIEW,
+						nullptr);
 				fHoverView = under;
 				if (under != nullptr)
 					under->MouseMoved(under->ConvertFromWindow(where), B_ENTERED_VIEW, nullptr);
@@ -599,8 +572,7 @@ void BWindow::HandleMouse(BMessage* message)
 				fHoverView->WheelScrolled(dy);
 			break;
 		}
-		default:
-			break;
+		default: break;
 	}
 }
 
@@ -697,7 +669,8 @@ void BWindow::HandleResized(BMessage* message)
 		return;
 	}
 	// The host's report is in device pixels.
-	int32 dw = std::max<int32>(1, int32(std::lround(w)) + 1), dh = std::max<int32>(1, int32(std::lround(h)) + 1);
+	int32 dw = std::max<int32>(1, int32(std::lround(w)) + 1),
+		  dh = std::max<int32>(1, int32(std::lround(h)) + 1);
 	bool asked = false;
 	if (message->FindBool("be:asked", &asked) == B_OK && asked) {
 		// The host took the size last asked of it: a report from outside handled since the
@@ -716,7 +689,8 @@ void BWindow::HandleResized(BMessage* message)
 	// painted. Setting the host back would not do: a window manager that insists keeps its
 	// size without a word, and the window would only draw part of what it has.
 	if (cw != w || ch != h)
-		*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(cw), dw) - 1, std::max(DeviceExtent(ch), dh) - 1};
+		*fDamage = bekit::PixelRect{0, 0, std::max(DeviceExtent(cw), dw) - 1,
+			std::max(DeviceExtent(ch), dh) - 1};
 	// An echo of a size the window already has is no change.
 	if (cw == fFrame.Width() && ch == fFrame.Height())
 		return;
@@ -772,21 +746,16 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			case B_MOUSE_DOWN:
 			case B_MOUSE_UP:
 			case B_MOUSE_MOVED:
-			case B_MOUSE_WHEEL_CHANGED:
-				HandleMouse(message);
-				return;
-			case B_KEY_DOWN:
-				HandleKey(message);
-				return;
+			case B_MOUSE_WHEEL_CHANGED: HandleMouse(message); return;
+			case B_KEY_DOWN: HandleKey(message); return;
 			case B_KEY_UP: {
 				const char* bytes = nullptr;
-				if (fFocus != nullptr && message->FindString("bytes", &bytes) == B_OK && bytes != nullptr)
+				if (fFocus != nullptr && message->FindString("bytes", &bytes) == B_OK
+					&& bytes != nullptr)
 					fFocus->KeyUp(bytes, int32(std::strlen(bytes)));
 				return;
 			}
-			case B_WINDOW_RESIZED:
-				HandleResized(message);
-				return;
+			case B_WINDOW_RESIZED: HandleResized(message); return;
 			case B_WINDOW_MOVED: {
 				BPoint where;
 				if (message->FindPoint("where", &where) != B_OK)
@@ -819,9 +788,7 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 					fZoomAsks = false;
 				}
 				return;
-			case bekit::kMsgUpdate:
-				fUpdatePending = false;
-				return;
+			case bekit::kMsgUpdate: fUpdatePending = false; return;
 #ifdef BEKIT_TEST_HOOKS
 			case bekit::kMsgIdleProbe: {
 				void* pointer = nullptr;
@@ -833,16 +800,10 @@ void BWindow::DispatchCore(BMessage* message, BHandler* handler)
 			}
 #endif
 			case bekit::kMsgDrain:
-			case bekit::kMsgModalWake:
-				return;
-			case bekit::kMsgAccessibleAction:
-				bekit::Accessibility::Perform(this, message);
-				return;
-			case bekit::kMsgAccessibleRefresh:
-				fAccessibleStale = true;
-				return;
-			default:
-				break;
+			case bekit::kMsgModalWake: return;
+			case bekit::kMsgAccessibleAction: bekit::Accessibility::Perform(this, message); return;
+			case bekit::kMsgAccessibleRefresh: fAccessibleStale = true; return;
+			default: break;
 		}
 	}
 	BLooper::DispatchMessage(message, handler);

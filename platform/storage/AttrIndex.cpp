@@ -45,7 +45,8 @@ std::atomic<int64> sPageCache{16384};
 
 }  // namespace
 
-AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0) {}
+AttrIndex::AttrIndex() : fDatabase(nullptr), fDepth(0)
+{}
 
 AttrIndex::~AttrIndex()
 {
@@ -88,7 +89,8 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 	std::shared_ptr<AttrIndex>* index, bool* fresh)
 {
 	const std::string& path = volume.database;
-	status_t status = ConnectionCache::Find(path, create,
+	status_t status = ConnectionCache::Find(
+		path, create,
 		[&](std::shared_ptr<AttrIndex>* opened) -> status_t {
 			opened->reset(new AttrIndex());
 			(*opened)->fPaths = StoredPaths(volume.root);
@@ -102,7 +104,8 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 			std::string reason = marked ? "a program found it damaged"
 				: !(*opened)->fDatabase ? "unreadable"
 				: sqlite3_errcode((*opened)->fDatabase) == SQLITE_OK
-					? "a table of the index is missing" : sqlite3_errmsg((*opened)->fDatabase);
+				? "a table of the index is missing"
+				: sqlite3_errmsg((*opened)->fDatabase);
 			opened->reset();
 			std::vector<IndexDescription> indexes;
 			std::string aside;
@@ -120,10 +123,11 @@ status_t AttrIndex::OpenCached(const VolumeInfo& volume, bool create,
 			for (const IndexDescription& definition : indexes)
 				(*opened)->CreateIndex(definition.name, definition.type, definition.flags);
 			(*opened)->IntendRebuild();
-			fprintf(stderr, "bekit: the index database %s is damaged (%s); set aside as %s,"
+			fprintf(stderr,
+				"bekit: the index database %s is damaged (%s); set aside as %s,"
 				" with %zu index definitions read from it; the index of %s is rebuilt from"
-				" its files\n", path.c_str(), reason.c_str(), aside.c_str(), indexes.size(),
-				volume.root.c_str());
+				" its files\n",
+				path.c_str(), reason.c_str(), aside.c_str(), indexes.size(), volume.root.c_str());
 			return B_OK;
 		},
 		index, fresh);
@@ -162,7 +166,7 @@ status_t AttrIndex::Init(const std::string& path)
 			SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
 		if (code != SQLITE_OK)
 			return access(path.c_str(), R_OK) != 0 ? StatusFromErrno(errno)
-				: StatementCache::Status(code);
+												   : StatementCache::Status(code);
 	}
 	fStatements = std::make_unique<StatementCache>(fDatabase, fMutex);
 	BusyWait::Install(fDatabase, path);
@@ -390,9 +394,11 @@ status_t AttrIndex::Put(const std::string& attr, const IndexRow& row)
 status_t AttrIndex::PutNow(const std::string& attr, const IndexRow& row)
 {
 	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("INSERT INTO entries(attr, path, inode, type, value)"
+	status_t status = Statements().Prepare(
+		"INSERT INTO entries(attr, path, inode, type, value)"
 		" VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT(path, attr) DO UPDATE SET"
-		" inode = excluded.inode, type = excluded.type, value = excluded.value", &statement);
+		" inode = excluded.inode, type = excluded.type, value = excluded.value",
+		&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, attr);
@@ -413,8 +419,8 @@ status_t AttrIndex::Drop(const std::string& attr, const std::string& path)
 status_t AttrIndex::DropNow(const std::string& attr, const std::string& path)
 {
 	sqlite3_stmt* statement;
-	status_t status = Statements().Prepare("DELETE FROM entries WHERE attr = ?1 AND path = ?2",
-		&statement);
+	status_t status =
+		Statements().Prepare("DELETE FROM entries WHERE attr = ?1 AND path = ?2", &statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, attr);
@@ -458,7 +464,8 @@ status_t AttrIndex::MoveTree(const std::string& from, const std::string& to)
 		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Statements().Prepare("UPDATE entries SET path = CAST(?4 || substr(path, ?5)"
-		" AS BLOB) WHERE path = ?1 OR (path > ?2 AND path < ?3)", &statement);
+										   " AS BLOB) WHERE path = ?1 OR (path > ?2 AND path < ?3)",
+		&statement);
 	if (status != B_OK)
 		return status;
 	std::string fromKey = Key(from);
@@ -527,7 +534,8 @@ status_t AttrIndex::HoldsRows(bool* holds)
 		return flushed;
 	sqlite3_stmt* statement;
 	status_t status = Statements().Prepare("SELECT EXISTS (SELECT 1 FROM entries)"
-		" OR EXISTS (SELECT 1 FROM stamps)", &statement);
+										   " OR EXISTS (SELECT 1 FROM stamps)",
+		&statement);
 	if (status != B_OK)
 		return status;
 	int code = sqlite3_step(statement);
@@ -586,8 +594,9 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 	IndexLock lock(*this);
 	if (status_t flushed = Flush(); flushed != B_OK)
 		return flushed;
-	return Checked(RowScans(Statements(), fPaths).Range(attr, cursorValue, cursorPath, hasUpper,
-		upper, upperInclusive, limit, rows));
+	return Checked(
+		RowScans(Statements(), fPaths)
+			.Range(attr, cursorValue, cursorPath, hasUpper, upper, upperInclusive, limit, rows));
 }
 
 status_t AttrIndex::ListedDirectories(const std::string& attr,
@@ -597,7 +606,9 @@ status_t AttrIndex::ListedDirectories(const std::string& attr,
 	directories->clear();
 	sqlite3_stmt* statement;
 	if (Statements().Prepare("SELECT path, inode, mtime, ctime, rows FROM listed_directories"
-			" WHERE attr = ?1", &statement) != B_OK)
+							 " WHERE attr = ?1",
+			&statement)
+		!= B_OK)
 		return B_ENTRY_NOT_FOUND;  // never written
 	StatementCache::BindBlob(statement, 1, attr);
 	int code;
@@ -613,8 +624,8 @@ status_t AttrIndex::ListedDirectories(const std::string& attr,
 	return status;
 }
 
-status_t AttrIndex::VisitListedDirectories(
-	const std::string& attr, const ListedDirectoryVisitor& visit)
+status_t AttrIndex::VisitListedDirectories(const std::string& attr,
+	const ListedDirectoryVisitor& visit)
 {
 	IndexLock lock(*this);
 	sqlite3_stmt* statement;
@@ -649,21 +660,23 @@ status_t AttrIndex::SetListedDirectories(const std::string& attr,
 	status_t status = transaction.Status();
 	if (status != B_OK)
 		return status;
-	status = StatementCache::Status(sqlite3_exec(fDatabase, "CREATE TABLE IF NOT EXISTS"
+	status = StatementCache::Status(sqlite3_exec(fDatabase,
+		"CREATE TABLE IF NOT EXISTS"
 		" listed_directories(attr BLOB NOT NULL, path BLOB NOT NULL, inode INTEGER NOT NULL,"
 		" mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, rows INTEGER NOT NULL,"
-		" PRIMARY KEY (attr, path)) WITHOUT ROWID", nullptr, nullptr, nullptr));
+		" PRIMARY KEY (attr, path)) WITHOUT ROWID",
+		nullptr, nullptr, nullptr));
 	sqlite3_stmt* statement;
 	if (status == B_OK)
-		status = Statements().Prepare("DELETE FROM listed_directories WHERE attr = ?1",
-			&statement);
+		status = Statements().Prepare("DELETE FROM listed_directories WHERE attr = ?1", &statement);
 	if (status == B_OK) {
 		StatementCache::BindBlob(statement, 1, attr);
 		status = StatementCache::Run(statement);
 	}
 	for (auto it = directories.begin(); status == B_OK && it != directories.end(); ++it) {
 		status = Statements().Prepare("INSERT INTO listed_directories(attr, path, inode, mtime,"
-			" ctime, rows) VALUES (?1, ?2, ?3, ?4, ?5, ?6)", &statement);
+									  " ctime, rows) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+			&statement);
 		if (status != B_OK)
 			break;
 		StatementCache::BindBlob(statement, 1, attr);
@@ -702,8 +715,8 @@ status_t AttrIndex::Intend(const std::vector<Intent>& intents, std::vector<int64
 	if (status == B_OK)
 		status = IntentTable(lock).Insert(intents, ids, &fIntentChanges);
 	if (status == B_OK)
-		status = StatementCache::Status(sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr,
-			nullptr));
+		status =
+			StatementCache::Status(sqlite3_exec(fDatabase, "COMMIT", nullptr, nullptr, nullptr));
 	Checked(status);
 	if (status != B_OK) {
 		sqlite3_exec(fDatabase, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -798,9 +811,10 @@ void AttrIndex::RepairIntents()
 		if (status == B_OK)
 			status = Fulfil(intent.id);
 		if (status != B_OK) {
-			fprintf(stderr, "bekit: index of %s: changes interrupted under %s not repaired"
-				" yet: %s\n", fPaths.Root().c_str(), intent.path.c_str(),
-				bekit_status_description(status));
+			fprintf(stderr,
+				"bekit: index of %s: changes interrupted under %s not repaired"
+				" yet: %s\n",
+				fPaths.Root().c_str(), intent.path.c_str(), bekit_status_description(status));
 			IndexLock lock(*this);
 			fUnrepaired.push_back(intent.path);
 		}

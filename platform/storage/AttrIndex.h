@@ -219,13 +219,12 @@ public:
 		const std::function<void(const std::string& attr, const IndexRow& row)>& visit);
 
 	// Every (attr, row) of exactly `path`.
-	status_t RowsAt(const std::string& path,
-		std::vector<std::pair<std::string, IndexRow>>* rows);
+	status_t RowsAt(const std::string& path, std::vector<std::pair<std::string, IndexRow>>* rows);
 	// Every row of `attr`, by value then path, read from entries_by_value alone: its value,
 	// its path as stored (relative to the volume's root, see HostPathOf) and its inode. The
 	// bytes are valid during the call; `visit` must not call this index.
-	using ValueRowVisitor = std::function<void(const char* value, size_t valueSize,
-		const char* key, size_t keySize, int64 inode)>;
+	using ValueRowVisitor = std::function<void(const char* value, size_t valueSize, const char* key,
+		size_t keySize, int64 inode)>;
 	status_t VisitValueRows(const std::string& attr, const ValueRowVisitor& visit);
 	// The host path of a stored path.
 	std::string HostPathOf(const std::string& key) const { return fPaths.Absolute(key); }
@@ -262,8 +261,8 @@ public:
 	// Range: rows of `attr` with (value, path) > cursor, value < or <= `upper` when
 	// hasUpper, by value then path.
 	status_t ScanRange(const std::string& attr, const std::string& cursorValue,
-		const std::string& cursorPath, bool hasUpper, const std::string& upper,
-		bool upperInclusive, int limit, std::vector<IndexRow>* rows);
+		const std::string& cursorPath, bool hasUpper, const std::string& upper, bool upperInclusive,
+		int limit, std::vector<IndexRow>* rows);
 
 private:
 	friend class IndexLock;

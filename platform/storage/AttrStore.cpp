@@ -73,7 +73,7 @@ status_t AttrStore::FileGet(const char* name, std::string* value) const
 	char small[256];
 	for (int attempt = 0; attempt < 4; attempt++) {
 		ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), small, sizeof small)
-			: lgetxattr(fPath.c_str(), key.c_str(), small, sizeof small);
+							   : lgetxattr(fPath.c_str(), key.c_str(), small, sizeof small);
 		if (got >= 0) {
 			value->assign(small, size_t(got));
 			return B_OK;
@@ -81,12 +81,12 @@ status_t AttrStore::FileGet(const char* name, std::string* value) const
 		if (errno != ERANGE)
 			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
 		ssize_t size = fFd >= 0 ? fgetxattr(fFd, key.c_str(), nullptr, 0)
-			: lgetxattr(fPath.c_str(), key.c_str(), nullptr, 0);
+								: lgetxattr(fPath.c_str(), key.c_str(), nullptr, 0);
 		if (size < 0)
 			return NoAttribute(errno) ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
 		value->resize(size_t(size));
 		got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), value->data(), value->size())
-			: lgetxattr(fPath.c_str(), key.c_str(), value->data(), value->size());
+					   : lgetxattr(fPath.c_str(), key.c_str(), value->data(), value->size());
 		if (got >= 0) {
 			value->resize(size_t(got));
 			return B_OK;
@@ -106,7 +106,7 @@ status_t AttrStore::FileGetType(const char* name, type_code* type) const
 	}
 	unsigned char bytes[8];
 	ssize_t got = fFd >= 0 ? fgetxattr(fFd, key.c_str(), bytes, sizeof bytes)
-		: lgetxattr(fPath.c_str(), key.c_str(), bytes, sizeof bytes);
+						   : lgetxattr(fPath.c_str(), key.c_str(), bytes, sizeof bytes);
 	if (got == 4) {
 		*type = (type_code(bytes[0]) << 24) | (type_code(bytes[1]) << 16)
 			| (type_code(bytes[2]) << 8) | type_code(bytes[3]);
@@ -123,7 +123,7 @@ int AttrStore::FileSet(const char* name, type_code type, const std::string& valu
 {
 	std::string key = ValueKey(name);
 	int result = fFd >= 0 ? fsetxattr(fFd, key.c_str(), value.data(), value.size(), 0)
-		: lsetxattr(fPath.c_str(), key.c_str(), value.data(), value.size(), 0);
+						  : lsetxattr(fPath.c_str(), key.c_str(), value.data(), value.size(), 0);
 	if (result != 0)
 		return result;
 	std::string typeKey = TypeKey(name);
@@ -131,18 +131,19 @@ int AttrStore::FileSet(const char* name, type_code type, const std::string& valu
 		return 0;  // such a name can only ever hold strings, or there is no record
 	if (type == B_STRING_TYPE) {
 		result = fFd >= 0 ? fremovexattr(fFd, typeKey.c_str())
-			: lremovexattr(fPath.c_str(), typeKey.c_str());
+						  : lremovexattr(fPath.c_str(), typeKey.c_str());
 		return result != 0 && errno != ENODATA ? result : 0;
 	}
 	unsigned char bytes[4] = {uint8(type >> 24), uint8(type >> 16), uint8(type >> 8), uint8(type)};
 	return fFd >= 0 ? fsetxattr(fFd, typeKey.c_str(), bytes, 4, 0)
-		: lsetxattr(fPath.c_str(), typeKey.c_str(), bytes, 4, 0);
+					: lsetxattr(fPath.c_str(), typeKey.c_str(), bytes, 4, 0);
 }
 
 int AttrStore::FileRemove(const char* name) const
 {
 	std::string key = ValueKey(name);
-	int result = fFd >= 0 ? fremovexattr(fFd, key.c_str()) : lremovexattr(fPath.c_str(), key.c_str());
+	int result =
+		fFd >= 0 ? fremovexattr(fFd, key.c_str()) : lremovexattr(fPath.c_str(), key.c_str());
 	if (result != 0)
 		return result;
 	std::string typeKey = TypeKey(name);
@@ -159,7 +160,7 @@ status_t AttrStore::FileRawList(std::string* list) const
 {
 	char small[1024];
 	ssize_t got = fFd >= 0 ? flistxattr(fFd, small, sizeof small)
-		: llistxattr(fPath.c_str(), small, sizeof small);
+						   : llistxattr(fPath.c_str(), small, sizeof small);
 	if (got >= 0) {
 		list->assign(small, size_t(got));
 		return B_OK;
@@ -169,12 +170,13 @@ status_t AttrStore::FileRawList(std::string* list) const
 			list->clear();
 			return NoAttribute(errno) ? B_OK : StatusFromErrno(errno);
 		}
-		ssize_t size = fFd >= 0 ? flistxattr(fFd, nullptr, 0) : llistxattr(fPath.c_str(), nullptr, 0);
+		ssize_t size =
+			fFd >= 0 ? flistxattr(fFd, nullptr, 0) : llistxattr(fPath.c_str(), nullptr, 0);
 		if (size < 0)
 			continue;
 		list->resize(size_t(size));
 		got = fFd >= 0 ? flistxattr(fFd, list->data(), list->size())
-			: llistxattr(fPath.c_str(), list->data(), list->size());
+					   : llistxattr(fPath.c_str(), list->data(), list->size());
 		if (got >= 0) {
 			list->resize(size_t(got));
 			return B_OK;
@@ -333,7 +335,7 @@ status_t AttrStore::Set(const char* name, type_code type, const std::string& val
 		return StatusFromErrno(error);
 	status_t status = Keep(keep);
 	return status == B_UNSUPPORTED ? (error == EPERM ? B_UNSUPPORTED : StatusFromErrno(error))
-		: status;
+								   : status;
 }
 
 status_t AttrStore::Remove(const char* name) const
@@ -384,7 +386,8 @@ status_t AttrStore::RawList(std::string* list) const
 	for (const KeptValue& kept : place.kept) {
 		std::string valueKey = ValueKey(kept.name.c_str());
 		std::string typeKey = TypeKey(kept.name.c_str());
-		std::erase_if(keys, [&](const std::string& key) { return key == valueKey || key == typeKey; });
+		std::erase_if(keys,
+			[&](const std::string& key) { return key == valueKey || key == typeKey; });
 		if (!kept.present)
 			continue;
 		keys.push_back(valueKey);

@@ -53,10 +53,8 @@ public:
 	//     miss just the same: such changes are seen from the next scope on.
 	// Outside a scope, or on a store without a descriptor, every store looks.
 	AttrStore(int fd, const std::string& path, uint64* verdict)
-	  : fFd(fd),
-		fPath(path),
-		fVerdict(verdict)
-	{ }
+		: fFd(fd), fPath(path), fVerdict(verdict)
+	{}
 	AttrStore(int fd, std::string&& path) = delete;
 	AttrStore(int fd, std::string&& path, uint64* verdict) = delete;
 	AttrStore(int fd, std::string&& path, bool mayBeKept,

@@ -15,22 +15,38 @@
 #include "HostPaths.h"
 #include "VolumeTable.h"
 
-BDirectory::BDirectory() : fDir(nullptr) {}
+BDirectory::BDirectory() : fDir(nullptr)
+{}
 
 BDirectory::BDirectory(const BDirectory& other) : BNode(), BEntryList(), fDir(nullptr)
 {
 	*this = other;
 }
 
-BDirectory::BDirectory(const entry_ref* ref) : fDir(nullptr) { SetTo(ref); }
+BDirectory::BDirectory(const entry_ref* ref) : fDir(nullptr)
+{
+	SetTo(ref);
+}
 
-BDirectory::BDirectory(const node_ref* ref) : fDir(nullptr) { SetTo(ref); }
+BDirectory::BDirectory(const node_ref* ref) : fDir(nullptr)
+{
+	SetTo(ref);
+}
 
-BDirectory::BDirectory(const BEntry* entry) : fDir(nullptr) { SetTo(entry); }
+BDirectory::BDirectory(const BEntry* entry) : fDir(nullptr)
+{
+	SetTo(entry);
+}
 
-BDirectory::BDirectory(const char* path) : fDir(nullptr) { SetTo(path); }
+BDirectory::BDirectory(const char* path) : fDir(nullptr)
+{
+	SetTo(path);
+}
 
-BDirectory::BDirectory(const BDirectory* dir, const char* path) : fDir(nullptr) { SetTo(dir, path); }
+BDirectory::BDirectory(const BDirectory* dir, const char* path) : fDir(nullptr)
+{
+	SetTo(dir, path);
+}
 
 BDirectory::~BDirectory()
 {

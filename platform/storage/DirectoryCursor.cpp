@@ -89,7 +89,8 @@ status_t DirectoryCursor::Stat(const std::string& name, struct stat* st, bool fo
 {
 	if (fFd < 0)
 		return B_ENTRY_NOT_FOUND;
-	return fstatat(fFd, name.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? B_OK
+	return fstatat(fFd, name.c_str(), st, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0
+		? B_OK
 		: StatusFromErrno(errno);
 }
 

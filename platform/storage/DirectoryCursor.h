@@ -64,7 +64,7 @@ private:
 
 	int fFd = -1;
 	bool fListed = false;  // read to its end once: a new listing starts from the beginning
-	bool fKnown = false;  // fHere holds the current directory's identity
+	bool fKnown = false;   // fHere holds the current directory's identity
 	std::pair<dev_t, ino_t> fHere;
 	std::vector<Above> fLeft;  // the directories above, nearest last
 };

@@ -50,9 +50,11 @@ DirectoryHandles& DirectoryHandles::Default()
 	return *handles;
 }
 
-DirectoryHandles::DirectoryHandles(size_t capacity) : fCapacity(capacity) {}
+DirectoryHandles::DirectoryHandles(size_t capacity) : fCapacity(capacity)
+{}
 
-DirectoryHandles::~DirectoryHandles() {}
+DirectoryHandles::~DirectoryHandles()
+{}
 
 std::shared_ptr<const DirectoryHandle> DirectoryHandles::Find(dev_t device, ino_t inode,
 	const std::string& path)

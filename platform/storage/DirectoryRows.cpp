@@ -21,7 +21,8 @@ std::string Blob(sqlite3_stmt* statement, int column)
 {
 	const void* data = sqlite3_column_blob(statement, column);
 	return data ? std::string(static_cast<const char*>(data),
-		size_t(sqlite3_column_bytes(statement, column))) : std::string();
+			   size_t(sqlite3_column_bytes(statement, column)))
+				: std::string();
 }
 
 // The keys of a directory's entries start with `prefix` and sort below `end`.
@@ -77,9 +78,9 @@ status_t SkipScan(sqlite3_stmt* statement, const Range& range,
 }
 
 const char kEntries[] = "SELECT path, attr, inode, type, value FROM entries"
-	" WHERE path >= ?1 AND path < ?2 ORDER BY path";
+						" WHERE path >= ?1 AND path < ?2 ORDER BY path";
 const char kStamps[] = "SELECT path, inode, size, mtime, ctime, taken, tagged FROM stamps"
-	" WHERE path >= ?1 AND path < ?2 ORDER BY path";
+					   " WHERE path >= ?1 AND path < ?2 ORDER BY path";
 
 void TakeRow(sqlite3_stmt* statement, DirectoryRows::Held* held)
 {
@@ -117,19 +118,20 @@ status_t DirectoryRows::Read(AttrIndex& index, const std::string& directory, boo
 	sqlite3_stmt* statement;
 	status_t status = index.Statements().Prepare(kEntries, &statement);
 	if (status == B_OK)
-		status = SkipScan(statement, range,
+		status = SkipScan(
+			statement, range,
 			[&](const std::string& leaf) { TakeRow(statement, &(*entries)[leaf]); }, below, check);
 	if (status == B_OK && stamps)
 		status = index.Statements().Prepare(kStamps, &statement);
 	if (status == B_OK && stamps)
-		status = SkipScan(statement, range,
+		status = SkipScan(
+			statement, range,
 			[&](const std::string& leaf) { TakeStamp(statement, &(*entries)[leaf]); }, below,
 			check);
 	return status;
 }
 
-status_t DirectoryRows::ReadOne(AttrIndex& index, const std::string& path, bool stamps,
-	Held* held)
+status_t DirectoryRows::ReadOne(AttrIndex& index, const std::string& path, bool stamps, Held* held)
 {
 	IndexLock lock(index);
 	*held = Held();
@@ -173,8 +175,8 @@ status_t DirectoryRows::DropBelow(AttrIndex& index, const std::string& path, int
 		return B_NOT_ALLOWED;
 	Range range = RangeBelow(key);
 	sqlite3_stmt* statement;
-	status_t status = index.Statements().Prepare("DELETE FROM entries WHERE path >= ?1 AND path < ?2",
-		&statement);
+	status_t status = index.Statements().Prepare(
+		"DELETE FROM entries WHERE path >= ?1 AND path < ?2", &statement);
 	if (status != B_OK)
 		return status;
 	Bind(statement, 1, range.prefix);
@@ -183,7 +185,8 @@ status_t DirectoryRows::DropBelow(AttrIndex& index, const std::string& path, int
 	if (status != B_OK)
 		return status;
 	*dropped = sqlite3_changes(index.fDatabase);
-	status = index.Statements().Prepare("DELETE FROM stamps WHERE path >= ?1 AND path < ?2", &statement);
+	status =
+		index.Statements().Prepare("DELETE FROM stamps WHERE path >= ?1 AND path < ?2", &statement);
 	if (status != B_OK)
 		return status;
 	Bind(statement, 1, range.prefix);

@@ -15,11 +15,18 @@
 #include "IndexSync.h"
 #include "ReadCache.h"
 
-BEntry::BEntry() : fStatus(B_NO_INIT) {}
+BEntry::BEntry() : fStatus(B_NO_INIT)
+{}
 
-BEntry::BEntry(const char* path, bool traverse) : fStatus(B_NO_INIT) { SetTo(path, traverse); }
+BEntry::BEntry(const char* path, bool traverse) : fStatus(B_NO_INIT)
+{
+	SetTo(path, traverse);
+}
 
-BEntry::BEntry(const entry_ref* ref, bool traverse) : fStatus(B_NO_INIT) { SetTo(ref, traverse); }
+BEntry::BEntry(const entry_ref* ref, bool traverse) : fStatus(B_NO_INIT)
+{
+	SetTo(ref, traverse);
+}
 
 BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) : fStatus(B_NO_INIT)
 {
@@ -27,14 +34,12 @@ BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) : fStatus
 }
 
 BEntry::BEntry(const BEntry& other)
-	: fPath(other.fPath),
-	  fStatus(other.fStatus),
-	  fConfirmedGeneration(other.fConfirmedGeneration),
+	: fPath(other.fPath), fStatus(other.fStatus), fConfirmedGeneration(other.fConfirmedGeneration),
 	  fConfirmedAt(other.fConfirmedAt)
-{
-}
+{}
 
-BEntry::~BEntry() {}
+BEntry::~BEntry()
+{}
 
 BEntry& BEntry::operator=(const BEntry& other)
 {
@@ -52,8 +57,7 @@ bool BEntry::operator==(const BEntry& other) const
 	return fPath == other.fPath;
 }
 
-status_t BEntry::SetToHostPath(std::string path, bool traverse, bool canonical,
-	bool parentChecked)
+status_t BEntry::SetToHostPath(std::string path, bool traverse, bool canonical, bool parentChecked)
 {
 	Unset();
 	if (!canonical)
@@ -145,8 +149,7 @@ status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)
 	}
 	if (path[0] == '/')
 		return SetTo(path, traverse);
-	return SetToHostPath(bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path)),
-		traverse);
+	return SetToHostPath(bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path)), traverse);
 }
 
 void BEntry::Unset()
@@ -156,7 +159,10 @@ void BEntry::Unset()
 	fConfirmedAt = 0;
 }
 
-status_t BEntry::InitCheck() const { return fStatus; }
+status_t BEntry::InitCheck() const
+{
+	return fStatus;
+}
 
 bool BEntry::Exists() const
 {
@@ -294,7 +300,8 @@ status_t BEntry::MoveTo(BDirectory* dir, const char* path, bool clobber)
 	if (!dir || dir->InitCheck() != B_OK)
 		return B_BAD_VALUE;
 	std::string leaf = path ? path : bekit::LeafName(fPath);
-	std::string target = leaf[0] == '/' ? bekit::HostPathFor(leaf.c_str(), true)
+	std::string target = leaf[0] == '/'
+		? bekit::HostPathFor(leaf.c_str(), true)
 		: bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), leaf));
 	return Rename(target.c_str(), clobber);
 }

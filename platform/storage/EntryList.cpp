@@ -1,5 +1,7 @@
 #include "EntryList.h"
 
-BEntryList::BEntryList() {}
+BEntryList::BEntryList()
+{}
 
-BEntryList::~BEntryList() {}
+BEntryList::~BEntryList()
+{}

@@ -4,7 +4,8 @@
 
 #include <Errors.h>
 
-entry_ref::entry_ref() : device(-1), directory(-1), name(nullptr) {}
+entry_ref::entry_ref() : device(-1), directory(-1), name(nullptr)
+{}
 
 entry_ref::entry_ref(dev_t dev, ino_t dir, const char* leaf)
 	: device(dev), directory(dir), name(nullptr)
@@ -42,7 +43,8 @@ entry_ref& entry_ref::operator=(const entry_ref& other)
 	return *this;
 }
 
-entry_ref::~entry_ref() {}
+entry_ref::~entry_ref()
+{}
 
 bool entry_ref::Holds(const char* text) const
 {
@@ -107,8 +109,7 @@ bool entry_ref::bekit_confirmation(uint64* generation, bigtime_t* at, uint64* ep
 		|| directory != fConfirmedDirectory)
 		return false;
 	// The public fields may have been changed in place: the leaf must be the one confirmed.
-	if (fConfirmedLeaf >= fStorage.size()
-		|| strcmp(name, fStorage.c_str() + fConfirmedLeaf) != 0)
+	if (fConfirmedLeaf >= fStorage.size() || strcmp(name, fStorage.c_str() + fConfirmedLeaf) != 0)
 		return false;
 	*generation = fConfirmedGeneration;
 	*at = fConfirmedAt;

@@ -19,15 +19,9 @@ int OpenFlags(uint32 openMode)
 {
 	int flags = 0;
 	switch (openMode & 3) {
-		case B_WRITE_ONLY:
-			flags = O_WRONLY;
-			break;
-		case B_READ_WRITE:
-			flags = O_RDWR;
-			break;
-		default:
-			flags = O_RDONLY;
-			break;
+		case B_WRITE_ONLY: flags = O_WRONLY; break;
+		case B_READ_WRITE: flags = O_RDWR; break;
+		default: flags = O_RDONLY; break;
 	}
 	flags |= O_NONBLOCK;
 	if (openMode & B_CREATE_FILE)
@@ -43,20 +37,31 @@ int OpenFlags(uint32 openMode)
 
 }  // namespace
 
-BFile::BFile() : fMode(0) {}
+BFile::BFile() : fMode(0)
+{}
 
-BFile::BFile(const entry_ref* ref, uint32 openMode) : fMode(0) { SetTo(ref, openMode); }
+BFile::BFile(const entry_ref* ref, uint32 openMode) : fMode(0)
+{
+	SetTo(ref, openMode);
+}
 
-BFile::BFile(const BEntry* entry, uint32 openMode) : fMode(0) { SetTo(entry, openMode); }
+BFile::BFile(const BEntry* entry, uint32 openMode) : fMode(0)
+{
+	SetTo(entry, openMode);
+}
 
-BFile::BFile(const char* path, uint32 openMode) : fMode(0) { SetTo(path, openMode); }
+BFile::BFile(const char* path, uint32 openMode) : fMode(0)
+{
+	SetTo(path, openMode);
+}
 
 BFile::BFile(const BDirectory* dir, const char* path, uint32 openMode) : fMode(0)
 {
 	SetTo(dir, path, openMode);
 }
 
-BFile::~BFile() {}
+BFile::~BFile()
+{}
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
@@ -211,8 +216,10 @@ off_t BFile::Seek(off_t position, uint32 seekMode)
 {
 	if (Opened() != B_OK)
 		return InitCheck();
-	int whence = seekMode == SEEK_CUR ? SEEK_CUR : seekMode == SEEK_END ? SEEK_END
-		: seekMode == SEEK_SET ? SEEK_SET : -1;
+	int whence = seekMode == SEEK_CUR ? SEEK_CUR
+		: seekMode == SEEK_END        ? SEEK_END
+		: seekMode == SEEK_SET        ? SEEK_SET
+									  : -1;
 	if (whence < 0)
 		return B_BAD_VALUE;
 	off_t result = lseek(FD(), position, whence);

@@ -101,12 +101,9 @@ bool PathIsWithin(const std::string& path, const std::string& root)
 status_t StatusFromErrno(int error)
 {
 	switch (error) {
-		case ENOTSUP:
-			return B_UNSUPPORTED;
-		case ENAMETOOLONG:
-			return B_NAME_TOO_LONG;
-		default:
-			return bekit_status_from_errno(error);
+		case ENOTSUP: return B_UNSUPPORTED;
+		case ENAMETOOLONG: return B_NAME_TOO_LONG;
+		default: return bekit_status_from_errno(error);
 	}
 }
 

@@ -41,10 +41,11 @@ status_t Check(const struct stat& st, uid_t uid, bool directory, const std::stri
 	else if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
 		snprintf(why, sizeof why, directory ? "is not a directory" : "is not a regular file");
 	else if (st.st_uid != uid)
-		snprintf(why, sizeof why, "belongs to uid %u, not to you (uid %u)", unsigned(st.st_uid), unsigned(uid));
+		snprintf(why, sizeof why, "belongs to uid %u, not to you (uid %u)", unsigned(st.st_uid),
+			unsigned(uid));
 	else if ((st.st_mode & kOpenToOthers) != 0)
-		snprintf(why, sizeof why, "is open to others (mode %04o; it must be %s)", unsigned(st.st_mode & 07777),
-			directory ? "0700" : "0600");
+		snprintf(why, sizeof why, "is open to others (mode %04o; it must be %s)",
+			unsigned(st.st_mode & 07777), directory ? "0700" : "0600");
 	else
 		return B_OK;
 	if (error != nullptr)
@@ -110,7 +111,8 @@ status_t IndexDirectory::Prepare(const std::string& database, bool create, struc
 		return Refuse(why, failed, error);
 	}
 	struct stat seen;
-	status_t status = fstat(dirFd, &seen) == 0 ? CheckDirectory(seen, geteuid(), directory, &why)
+	status_t status = fstat(dirFd, &seen) == 0
+		? CheckDirectory(seen, geteuid(), directory, &why)
 		: Fail("cannot examine index directory ", directory, errno, &why);
 	if (status != B_OK) {
 		close(dirFd);
@@ -135,7 +137,7 @@ status_t IndexDirectory::Prepare(const std::string& database, bool create, struc
 	}
 	bool examined = fstat(fd, st) == 0;
 	status = examined ? CheckDatabase(*st, geteuid(), database, &why)
-		: Fail("cannot examine index database ", database, errno, &why);
+					  : Fail("cannot examine index database ", database, errno, &why);
 	close(fd);
 	if (status == B_OK)
 		return B_OK;

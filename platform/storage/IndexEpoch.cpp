@@ -86,8 +86,8 @@ void See(uint64 id, bigtime_t checkedAt)
 
 }  // namespace
 
-uint64 IndexEpoch::Begin(
-	const VolumeInfo& volume, const IndexVoucher& voucher, const std::shared_ptr<AttrIndex>& index)
+uint64 IndexEpoch::Begin(const VolumeInfo& volume, const IndexVoucher& voucher,
+	const std::shared_ptr<AttrIndex>& index)
 {
 	if (!index || !voucher.Vouched())
 		return 0;

@@ -237,7 +237,7 @@ status_t IndexSync::RemoveEntry(const std::string& path)
 	auto removeNode = [&]() -> status_t {
 		if ((isDirectory ? rmdir(path.c_str()) : unlink(path.c_str())) != 0)
 			return errno == ENOTEMPTY || errno == EEXIST ? B_DIRECTORY_NOT_EMPTY
-				: StatusFromErrno(errno);
+														 : StatusFromErrno(errno);
 		return B_OK;
 	};
 	if (!index)
@@ -270,7 +270,8 @@ status_t IndexSync::RenameEntry(const std::string& from, const std::string& to, 
 	const VolumeInfo* fromVolume = table->ForPath(from);
 	const VolumeInfo* toVolume = table->ForPath(to);
 	auto doRename = [&]() -> status_t {
-		int result = clobber ? rename(from.c_str(), to.c_str())
+		int result = clobber
+			? rename(from.c_str(), to.c_str())
 			: renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 		if (result != 0)
 			return StatusFromErrno(errno);

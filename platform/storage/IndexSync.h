@@ -20,8 +20,8 @@ public:
 	static status_t WriteAttr(const std::string& path, int fd, const char* name, type_code type,
 		const std::string& value, int64* inodeCache = nullptr, uint64* verdict = nullptr);
 	// `verdict`: the node's record of whether its descriptor takes attributes (AttrStore.h).
-	static status_t RemoveAttr(
-		const std::string& path, int fd, const char* name, uint64* verdict = nullptr);
+	static status_t RemoveAttr(const std::string& path, int fd, const char* name,
+		uint64* verdict = nullptr);
 	static status_t RemoveEntry(const std::string& path);
 	static status_t RenameEntry(const std::string& from, const std::string& to, bool clobber);
 };

@@ -46,11 +46,11 @@ struct Rows {
 	std::string keys;
 	std::vector<Row> rows;
 
-	std::string_view Key(const Row& row) const { return {keys.data() + row.keyOffset, row.keySize}; }
-	std::string_view Leaf(const Row& row) const
+	std::string_view Key(const Row& row) const
 	{
-		return Key(row).substr(row.leafOffset);
+		return {keys.data() + row.keyOffset, row.keySize};
 	}
+	std::string_view Leaf(const Row& row) const { return Key(row).substr(row.leafOffset); }
 	std::string_view Directory(const Row& row) const
 	{
 		// "" for the entries of the root.
@@ -99,8 +99,8 @@ void ListDirectory(const std::string& directory, const Rows& rows,
 		auto found = wanted.find(entry->d_name);
 		if (found == wanted.end())
 			continue;
-		(*seen)[found->second] = int64(entry->d_ino) == rows.rows[found->second].inode
-			? Seen::Indexed : Seen::Other;
+		(*seen)[found->second] =
+			int64(entry->d_ino) == rows.rows[found->second].inode ? Seen::Indexed : Seen::Other;
 		wanted.erase(found);
 		left--;
 	}
@@ -113,7 +113,10 @@ void ListDirectory(const std::string& directory, const Rows& rows,
 // compared too.)
 const int64 kSettled = 3000000000LL;
 
-int64 Nanoseconds(const struct timespec& t) { return int64(t.tv_sec) * 1000000000 + t.tv_nsec; }
+int64 Nanoseconds(const struct timespec& t)
+{
+	return int64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 bool Same(const AttrIndex::ListedDirectory& a, const AttrIndex::ListedDirectory& b)
 {
@@ -178,8 +181,8 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 		bool standing = true;
 		int64 directories = 0;
 		std::string directory;
-		index->VisitListedDirectories(
-			name, [&](const char* key, size_t size, const AttrIndex::ListedDirectory& stamp) {
+		index->VisitListedDirectories(name,
+			[&](const char* key, size_t size, const AttrIndex::ListedDirectory& stamp) {
 				directories++;
 				if (size == 0)
 					directory = volume.root;
@@ -198,17 +201,17 @@ status_t IndexValues::Read(const VolumeInfo& volume, const std::string& name, ty
 	std::map<std::string, AttrIndex::ListedDirectory> listed, next;
 	index->ListedDirectories(name, &listed);
 	Rows rows;
-	status = index->VisitValueRows(name, [&rows](const char* value, size_t valueSize,
-		const char* key, size_t keySize, int64 inode) {
-		if (rows.values.empty() || rows.values.back().size() != valueSize
-			|| memcmp(rows.values.back().data(), value, valueSize) != 0)
-			rows.values.emplace_back(value, valueSize);
-		std::string_view stored(key, keySize);
-		size_t slash = stored.rfind('/');
-		rows.rows.push_back(Row{uint32(rows.values.size() - 1), uint32(rows.keys.size()),
-			uint32(keySize), slash == std::string_view::npos ? 0 : uint32(slash + 1), inode});
-		rows.keys.append(key, keySize);
-	});
+	status = index->VisitValueRows(name,
+		[&rows](const char* value, size_t valueSize, const char* key, size_t keySize, int64 inode) {
+			if (rows.values.empty() || rows.values.back().size() != valueSize
+				|| memcmp(rows.values.back().data(), value, valueSize) != 0)
+				rows.values.emplace_back(value, valueSize);
+			std::string_view stored(key, keySize);
+			size_t slash = stored.rfind('/');
+			rows.rows.push_back(Row{uint32(rows.values.size() - 1), uint32(rows.keys.size()),
+				uint32(keySize), slash == std::string_view::npos ? 0 : uint32(slash + 1), inode});
+			rows.keys.append(key, keySize);
+		});
 	ValueCountCache::EndRead(*index, reading);
 	if (status != B_OK)
 		return status;

@@ -28,8 +28,8 @@ namespace {
 bool Off(const char* name)
 {
 	const char* value = getenv(name);
-	return value && (strcmp(value, "off") == 0 || strcmp(value, "0") == 0
-		|| strcmp(value, "no") == 0);
+	return value
+		&& (strcmp(value, "off") == 0 || strcmp(value, "0") == 0 || strcmp(value, "no") == 0);
 }
 
 // Whether `pid` is stopped (SIGSTOP, or held by a tracer), or gone.
@@ -60,7 +60,7 @@ struct Connection {
 	int fd = -1;
 	std::string dataDir;
 	pid_t keeper = 0;
-	pid_t owner = 0;  // the process that connected: a child of fork() connects anew
+	pid_t owner = 0;           // the process that connected: a child of fork() connects anew
 	bigtime_t quietUntil = 0;  // the keeper did not answer: not asked again before
 
 	void Close()
@@ -124,8 +124,8 @@ struct Connection {
 			int ready = poll(&wait, 1, PollTimeoutUntil(slice));
 			if (ready < 0 && errno == EINTR)
 				continue;
-			if (ready < 0 || (ready == 0 && (system_time() >= deadline || Stopped(keeper)
-					|| CatchingUp())))
+			if (ready < 0
+				|| (ready == 0 && (system_time() >= deadline || Stopped(keeper) || CatchingUp())))
 				return false;
 			if (ready == 0)
 				continue;
@@ -186,8 +186,8 @@ bool IndexVoucher::Ask(const VolumeInfo& volume)
 	}
 	bool vouched = false;
 	std::string space;
-	if (!ParseAnswer(answer, &vouched, &space, &fTop, &fOutside) || !vouched
-		|| space == "?" || space != MountNamespace())
+	if (!ParseAnswer(answer, &vouched, &space, &fTop, &fOutside) || !vouched || space == "?"
+		|| space != MountNamespace())
 		return false;
 	fVouched = true;
 	return true;

@@ -25,8 +25,8 @@ namespace bekit {
 bool KeeperLauncher::Disabled()
 {
 	const char* value = getenv("BEKIT_INDEXD");
-	return value && (strcmp(value, "off") == 0 || strcmp(value, "0") == 0
-		|| strcmp(value, "no") == 0);
+	return value
+		&& (strcmp(value, "off") == 0 || strcmp(value, "0") == 0 || strcmp(value, "no") == 0);
 }
 
 std::string KeeperLauncher::RuntimeDirectory()
@@ -128,8 +128,10 @@ void KeeperLauncher::Ensure(const std::string& dataDir)
 	}
 	std::string lockPath = LockPath(dataDir);
 	if (std::string problem = LockProblem(lockPath); !problem.empty()) {
-		fprintf(stderr, "bekit: %s is %s, not the index keeper's lock file; no keeper is"
-			" started (remove it to let one run)\n", lockPath.c_str(), problem.c_str());
+		fprintf(stderr,
+			"bekit: %s is %s, not the index keeper's lock file; no keeper is"
+			" started (remove it to let one run)\n",
+			lockPath.c_str(), problem.c_str());
 		return;
 	}
 	if (Holder(lockPath) != 0)

@@ -97,9 +97,9 @@ DeviceTraits TraitsOf(const std::string& path, const struct stat& st, uint64 mou
 		traits.madeInodes = fs.f_type == kFuseMagic;
 		// proc, sysfs, devpts, cgroup, cgroup2, debugfs, tracefs, securityfs, bpf, nsfs,
 		// binfmt_misc, configfs, efivarfs
-		static const long kPseudo[] = {0x9fa0, 0x62656572, 0x1cd1, 0x27e0eb, 0x63677270,
-			0x64626720, 0x74726163, 0x73636673, (long)0xcafe4a11, 0x6e736673, 0x42494e4d,
-			0x62656570, (long)0xde5e81e4};
+		static const long kPseudo[] = {0x9fa0, 0x62656572, 0x1cd1, 0x27e0eb, 0x63677270, 0x64626720,
+			0x74726163, 0x73636673, (long)0xcafe4a11, 0x6e736673, 0x42494e4d, 0x62656570,
+			(long)0xde5e81e4};
 		for (long magic : kPseudo)
 			traits.pseudo = traits.pseudo || long(fs.f_type) == magic;
 	}
@@ -109,7 +109,8 @@ DeviceTraits TraitsOf(const std::string& path, const struct stat& st, uint64 mou
 	std::lock_guard<std::mutex> guard(sTraitsLock);
 	DeviceTraits& kept = sTraits[key];
 	// A refusal noted since keeps counting until the traits are looked at again.
-	traits.noAttributes = traits.noAttributes || (kept.noAttributes && now - kept.checked < kTraitsLife);
+	traits.noAttributes =
+		traits.noAttributes || (kept.noAttributes && now - kept.checked < kTraitsLife);
 	kept = traits;
 	tLastTraits = {key, traits, sTraitsGeneration.fetch_add(1, std::memory_order_release) + 1};
 	return traits;
@@ -201,8 +202,7 @@ status_t Select(sqlite3* database, sqlite3_stmt** slot, const char* sql,
 			*slot = nullptr;
 			// The connection's copy of the schema may be older than the table (made by
 			// another connection since): a read of the schema brings it up to date.
-			sqlite3_exec(database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
-				nullptr);
+			sqlite3_exec(database, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
 			code = sqlite3_prepare_v2(database, sql, -1, slot, nullptr);
 		}
 		if (code != SQLITE_OK) {
@@ -212,7 +212,7 @@ status_t Select(sqlite3* database, sqlite3_stmt** slot, const char* sql,
 			// kept.
 			const char* message = sqlite3_errmsg(database);
 			return message && strstr(message, "no such table") ? B_OK
-				: StatementCache::Status(code);
+															   : StatementCache::Status(code);
 		}
 	}
 	sqlite3_stmt* statement = *slot;
@@ -242,7 +242,8 @@ status_t Select(sqlite3* database, sqlite3_stmt** slot, const char* sql,
 bool KeptAttributes::Look(int fd, const std::string& path, struct stat* st, uint64* mount)
 {
 	struct statx sx;
-	int result = fd >= 0 ? statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx)
+	int result = fd >= 0
+		? statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &sx)
 		: statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID, &sx);
 	if (result != 0) {
 		if (errno != ENOSYS)
@@ -417,8 +418,8 @@ status_t KeptAttributes::Adopt(const std::string& from, const std::string& path)
 	return status;
 }
 
-status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& st,
-	uint64 mount, std::vector<KeptValue>* values, Session* session, std::string* found)
+status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& st, uint64 mount,
+	std::vector<KeptValue>* values, Session* session, std::string* found)
 {
 	DeviceTraits traits = TraitsOf(path, st, mount);
 	if (traits.pseudo)
@@ -429,8 +430,8 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 		reader = &session->fConnection->reader;
 		if (!session->fConnection->open) {
 			// Deferred: the snapshot is taken at the first read after it.
-			session->fConnection->open = sqlite3_exec(reader->database, "BEGIN", nullptr,
-				nullptr, nullptr) == SQLITE_OK;
+			session->fConnection->open =
+				sqlite3_exec(reader->database, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
 		}
 	} else {
 		std::shared_ptr<const VolumeTable> table;
@@ -447,10 +448,12 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 	std::string key = reader->paths.Key(path);
 	std::vector<Row> rows;
 	rows.reserve(8);  // a tagged file keeps about six
-	status_t status = Select(reader->database, &reader->byPath, "SELECT attr, type, value,"
+	status_t status = Select(
+		reader->database, &reader->byPath,
+		"SELECT attr, type, value,"
 		" present, inode, size, mtime FROM kept WHERE path = ?1",
-		[&](sqlite3_stmt* statement) { StatementCache::BindBlob(statement, 1, key); },
-		&rows, false);
+		[&](sqlite3_stmt* statement) { StatementCache::BindBlob(statement, 1, key); }, &rows,
+		false);
 	if (status != B_OK)
 		return status;
 	auto fits = [&](const Row& row) {
@@ -465,7 +468,9 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 		return B_OK;
 	// Renamed since: the same file under a path that no longer holds it.
 	rows.clear();
-	status = Select(reader->database, &reader->byFile, "SELECT path, attr, type, value, present,"
+	status = Select(
+		reader->database, &reader->byFile,
+		"SELECT path, attr, type, value, present,"
 		" inode, size, mtime FROM kept WHERE inode = ?1 AND size = ?2 AND mtime = ?3 ORDER BY path",
 		[&](sqlite3_stmt* statement) {
 			sqlite3_bind_int64(statement, 1, int64(st.st_ino));
@@ -480,7 +485,8 @@ status_t KeptAttributes::ReadStored(const std::string& path, const struct stat& 
 		if (from.empty()) {
 			struct stat there;
 			std::string old = reader->paths.Absolute(row.path);
-			if (old == path || (lstat(old.c_str(), &there) == 0 && there.st_ino == st.st_ino
+			if (old == path
+				|| (lstat(old.c_str(), &there) == 0 && there.st_ino == st.st_ino
 					&& there.st_dev == st.st_dev))
 				continue;
 			from = row.path;
@@ -505,7 +511,8 @@ status_t KeptAttributes::Put(const std::string& path, const struct stat& st, uin
 	if (status == B_OK)
 		status = KeptTable(IndexLock(*index)).Put(path, st, value);
 	if (status == B_OK && tScoped.Holds(path, st)) {
-		std::erase_if(tScoped.values, [&](const KeptValue& kept) { return kept.name == value.name; });
+		std::erase_if(tScoped.values,
+			[&](const KeptValue& kept) { return kept.name == value.name; });
 		tScoped.values.push_back(value);
 	} else if (tScoped.path == path)
 		tScoped.valid = false;

@@ -65,7 +65,8 @@ status_t LiveQuery::Start()
 		return StatusFromErrno(errno);
 	// Watched before the first run, so a change just after it is not missed.
 	if (inotify_add_watch(fNotify, ParentPath(fVolume.database).c_str(),
-			IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR) < 0)
+			IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_ONLYDIR)
+		< 0)
 		return StatusFromErrno(errno);
 	status_t status = Collect(&fTold);
 	if (status != B_OK)

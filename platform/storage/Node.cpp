@@ -20,19 +20,38 @@
 
 BNode::BNode()
 	: fCStatus(B_NO_INIT), fFd(-1), fFdIsPath(false), fDeferred(false), fHitUnused(false),
-	  fAttrCursor(0), fAttrsListed(false), fReads(0), fInode(0), fTakesIn(0) {}
+	  fAttrCursor(0), fAttrsListed(false), fReads(0), fInode(0), fTakesIn(0)
+{}
 
-BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
+BNode::BNode(const entry_ref* ref) : BNode()
+{
+	SetTo(ref);
+}
 
-BNode::BNode(const BEntry* entry) : BNode() { SetTo(entry); }
+BNode::BNode(const BEntry* entry) : BNode()
+{
+	SetTo(entry);
+}
 
-BNode::BNode(const char* path) : BNode() { SetTo(path); }
+BNode::BNode(const char* path) : BNode()
+{
+	SetTo(path);
+}
 
-BNode::BNode(const BDirectory* dir, const char* path) : BNode() { SetTo(dir, path); }
+BNode::BNode(const BDirectory* dir, const char* path) : BNode()
+{
+	SetTo(dir, path);
+}
 
-BNode::BNode(const BNode& other) : BNode() { *this = other; }
+BNode::BNode(const BNode& other) : BNode()
+{
+	*this = other;
+}
 
-BNode::~BNode() { CloseNode(); }
+BNode::~BNode()
+{
+	CloseNode();
+}
 
 BNode& BNode::operator=(const BNode& other)
 {
@@ -78,9 +97,15 @@ void BNode::CloseNode()
 	fCStatus = B_NO_INIT;
 }
 
-void BNode::Unset() { CloseNode(); }
+void BNode::Unset()
+{
+	CloseNode();
+}
 
-status_t BNode::InitCheck() const { return fCStatus; }
+status_t BNode::InitCheck() const
+{
+	return fCStatus;
+}
 
 status_t BNode::OpenHostPath(const std::string& hostPath, int flags, mode_t mode)
 {
@@ -216,8 +241,9 @@ status_t BNode::SetTo(const BDirectory* dir, const char* path)
 	}
 	if (path[0] == '/')
 		return SetTo(path);
-	return OpenHostPath(bekit::CanonicalEntryPath(
-		bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path))), O_RDONLY | O_NONBLOCK);
+	return OpenHostPath(
+		bekit::CanonicalEntryPath(bekit::NormalizePath(bekit::JoinPath(dir->bekit_Path(), path))),
+		O_RDONLY | O_NONBLOCK);
 }
 
 status_t BNode::GetStat(struct stat* st) const
@@ -248,8 +274,8 @@ status_t BNode::SetPermissions(mode_t permissions)
 {
 	if (Opened() != B_OK)
 		return fCStatus;
-	int result = fFdIsPath ? chmod(fPath.c_str(), permissions & 07777)
-		: fchmod(fFd, permissions & 07777);
+	int result =
+		fFdIsPath ? chmod(fPath.c_str(), permissions & 07777) : fchmod(fFd, permissions & 07777);
 	return result == 0 ? B_OK : bekit::StatusFromErrno(errno);
 }
 
@@ -269,7 +295,8 @@ const std::string& BNode::IndexPath() const
 	if (fIndexPath.empty()) {
 		struct stat st;
 		char resolved[PATH_MAX];
-		if (lstat(fPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(fPath.c_str(), resolved))
+		if (lstat(fPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+			&& realpath(fPath.c_str(), resolved))
 			fIndexPath = resolved;
 		else
 			fIndexPath = fPath;

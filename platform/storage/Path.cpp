@@ -9,13 +9,21 @@
 
 #include "HostPaths.h"
 
-BPath::BPath() : fStatus(B_NO_INIT) {}
+BPath::BPath() : fStatus(B_NO_INIT)
+{}
 
-BPath::BPath(const BPath& other) : fPath(other.fPath), fStatus(other.fStatus) {}
+BPath::BPath(const BPath& other) : fPath(other.fPath), fStatus(other.fStatus)
+{}
 
-BPath::BPath(const entry_ref* ref) : fStatus(B_NO_INIT) { SetTo(ref); }
+BPath::BPath(const entry_ref* ref) : fStatus(B_NO_INIT)
+{
+	SetTo(ref);
+}
 
-BPath::BPath(const BEntry* entry) : fStatus(B_NO_INIT) { SetTo(entry); }
+BPath::BPath(const BEntry* entry) : fStatus(B_NO_INIT)
+{
+	SetTo(entry);
+}
 
 BPath::BPath(const char* dir, const char* leaf, bool normalize) : fStatus(B_NO_INIT)
 {
@@ -27,9 +35,13 @@ BPath::BPath(const BDirectory* dir, const char* leaf, bool normalize) : fStatus(
 	SetTo(dir, leaf, normalize);
 }
 
-BPath::~BPath() {}
+BPath::~BPath()
+{}
 
-status_t BPath::InitCheck() const { return fStatus; }
+status_t BPath::InitCheck() const
+{
+	return fStatus;
+}
 
 status_t BPath::SetTo(const entry_ref* ref)
 {
@@ -93,7 +105,10 @@ status_t BPath::Append(const char* path, bool normalize)
 	return SetTo(base.c_str(), path, normalize);
 }
 
-const char* BPath::Path() const { return fStatus == B_OK ? fPath.c_str() : nullptr; }
+const char* BPath::Path() const
+{
+	return fStatus == B_OK ? fPath.c_str() : nullptr;
+}
 
 const char* BPath::Leaf() const
 {

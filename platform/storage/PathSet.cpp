@@ -17,7 +17,10 @@ void Split(std::string_view path, std::string_view* directory, std::string_view*
 
 }  // namespace
 
-uint64 PathSet::Hash(std::string_view path) { return uint64(std::hash<std::string_view>()(path)); }
+uint64 PathSet::Hash(std::string_view path)
+{
+	return uint64(std::hash<std::string_view>()(path));
+}
 
 // The part of the hash a slot keeps, which also places it (a table has fewer than 2^32
 // slots).

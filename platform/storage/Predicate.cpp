@@ -34,8 +34,8 @@ public:
 private:
 	void SkipSpace()
 	{
-		while (fText[fPos] == ' ' || fText[fPos] == '\t' || fText[fPos] == '\n'
-			|| fText[fPos] == '\r')
+		while (
+			fText[fPos] == ' ' || fText[fPos] == '\t' || fText[fPos] == '\n' || fText[fPos] == '\r')
 			fPos++;
 	}
 
@@ -118,7 +118,8 @@ private:
 		switch (node->kind) {
 			case PredicateNode::And:
 			case PredicateNode::Or:
-				node->kind = node->kind == PredicateNode::And ? PredicateNode::Or : PredicateNode::And;
+				node->kind =
+					node->kind == PredicateNode::And ? PredicateNode::Or : PredicateNode::And;
 				Negate(node->left.get());
 				Negate(node->right.get());
 				return;
@@ -137,9 +138,9 @@ private:
 
 	static bool IsBareStop(char c)
 	{
-		return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '='
-			|| c == '!' || c == '<' || c == '>' || c == '&' || c == '|' || c == '(' || c == ')'
-			|| c == '\'' || c == '"';
+		return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '=' || c == '!'
+			|| c == '<' || c == '>' || c == '&' || c == '|' || c == '(' || c == ')' || c == '\''
+			|| c == '"';
 	}
 
 	bool ParseWord(std::string* text, std::vector<bool>* literal)
@@ -365,7 +366,8 @@ bool Predicate::Compare(const PredicateNode* node, const Attribute& attribute)
 	TypedNumber number;
 	if (AsNumber(attribute, &number)) {
 		if (node->pattern) {
-			std::string text = FormatNumber(number, attribute.type == B_DOUBLE_TYPE, Digits::kShort);
+			std::string text =
+				FormatNumber(number, attribute.type == B_DOUBLE_TYPE, Digits::kShort);
 			bool matched = Match(node->value, node->literal, text);
 			return node->op == CompareOp::Equal ? matched : !matched;
 		}
@@ -395,8 +397,7 @@ bool Predicate::Evaluate(const PredicateNode* node, const Lookup& lookup)
 			return Evaluate(node->left.get(), lookup) && Evaluate(node->right.get(), lookup);
 		case PredicateNode::Or:
 			return Evaluate(node->left.get(), lookup) || Evaluate(node->right.get(), lookup);
-		case PredicateNode::Compare:
-			return Compare(node, lookup(node->attribute));
+		case PredicateNode::Compare: return Compare(node, lookup(node->attribute));
 	}
 	return false;
 }

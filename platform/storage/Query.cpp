@@ -73,9 +73,11 @@ status_t BQuery::Private::Next(std::string* path, entry_ref* ref)
 	return status;
 }
 
-BQuery::BQuery() : fPrivate(std::make_unique<Private>()) {}
+BQuery::BQuery() : fPrivate(std::make_unique<Private>())
+{}
 
-BQuery::~BQuery() {}
+BQuery::~BQuery()
+{}
 
 status_t BQuery::Clear()
 {
@@ -213,8 +215,17 @@ status_t BQuery::GetNextEntry(BEntry* entry, bool traverse)
 	return entry->SetTo(path.c_str(), traverse);
 }
 
-status_t BQuery::Rewind() { return B_ERROR; }
+status_t BQuery::Rewind()
+{
+	return B_ERROR;
+}
 
-int32 BQuery::CountEntries() { return B_ERROR; }
+int32 BQuery::CountEntries()
+{
+	return B_ERROR;
+}
 
-const char* BQuery::bekit_LastPath() const { return fPrivate->lastPath.c_str(); }
+const char* BQuery::bekit_LastPath() const
+{
+	return fPrivate->lastPath.c_str();
+}

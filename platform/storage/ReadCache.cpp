@@ -84,9 +84,15 @@ thread_local ThreadCache tCache;
 // at exit) find nothing kept and keep nothing.
 thread_local bool tCacheGone = false;
 
-ThreadCache::~ThreadCache() { tCacheGone = true; }
+ThreadCache::~ThreadCache()
+{
+	tCacheGone = true;
+}
 
-ThreadCache* Local() { return tCacheGone ? nullptr : &tCache; }
+ThreadCache* Local()
+{
+	return tCacheGone ? nullptr : &tCache;
+}
 
 }  // namespace
 
@@ -188,8 +194,8 @@ int ReadCache::TakeHit(const entry_ref* ref, uint64 node, bool mayDefer, bool* d
 	if (!cache || !cache->hit.owner || !ref || !ref->name)
 		return -1;
 	HitEntry& entry = cache->hit;
-	if (ref->device != entry.device || ref->directory != entry.directory
-		|| entry.leaf != ref->name || entry.directoryPath != ref->bekit_directory_path()) {
+	if (ref->device != entry.device || ref->directory != entry.directory || entry.leaf != ref->name
+		|| entry.directoryPath != ref->bekit_directory_path()) {
 		return -1;
 	}
 	bool byPath = entry.hit.fd < 0;
@@ -225,7 +231,10 @@ void ReadCache::DropHitOf(const void* owner)
 		cache->hit.Clear();
 }
 
-uint64 ReadCache::NodeHandle() { return sNextNode.fetch_add(1); }
+uint64 ReadCache::NodeHandle()
+{
+	return sNextNode.fetch_add(1);
+}
 
 void ReadCache::KeepReported(uint64 node, const std::string& name, type_code type,
 	std::string value, Stamp stamp)
@@ -235,9 +244,8 @@ void ReadCache::KeepReported(uint64 node, const std::string& name, type_code typ
 		return;
 	cache->ForNode(node);
 	// One reported value per node: the one its ReadAttr comes for next.
-	std::erase_if(cache->values, [&](const NodeValue& kept) {
-		return kept.reported || kept.attribute.name == name;
-	});
+	std::erase_if(cache->values,
+		[&](const NodeValue& kept) { return kept.reported || kept.attribute.name == name; });
 	cache->values.push_back(NodeValue{Attribute{name, type, std::move(value)}, stamp, true});
 }
 
@@ -253,8 +261,8 @@ bool ReadCache::ReportValue(uint64 node, const char* name, type_code* type, size
 		return false;
 	*type = kept.attribute.type;
 	*size = kept.attribute.value.size();
-	KeepReported(node, kept.attribute.name, kept.attribute.type,
-		std::move(kept.attribute.value), kept.stamp);
+	KeepReported(node, kept.attribute.name, kept.attribute.type, std::move(kept.attribute.value),
+		kept.stamp);
 	return true;
 }
 
@@ -313,8 +321,7 @@ bool ReadCache::Vouched(const entry_ref* ref, bigtime_t now, Stamp* stamp, bool*
 	return true;
 }
 
-bool ReadCache::DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation,
-	bigtime_t now)
+bool ReadCache::DirectoryLookedUp(const entry_ref* ref, const Stamp& confirmation, bigtime_t now)
 {
 	ThreadCache* cache = Local();
 	if (!cache || cache->directoryStamp.at == 0)

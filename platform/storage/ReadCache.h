@@ -91,10 +91,7 @@ public:
 	class WriteMark {
 	public:
 		// What the write changes: entries (a rename, a removal) or only a node's attributes.
-		enum class Of {
-			kEntries,
-			kAttributes
-		};
+		enum class Of { kEntries, kAttributes };
 		explicit WriteMark(Of what = Of::kEntries);
 		~WriteMark();
 		WriteMark(const WriteMark&) = delete;

@@ -18,8 +18,8 @@ status_t Reindex(const char* path, bool recursive, ReindexStats* stats,
 		return B_BAD_VALUE;
 	std::string host = HostPathFor(path, true);
 	char resolved[PATH_MAX];
-	std::string top = realpath(host.c_str(), resolved) ? std::string(resolved)
-		: CanonicalEntryPath(host);
+	std::string top =
+		realpath(host.c_str(), resolved) ? std::string(resolved) : CanonicalEntryPath(host);
 	struct stat st;
 	bool exists = lstat(top.c_str(), &st) == 0;
 	ReindexWalker walker(top, recursive, force, stats, onError);

@@ -27,7 +27,6 @@ struct ReindexStats {
 // The walk is announced by an intent in each index it writes (see AttrIndex.h), so a walk
 // that is killed is finished by the next opening of that index.
 status_t Reindex(const char* path, bool recursive, ReindexStats* stats = nullptr,
-	const std::function<void(const char* path, status_t status)>& onError = {},
-	bool force = false);
+	const std::function<void(const char* path, status_t status)>& onError = {}, bool force = false);
 
 }  // namespace bekit

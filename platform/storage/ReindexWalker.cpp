@@ -141,7 +141,8 @@ void ReindexWalker::Apply(FileJob* job)
 	}
 	if (job->kind != FileJob::kRead) {
 		int64 dropped = int64(job->held);
-		status = job->kind == FileJob::kDrop ? work->index->DropPath(path)
+		status = job->kind == FileJob::kDrop
+			? work->index->DropPath(path)
 			: DirectoryRows::DropBelow(*work->index, path, &dropped);
 		if (status != B_OK)
 			Fail(path, status, true);

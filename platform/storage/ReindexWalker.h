@@ -35,8 +35,7 @@ public:
 		const std::function<void(const char*, status_t)>& onError)
 		: fTop(top), fRecursive(recursive), fForce(force), fStats(stats), fOnError(onError),
 		  fTable(VolumeTable::Current()), fStatus(B_OK)
-	{
-	}
+	{}
 
 	~ReindexWalker();
 	ReindexWalker(const ReindexWalker&) = delete;
@@ -51,7 +50,7 @@ private:
 		int64 intent = 0;  // announces the walk until its last commit
 		int pending = 0;
 		std::optional<SharedTransaction> transaction;  // open across files
-		bigtime_t begun = 0;  // system_time() the transaction began
+		bigtime_t begun = 0;                           // system_time() the transaction began
 	};
 	struct Found {
 		bool present = false;
@@ -64,11 +63,11 @@ private:
 		enum Kind : uint8 { kRead, kDrop, kDropBelow } kind = kRead;
 		std::string path;
 		ino_t inode = 0;
-		FileStamp stamp;  // taken before its attributes are read
+		FileStamp stamp;       // taken before its attributes are read
 		bigtime_t readAt = 0;  // system_time() its attributes were read
 		VolumeWork* work = nullptr;
 		std::vector<std::pair<std::string, IndexRow>> before;  // the rows the index held
-		size_t held = 0;  // for kDrop: how many
+		size_t held = 0;                                       // for kDrop: how many
 		status_t status = B_OK;
 		std::vector<Found> found;  // one per index of the volume
 		// Its attributes were read from the user's store too: read again once the walk

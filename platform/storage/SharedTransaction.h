@@ -23,7 +23,8 @@ namespace bekit {
 class SharedTransaction {
 public:
 	explicit SharedTransaction(std::shared_ptr<AttrIndex> index)
-		: fIndex(std::move(index)), fStatus(fIndex->Begin()) {}
+		: fIndex(std::move(index)), fStatus(fIndex->Begin())
+	{}
 	~SharedTransaction() { Rollback(); }
 	SharedTransaction(const SharedTransaction&) = delete;
 	SharedTransaction& operator=(const SharedTransaction&) = delete;

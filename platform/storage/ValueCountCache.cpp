@@ -75,8 +75,8 @@ status_t ValueCountCache::BeginRead(AttrIndex& index, bool* began)
 	*began = false;
 	if (index.InTransaction())
 		return B_OK;
-	status_t status = StatementCache::Status(sqlite3_exec(index.fDatabase, "BEGIN", nullptr, nullptr,
-		nullptr));
+	status_t status =
+		StatementCache::Status(sqlite3_exec(index.fDatabase, "BEGIN", nullptr, nullptr, nullptr));
 	*began = status == B_OK;
 	return status;
 }
@@ -93,7 +93,8 @@ status_t ValueCountCache::Read(AttrIndex& index, const std::string& attr, Snapsh
 	*snapshot = Snapshot();
 	sqlite3_stmt* statement;
 	// Neither table is there until the first listing that keeps counts.
-	if (index.Statements().Prepare("SELECT n FROM write_generations WHERE attr = ?1", &statement) != B_OK)
+	if (index.Statements().Prepare("SELECT n FROM write_generations WHERE attr = ?1", &statement)
+		!= B_OK)
 		return B_OK;
 	Bind(statement, 1, attr);
 	int code = sqlite3_step(statement);
@@ -103,8 +104,9 @@ status_t ValueCountCache::Read(AttrIndex& index, const std::string& attr, Snapsh
 	if (code != SQLITE_ROW && code != SQLITE_DONE)
 		return StatementCache::Status(code);
 	snapshot->tracked = true;
-	if (index.Statements().Prepare("SELECT generation, directories, counts FROM value_counts WHERE attr = ?1",
-			&statement) != B_OK)
+	if (index.Statements().Prepare(
+			"SELECT generation, directories, counts FROM value_counts WHERE attr = ?1", &statement)
+		!= B_OK)
 		return B_OK;
 	Bind(statement, 1, attr);
 	code = sqlite3_step(statement);
@@ -112,8 +114,8 @@ status_t ValueCountCache::Read(AttrIndex& index, const std::string& attr, Snapsh
 		snapshot->directories = sqlite3_column_int64(statement, 1);
 		const uint8* data = static_cast<const uint8*>(sqlite3_column_blob(statement, 2));
 		size_t size = size_t(sqlite3_column_bytes(statement, 2));
-		snapshot->cached = Decode(data ? data : reinterpret_cast<const uint8*>(""), size,
-			&snapshot->values);
+		snapshot->cached =
+			Decode(data ? data : reinterpret_cast<const uint8*>(""), size, &snapshot->values);
 	}
 	sqlite3_reset(statement);
 	return code == SQLITE_ROW || code == SQLITE_DONE ? B_OK : StatementCache::Status(code);
@@ -125,7 +127,8 @@ status_t ValueCountCache::Track(AttrIndex& index)
 	status_t status = transaction.Status();
 	if (status != B_OK)
 		return status;
-	status = StatementCache::Status(sqlite3_exec(index.fDatabase, kTrack, nullptr, nullptr, nullptr));
+	status =
+		StatementCache::Status(sqlite3_exec(index.fDatabase, kTrack, nullptr, nullptr, nullptr));
 	return status == B_OK ? transaction.Commit() : status;
 }
 
@@ -143,8 +146,10 @@ status_t ValueCountCache::Keep(AttrIndex& index, const std::string& attr, int64 
 	if (status != B_OK)
 		return status;
 	sqlite3_stmt* statement;
-	status = index.Statements().Prepare("INSERT OR REPLACE INTO value_counts(attr, generation, directories,"
-		" counts) VALUES (?1, ?2, ?3, ?4)", &statement);
+	status = index.Statements().Prepare(
+		"INSERT OR REPLACE INTO value_counts(attr, generation, directories,"
+		" counts) VALUES (?1, ?2, ?3, ?4)",
+		&statement);
 	if (status == B_OK) {
 		Bind(statement, 1, attr);
 		sqlite3_bind_int64(statement, 2, generation);

@@ -45,7 +45,7 @@ public:
 	struct Snapshot {
 		bool tracked = false;  // write_generations exists
 		int64 generation = 0;
-		bool cached = false;   // value_counts holds counts of this generation
+		bool cached = false;  // value_counts holds counts of this generation
 		int64 directories = 0;
 		std::vector<IndexValue> values;
 	};

@@ -14,17 +14,20 @@
 #include "VolumePresence.h"
 #include "VolumeTable.h"
 
-BVolume::BVolume() : fDevice(dev_t(-1)), fStatus(B_NO_INIT) {}
+BVolume::BVolume() : fDevice(dev_t(-1)), fStatus(B_NO_INIT)
+{}
 
-BVolume::BVolume(dev_t device) : BVolume() { SetTo(device); }
-
-BVolume::BVolume(const BVolume& other)
-	: fDevice(other.fDevice), fRoot(other.fRoot), fDatabase(other.fDatabase),
-	  fStatus(other.fStatus)
+BVolume::BVolume(dev_t device) : BVolume()
 {
+	SetTo(device);
 }
 
-BVolume::~BVolume() {}
+BVolume::BVolume(const BVolume& other)
+	: fDevice(other.fDevice), fRoot(other.fRoot), fDatabase(other.fDatabase), fStatus(other.fStatus)
+{}
+
+BVolume::~BVolume()
+{}
 
 BVolume& BVolume::operator=(const BVolume& other)
 {
@@ -42,7 +45,10 @@ bool BVolume::operator==(const BVolume& other) const
 	return fDevice == other.fDevice && fRoot == other.fRoot;
 }
 
-status_t BVolume::InitCheck() const { return fStatus; }
+status_t BVolume::InitCheck() const
+{
+	return fStatus;
+}
 
 status_t BVolume::SetTo(dev_t device)
 {
@@ -71,7 +77,10 @@ void BVolume::Unset()
 	fStatus = B_NO_INIT;
 }
 
-dev_t BVolume::Device() const { return fDevice; }
+dev_t BVolume::Device() const
+{
+	return fDevice;
+}
 
 status_t BVolume::GetRootDirectory(BDirectory* directory) const
 {
@@ -120,7 +129,10 @@ bool BVolume::KnowsAttr() const
 	return errno != ENOTSUP;
 }
 
-bool BVolume::KnowsMime() const { return KnowsAttr(); }
+bool BVolume::KnowsMime() const
+{
+	return KnowsAttr();
+}
 
 bool BVolume::IsReadOnly() const
 {
@@ -128,11 +140,20 @@ bool BVolume::IsReadOnly() const
 	return fStatus == B_OK && statvfs(fRoot.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY);
 }
 
-bool BVolume::IsPersistent() const { return fStatus == B_OK; }
+bool BVolume::IsPersistent() const
+{
+	return fStatus == B_OK;
+}
 
-bool BVolume::IsRemovable() const { return false; }
+bool BVolume::IsRemovable() const
+{
+	return false;
+}
 
-bool BVolume::IsShared() const { return false; }
+bool BVolume::IsShared() const
+{
+	return false;
+}
 
 off_t BVolume::Capacity() const
 {

@@ -5,9 +5,11 @@
 
 #include "VolumeTable.h"
 
-BVolumeRoster::BVolumeRoster() : fPosition(0) {}
+BVolumeRoster::BVolumeRoster() : fPosition(0)
+{}
 
-BVolumeRoster::~BVolumeRoster() {}
+BVolumeRoster::~BVolumeRoster()
+{}
 
 status_t BVolumeRoster::GetNextVolume(BVolume* volume)
 {
@@ -21,7 +23,10 @@ status_t BVolumeRoster::GetNextVolume(BVolume* volume)
 	return B_OK;
 }
 
-void BVolumeRoster::Rewind() { fPosition = 0; }
+void BVolumeRoster::Rewind()
+{
+	fPosition = 0;
+}
 
 status_t BVolumeRoster::GetBootVolume(BVolume* volume)
 {

@@ -40,11 +40,11 @@ uint64 Fnv1a(const std::string& text)
 // iso9660 too), tmpfs, FUSE and network file systems.
 bool IsPseudoType(const std::string& type)
 {
-	static const std::set<std::string> kPseudo = {"proc", "sysfs", "cgroup", "cgroup2",
-		"devpts", "devtmpfs", "mqueue", "debugfs", "tracefs", "securityfs", "pstore", "bpf",
-		"configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs",
-		"efivarfs", "selinuxfs", "nfsd", "devfs", "fuse.gvfsd-fuse", "fuse.portal",
-		"fuse.xdg-document-portal", "fuse.lxcfs", "none"};
+	static const std::set<std::string> kPseudo = {"proc", "sysfs", "cgroup", "cgroup2", "devpts",
+		"devtmpfs", "mqueue", "debugfs", "tracefs", "securityfs", "pstore", "bpf", "configfs",
+		"fusectl", "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs", "efivarfs",
+		"selinuxfs", "nfsd", "devfs", "fuse.gvfsd-fuse", "fuse.portal", "fuse.xdg-document-portal",
+		"fuse.lxcfs", "none"};
 	return kPseudo.count(type) != 0;
 }
 
@@ -174,8 +174,10 @@ void VolumeTable::Load(const std::string& tableFile, const std::string& home,
 			struct stat st;
 			if (canonical.empty() || stat(canonical.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
 				|| access(canonical.c_str(), R_OK | X_OK) != 0) {
-				fprintf(stderr, "bekit: volume root \"%s\" in %s is missing or unreadable; "
-					"skipped\n", root.c_str(), tableFile.c_str());
+				fprintf(stderr,
+					"bekit: volume root \"%s\" in %s is missing or unreadable; "
+					"skipped\n",
+					root.c_str(), tableFile.c_str());
 				continue;
 			}
 			Add(canonical, dataDir);

@@ -21,8 +21,8 @@ namespace bekit {
 
 struct VolumeInfo {
 	dev_t device;
-	std::string root;     // canonical host path, no trailing slash (except "/")
-	std::string database; // host path of the index database (it may not exist)
+	std::string root;      // canonical host path, no trailing slash (except "/")
+	std::string database;  // host path of the index database (it may not exist)
 };
 
 class VolumeTable {

@@ -151,7 +151,8 @@ fs_index_values* fs_open_index_values(dev_t device, const char* name)
 		delete values;
 		errno = status == B_ENTRY_NOT_FOUND ? ENOENT
 			: status == B_PERMISSION_DENIED ? EACCES
-			: status == B_BUSY ? EBUSY : EIO;
+			: status == B_BUSY              ? EBUSY
+											: EIO;
 		return nullptr;
 	}
 	return values;

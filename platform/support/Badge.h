@@ -9,8 +9,7 @@
 
 namespace bekit {
 
-template <typename T>
-class Badge {
+template <typename T> class Badge {
 public:
 	Badge(const Badge&) = default;
 	Badge& operator=(const Badge&) = default;

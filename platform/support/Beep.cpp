@@ -11,7 +11,10 @@ namespace {
 std::atomic<void (*)()> gBeepHandler{nullptr};
 }
 
-void bekit::SetBeepHandler(void (*handler)(), Badge<DisplayServer>) { gBeepHandler.store(handler); }
+void bekit::SetBeepHandler(void (*handler)(), Badge<DisplayServer>)
+{
+	gBeepHandler.store(handler);
+}
 
 status_t beep()
 {

@@ -132,7 +132,8 @@ off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t length)
 		case SEEK_END: base = length; break;
 		default: return B_BAD_VALUE;
 	}
-	if ((position > 0 && base > std::numeric_limits<off_t>::max() - position) || base + position < 0)
+	if ((position > 0 && base > std::numeric_limits<off_t>::max() - position)
+		|| base + position < 0)
 		return B_BAD_VALUE;
 	return base + position;
 }
@@ -141,10 +142,8 @@ off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t length)
 
 // --- BMallocIO
 
-BMallocIO::BMallocIO()
-	: fBlockSize(256), fMallocSize(0), fLength(0), fData(nullptr), fPosition(0)
-{
-}
+BMallocIO::BMallocIO() : fBlockSize(256), fMallocSize(0), fLength(0), fData(nullptr), fPosition(0)
+{}
 
 BMallocIO::~BMallocIO()
 {
@@ -246,14 +245,12 @@ status_t BMallocIO::GetSize(off_t* size) const
 BMemoryIO::BMemoryIO(void* data, size_t length)
 	: fReadOnly(false), fBuffer(static_cast<char*>(data)), fLength(length), fBufferSize(length),
 	  fPosition(0)
-{
-}
+{}
 
 BMemoryIO::BMemoryIO(const void* data, size_t length)
 	: fReadOnly(true), fBuffer(const_cast<char*>(static_cast<const char*>(data))), fLength(length),
 	  fBufferSize(length), fPosition(0)
-{
-}
+{}
 
 BMemoryIO::~BMemoryIO() = default;
 

@@ -62,7 +62,8 @@ constexpr Description kDescriptions[] = {
 	{B_LINK_LIMIT, "Too many symbolic links"},
 	{B_BUSTED_PIPE, "Broken pipe"},
 	{B_UNSUPPORTED, "Operation not supported"},
-	{B_VOLUME_OFFLINE, "offline (its file system is not mounted there; its index is kept until it comes back)"},
+	{B_VOLUME_OFFLINE,
+		"offline (its file system is not mounted there; its index is kept until it comes back)"},
 };
 
 thread_local char tFallback[128];
@@ -121,7 +122,8 @@ const char* bekit_status_description(status_t status)
 	if (status > 0)
 		return libc_text(status);
 	static thread_local char tUnknown[64];
-	std::snprintf(tUnknown, sizeof tUnknown, "Unknown status 0x%08x", static_cast<unsigned>(status));
+	std::snprintf(tUnknown, sizeof tUnknown, "Unknown status 0x%08x",
+		static_cast<unsigned>(status));
 	return tUnknown;
 }
 

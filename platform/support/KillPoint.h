@@ -23,7 +23,8 @@ void KillPoint(const char* name);
 }
 using testhook::KillPoint;
 #else
-inline void KillPoint(const char*) {}
+inline void KillPoint(const char*)
+{}
 #endif
 
 }  // namespace bekit

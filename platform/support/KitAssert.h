@@ -22,7 +22,7 @@ namespace bekit {
 }  // namespace bekit
 
 #if BEKIT_ASSERTIONS
-#define BEKIT_ASSERT(cond) \
+#define BEKIT_ASSERT(cond)                                                                         \
 	((cond) ? static_cast<void>(0) : ::bekit::AssertionFailed(__FILE__, __LINE__, #cond))
 #else
 #define BEKIT_ASSERT(cond) static_cast<void>(0)

@@ -5,8 +5,7 @@
 
 BList::BList(int32 blockSize)
 	: fItems(nullptr), fCount(0), fAllocated(0), fBlockSize(blockSize > 0 ? blockSize : 1)
-{
-}
+{}
 
 BList::BList(const BList& other)
 	: fItems(nullptr), fCount(0), fAllocated(0), fBlockSize(other.fBlockSize)
@@ -81,7 +80,8 @@ bool BList::AddList(const BList* list, int32 index)
 	std::memcpy(copy, list->fItems, size_t(added) * sizeof(void*));
 	bool ok = Resize(fCount + added);
 	if (ok) {
-		std::memmove(fItems + index + added, fItems + index, size_t(fCount - index) * sizeof(void*));
+		std::memmove(fItems + index + added, fItems + index,
+			size_t(fCount - index) * sizeof(void*));
 		std::memcpy(fItems + index, copy, size_t(added) * sizeof(void*));
 		fCount += added;
 	}

@@ -65,7 +65,10 @@ std::string JsonString(std::string_view bytes)
 			i++;
 		} else {
 			// Keep a well-formed UTF-8 sequence; escape each byte of a broken one.
-			size_t length = c >= 0xf0 && c < 0xf5 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+			size_t length = c >= 0xf0 && c < 0xf5 ? 4
+				: c >= 0xe0                       ? 3
+				: c >= 0xc2 && c < 0xe0           ? 2
+												  : 0;
 			bool ok = length > 0 && i + length <= bytes.size();
 			for (size_t k = 1; ok && k < length; k++)
 				ok = (static_cast<unsigned char>(bytes[i + k]) & 0xc0) == 0x80;

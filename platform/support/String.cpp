@@ -34,16 +34,17 @@ char AsciiUpper(char c)
 
 BString::BString() = default;
 
-BString::BString(const char* string) : fString(string ? string : "") {}
+BString::BString(const char* string) : fString(string ? string : "")
+{}
 
 BString::BString(const char* string, int32 maxLength)
 	: fString(string ? string : "", BoundedLength(string, maxLength))
-{
-}
+{}
 
 BString::BString(const BString& other) = default;
 
-BString::BString(BString&& other) noexcept : fString(std::move(other.fString)) {}
+BString::BString(BString&& other) noexcept : fString(std::move(other.fString))
+{}
 
 BString::~BString() = default;
 

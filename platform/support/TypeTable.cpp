@@ -37,16 +37,14 @@ constexpr TypeInfo kTypes[] = {
 	{B_MIME_TYPE, "mime", 0, K::kText, false, D::kInteger, false},
 };
 
-template <typename T>
-T Load(const void* data)
+template <typename T> T Load(const void* data)
 {
 	T value;
 	std::memcpy(&value, data, sizeof value);
 	return value;
 }
 
-template <typename T>
-std::string Store(T value)
+template <typename T> std::string Store(T value)
 {
 	return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
@@ -151,9 +149,7 @@ bool ReadNumber(type_code code, const void* data, size_t size, TypedNumber* numb
 		case 4:
 			number->integer = type->isSigned ? int64(Load<int32>(data)) : int64(Load<uint32>(data));
 			break;
-		default:
-			number->integer = Load<int64>(data);
-			break;
+		default: number->integer = Load<int64>(data); break;
 	}
 	return true;
 }
@@ -167,12 +163,8 @@ bool ParseNumber(NumberDomain domain, const char* text, TypedNumber* number)
 		case NumberDomain::kReal:
 			number->real = strtod(text, &end);
 			return end != text && *end == '\0';
-		case NumberDomain::kUnsigned:
-			number->natural = strtoull(text, &end, 0);
-			break;
-		case NumberDomain::kInteger:
-			number->integer = strtoll(text, &end, 0);
-			break;
+		case NumberDomain::kUnsigned: number->natural = strtoull(text, &end, 0); break;
+		case NumberDomain::kInteger: number->integer = strtoll(text, &end, 0); break;
 	}
 	return end != text && *end == '\0' && errno == 0;
 }
@@ -181,12 +173,9 @@ int CompareNumbers(const TypedNumber& a, const TypedNumber& b)
 {
 	auto order = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
 	switch (a.domain) {
-		case NumberDomain::kReal:
-			return order(a.real, b.real);
-		case NumberDomain::kUnsigned:
-			return order(a.natural, b.natural);
-		case NumberDomain::kInteger:
-			break;
+		case NumberDomain::kReal: return order(a.real, b.real);
+		case NumberDomain::kUnsigned: return order(a.natural, b.natural);
+		case NumberDomain::kInteger: break;
 	}
 	return order(a.integer, b.integer);
 }
@@ -204,9 +193,7 @@ std::string FormatNumber(const TypedNumber& number, bool isDouble, Digits digits
 		case NumberDomain::kUnsigned:
 			snprintf(text, sizeof text, "%" PRIu64, number.natural);
 			break;
-		case NumberDomain::kInteger:
-			snprintf(text, sizeof text, "%" PRId64, number.integer);
-			break;
+		case NumberDomain::kInteger: snprintf(text, sizeof text, "%" PRId64, number.integer); break;
 	}
 	return text;
 }
@@ -218,7 +205,8 @@ bool FormatValue(type_code code, const std::string_view& bytes, Digits digits, s
 		return false;
 	switch (type->kind) {
 		case TypeKind::kText:
-			*text = bytes.substr(0, !bytes.empty() && bytes.back() == '\0' ? bytes.size() - 1 : bytes.size());
+			*text = bytes.substr(0,
+				!bytes.empty() && bytes.back() == '\0' ? bytes.size() - 1 : bytes.size());
 			return true;
 		case TypeKind::kBool:
 			if (bytes.size() != 1)
@@ -240,8 +228,7 @@ bool FormatValue(type_code code, const std::string_view& bytes, Digits digits, s
 			*text = FormatNumber(number, code == B_DOUBLE_TYPE, digits);
 			return true;
 		}
-		case TypeKind::kOther:
-			break;
+		case TypeKind::kOther: break;
 	}
 	return false;
 }
@@ -266,10 +253,9 @@ bool ParseValue(type_code code, const std::string& text, std::string* bytes)
 			return true;
 		case TypeKind::kNumber:
 			return type->domain == NumberDomain::kReal ? ParseReal(*type, text.c_str(), bytes)
-				: ParseInteger(*type, text.c_str(), bytes);
+													   : ParseInteger(*type, text.c_str(), bytes);
 		case TypeKind::kPointer:
-		case TypeKind::kOther:
-			break;
+		case TypeKind::kOther: break;
 	}
 	return false;
 }

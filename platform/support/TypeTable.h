@@ -45,9 +45,9 @@ struct TypeInfo {
 	const char* toolName;  // the attribute tools' name for it, or nullptr
 	uint8 size;            // 0: values vary in size
 	TypeKind kind;
-	bool isSigned;         // for kNumber only
-	NumberDomain domain;   // for kNumber only
-	bool indexed;          // the attribute index keeps values of this type
+	bool isSigned;        // for kNumber only
+	NumberDomain domain;  // for kNumber only
+	bool indexed;         // the attribute index keeps values of this type
 };
 
 // The row for `code`, or nullptr for a code the table does not describe (raw bytes).

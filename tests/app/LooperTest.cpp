@@ -21,7 +21,8 @@ namespace {
 // A looper that records what it handles and lets a test wait for a number of messages.
 class Recorder : public BLooper {
 public:
-	explicit Recorder(std::atomic<bool>* deleted = nullptr) : BLooper("recorder"), fDeleted(deleted) {}
+	explicit Recorder(std::atomic<bool>* deleted = nullptr) : BLooper("recorder"), fDeleted(deleted)
+	{}
 	~Recorder() override
 	{
 		if (fDeleted != nullptr)
@@ -48,7 +49,8 @@ public:
 	bool WaitFor(size_t count)
 	{
 		std::unique_lock<std::mutex> guard(fMutex);
-		return fChanged.wait_for(guard, std::chrono::seconds(20), [&] { return fHandled.size() >= count; });
+		return fChanged.wait_for(guard, std::chrono::seconds(20),
+			[&] { return fHandled.size() >= count; });
 	}
 
 	std::vector<BMessage> Handled()
@@ -122,7 +124,8 @@ TEST(LooperTest, PostCopiesAndReturnsAtOnce)
 	ASSERT_EQ(looper->PostMessage('code'), B_OK);
 	m.ReplaceString("s", "after");
 	std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	EXPECT_TRUE(looper->Handled().empty()) << "a message was handled while another thread held the lock";
+	EXPECT_TRUE(looper->Handled().empty())
+		<< "a message was handled while another thread held the lock";
 	looper->Unlock();
 	ASSERT_TRUE(looper->WaitFor(2));
 	std::vector<BMessage> handled = looper->Handled();
@@ -182,7 +185,9 @@ namespace {
 // Refuses the first quit request, accepts the second, from its own thread.
 class Reluctant : public BLooper {
 public:
-	Reluctant(std::atomic<bool>* deleted, std::atomic<int>* others) : fDeleted(deleted), fOthers(others) {}
+	Reluctant(std::atomic<bool>* deleted, std::atomic<int>* others)
+		: fDeleted(deleted), fOthers(others)
+	{}
 	~Reluctant() override { *fDeleted = true; }
 	bool QuitRequested() override { return ++fAsked >= 2; }
 	void MessageReceived(BMessage* message) override
@@ -246,7 +251,8 @@ TEST(LooperTest, NextMessageKeepsTheQueueMovingWhileAHandlerBlocks)
 			if (message->what == 'modl') {
 				for (;;) {
 					BHandler* handler = nullptr;
-					BMessage* next = bekit::LooperInspector::NextMessage(this, B_INFINITE_TIMEOUT, &handler);
+					BMessage* next =
+						bekit::LooperInspector::NextMessage(this, B_INFINITE_TIMEOUT, &handler);
 					ASSERT_NE(next, nullptr);
 					ASSERT_EQ(handler, this);
 					ASSERT_TRUE(IsLocked());

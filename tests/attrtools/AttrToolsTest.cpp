@@ -131,7 +131,7 @@ TEST_F(AttrTools, FailuresNameTheFileAndChangeNothing)
 	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fB}).exit, 0);
 	const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
 		{"catattr", {"Audio:Genre", missing}},
-		{"catattr", {"Audio:Genre", fB, fA}},       // fA has no such attribute
+		{"catattr", {"Audio:Genre", fB, fA}},  // fA has no such attribute
 		{"addattr", {"Audio:Genre", "Jazz", fA, missing}},
 		{"rmattr", {"Audio:Genre", fB, fA}},
 		{"listattr", {fB, missing}},
@@ -283,30 +283,40 @@ TEST_F(AttrTools, KeptValueCountsGiveWayToEveryChangeAfterThem)
 	};
 	auto keptAndCurrent = [&] {
 		int64_t current = 0;
-		ExecOnIndex(fRoot, "SELECT count(*) FROM value_counts v"
-			" WHERE v.attr = CAST('Audio:Genre' AS BLOB) AND v.generation = coalesce((SELECT n FROM write_generations g"
-			" WHERE g.attr = v.attr), 0)", &current);
+		ExecOnIndex(fRoot,
+			"SELECT count(*) FROM value_counts v"
+			" WHERE v.attr = CAST('Audio:Genre' AS BLOB) AND v.generation = coalesce((SELECT n "
+			"FROM write_generations g"
+			" WHERE g.attr = v.attr), 0)",
+			&current);
 		return current == 1;
 	};
 	// Each change comes after an answer from the kept counts, and is seen by the next.
 	const std::vector<std::pair<std::function<void()>, std::string>> changes = {
 		// Through the kit, in place: no directory changes, the index does.
-		{[&] { ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Jazz", fB}).exit, 0); },
+		{[&] {
+			 ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Jazz", fB}).exit, 0);
+		 },
 			"1\tJazz\n2\tRock\n1\tSoul\n"},
 		// Behind the kit's back: the directory changes.
 		{[&] { ASSERT_EQ(unlink(c.c_str()), 0); }, "1\tJazz\n1\tRock\n1\tSoul\n"},
 		// Another program writing the database itself.
-		{[&] { ExecOnIndex(fRoot, "UPDATE entries SET value = CAST('Ska' AS BLOB)"
-			" WHERE value = CAST('Rock' AS BLOB)"); }, "1\tJazz\n1\tSka\n1\tSoul\n"},
+		{[&] {
+			 ExecOnIndex(fRoot,
+				 "UPDATE entries SET value = CAST('Ska' AS BLOB)"
+				 " WHERE value = CAST('Rock' AS BLOB)");
+		 },
+			"1\tJazz\n1\tSka\n1\tSoul\n"},
 		// A directory swapped for another of the same name and leaf, its times set back:
 		// only its inode and change time tell.
 		{[&] {
-			ASSERT_EQ(rename(inner.c_str(), (fHome.Root() + "/swapped-out").c_str()), 0);
-			std::string twin = fHome.WriteFile("music/deep/inner/d.mp3");
-			ASSERT_EQ(setxattr(twin.c_str(), "user.Audio:Genre", "Swing", 5, 0), 0);
-			hourBack(twin);
-			hourBack(inner);
-		}, "1\tJazz\n1\tSka\n1\tSwing\n"},
+			 ASSERT_EQ(rename(inner.c_str(), (fHome.Root() + "/swapped-out").c_str()), 0);
+			 std::string twin = fHome.WriteFile("music/deep/inner/d.mp3");
+			 ASSERT_EQ(setxattr(twin.c_str(), "user.Audio:Genre", "Swing", 5, 0), 0);
+			 hourBack(twin);
+			 hourBack(inner);
+		 },
+			"1\tJazz\n1\tSka\n1\tSwing\n"},
 		// That directory renamed: its parent holds no rows, only its own path tells.
 		{[&] { ASSERT_EQ(rename(inner.c_str(), (fRoot + "/deep/renamed").c_str()), 0); },
 			"1\tJazz\n1\tSka\n"},
@@ -375,8 +385,8 @@ TEST_F(AttrTools, NamesAndValuesCannotForgeALineOfOutput)
 	ASSERT_EQ(Tool("addattr", {"Audio:Genre", "Rock", fA}).exit, 0);
 	const std::string saved = fHome.WriteFile("saved.query");
 	const std::string predicate = "Audio:Genre == 'Ska*'";
-	ASSERT_EQ(setxattr(saved.c_str(), "user._trk/qrystr", predicate.c_str(), predicate.size() + 1,
-		0), 0);
+	ASSERT_EQ(
+		setxattr(saved.c_str(), "user._trk/qrystr", predicate.c_str(), predicate.size() + 1, 0), 0);
 
 	const std::string nul(1, '\0');
 	const struct {

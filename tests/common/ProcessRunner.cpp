@@ -30,12 +30,8 @@ bool WaitForFileText(const std::string& path, const std::string& text, double se
 }  // namespace
 
 ProcessRunner::ProcessRunner(const std::vector<std::string>& argv, const std::string& outputPrefix)
-	:
-	fPid(-1),
-	fReaped(false),
-	fStatus(-1),
-	fOut(outputPrefix + ".out"),
-	fErr(outputPrefix + ".err")
+	: fPid(-1), fReaped(false), fStatus(-1), fOut(outputPrefix + ".out"),
+	  fErr(outputPrefix + ".err")
 {
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -104,7 +100,8 @@ bool ProcessRunner::WaitForErrors(const std::string& text, double seconds) const
 	return WaitForFileText(fErr, text, seconds);
 }
 
-int RunToEnd(const std::vector<std::string>& argv, std::string* output, std::string* errors, double seconds)
+int RunToEnd(const std::vector<std::string>& argv, std::string* output, std::string* errors,
+	double seconds)
 {
 	static int sCounter = 0;
 	char prefix[64];

@@ -4,8 +4,7 @@
 
 #include "ProcessRunner.h"
 
-ProgramRun
-ProgramRun::Of(std::vector<std::string> argv, const std::string& scratch)
+ProgramRun ProgramRun::Of(std::vector<std::string> argv, const std::string& scratch)
 {
 	std::string base = scratch + "/.run";
 	ProgramRun run;
@@ -22,8 +21,8 @@ ProgramRun::Of(std::vector<std::string> argv, const std::string& scratch)
 	return run;
 }
 
-ProgramRun
-ProgramRun::Tool(const std::string& name, std::vector<std::string> args, const std::string& scratch)
+ProgramRun ProgramRun::Tool(const std::string& name, std::vector<std::string> args,
+	const std::string& scratch)
 {
 	args.insert(args.begin(), std::string(BEKIT_BIN_DIR) + "/" + name);
 	return Of(std::move(args), scratch);

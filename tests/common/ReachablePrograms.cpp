@@ -39,8 +39,8 @@ ReachablePrograms::ReachablePrograms(const std::vector<std::string>& programs)
 std::vector<std::string> ReachablePrograms::Tools()
 {
 	std::vector<std::string> tools;
-	for (const char* name : {"addattr", "catattr", "listattr", "rmattr", "mkindex", "lsindex", "query",
-			 "reindex", "tagwright", "hey", "bekit-indexd"})
+	for (const char* name : {"addattr", "catattr", "listattr", "rmattr", "mkindex", "lsindex",
+			 "query", "reindex", "tagwright", "hey", "bekit-indexd"})
 		tools.push_back(std::string(BEKIT_BIN_DIR) + "/" + name);
 	return tools;
 }

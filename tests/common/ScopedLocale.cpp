@@ -7,15 +7,13 @@ extern char** environ;
 
 namespace {
 
-bool
-IsLocaleVariable(const char* entry)
+bool IsLocaleVariable(const char* entry)
 {
 	return strncmp(entry, "LC_", 3) == 0 || strncmp(entry, "LANG=", 5) == 0
 		|| strncmp(entry, "LANGUAGE=", 9) == 0;
 }
 
-void
-RemoveLocaleVariables()
+void RemoveLocaleVariables()
 {
 	for (bool found = true; found;) {
 		found = false;
@@ -30,8 +28,7 @@ RemoveLocaleVariables()
 	}
 }
 
-void
-Set(const std::string& entry)
+void Set(const std::string& entry)
 {
 	size_t equals = entry.find('=');
 	setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
@@ -57,14 +54,12 @@ ScopedLocale::~ScopedLocale()
 		Set(entry);
 }
 
-std::vector<std::vector<std::string>>
-ScopedLocale::Cases()
+std::vector<std::vector<std::string>> ScopedLocale::Cases()
 {
 	return {{"LANG=C.UTF-8"}, {}, {"LC_ALL=C"}, {"LANG=C"}};
 }
 
-std::string
-ScopedLocale::Name(const std::vector<std::string>& settings)
+std::string ScopedLocale::Name(const std::vector<std::string>& settings)
 {
 	std::string name;
 	for (const std::string& entry : settings)

@@ -12,13 +12,12 @@ namespace {
 const char* const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
 	"XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "DBUS_SESSION_BUS_ADDRESS"};
 static_assert(std::size(kVariables) == TempHome::kSavedVariables);
-}
+}  // namespace
 
 TempHome::TempHome()
 	// Beside the build tree rather than /tmp: /tmp may be a tmpfs without user xattrs.
 	: TempHome(std::filesystem::current_path().string() + "/tmp-homes")
-{
-}
+{}
 
 TempHome::TempHome(const std::string& base)
 {

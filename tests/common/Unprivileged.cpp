@@ -17,8 +17,7 @@ extern char** environ;
 
 namespace {
 
-int
-StatusOf(pid_t child)
+int StatusOf(pid_t child)
 {
 	int status = 0;
 	while (waitpid(child, &status, 0) < 0) {
@@ -31,8 +30,7 @@ StatusOf(pid_t child)
 }
 
 // Whether a user other than the owner may pass through every directory from / to path.
-bool
-OpenToOthers(std::filesystem::path path)
+bool OpenToOthers(std::filesystem::path path)
 {
 	for (;; path = path.parent_path()) {
 		struct stat st;
@@ -44,8 +42,7 @@ OpenToOthers(std::filesystem::path path)
 }
 
 // A directory of our own below base, kept between runs, whose files take user attributes.
-std::string
-UsableBelow(const std::string& base)
+std::string UsableBelow(const std::string& base)
 {
 	std::string dir = base + "/bekit-test-homes";
 	mkdir(dir.c_str(), 0755);
@@ -66,14 +63,12 @@ UsableBelow(const std::string& base)
 
 }  // namespace
 
-bool
-Unprivileged::Needed()
+bool Unprivileged::Needed()
 {
 	return geteuid() == 0;
 }
 
-uid_t
-Unprivileged::ThrowawayId()
+uid_t Unprivileged::ThrowawayId()
 {
 	// Below 65536: a container's user namespace often maps no more than that.
 	for (uid_t id = 61000; id > 1000; id--) {
@@ -83,8 +78,7 @@ Unprivileged::ThrowawayId()
 	return 65534;
 }
 
-Unprivileged::Environment
-Unprivileged::Current()
+Unprivileged::Environment Unprivileged::Current()
 {
 	Environment env;
 	for (char** e = environ; *e != nullptr; e++)
@@ -92,14 +86,12 @@ Unprivileged::Current()
 	return env;
 }
 
-bool
-Unprivileged::Reaches(const std::string& path)
+bool Unprivileged::Reaches(const std::string& path)
 {
 	return OpenToOthers(path);
 }
 
-std::string
-Unprivileged::HomeBase()
+std::string Unprivileged::HomeBase()
 {
 	std::string build = std::filesystem::current_path().string() + "/tmp-homes";
 	if (OpenToOthers(std::filesystem::current_path())) {
@@ -119,32 +111,27 @@ Unprivileged::HomeBase()
 	return build;
 }
 
-Unprivileged::Unprivileged(const std::string& directory, uid_t id)
-	:
-	fDirectory(directory),
-	fId(id)
+Unprivileged::Unprivileged(const std::string& directory, uid_t id) : fDirectory(directory), fId(id)
 {
 	std::error_code ignored;
 	lchown(directory.c_str(), id, id);
 	for (auto it = std::filesystem::recursive_directory_iterator(directory, ignored);
-		it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+		 it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
 		lchown(it->path().c_str(), id, id);
 }
 
-void
-Unprivileged::Become(const Environment& env) const
+void Unprivileged::Become(const Environment& env) const
 {
 	// Root's supplementary groups would still open group-readable files: dropped first.
-	if (setgroups(0, nullptr) != 0 || setgid(fId) != 0 || setuid(fId) != 0
-		|| geteuid() != fId || chdir(fDirectory.c_str()) != 0)
+	if (setgroups(0, nullptr) != 0 || setgid(fId) != 0 || setuid(fId) != 0 || geteuid() != fId
+		|| chdir(fDirectory.c_str()) != 0)
 		_exit(kCannotStart);
 	clearenv();
 	for (const std::string& entry : env)
 		putenv(strdup(entry.c_str()));
 }
 
-int
-Unprivileged::Call(const std::function<int()>& fn, const Environment& env) const
+int Unprivileged::Call(const std::function<int()>& fn, const Environment& env) const
 {
 	fflush(nullptr);
 	pid_t child = fork();
@@ -159,8 +146,8 @@ Unprivileged::Call(const std::function<int()>& fn, const Environment& env) const
 	return StatusOf(child);
 }
 
-Unprivileged::Output
-Unprivileged::Run(const std::vector<std::string>& argv, const Environment& env) const
+Unprivileged::Output Unprivileged::Run(const std::vector<std::string>& argv,
+	const Environment& env) const
 {
 	Output output;
 	int pipe[2];

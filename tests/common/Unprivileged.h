@@ -45,8 +45,8 @@ public:
 	int Call(const std::function<int()>& fn, const Environment& env = Current()) const;
 
 	struct Output {
-		int status = -1;     // as for Call; -1 when the child could not be started
-		std::string text;    // standard output and standard error, interleaved
+		int status = -1;   // as for Call; -1 when the child could not be started
+		std::string text;  // standard output and standard error, interleaved
 	};
 	// Runs argv (argv[0] looked up in PATH) as the user, in the directory, with env.
 	Output Run(const std::vector<std::string>& argv, const Environment& env = Current()) const;

@@ -23,6 +23,7 @@ inline void RunUnprivileged(const std::string& home, const std::function<void()>
 		body();
 		return ::testing::Test::HasFailure() ? 1 : 0;
 	});
-	ASSERT_NE(status, Unprivileged::kCannotStart) << "uid " << user.Id() << " cannot work in " << home;
+	ASSERT_NE(status, Unprivileged::kCannotStart)
+		<< "uid " << user.Id() << " cannot work in " << home;
 	EXPECT_EQ(status, 0) << "failed as uid " << user.Id();
 }

@@ -41,14 +41,16 @@ TEST_F(AccessibilityE2e, BothWindowsReadAsAScreenReaderReadsThem)
 	{
 		BNode node(query.c_str());
 		const char predicate[] = "('Audio:Genre'='Punk')";
-		ASSERT_EQ(ssize_t(sizeof kQueryType), node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, kQueryType, sizeof kQueryType));
-		ASSERT_EQ(ssize_t(sizeof predicate), node.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate, sizeof predicate));
+		ASSERT_EQ(ssize_t(sizeof kQueryType),
+			node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, kQueryType, sizeof kQueryType));
+		ASSERT_EQ(ssize_t(sizeof predicate),
+			node.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate, sizeof predicate));
 	}
 	XvfbSession x(home.Root(), 1024, 768);
 	ASSERT_TRUE(x.Ok()) << "Xvfb did not start";
 
-	std::vector<std::string> args = {"--", "/usr/bin/python3", ACCESSIBILITY_SCRIPT, BEKIT_BIN_DIR "/velorin",
-		BEKIT_BIN_DIR "/bekit-query-viewer", query};
+	std::vector<std::string> args = {"--", "/usr/bin/python3", ACCESSIBILITY_SCRIPT,
+		BEKIT_BIN_DIR "/velorin", BEKIT_BIN_DIR "/bekit-query-viewer", query};
 	// The genres as Velorin lists them: the table's order.
 	args.insert(args.end(), {"Blues", "Jazz", "Punk", "Rock"});
 	ChildProcess session;

@@ -84,7 +84,6 @@ TEST_P(InterfaceE2e, RealClicksReachTheSampleWindowInOrder)
 	EXPECT_EQ(lines.back(), R"({"event":"window","title":"Kit Sample","state":"closed"})");
 }
 
-
 TEST_P(InterfaceE2e, AHostWindowDestroyedFromOutsideIsAClose)
 {
 	TempHome home;

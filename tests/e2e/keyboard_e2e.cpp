@@ -17,9 +17,9 @@
 namespace {
 
 // Genres of the standard table, in their sorted order: 24 rows, 21 of which show at first.
-const char* const kGenres[] = {"Acid", "Alternative", "Ambient", "Bass", "Blues", "Classical", "Country",
-	"Dance", "Disco", "Funk", "Gospel", "Grunge", "House", "Jazz", "Metal", "Noise", "Oldies", "Pop",
-	"Punk", "Rap", "Reggae", "Rock", "Soul", "Techno"};
+const char* const kGenres[] = {"Acid", "Alternative", "Ambient", "Bass", "Blues", "Classical",
+	"Country", "Dance", "Disco", "Funk", "Gospel", "Grunge", "House", "Jazz", "Metal", "Noise",
+	"Oldies", "Pop", "Punk", "Rap", "Reggae", "Rock", "Soul", "Techno"};
 
 class KeyboardE2e : public ::testing::TestWithParam<Desktop> {
 protected:
@@ -60,7 +60,8 @@ TEST_P(KeyboardE2e, TickThreeGenresBelowTheFoldChooseAPlayerAndPlay)
 		{x.DisplayEnv(), "BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=x11"}, home.Root() + "/velorin"));
 	unsigned long window = x.FindWindow("Velorin");
 	ASSERT_NE(0u, window) << velorin.Stderr();
-	ASSERT_TRUE(WaitUntil([&] { return velorin.Stdout().find("genre: Techno\n") != std::string::npos; }));
+	ASSERT_TRUE(
+		WaitUntil([&] { return velorin.Stdout().find("genre: Techno\n") != std::string::npos; }));
 	if (x.FocusedWindow() != window)
 		x.RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
 	ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == window; }));
@@ -106,15 +107,17 @@ TEST_P(KeyboardE2e, TickThreeGenresBelowTheFoldChooseAPlayerAndPlay)
 
 	ASSERT_TRUE(WaitUntil([&] { return !LaunchLine(trace).empty(); })) << velorin.Stdout();
 	std::string launch = LaunchLine(trace);
-	EXPECT_NE(std::string::npos, launch.find(R"("signature":"application/x-vnd.ClaesL-CLAmp")")) << launch;
+	EXPECT_NE(std::string::npos, launch.find(R"("signature":"application/x-vnd.ClaesL-CLAmp")"))
+		<< launch;
 	EXPECT_NE(std::string::npos, launch.find(R"("status":0)")) << launch;
-	std::string files = "\"files\":[\"" + tracks[21] + "\",\"" + tracks[22] + "\",\"" + tracks[23] + "\"]";
+	std::string files =
+		"\"files\":[\"" + tracks[21] + "\",\"" + tracks[22] + "\",\"" + tracks[23] + "\"]";
 	EXPECT_NE(std::string::npos, launch.find(files)) << launch;
 
 	// Escape answers an alert as its Cancel: the About alert's one button.
 	ChildProcess hey;
-	ASSERT_TRUE(hey.Start(BEKIT_BIN_DIR "/hey", {"--window", "0", "application/x-Orvanta.Velorin", "abou"}, {},
-		home.Root() + "/hey"));
+	ASSERT_TRUE(hey.Start(BEKIT_BIN_DIR "/hey",
+		{"--window", "0", "application/x-Orvanta.Velorin", "abou"}, {}, home.Root() + "/hey"));
 	ASSERT_EQ(0, hey.Wait(Scaled(10000000)));
 	unsigned long alert = x.FindWindow("Alert");
 	ASSERT_NE(0u, alert);
@@ -123,7 +126,9 @@ TEST_P(KeyboardE2e, TickThreeGenresBelowTheFoldChooseAPlayerAndPlay)
 	ASSERT_TRUE(WaitUntil([&] { return !x.IsMapped(alert); }));
 	bool answered = false;
 	for (const std::string& line : ReadTraceLines(trace))
-		answered = answered || (line.find(R"("event":"alert")") != std::string::npos && line.find(R"("answer":0)") != std::string::npos);
+		answered = answered
+			|| (line.find(R"("event":"alert")") != std::string::npos
+				&& line.find(R"("answer":0)") != std::string::npos);
 	EXPECT_TRUE(answered);
 
 	ASSERT_TRUE(x.SendDeleteWindow(window));

@@ -83,11 +83,12 @@ int Hey(const TempHome& home, const Strings& args)
 
 class Velorin {
 public:
-	Velorin(const XvfbSession& x, const TempHome& home, const std::string& name, const std::string& extraEnv = "")
-		:
-		fTrace(home.Root() + "/trace.jsonl")
+	Velorin(const XvfbSession& x, const TempHome& home, const std::string& name,
+		const std::string& extraEnv = "")
+		: fTrace(home.Root() + "/trace.jsonl")
 	{
-		std::vector<std::string> env = {x.DisplayEnv(), "BEKIT_TRACE=" + fTrace, "SDL_VIDEODRIVER=x11"};
+		std::vector<std::string> env = {x.DisplayEnv(), "BEKIT_TRACE=" + fTrace,
+			"SDL_VIDEODRIVER=x11"};
 		if (!extraEnv.empty())
 			env.push_back(extraEnv);
 		EXPECT_TRUE(fProcess.Start(BEKIT_BIN_DIR "/velorin", {}, env, home.Root() + "/" + name));
@@ -115,7 +116,8 @@ protected:
 // The stacking window managers with a maximize: openbox's honours the size limits, fluxbox's
 // ignores them.
 class VelorinMaximized : public VelorinE2e {};
-INSTANTIATE_TEST_SUITE_P(On, VelorinMaximized, ::testing::Values(Desktop::kOpenbox, Desktop::kFluxbox),
+INSTANTIATE_TEST_SUITE_P(On, VelorinMaximized,
+	::testing::Values(Desktop::kOpenbox, Desktop::kFluxbox),
 	DesktopParamName<::testing::TestParamInfo<Desktop>>);
 
 }  // namespace
@@ -183,8 +185,9 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		EXPECT_EQ((Strings{blues1, rock1, rock2}), Starts(records)[0]);
 		std::string console = p.Stdout();
 		EXPECT_NE(std::string::npos, console.find("GetPlayer()\n"));
-		EXPECT_NE(std::string::npos, console.find("GetFiles()Found genre in MESSAGE: Blues\n"
-			"Found ref: blues1.mp3\n"));
+		EXPECT_NE(std::string::npos,
+			console.find("GetFiles()Found genre in MESSAGE: Blues\n"
+						 "Found ref: blues1.mp3\n"));
 		ASSERT_TRUE(actionOver());
 
 		ASSERT_TRUE(x.ClickAt(r.x + 93, strip + 35));  // Playlist
@@ -209,9 +212,8 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 		// Keys go where the focus is: the alert, once it has it.
 		ASSERT_TRUE(WaitUntil([&] { return x.FocusedWindow() == alert; }));
 		ASSERT_TRUE(x.Key("Return"));
-		ASSERT_TRUE(WaitUntil([&] {
-			return Count(ReadTraceLines(velorin.fTrace), R"("event":"alert")") == 1;
-		}));
+		ASSERT_TRUE(WaitUntil(
+			[&] { return Count(ReadTraceLines(velorin.fTrace), R"("event":"alert")") == 1; }));
 		std::string about;
 		for (const std::string& line : ReadTraceLines(velorin.fTrace)) {
 			if (line.find(R"("event":"alert")") != std::string::npos)
@@ -269,9 +271,9 @@ TEST_P(VelorinE2e, PlayPlaylistAndQueryFromTheWindowThenCloseAndRestore)
 namespace {
 
 // Genres of the standard table, in their sorted order.
-const char* const kGenres[] = {"Acid", "Alternative", "Ambient", "Bass", "Blues", "Classical", "Country",
-	"Dance", "Disco", "Funk", "Gospel", "Grunge", "House", "Jazz", "Metal", "Noise", "Oldies", "Pop",
-	"Punk", "Rap", "Reggae", "Rock", "Soul", "Techno"};
+const char* const kGenres[] = {"Acid", "Alternative", "Ambient", "Bass", "Blues", "Classical",
+	"Country", "Dance", "Disco", "Funk", "Gospel", "Grunge", "House", "Jazz", "Metal", "Noise",
+	"Oldies", "Pop", "Punk", "Rap", "Reggae", "Rock", "Soul", "Techno"};
 
 // Waits until the window's content shows one picture twice in a row: drawn, not in between.
 std::vector<uint32> SettledPicture(XvfbSession& x, unsigned long window)
@@ -294,7 +296,8 @@ std::vector<uint32> SettledPicture(XvfbSession& x, unsigned long window)
 std::string Difference(const std::vector<uint32>& a, const std::vector<uint32>& b, int width)
 {
 	if (a.size() != b.size() || width <= 0)
-		return "pictures of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + " pixels";
+		return "pictures of " + std::to_string(a.size()) + " and " + std::to_string(b.size())
+			+ " pixels";
 	size_t count = 0;
 	int left = width, right = -1, top = -1, bottom = -1;
 	for (size_t i = 0; i < a.size(); i++) {
@@ -309,8 +312,8 @@ std::string Difference(const std::vector<uint32>& a, const std::vector<uint32>& 
 	}
 	if (count == 0)
 		return "no pixel";
-	return std::to_string(count) + " pixels in x " + std::to_string(left) + ".." + std::to_string(right)
-		+ ", y " + std::to_string(top) + ".." + std::to_string(bottom);
+	return std::to_string(count) + " pixels in x " + std::to_string(left) + ".."
+		+ std::to_string(right) + ", y " + std::to_string(top) + ".." + std::to_string(bottom);
 }
 
 // Keeps a grabbed picture for whoever looks into a failure.
@@ -343,8 +346,10 @@ TEST_P(VelorinE2e, FiveRestartsLeaveTheWindowWhereItWas)
 		if (x.HasWindowManager())
 			ASSERT_TRUE(x.DragTitleBar(window, 150, 130));
 		else
-			ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "250", "230"}));
-		ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &moved) && moved.x != built.x; }));
+			ASSERT_EQ(0,
+				x.RunTool({"xdotool", "windowmove", std::to_string(window), "250", "230"}));
+		ASSERT_TRUE(
+			WaitUntil([&] { return x.WindowGeometry(window, &moved) && moved.x != built.x; }));
 		EXPECT_NE(built.y, moved.y);
 		// A click reaches the window after the news of the move: once the box shows it, the
 		// window knows where it stands.
@@ -383,16 +388,21 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 	// Asked of X by another program, as a window manager or a resize tool does; within the
 	// window's limits, so that nothing holds it back.
 	auto grow = [&](unsigned long window) {
-		return x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
-				   std::to_string(small.height + 40)}) == 0;
+		return x.RunTool({"xdotool", "windowsize", std::to_string(window),
+				   std::to_string(small.width), std::to_string(small.height + 40)})
+			== 0;
 	};
 	ScreenRect grown;
 	// The strip of controls at the window's bottom: once it stands at the new bottom, the
 	// window has taken the new size and drawn itself at it.
 	std::vector<uint32> strip;
-	auto stripAt = [&](const ScreenRect& r) { return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59}); };
-	auto laidOut = [&](unsigned long window, ScreenRect* r, const std::function<bool(const ScreenRect&)>& size) {
-		return WaitUntil([&] { return x.WindowGeometry(window, r) && size(*r) && stripAt(*r) == strip; });
+	auto stripAt = [&](const ScreenRect& r) {
+		return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59});
+	};
+	auto laidOut = [&](unsigned long window, ScreenRect* r,
+					   const std::function<bool(const ScreenRect&)>& size) {
+		return WaitUntil(
+			[&] { return x.WindowGeometry(window, r) && size(*r) && stripAt(*r) == strip; });
 	};
 	{
 		Velorin velorin(x, home, "first");
@@ -403,7 +413,8 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 		SettledPicture(x, window);
 		strip = stripAt(small);
 		ASSERT_TRUE(grow(window));
-		ASSERT_TRUE(laidOut(window, &grown, [&](const ScreenRect& r) { return r.height == small.height + 40; }));
+		ASSERT_TRUE(laidOut(window, &grown,
+			[&](const ScreenRect& r) { return r.height == small.height + 40; }));
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
 	}
@@ -413,12 +424,16 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 	unsigned long window = x.FindWindow("Velorin");
 	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 	ScreenRect r;
-	auto sized = [](int height) { return [height](const ScreenRect& g) { return g.height == height; }; };
-	ASSERT_TRUE(laidOut(window, &r, sized(grown.height))) << "not restored at " << grown.height << " but " << r.height;
+	auto sized = [](int height) {
+		return [height](const ScreenRect& g) { return g.height == height; };
+	};
+	ASSERT_TRUE(laidOut(window, &r, sized(grown.height)))
+		<< "not restored at " << grown.height << " but " << r.height;
 	std::vector<uint32> fresh = SettledPicture(x, window);
 	ASSERT_FALSE(fresh.empty());
-	ASSERT_EQ(0, x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
-					 std::to_string(small.height)}));
+	ASSERT_EQ(0,
+		x.RunTool({"xdotool", "windowsize", std::to_string(window), std::to_string(small.width),
+			std::to_string(small.height)}));
 	ASSERT_TRUE(laidOut(window, &r, sized(small.height)));
 	ASSERT_TRUE(grow(window));
 	ASSERT_TRUE(laidOut(window, &r, sized(grown.height)));
@@ -426,8 +441,9 @@ TEST_P(VelorinE2e, ASizeChangeFromOutsideDrawsWhatAFreshStartDraws)
 	bool same = WaitUntil([&] { return (after = x.Grab(r)) == fresh; });
 	if (!same) {
 		x.Screenshot(home.Root() + "/after-zoom.png");
-		ADD_FAILURE() << "the window after the size change is not what a fresh start draws at " << r.width
-					  << " x " << r.height << ": " << Difference(after, fresh, r.width) << " differ";
+		ADD_FAILURE() << "the window after the size change is not what a fresh start draws at "
+					  << r.width << " x " << r.height << ": " << Difference(after, fresh, r.width)
+					  << " differ";
 	}
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
@@ -449,14 +465,16 @@ TEST_P(VelorinMaximized, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner
 	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";
 
 	std::vector<uint32> strip;
-	auto stripAt = [&](const ScreenRect& r) { return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59}); };
+	auto stripAt = [&](const ScreenRect& r) {
+		return x.Grab(ScreenRect{r.x, r.y + r.height - 59, r.width, 59});
+	};
 	// 24 genres and the strip: 541 rows, within the screen and the window's limit.
 	const int zoomedHeight = 24 * 20 + 61;
 	ScreenRect built;
 	auto zoomedAt = [&](unsigned long window, ScreenRect* r) {
 		return WaitUntil([&] {
-			return x.WindowGeometry(window, r) && r->height == zoomedHeight && r->x == built.x && r->y == built.y
-				&& !x.IsMaximized(window) && stripAt(*r) == strip;
+			return x.WindowGeometry(window, r) && r->height == zoomedHeight && r->x == built.x
+				&& r->y == built.y && !x.IsMaximized(window) && stripAt(*r) == strip;
 		});
 	};
 
@@ -472,9 +490,10 @@ TEST_P(VelorinMaximized, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner
 		strip = stripAt(built);
 
 		ASSERT_TRUE(x.SetMaximized(window, true));
-		ASSERT_TRUE(zoomedAt(window, &zoomed)) << "not zoomed to " << zoomedHeight << " rows at (" << built.x << ", "
-											   << built.y << "): " << zoomed.width << " x " << zoomed.height << " at ("
-											   << zoomed.x << ", " << zoomed.y << ")";
+		ASSERT_TRUE(zoomedAt(window, &zoomed))
+			<< "not zoomed to " << zoomedHeight << " rows at (" << built.x << ", " << built.y
+			<< "): " << zoomed.width << " x " << zoomed.height << " at (" << zoomed.x << ", "
+			<< zoomed.y << ")";
 		EXPECT_EQ(built.width, zoomed.width);
 		afterZoom = SettledPicture(x, window);
 
@@ -488,8 +507,8 @@ TEST_P(VelorinMaximized, AMaximizeFromTheWindowManagerIsTheZoomAndKeepsTheCorner
 		if (again != afterZoom) {
 			WritePicture(home.Root() + "/after-second-maximize.png", again, zoomed);
 			WritePicture(home.Root() + "/after-first-maximize.png", afterZoom, zoomed);
-			ADD_FAILURE() << "the second maximize drew another picture (" << home.Root() << "): "
-						  << Difference(again, afterZoom, zoomed.width) << " differ";
+			ADD_FAILURE() << "the second maximize drew another picture (" << home.Root()
+						  << "): " << Difference(again, afterZoom, zoomed.width) << " differ";
 		}
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 		ASSERT_EQ(0, velorin.fProcess.Wait(Scaled(15000000))) << velorin.fProcess.Stderr();
@@ -519,15 +538,18 @@ TEST_F(VelorinOnOneDesktop, AtScaleTwoTheWindowIsTwiceAsLargeAndTheSettingsStayL
 		ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 		ScreenRect r;
 		// Three genres: the minimum height, 161 rows; 196 columns.
-		ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.width == 392 && r.height == 322; }))
-			<< r.width << " x " << r.height;
+		ASSERT_TRUE(WaitUntil([&] {
+			return x.WindowGeometry(window, &r) && r.width == 392 && r.height == 322;
+		})) << r.width
+			<< " x " << r.height;
 		EXPECT_EQ(200, r.x);
 		EXPECT_EQ(200, r.y);
 		SettledPicture(x, window);
 		// The Live box, at (140, 2)-(190, 17) in the strip 60 rows from the bottom.
 		ASSERT_TRUE(x.ClickAt(r.x + 2 * 150, r.y + r.height - 2 * 59 + 2 * 9));
 		ASSERT_TRUE(WaitUntil([&] {
-			std::vector<uint32> box = x.Grab(ScreenRect{r.x + 2 * 141, r.y + r.height - 2 * 59 + 2 * 3, 24, 24});
+			std::vector<uint32> box =
+				x.Grab(ScreenRect{r.x + 2 * 141, r.y + r.height - 2 * 59 + 2 * 3, 24, 24});
 			return std::count(box.begin(), box.end(), 0xff000000u) > 10;
 		})) << "the Live box shows no tick";
 		ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
@@ -548,8 +570,10 @@ TEST_F(VelorinOnOneDesktop, AtScaleTwoTheWindowIsTwiceAsLargeAndTheSettingsStayL
 	unsigned long window = x.FindWindow("Velorin");
 	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
 	ScreenRect r;
-	EXPECT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.width == 196 && r.height == 161 && r.x == 100; }))
-		<< r.width << " x " << r.height << " at " << r.x;
+	EXPECT_TRUE(WaitUntil([&] {
+		return x.WindowGeometry(window, &r) && r.width == 196 && r.height == 161 && r.x == 100;
+	})) << r.width
+		<< " x " << r.height << " at " << r.x;
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
 	EXPECT_EQ(0, velorin.fProcess.Wait(Scaled(15000000)));
 }
@@ -563,7 +587,8 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 	for (int k = 0; k < 10; k++)
 		library.AddTrack(one, "t" + std::to_string(k) + ".mp3", kGenres[k]);
 	home.WriteFile("home/.local/share/applications/queries.desktop",
-		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR
+		"/bekit-query-viewer %f\n"
 		"MimeType=application/x-vnd.Be-query;\n");
 	XvfbSession x(home.Root(), 1024, 768, Desktop::kI3);
 	ASSERT_TRUE(x.Ok()) << "Xvfb or i3 did not start";
@@ -588,7 +613,8 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 				uint32 p = all[size_t(y) * size_t(tile.width) + size_t(xx)] & 0xffffff;
 				bool outside = xx >= 196 || y >= layoutHeight;
 				if (outside && p != 0xd8d8d8) {
-					*why = "pixel (" + std::to_string(xx) + ", " + std::to_string(y) + ") is " + std::to_string(p);
+					*why = "pixel (" + std::to_string(xx) + ", " + std::to_string(y) + ") is "
+						+ std::to_string(p);
 					return false;
 				}
 			}
@@ -598,10 +624,11 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 	std::string why;
 	if (!WaitUntil([&] { return x.WindowGeometry(window, &tile) && painted(&why); })) {
 		WritePicture(home.Root() + "/tile.png", x.Grab(tile), tile);
-		ADD_FAILURE() << "the tile is not painted in full: " << why << " (" << home.Root() << "/tile.png)";
+		ADD_FAILURE() << "the tile is not painted in full: " << why << " (" << home.Root()
+					  << "/tile.png)";
 	}
 	// The strip where the layout puts it: the Query button's face answers a click there.
-	ASSERT_TRUE(x.ClickAt(tile.x + 20, tile.y + layoutHeight - 59 + 9));  // "*": every box ticked
+	ASSERT_TRUE(x.ClickAt(tile.x + 20, tile.y + layoutHeight - 59 + 9));   // "*": every box ticked
 	ASSERT_TRUE(x.ClickAt(tile.x + 30, tile.y + layoutHeight - 59 + 35));  // Query
 	unsigned long alert = x.FindWindow("Alert");
 	ASSERT_NE(0u, alert) << velorin.fProcess.Stdout();
@@ -621,7 +648,7 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 	// With one genre ticked, Query opens the viewer, which i3 tiles beside the window: both
 	// tiles are painted in full.
 	ASSERT_TRUE(x.ClickAt(tile.x + 20, tile.y + layoutHeight - 59 + 9));  // "*": every box cleared
-	ASSERT_TRUE(x.ClickAt(tile.x + 40, tile.y + 10));  // the first genre
+	ASSERT_TRUE(x.ClickAt(tile.x + 40, tile.y + 10));                     // the first genre
 	std::vector<unsigned long> known = x.VisibleWindows();
 	ASSERT_TRUE(x.ClickAt(tile.x + 30, tile.y + layoutHeight - 59 + 35));  // Query
 	unsigned long viewer = x.NewWindow(known);
@@ -629,11 +656,14 @@ TEST_F(VelorinOnOneDesktop, UnderATilingWindowManagerTheWholeTileIsPaintedAndAle
 	ScreenRect v;
 	auto mostlyPainted = [&](const ScreenRect& r) {
 		std::vector<uint32> all = x.Grab(r);
-		size_t black = size_t(std::count_if(all.begin(), all.end(), [](uint32 p) { return (p & 0xffffff) == 0; }));
+		size_t black = size_t(
+			std::count_if(all.begin(), all.end(), [](uint32 p) { return (p & 0xffffff) == 0; }));
 		return !all.empty() && black * 20 < all.size();
 	};
-	EXPECT_TRUE(WaitUntil([&] { return x.WindowGeometry(viewer, &v) && v.width > 300 && mostlyPainted(v); }))
-		<< "the viewer's tile is not painted: " << v.width << " x " << v.height;
+	EXPECT_TRUE(WaitUntil([&] {
+		return x.WindowGeometry(viewer, &v) && v.width > 300 && mostlyPainted(v);
+	})) << "the viewer's tile is not painted: "
+		<< v.width << " x " << v.height;
 	EXPECT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &tile) && painted(&why); })) << why;
 	x.SendDeleteWindow(viewer);
 	ASSERT_EQ(0, Hey(home, {"application/x-Orvanta.Velorin", "quit"}));
@@ -652,14 +682,16 @@ TEST_P(VelorinE2e, TheApplicationsAlertOpensOverItsWindow)
 	Velorin velorin(x, home, "first");
 	unsigned long window = x.FindWindow("Velorin");
 	ASSERT_NE(0u, window) << velorin.fProcess.Stderr();
-	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Funk\n")) << velorin.fProcess.Stdout() << velorin.fProcess.Stderr();
+	ASSERT_TRUE(WaitForOutput(velorin.fProcess, "genre: Funk\n"))
+		<< velorin.fProcess.Stdout() << velorin.fProcess.Stderr();
 	ScreenRect r;
 	ASSERT_TRUE(x.WindowGeometry(window, &r));
 	// Moved away from where it was built first, so the alert has to follow it.
 	ASSERT_EQ(0, x.RunTool({"xdotool", "windowmove", std::to_string(window), "500", "200"}));
-	ASSERT_TRUE(WaitUntil([&] { return x.WindowGeometry(window, &r) && r.x == 500 && r.y == 200; }));
+	ASSERT_TRUE(
+		WaitUntil([&] { return x.WindowGeometry(window, &r) && r.x == 500 && r.y == 200; }));
 	int strip = r.y + r.height - 59;
-	ASSERT_TRUE(x.ClickAt(r.x + 20, strip + 9));  // "*": every box ticked
+	ASSERT_TRUE(x.ClickAt(r.x + 20, strip + 9));   // "*": every box ticked
 	ASSERT_TRUE(x.ClickAt(r.x + 30, strip + 35));  // Query
 	unsigned long alert = x.FindWindow("Alert");
 	ASSERT_NE(0u, alert) << velorin.fProcess.Stdout();
@@ -681,7 +713,8 @@ TEST_P(VelorinE2e, AWindowStartedByAClickComesToTheFrontAndAClickRaisesAnother)
 	std::string one = library.AddVolume("one");
 	library.AddTrack(one, "a.mp3", "Blues");
 	home.WriteFile("home/.local/share/applications/queries.desktop",
-		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR
+		"/bekit-query-viewer %f\n"
 		"MimeType=application/x-vnd.Be-query;\n");
 	XvfbSession x(home.Root(), 1024, 768, GetParam());
 	ASSERT_TRUE(x.Ok()) << "Xvfb or its window manager did not start";

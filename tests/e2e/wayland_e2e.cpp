@@ -46,19 +46,23 @@ TEST(VelorinOnWayland, ItRunsThroughXwaylandAndItsNoticeFloatsOverTheWindow)
 	TempHome home(Unprivileged::HomeBase());
 	std::string trace = home.Root() + "/trace.jsonl";
 	SwaySession sway(home.Root() + "/sway", home.Root());
-	ASSERT_TRUE(sway.Ok()) << "sway or Xwayland did not start: " << ReadAll(home.Root() + "/sway/sway.err");
+	ASSERT_TRUE(sway.Ok()) << "sway or Xwayland did not start: "
+						   << ReadAll(home.Root() + "/sway/sway.err");
 
 	ChildProcess velorin;
-	ASSERT_TRUE(sway.Start(velorin, BEKIT_BIN_DIR "/velorin", {}, {"BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=wayland"},
-		home.Root() + "/velorin"));
+	ASSERT_TRUE(sway.Start(velorin, BEKIT_BIN_DIR "/velorin", {},
+		{"BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=wayland"}, home.Root() + "/velorin"));
 	// No genres: the window, then its notice.
 	ASSERT_TRUE(WaitUntil([&] {
 		std::string lines = ReadAll(trace);
-		return lines.find("\"state\":\"drawn\"") != std::string::npos && lines.find("alert-shown") != std::string::npos;
-	})) << ReadAll(trace) << velorin.Stderr() << ReadAll(home.Root() + "/sway/run/session-env")
+		return lines.find("\"state\":\"drawn\"") != std::string::npos
+			&& lines.find("alert-shown") != std::string::npos;
+	})) << ReadAll(trace)
+		<< velorin.Stderr() << ReadAll(home.Root() + "/sway/run/session-env")
 		<< ReadAll(home.Root() + "/sway/sway.err");
-	EXPECT_NE(std::string::npos, velorin.Stderr().find("SDL_VIDEODRIVER=wayland: native Wayland windows draw only "
-														"through OpenGL; using X11 (Xwayland) on DISPLAY="))
+	EXPECT_NE(std::string::npos,
+		velorin.Stderr().find("SDL_VIDEODRIVER=wayland: native Wayland windows draw only "
+							  "through OpenGL; using X11 (Xwayland) on DISPLAY="))
 		<< velorin.Stderr();
 
 	std::string tree;
@@ -80,8 +84,9 @@ TEST(VelorinOnWayland, ItRunsThroughXwaylandAndItsNoticeFloatsOverTheWindow)
 	ChildProcess key;
 	ASSERT_TRUE(sway.Start(key, "xdotool", {"key", "Return"}, {}, home.Root() + "/key"));
 	EXPECT_EQ(0, key.Wait(Scaled(10000000))) << key.Stderr();
-	EXPECT_TRUE(WaitUntil([&] { return ReadAll(trace).find("\"event\":\"alert\"") != std::string::npos; }))
-		<< ReadAll(trace);
+	EXPECT_TRUE(WaitUntil([&] {
+		return ReadAll(trace).find("\"event\":\"alert\"") != std::string::npos;
+	})) << ReadAll(trace);
 	kill(velorin.Pid(), SIGTERM);
 	EXPECT_EQ(0, velorin.Wait(Scaled(15000000))) << velorin.Stderr();
 }

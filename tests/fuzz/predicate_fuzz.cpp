@@ -39,7 +39,8 @@ void CollectValues(const bekit::PredicateNode* node, std::vector<std::string>* v
 int PredicateFuzzOne(const uint8_t* data, size_t size)
 {
 	// The parser reads C strings: the text ends at its first zero byte.
-	std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+	std::string text(reinterpret_cast<const char*>(data),
+		strnlen(reinterpret_cast<const char*>(data), size));
 
 	bekit::Predicate predicate;
 	if (predicate.Parse(text.c_str()) != B_OK) {

@@ -31,8 +31,7 @@
 
 namespace {
 
-void
-Check(bool condition, const char* what, const std::string& detail = std::string())
+void Check(bool condition, const char* what, const std::string& detail = std::string())
 {
 	if (!condition) {
 		fprintf(stderr, "query_fuzz: %s %s\n", what, detail.c_str());
@@ -52,8 +51,7 @@ const Index kIndexes[] = {
 	{"Audio:Rating", B_DOUBLE_TYPE},
 };
 
-std::string
-Z(const std::string& text)
+std::string Z(const std::string& text)
 {
 	return text + std::string(1, '\0');
 }
@@ -62,13 +60,36 @@ Z(const std::string& text)
 // prefix ending in 0xff has no upper bound), pattern characters as plain bytes, empty,
 // without and with a zero byte inside. Eleven "Rock" files cross the first batch (8).
 const std::vector<std::string> kGenres = {
-	Z("Rock"), Z("Rock"), Z("rock"), Z("Rock and Roll"), Z("Ro*ck"), Z(""), Z("Jazz"),
-	Z("J[a]zz"), Z("\xff\xfe"), Z("\xff"), Z("Pop?"), Z("Ro\\ck"), std::string("Ro\0ck\0", 6),
-	"Blues", Z("\xc3\x89lectro"), Z("Rock"), Z("Roc"), Z("Rocl"), Z("Rock"), Z("Rock"),
-	Z("Rock"), Z("Rock"), Z("\x7f"), Z("Rock"), Z("Rock"), Z("Rock"), Z("Rock"), Z("R"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("rock"),
+	Z("Rock and Roll"),
+	Z("Ro*ck"),
+	Z(""),
+	Z("Jazz"),
+	Z("J[a]zz"),
+	Z("\xff\xfe"),
+	Z("\xff"),
+	Z("Pop?"),
+	Z("Ro\\ck"),
+	std::string("Ro\0ck\0", 6),
+	"Blues",
+	Z("\xc3\x89lectro"),
+	Z("Rock"),
+	Z("Roc"),
+	Z("Rocl"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("\x7f"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("Rock"),
+	Z("R"),
 };
-const std::vector<std::string> kArtists = {Z("A"), Z("B b"), Z("a"), Z("\"q'"), Z("Zz"),
-	Z("")};
+const std::vector<std::string> kArtists = {Z("A"), Z("B b"), Z("a"), Z("\"q'"), Z("Zz"), Z("")};
 const int32 kYears[] = {1999, 2004, -1, 0, 2147483647, -2147483647 - 1, 2004, 1};
 const double kRatings[] = {0.5, -0.0, 3, 1e300, -7.25, NAN, 2};
 
@@ -98,7 +119,8 @@ public:
 			Check(node.InitCheck() == B_OK, "node", file.path);
 			auto put = [&](const char* attribute, type_code type, const std::string& bytes) {
 				Check(node.WriteAttr(attribute, type, 0, bytes.data(), bytes.size())
-					== ssize_t(bytes.size()), "write", attribute);
+						== ssize_t(bytes.size()),
+					"write", attribute);
 				file.attributes[attribute] = {true, type, bytes};
 			};
 			if (i < kGenres.size())
@@ -136,8 +158,7 @@ private:
 	BVolume fVolume;
 };
 
-bool
-IsIndexed(const std::string& attribute, type_code* type = nullptr)
+bool IsIndexed(const std::string& attribute, type_code* type = nullptr)
 {
 	for (const Index& index : kIndexes) {
 		if (attribute == index.name) {
@@ -150,22 +171,19 @@ IsIndexed(const std::string& attribute, type_code* type = nullptr)
 }
 
 // Whether the index can answer the tree: an "&&" needs one indexed side, an "||" both.
-bool
-Answerable(const bekit::PredicateNode* node)
+bool Answerable(const bekit::PredicateNode* node)
 {
 	switch (node->kind) {
 		case bekit::PredicateNode::And:
 			return Answerable(node->left.get()) || Answerable(node->right.get());
 		case bekit::PredicateNode::Or:
 			return Answerable(node->left.get()) && Answerable(node->right.get());
-		case bekit::PredicateNode::Compare:
-			return IsIndexed(node->attribute);
+		case bekit::PredicateNode::Compare: return IsIndexed(node->attribute);
 	}
 	return false;
 }
 
-bool
-ComparesANumberIndex(const bekit::PredicateNode* node)
+bool ComparesANumberIndex(const bekit::PredicateNode* node)
 {
 	if (node == nullptr)
 		return false;
@@ -177,8 +195,7 @@ ComparesANumberIndex(const bekit::PredicateNode* node)
 
 }  // namespace
 
-int
-QueryFuzzOne(const uint8_t* data, size_t size)
+int QueryFuzzOne(const uint8_t* data, size_t size)
 {
 	static Library library;
 	std::string text(reinterpret_cast<const char*>(data),

@@ -39,8 +39,10 @@ int RegistryFuzzOne(const uint8_t* data, size_t size)
 			bekit::RegistryFrame copy;
 			uint32 length = 0;
 			if (bekit::RegistryFrame::DecodePrefix(again.data(), &length, nullptr) != B_OK
-				|| bekit::RegistryFrame::DecodeBody(again.data() + 8, length, &copy, nullptr) != B_OK
-				|| copy.signature != frame.signature || copy.target != frame.target || copy.message != frame.message)
+				|| bekit::RegistryFrame::DecodeBody(again.data() + 8, length, &copy, nullptr)
+					!= B_OK
+				|| copy.signature != frame.signature || copy.target != frame.target
+				|| copy.message != frame.message)
 				abort();
 		}
 	}

@@ -17,8 +17,8 @@ int ResourceFuzzOne(const uint8_t* data, size_t size)
 		// Whatever reads writes out in the canonical layout, which reads back to itself.
 		std::vector<uint8> canonical = archive.Flatten();
 		bekit::ResourceArchive copy;
-		if (copy.Parse(canonical.data(), canonical.size(), nullptr) != B_OK || copy.Flatten() != canonical
-			|| copy.CountEntries() != archive.CountEntries())
+		if (copy.Parse(canonical.data(), canonical.size(), nullptr) != B_OK
+			|| copy.Flatten() != canonical || copy.CountEntries() != archive.CountEntries())
 			abort();
 		BAppFileInfo info;
 		if (info.SetTo(data, size) != B_OK)

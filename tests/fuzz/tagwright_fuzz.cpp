@@ -41,26 +41,23 @@
 
 namespace {
 
-const char* const kNames[] = {"track.mp3", "track.flac", "track.ogg", "track.opus",
-	"track.wav", "track.m4a", "track.aiff", "track.spx", "track.oga", "track"};
+const char* const kNames[] = {"track.mp3", "track.flac", "track.ogg", "track.opus", "track.wav",
+	"track.m4a", "track.aiff", "track.spx", "track.oga", "track"};
 
-void
-Fail(const char* what, const std::string& detail = std::string())
+void Fail(const char* what, const std::string& detail = std::string())
 {
 	fprintf(stderr, "tagwright_fuzz: %s %s\n", what, detail.c_str());
 	abort();
 }
 
-void
-Check(bool condition, const char* what, const std::string& detail = std::string())
+void Check(bool condition, const char* what, const std::string& detail = std::string())
 {
 	if (!condition)
 		Fail(what, detail);
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool
-ValidUtf8(const std::string& text)
+bool ValidUtf8(const std::string& text)
 {
 	const auto* s = reinterpret_cast<const unsigned char*>(text.data());
 	size_t n = text.size();
@@ -109,8 +106,7 @@ struct Snapshot {
 	}
 };
 
-Snapshot
-Take(const std::string& path)
+Snapshot Take(const std::string& path)
 {
 	Snapshot snapshot;
 	std::ifstream in(path, std::ios::binary);
@@ -124,8 +120,7 @@ Take(const std::string& path)
 }
 
 // Every attribute of the file as (name, type, bytes), read through bekit.
-std::vector<AttributeValue>
-AttributesOf(const std::string& path)
+std::vector<AttributeValue> AttributesOf(const std::string& path)
 {
 	std::vector<AttributeValue> values;
 	BNode node(path.c_str());
@@ -143,8 +138,7 @@ AttributesOf(const std::string& path)
 }
 
 // Removes what an earlier input left, through bekit so the index forgets it too.
-void
-Strip(const std::string& path)
+void Strip(const std::string& path)
 {
 	BNode node(path.c_str());
 	if (node.InitCheck() != B_OK)
@@ -157,8 +151,7 @@ Strip(const std::string& path)
 		Check(node.RemoveAttr(each.c_str()) == B_OK, "attribute not removed", each);
 }
 
-Tagwright::Totals
-RunOn(const std::string& path)
+Tagwright::Totals RunOn(const std::string& path)
 {
 	static FILE* sink = fopen("/dev/null", "w");
 	Tagwright::Options options;
@@ -171,8 +164,7 @@ RunOn(const std::string& path)
 	return totals;
 }
 
-std::string
-Escaped(const std::string& text)
+std::string Escaped(const std::string& text)
 {
 	std::string out;
 	for (char c : text) {
@@ -182,8 +174,7 @@ Escaped(const std::string& text)
 	return out;
 }
 
-std::set<std::string>
-FindGenre(const std::string& directory, const std::string& genre)
+std::set<std::string> FindGenre(const std::string& directory, const std::string& genre)
 {
 	BVolume volume(dev_for_path(directory.c_str()));
 	Check(volume.KnowsQuery(), "the volume has no index");
@@ -199,15 +190,15 @@ FindGenre(const std::string& directory, const std::string& genre)
 	return found;
 }
 
-void
-CheckValues(const TrackInfo& info, const std::vector<AttributeValue>& values,
+void CheckValues(const TrackInfo& info, const std::vector<AttributeValue>& values,
 	const std::vector<std::string>& warnings)
 {
 	std::set<std::string> genres;
 	for (const std::string& genre : info.genres) {
 		Check(!genre.empty(), "empty genre");
 		Check(genre.find_first_of(" \t\r\n") != 0
-			&& genre.find_last_of(" \t\r\n") != genre.size() - 1, "genre not trimmed", genre);
+				&& genre.find_last_of(" \t\r\n") != genre.size() - 1,
+			"genre not trimmed", genre);
 		Check(genres.insert(genre).second, "genre repeated", genre);
 	}
 	const std::string* sources[] = {&info.artist, &info.album, &info.title};
@@ -227,8 +218,7 @@ CheckValues(const TrackInfo& info, const std::vector<AttributeValue>& values,
 			value.name);
 		Check(value.bytes.size() >= 2 && value.bytes.size() <= AttributeText::kMaxBytes + 1,
 			"string value beyond the limits", value.name);
-		Check(value.bytes.back() == '\0'
-			&& value.bytes.find('\0') == value.bytes.size() - 1,
+		Check(value.bytes.back() == '\0' && value.bytes.find('\0') == value.bytes.size() - 1,
 			"string value without its one terminating zero byte", value.name);
 		std::string text = value.bytes.substr(0, value.bytes.size() - 1);
 		const std::string* source = nullptr;
@@ -267,14 +257,13 @@ struct Volume {
 
 }  // namespace
 
-int
-TagwrightFuzzOne(const uint8_t* data, size_t size)
+int TagwrightFuzzOne(const uint8_t* data, size_t size)
 {
 	static Volume volume;
 	if (size == 0)
 		return 0;
-	const std::string path = volume.music + "/"
-		+ kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+	const std::string path =
+		volume.music + "/" + kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
 	Strip(path);
 	{
 		int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -293,7 +282,8 @@ TagwrightFuzzOne(const uint8_t* data, size_t size)
 	AudioFormat format = AudioSniffer::Detect(path);
 	if (size - 1 <= 8192 && (size < 4 || memcmp(data + 1, "ID3", 3) != 0)) {
 		Check(AudioSniffer::DetectBytes(data + 1, size - 1, static_cast<long long>(size - 1))
-			== format, "the content check differs between file and bytes");
+				== format,
+			"the content check differs between file and bytes");
 	}
 
 	TrackInfo info;
@@ -326,12 +316,14 @@ TagwrightFuzzOne(const uint8_t* data, size_t size)
 	for (const AttributeValue& value : values) {
 		bool found = false;
 		for (const AttributeValue& on : written)
-			found = found || (on.name == value.name && on.type == value.type && on.bytes == value.bytes);
+			found = found
+				|| (on.name == value.name && on.type == value.type && on.bytes == value.bytes);
 		Check(found, "attribute not written as given", value.name);
 	}
 	const Snapshot tagged = Take(path);
 	Check(tagged.bytes == before.bytes, "tagging changed the audio");
-	Check(tagged.mtime.tv_sec == before.mtime.tv_sec && tagged.mtime.tv_nsec == before.mtime.tv_nsec,
+	Check(tagged.mtime.tv_sec == before.mtime.tv_sec
+			&& tagged.mtime.tv_nsec == before.mtime.tv_nsec,
 		"tagging changed the mtime");
 
 	Tagwright::Totals second = RunOn(path);

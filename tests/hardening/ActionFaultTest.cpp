@@ -97,9 +97,9 @@ protected:
 	void AsUnprivileged(const std::function<void()>& body) { RunUnprivileged(fHome.Root(), body); }
 };
 
-#define REQUIRE_MOUNT(disk) \
-	if (!(disk).Mounted()) \
-		GTEST_SKIP() << "no permission to mount a tmpfs here"
+#define REQUIRE_MOUNT(disk)                                                                        \
+	if (!(disk).Mounted())                                                                         \
+	GTEST_SKIP() << "no permission to mount a tmpfs here"
 
 // Full disk
 
@@ -115,8 +115,8 @@ TEST_F(FaultTest, PlaylistOnAFullDesktopReportsEveryFailedWriteAndDropsTheRefere
 	App().List(&message);
 	// The file can be created (an inode is free) but no line fits: each write is reported,
 	// and the work goes on with the next reference.
-	std::string line = Report("file.Write(path) ", B_DEVICE_FULL)
-		+ Report("file.Write('\\n') ", B_DEVICE_FULL);
+	std::string line =
+		Report("file.Write(path) ", B_DEVICE_FULL) + Report("file.Write('\\n') ", B_DEVICE_FULL);
 	EXPECT_EQ(line + line, capture.Take());
 	EXPECT_EQ("", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
 	EXPECT_TRUE(App().file_list.empty());
@@ -321,8 +321,7 @@ TEST_F(IndexFault, ADeletedOrReplacedDatabaseFindsNothingAndNeverCrashes)
 	}
 	// Nothing is lost but the index: the files keep their genre.
 	char genre[16];
-	ssize_t size = getxattr((fMusic + "/a.mp3").c_str(), "user.Audio:Genre", genre,
-		sizeof genre);
+	ssize_t size = getxattr((fMusic + "/a.mp3").c_str(), "user.Audio:Genre", genre, sizeof genre);
 	EXPECT_EQ(std::string("Rock\0", 5), std::string(genre, size_t(std::max<ssize_t>(size, 0))));
 }
 

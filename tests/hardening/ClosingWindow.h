@@ -9,11 +9,7 @@
 
 class ClosingWindow : public StandInWindow {
 public:
-	explicit ClosingWindow(Recording& recording)
-		:
-		StandInWindow(recording)
-	{
-	}
+	explicit ClosingWindow(Recording& recording) : StandInWindow(recording) {}
 
 	~ClosingWindow() override { be_app->PostMessage(B_QUIT_REQUESTED); }
 

@@ -2,7 +2,6 @@
 // carried out, and its quit request, in its own recording.
 #pragma once
 
-
 #include "ClosingWindow.h"
 #include "FL_app.h"
 #include "Recording.h"
@@ -10,11 +9,8 @@
 class ClosingWindowApp : public FL_app {
 public:
 	ClosingWindowApp(Recording& appRecording, Recording& windowRecording)
-		:
-		fApp(appRecording),
-		fWindow(windowRecording)
-	{
-	}
+		: fApp(appRecording), fWindow(windowRecording)
+	{}
 
 	void ReadyToRun() override
 	{

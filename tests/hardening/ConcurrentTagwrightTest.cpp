@@ -36,19 +36,25 @@ TEST(ConcurrentTagwright, RunsAtOnceOnANewVolumeAllSucceed)
 		std::filesystem::remove_all(home.Data() + "/bekit");
 		std::vector<std::unique_ptr<ProcessRunner>> runs;
 		for (int i = 0; i < kRuns; i++)
-			runs.push_back(std::make_unique<ProcessRunner>(std::vector<std::string>{kBin + "/tagwright", "-r",
-				library}, home.Root() + "/run" + std::to_string(i)));
+			runs.push_back(std::make_unique<ProcessRunner>(
+				std::vector<std::string>{kBin + "/tagwright", "-r", library},
+				home.Root() + "/run" + std::to_string(i)));
 		for (int i = 0; i < kRuns; i++) {
 			ProcessRunner& run = *runs[size_t(i)];
-			ASSERT_EQ(run.Wait(120), 0) << "round " << round << ", run " << i << ": " << run.Errors();
+			ASSERT_EQ(run.Wait(120), 0)
+				<< "round " << round << ", run " << i << ": " << run.Errors();
 			ASSERT_EQ(run.Errors(), "") << "round " << round << ", run " << i;
 		}
 	}
 
 	std::string out, errors;
 	ASSERT_EQ(RunToEnd({kBin + "/lsindex", "-d", library}, &out, &errors), 0) << errors;
-	EXPECT_EQ(out, "Audio:Album\nAudio:Artist\nAudio:Genre\nAudio:Length\nAudio:Title\nAudio:Track\nAudio:Year\n");
-	ASSERT_EQ(RunToEnd({kBin + "/query", "-d", library, "Audio:Genre == \"Rock\""}, &out, &errors), 0) << errors;
+	EXPECT_EQ(out,
+		"Audio:Album\nAudio:Artist\nAudio:Genre\nAudio:Length\nAudio:Title\nAudio:Track\nAudio:"
+		"Year\n");
+	ASSERT_EQ(RunToEnd({kBin + "/query", "-d", library, "Audio:Genre == \"Rock\""}, &out, &errors),
+		0)
+		<< errors;
 	EXPECT_EQ(out, library + "/song.mp3\n");
 }
 

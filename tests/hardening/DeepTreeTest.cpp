@@ -21,8 +21,7 @@ const char kLevel[] = "deep";  // each level adds "deep/" to the path
 // bottom; made and removed relative to open directories, as no path reaches that far.
 class DeepChain {
 public:
-	DeepChain(const std::string& top, int levels, const std::string& leaf,
-		const std::string& bytes)
+	DeepChain(const std::string& top, int levels, const std::string& leaf, const std::string& bytes)
 		: fTop(top), fLevels(levels), fPath(top)
 	{
 		int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
@@ -48,7 +47,7 @@ public:
 		int fd = open(fTop.c_str(), O_RDONLY | O_DIRECTORY);
 		int depth = 0;
 		for (int next; fd >= 0 && (next = openat(fd, kLevel, O_RDONLY | O_DIRECTORY)) >= 0;
-			depth++) {
+			 depth++) {
 			close(fd);
 			fd = next;
 		}
@@ -94,9 +93,11 @@ TEST(DeepTree, AFileBeyondThePathLimitIsCountedNamedAndFailsTheRun)
 	ProgramRun tagged = ProgramRun::Tool("tagwright", {"-r", music}, home.Root());
 	EXPECT_EQ(tagged.status, 1) << tagged.err;
 	EXPECT_NE(tagged.out.find("2 tagged, 0 unchanged, 0 skipped as not audio, 1 failed"),
-		std::string::npos) << tagged.out;
+		std::string::npos)
+		<< tagged.out;
 	EXPECT_NE(tagged.err.find("tagwright: " + chain.Path() + ": path longer than"),
-		std::string::npos) << tagged.err.substr(0, 300);
+		std::string::npos)
+		<< tagged.err.substr(0, 300);
 
 	ProgramRun reindexed = ProgramRun::Tool("reindex", {"-r", music}, home.Root());
 	EXPECT_EQ(reindexed.status, 1) << reindexed.err.substr(0, 300);
@@ -105,7 +106,8 @@ TEST(DeepTree, AFileBeyondThePathLimitIsCountedNamedAndFailsTheRun)
 	// Besides the file, the first directory beyond the limit only stands for those below
 	// it: the walk went through them all.
 	std::string first = chain.Path().substr(0, chain.Path().find('/', PATH_MAX));
-	EXPECT_EQ(reindexed.err, "reindex: " + first + ": File or directory name too long\n"
-		+ "reindex: " + chain.Path() + ": File or directory name too long\n")
+	EXPECT_EQ(reindexed.err,
+		"reindex: " + first + ": File or directory name too long\n" + "reindex: " + chain.Path()
+			+ ": File or directory name too long\n")
 		<< reindexed.err.substr(0, 300);
 }

@@ -19,9 +19,10 @@ int Replay(const std::string& corpus, int (*one)(const uint8_t*, size_t))
 {
 	int count = 0;
 	for (const auto& entry : std::filesystem::directory_iterator(
-			std::string(BEKIT_SOURCE_DIR) + "/tests/fuzz/corpus/" + corpus)) {
+			 std::string(BEKIT_SOURCE_DIR) + "/tests/fuzz/corpus/" + corpus)) {
 		std::ifstream in(entry.path(), std::ios::binary);
-		std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+			std::istreambuf_iterator<char>());
 		SCOPED_TRACE(entry.path().string());
 		one(bytes.data(), bytes.size());
 		count++;

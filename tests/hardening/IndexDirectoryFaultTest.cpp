@@ -143,7 +143,9 @@ TEST(IndexDirectoryFault, PlantedOrOpenDirectoriesAndDatabasesAreRefusedUntouche
 		std::string out, errors;
 		EXPECT_NE(RunToEnd({kBin + "/mkindex", "-d", h.music, "Audio:Genre"}, &out, &errors), 0);
 		EXPECT_NE(errors.find(named + " " + c.reason), std::string::npos) << errors;
-		EXPECT_NE(RunToEnd({kBin + "/query", "-d", h.music, "Audio:Genre == \"Rock\""}, &out, &errors), 0);
+		EXPECT_NE(
+			RunToEnd({kBin + "/query", "-d", h.music, "Audio:Genre == \"Rock\""}, &out, &errors),
+			0);
 		EXPECT_NE(errors.find(named + " " + c.reason), std::string::npos) << errors;
 		EXPECT_EQ(out, "");
 		EXPECT_EQ(Describe(h.home.Data()) + Describe(h.elsewhere), before);
@@ -165,7 +167,11 @@ TEST(IndexDirectoryFault, AFreshHomeGetsAPrivateDirectoryAndDatabaseWhateverTheU
 	ASSERT_EQ(lstat(h.database.c_str(), &st), 0);
 	EXPECT_TRUE(S_ISREG(st.st_mode));
 	EXPECT_EQ(st.st_mode & 07777, 0600u);
-	EXPECT_EQ(RunToEnd({kBin + "/addattr", "Audio:Genre", "Rock", h.music + "/r.mp3"}, &out, &errors), 0) << errors;
-	EXPECT_EQ(RunToEnd({kBin + "/query", "-d", h.music, "Audio:Genre == \"Rock\""}, &out, &errors), 0) << errors;
+	EXPECT_EQ(
+		RunToEnd({kBin + "/addattr", "Audio:Genre", "Rock", h.music + "/r.mp3"}, &out, &errors), 0)
+		<< errors;
+	EXPECT_EQ(RunToEnd({kBin + "/query", "-d", h.music, "Audio:Genre == \"Rock\""}, &out, &errors),
+		0)
+		<< errors;
 	EXPECT_EQ(out, h.music + "/r.mp3\n");
 }

@@ -35,8 +35,7 @@ namespace {
 
 const std::string kBin = BEKIT_BIN_DIR;
 
-size_t
-Count(const std::string& text, const std::string& what)
+size_t Count(const std::string& text, const std::string& what)
 {
 	size_t count = 0;
 	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -68,9 +67,11 @@ protected:
 			if (i % 50 == 0)
 				std::filesystem::create_directories(dir);
 			AudioFixtures::WriteMp3(dir + "/" + std::to_string(i) + ".mp3",
-				AudioFixtures::Id3v2(4, {{"TCON", {i % 2 ? "Jazz" : "Rock"}},
-					{"TIT2", {"Title of the song number " + std::to_string(i)}},
-					{"TPE1", {"Artist " + std::to_string(i % 7)}}}), 2);
+				AudioFixtures::Id3v2(4,
+					{{"TCON", {i % 2 ? "Jazz" : "Rock"}},
+						{"TIT2", {"Title of the song number " + std::to_string(i)}},
+						{"TPE1", {"Artist " + std::to_string(i % 7)}}}),
+				2);
 		}
 	}
 
@@ -89,8 +90,10 @@ protected:
 		int rows = -1;
 		if (sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
 			sqlite3_stmt* statement = nullptr;
-			sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE attr = CAST('Audio:Genre' AS BLOB)"
-				" AND value = CAST(?1 AS BLOB)", -1, &statement, nullptr);
+			sqlite3_prepare_v2(db,
+				"SELECT count(*) FROM entries WHERE attr = CAST('Audio:Genre' AS BLOB)"
+				" AND value = CAST(?1 AS BLOB)",
+				-1, &statement, nullptr);
 			sqlite3_bind_text(statement, 1, value.c_str(), -1, SQLITE_TRANSIENT);
 			if (statement && sqlite3_step(statement) == SQLITE_ROW)
 				rows = sqlite3_column_int(statement, 0);
@@ -169,8 +172,9 @@ TEST_F(IndexTruth, NoDescriptorsLeftNeverDropsAHitSilently)
 	std::string query = kBin + "/query 'Audio:Genre == \"Rock\"'";
 	for (int limit = 4; limit <= 16; limit++) {
 		SCOPED_TRACE("ulimit -n " + std::to_string(limit));
-		int status = RunToEnd({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec "
-			+ query}, &out, &err);
+		int status =
+			RunToEnd({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec " + query},
+				&out, &err);
 		if (status == 0) {
 			EXPECT_EQ(Count(out, "\n"), 5u) << out << err;
 		} else {
@@ -246,7 +250,8 @@ TEST_F(IndexTruth, OneKeeperServesADataDirectoryWhateverTheRuntimeDirectory)
 	for (const Planted& p : planted) {
 		std::filesystem::remove_all(lock);
 		p.plant();
-		EXPECT_EQ(Run({"query", "Audio:Genre == \"Rock\""}, &out, &err), 0) << p.what << ": " << err;
+		EXPECT_EQ(Run({"query", "Audio:Genre == \"Rock\""}, &out, &err), 0)
+			<< p.what << ": " << err;
 		EXPECT_EQ(Count(err, lock + " is " + p.what), 1u) << err;
 		EXPECT_EQ(Count(out, "\n"), 1u) << out;
 	}
@@ -263,7 +268,8 @@ TEST_F(IndexTruth, AStoppedKeeperDelaysWritersButFailsNone)
 	ASSERT_EQ(Run({"tagwright", "-q", "-r", fLibrary}, &out, &err, 300), 0) << err;
 	// Changed behind the index's back: the keeper's catch-up has them all to read.
 	for (int i = 0; i < 3000; i++) {
-		std::string path = fLibrary + "/" + std::to_string(i / 50) + "/" + std::to_string(i) + ".mp3";
+		std::string path =
+			fLibrary + "/" + std::to_string(i / 50) + "/" + std::to_string(i) + ".mp3";
 		lsetxattr(path.c_str(), "user.Audio:Genre", "Blues", 6, 0);
 	}
 	std::string lock = bekit::KeeperLauncher::LockPath(fHome.Data() + "/bekit");
@@ -282,8 +288,10 @@ TEST_F(IndexTruth, AStoppedKeeperDelaysWritersButFailsNone)
 	ASSERT_TRUE(stopped) << "never caught the keeper writing";
 	std::string file = fLibrary + "/0/0.mp3";
 	Library(40, "new");
-	ProcessRunner addattr({kBin + "/addattr", "Audio:Genre", "Polka", file}, fHome.Root() + "/addattr");
-	ProcessRunner tagwright({kBin + "/tagwright", "-r", fLibrary + "/new"}, fHome.Root() + "/tagwright");
+	ProcessRunner addattr({kBin + "/addattr", "Audio:Genre", "Polka", file},
+		fHome.Root() + "/addattr");
+	ProcessRunner tagwright({kBin + "/tagwright", "-r", fLibrary + "/new"},
+		fHome.Root() + "/tagwright");
 	std::string waiting = "waiting for the index keeper (pid " + std::to_string(keeper.Pid()) + ")";
 	EXPECT_TRUE(addattr.WaitForErrors(waiting, 60)) << addattr.Errors();
 	EXPECT_TRUE(tagwright.WaitForErrors(waiting, 60)) << tagwright.Errors();
@@ -327,13 +335,15 @@ TEST_F(IndexTruth, ADamagedIndexIsSetAsideAndRebuiltFromTheFiles)
 	const Case cases[] = {
 		{"garbage over the header", [&] { damage(0, 100); }, false},
 		{"garbage over a page of rows", [&] { damage(8192, 4096); }, true},
-		{"a table dropped", [&] {
-			std::ofstream(database, std::ios::binary | std::ios::trunc) << good;
-			sqlite3* db = nullptr;
-			sqlite3_open(database.c_str(), &db);
-			sqlite3_exec(db, "DROP TABLE entries", nullptr, nullptr, nullptr);
-			sqlite3_close(db);
-		}, true},
+		{"a table dropped",
+			[&] {
+				std::ofstream(database, std::ios::binary | std::ios::trunc) << good;
+				sqlite3* db = nullptr;
+				sqlite3_open(database.c_str(), &db);
+				sqlite3_exec(db, "DROP TABLE entries", nullptr, nullptr, nullptr);
+				sqlite3_close(db);
+			},
+			true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -370,7 +380,8 @@ TEST_F(IndexTruth, ADamagedIndexIsSetAsideAndRebuiltFromTheFiles)
 	std::ofstream(database, std::ios::binary | std::ios::trunc) << good;
 	sqlite3* db = nullptr;
 	sqlite3_open(database.c_str(), &db);
-	sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+	sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA user_version = 99", nullptr, nullptr,
+		nullptr);
 	sqlite3_close(db);
 	std::string newer = ReadWholeFile(database);
 	EXPECT_NE(Run({"query", "Audio:Genre == \"Rock\""}, &out, &err), 0);

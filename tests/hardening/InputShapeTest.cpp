@@ -185,7 +185,8 @@ protected:
 				std::string data = ReadWholeFile(entry.path().string());
 				Strings args;
 				size_t start = 0;
-				for (size_t nul; (nul = data.find('\0', start)) != std::string::npos; start = nul + 1)
+				for (size_t nul; (nul = data.find('\0', start)) != std::string::npos;
+					 start = nul + 1)
 					args.push_back(data.substr(start, nul - start));
 				return args;
 			}
@@ -283,10 +284,12 @@ TEST_F(InputShape, EveryShapeOfGenreValueFindsExactlyItsOwnFilesThroughEveryActi
 				expected.push_back(text);
 		}
 		EXPECT_EQ(Sorted(expected), Sorted(Genres()));
-		EXPECT_NE(std::string::npos, console.find("File: shape-0a.mp3\nGenre: \n"
-			+ Report("ReadAttr() ", 1))) << console;
-		EXPECT_NE(std::string::npos, console.find("File: shape-1a.mp3\nGenre: \n"
-			+ Report("ReadAttr() ", 0))) << console;
+		EXPECT_NE(std::string::npos,
+			console.find("File: shape-0a.mp3\nGenre: \n" + Report("ReadAttr() ", 1)))
+			<< console;
+		EXPECT_NE(std::string::npos,
+			console.find("File: shape-1a.mp3\nGenre: \n" + Report("ReadAttr() ", 0)))
+			<< console;
 		EXPECT_NE(std::string::npos, console.find("Genre added to genre-list: Two\nLines\n"));
 	}
 
@@ -345,7 +348,8 @@ TEST_F(InputShape, AValueTooLongForTheFileSystemIsRefusedWholeAndNeverIndexed)
 	std::string path = fLibrary.AddFile(fVolume + "/long.mp3");
 	std::string value(4096, 'L');
 	BNode node(path.c_str());
-	ssize_t written = node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, value.c_str(), value.size() + 1);
+	ssize_t written =
+		node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, value.c_str(), value.size() + 1);
 	if (written == ssize_t(value.size() + 1))
 		GTEST_SKIP() << "this file system holds 4 KB values";
 	EXPECT_EQ(B_DEVICE_FULL, written);
@@ -441,8 +445,8 @@ TEST_F(InputShape, AwkwardFileNamesReachThePlayerThePlaylistAndTheSavedQueryInta
 	EXPECT_EQ(Sorted(paths), Sorted(RunPredicate(predicate)));
 	int status = -1;
 	// Raw with -0, each path ended by a NUL; escaped on lines without it.
-	std::string listed = RunTool({BEKIT_BIN_DIR "/query", "-0", "-d", fVolume, predicate},
-		fHome.Root(), &status);
+	std::string listed =
+		RunTool({BEKIT_BIN_DIR "/query", "-0", "-d", fVolume, predicate}, fHome.Root(), &status);
 	EXPECT_EQ(0, status);
 	for (const std::string& path : paths)
 		EXPECT_NE(std::string::npos, listed.find(path + '\0')) << path;

@@ -20,8 +20,7 @@ const std::string kComment = "Ünïcödé ☃ 日本";
 
 // Everything the tools and the viewer answer on a small library made under the current
 // locale, the temporary root written as "~".
-std::string
-Transcript()
+std::string Transcript()
 {
 	TempHome home;
 	std::string music = home.MakeDir("Música");
@@ -66,8 +65,8 @@ TEST(Locale, ToolsAndTheViewerAnswerTheSameBytesWhateverTheLocale)
 		if (reference.empty()) {
 			// The UTF-8 case, checked for the bytes themselves.
 			reference = text;
-			for (const std::string& part : {std::string("~/Música/Água Fria.ogg\n"), kGenre, kGreekGenre,
-					kComment, std::string("~/Música/Σαββατόβραδο.mp3\n")})
+			for (const std::string& part : {std::string("~/Música/Água Fria.ogg\n"), kGenre,
+					 kGreekGenre, kComment, std::string("~/Música/Σαββατόβραδο.mp3\n")})
 				EXPECT_NE(reference.find(part), std::string::npos) << part << " in\n" << reference;
 			EXPECT_EQ(reference.find("#"), std::string::npos) << reference;
 			EXPECT_EQ(reference.find(" -> 1"), std::string::npos) << reference;

@@ -130,15 +130,9 @@ TEST_F(PlantedLink, ASavedQueryNameHoldingALinkIsReplacedAndAnyOtherNodeIsLeftAl
 		std::filesystem::remove(query);
 		int socketFd = -1;
 		switch (c.kind) {
-			case kSymbolic:
-				std::filesystem::create_symlink(fVictim, query);
-				break;
-			case kHard:
-				std::filesystem::create_hard_link(fVictim, query);
-				break;
-			case kFifo:
-				ASSERT_EQ(0, mkfifo(query.c_str(), 0600));
-				break;
+			case kSymbolic: std::filesystem::create_symlink(fVictim, query); break;
+			case kHard: std::filesystem::create_hard_link(fVictim, query); break;
+			case kFifo: ASSERT_EQ(0, mkfifo(query.c_str(), 0600)); break;
 			case kSocket: {
 				socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
 				sockaddr_un address{};
@@ -172,7 +166,8 @@ TEST_F(PlantedLink, ASavedQueryNameHoldingALinkIsReplacedAndAnyOtherNodeIsLeftAl
 		if (c.kind == kSymbolic || c.kind == kHard) {
 			ASSERT_TRUE(IsRegularFile(query));
 			EXPECT_EQ("", ReadWholeFile(query));
-			EXPECT_EQ(std::string("application/x-vnd.Be-query\0", 27), Attribute(query, "BEOS:TYPE"));
+			EXPECT_EQ(std::string("application/x-vnd.Be-query\0", 27),
+				Attribute(query, "BEOS:TYPE"));
 			EXPECT_EQ(std::string("('Audio:Genre'='Rock')\0", 23), Attribute(query, "_trk/qrystr"));
 			EXPECT_EQ(beeps, Trace("\"beep\"").size());
 			ASSERT_EQ(++launches, launched.size());
@@ -221,10 +216,7 @@ protected:
 		chmod(fDiary.c_str(), 0600);
 	}
 
-	void TearDown() override
-	{
-		Tool({"bekit-indexd", "--stop"});
-	}
+	void TearDown() override { Tool({"bekit-indexd", "--stop"}); }
 
 	ProgramRun Tool(std::vector<std::string> args)
 	{
@@ -278,8 +270,9 @@ TEST_F(PlantedLinkInALibrary, RootsTagwrightNamesTheLinkAndWritesNothingThroughI
 		SCOPED_TRACE(c.what);
 		ProgramRun run = Tool(c.args);
 		EXPECT_EQ(1, run.status) << run.out << run.err;
-		EXPECT_NE(std::string::npos, run.err.find(fLibrary + "/drop/" + c.link
-			+ ": a symbolic link to " + c.target)) << run.err;
+		EXPECT_NE(std::string::npos,
+			run.err.find(fLibrary + "/drop/" + c.link + ": a symbolic link to " + c.target))
+			<< run.err;
 		EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
 		EXPECT_FALSE(Tagged(c.target));
 	}
@@ -302,7 +295,7 @@ TEST_F(PlantedLinkInALibrary, RootsKeeperWritesNothingThroughALinkPlantedInTheWa
 	AsB("cp " + fSong + " .part && mv .part zz-song.mp3");
 	bool found = false;
 	for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		!found && std::chrono::steady_clock::now() < deadline;) {
+		 !found && std::chrono::steady_clock::now() < deadline;) {
 		ProgramRun query = Tool({"query", "-d", fLibrary, "Audio:Genre == Rock"});
 		found = query.out.find("zz-song.mp3") != std::string::npos;
 		if (!found)

@@ -98,12 +98,20 @@ TEST_F(PlayerFault, ABrokenPlayerIsReportedWithItsStatusAndTheFilesAreDropped)
 		{"missing program", Entry(fBin + "/no-such-player"), B_LAUNCH_FAILED_APP_NOT_FOUND},
 		{"not executable", Entry(Program("plain", "#!/bin/sh\nexit 0\n", 0644)),
 			B_LAUNCH_FAILED_APP_NOT_FOUND},
-		{"no group header", "Type=Application\nExec=/bin/true %F\nX-Bekit-Signature="
-			+ std::string(kSoundPlay) + "\n", B_LAUNCH_FAILED_APP_NOT_FOUND},
-		{"no Exec", "[Desktop Entry]\nType=Application\nName=soundplay\nX-Bekit-Signature="
-			+ std::string(kSoundPlay) + "\n", B_LAUNCH_FAILED_APP_NOT_FOUND},
+		{"no group header",
+			"Type=Application\nExec=/bin/true %F\nX-Bekit-Signature=" + std::string(kSoundPlay)
+				+ "\n",
+			B_LAUNCH_FAILED_APP_NOT_FOUND},
+		{"no Exec",
+			"[Desktop Entry]\nType=Application\nName=soundplay\nX-Bekit-Signature="
+				+ std::string(kSoundPlay) + "\n",
+			B_LAUNCH_FAILED_APP_NOT_FOUND},
 		{"unclosed quote in Exec", Entry("\"/bin/true"), B_LAUNCH_FAILED_APP_NOT_FOUND},
-		{"binary garbage", std::string("\x7f" "ELF\0\xff\xfe[Desktop", 13), B_LAUNCH_FAILED_APP_NOT_FOUND},
+		{"binary garbage",
+			std::string("\x7f"
+						"ELF\0\xff\xfe[Desktop",
+				13),
+			B_LAUNCH_FAILED_APP_NOT_FOUND},
 		// Last, so that a catalog that kept an earlier entry shows here.
 		{"a good entry again", Entry("/bin/true"), B_OK},
 	};

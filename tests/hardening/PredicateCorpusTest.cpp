@@ -17,7 +17,8 @@ TEST(PredicateCorpus, ReplaysWithoutFault)
 	int count = 0;
 	for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
 		std::ifstream in(entry.path(), std::ios::binary);
-		std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+			std::istreambuf_iterator<char>());
 		SCOPED_TRACE(entry.path().string());
 		PredicateFuzzOne(bytes.data(), bytes.size());
 		count++;

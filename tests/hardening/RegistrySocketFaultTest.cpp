@@ -71,9 +71,9 @@ bool TakeAnswer(int fd, int32* answer)
 	ssize_t got = recv(fd, reply, sizeof reply, MSG_DONTWAIT | MSG_WAITALL);
 	if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
 		return false;
-	*answer = got == 4
-		? int32(uint32(reply[0]) | (uint32(reply[1]) << 8) | (uint32(reply[2]) << 16) | (uint32(reply[3]) << 24))
-		: 1;
+	*answer = got == 4 ? int32(uint32(reply[0]) | (uint32(reply[1]) << 8) | (uint32(reply[2]) << 16)
+				  | (uint32(reply[3]) << 24))
+					   : 1;
 	return true;
 }
 
@@ -128,8 +128,7 @@ private:
 				fd = -1;
 				continue;
 			}
-			if (fd >= 0 && next < fBytes.size()
-				&& send(fd, &fBytes[next], 1, MSG_NOSIGNAL) == 1) {
+			if (fd >= 0 && next < fBytes.size() && send(fd, &fBytes[next], 1, MSG_NOSIGNAL) == 1) {
 				next++;
 				fSent++;
 			}
@@ -156,7 +155,8 @@ protected:
 		Library library(fHome);
 		library.AddTrack(library.AddVolume("music"), "r.mp3", "Rock");
 		fVelorin = std::make_unique<VelorinProcess>(fHome.Root());
-		ASSERT_TRUE(fVelorin->WaitForTrace("\"state\":\"shown\"", kEffectMs)) << fVelorin->TraceText();
+		ASSERT_TRUE(fVelorin->WaitForTrace("\"state\":\"shown\"", kEffectMs))
+			<< fVelorin->TraceText();
 	}
 
 	void TearDown() override
@@ -183,7 +183,8 @@ protected:
 	{
 		EXPECT_EQ(fVelorin->Hey(code, 0), 0);
 		std::string line = std::string("BMessage('") + code + "')";
-		EXPECT_TRUE(WaitFor([&] { return Count(fVelorin->Console(), line) == 1; })) << fVelorin->Console();
+		EXPECT_TRUE(WaitFor([&] { return Count(fVelorin->Console(), line) == 1; }))
+			<< fVelorin->Console();
 
 		std::string second = fHome.MakeDir(std::string("second-") + code);
 		VelorinProcess again(second);
@@ -221,7 +222,8 @@ TEST_F(RegistrySocketFault, ManyIdleConnectionsHoldNothingUp)
 		if (fd >= 0)
 			idle.push_back(fd);
 	}
-	ASSERT_GE(idle.size(), 17u) << "the listen queue took too few connections";  // 16 + 1 being served
+	ASSERT_GE(idle.size(), 17u)
+		<< "the listen queue took too few connections";  // 16 + 1 being served
 	ExpectTheSocketServes("idl1");
 	// Every one was taken in, and a bounded number kept: the oldest were let go to make
 	// room, each told so.

@@ -13,14 +13,10 @@
 
 RunningVelorin::RunningVelorin()
 	: RunningVelorin(std::filesystem::current_path().string() + "/tmp-homes")
-{
-}
+{}
 
 RunningVelorin::RunningVelorin(const std::string& homeBase)
-	:
-	fHome(homeBase),
-	fLibrary(fHome),
-	fRecords(fHome.MakeDir("records"))
+	: fHome(homeBase), fLibrary(fHome), fRecords(fHome.MakeDir("records"))
 {
 	// The player inherits this through the program.
 	setenv("VELORIN_PLAYER_DIR", fRecords.c_str(), 1);
@@ -30,8 +26,9 @@ RunningVelorin::RunningVelorin(const std::string& homeBase)
 void RunningVelorin::BindPlayer(const std::string& player) const
 {
 	fHome.WriteFile("home/.local/share/applications/soundplay.desktop",
-		"[Desktop Entry]\nType=Application\nName=SoundPlay\nExec=" + player + " %F\n"
-		"X-Bekit-Signature=application/x-vnd.marcone-soundplay\n");
+		"[Desktop Entry]\nType=Application\nName=SoundPlay\nExec=" + player
+			+ " %F\n"
+			  "X-Bekit-Signature=application/x-vnd.marcone-soundplay\n");
 }
 
 RunningVelorin::~RunningVelorin()

@@ -38,8 +38,7 @@ std::string PathOf(int fd)
 	return length < 0 ? std::string("?") : std::string(target, size_t(length));
 }
 
-template <typename Function>
-Function Next(const char* name)
+template <typename Function> Function Next(const char* name)
 {
 	return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }

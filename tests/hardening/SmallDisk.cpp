@@ -8,14 +8,12 @@
 #include <unistd.h>
 
 SmallDisk::SmallDisk(const std::string& dir, size_t bytes, size_t inodes)
-	:
-	fDir(dir),
-	fMounted(false)
+	: fDir(dir), fMounted(false)
 {
 	std::error_code ignored;
 	std::filesystem::create_directories(dir, ignored);
-	std::string options = "size=" + std::to_string(bytes) + ",nr_inodes="
-		+ std::to_string(inodes) + ",mode=0755";
+	std::string options =
+		"size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(inodes) + ",mode=0755";
 	fMounted = mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 

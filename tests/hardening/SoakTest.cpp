@@ -73,10 +73,11 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 		library.AddTrack(volume, "track-" + std::to_string(k) + ".mp3", sorted_genres[k * 3]);
 	// The player and the query viewer: a program that starts and ends at once.
 	for (const char* keys : {"X-Bekit-Signature=application/x-vnd.marcone-soundplay",
-			"MimeType=application/x-vnd.Be-query;"}) {
+			 "MimeType=application/x-vnd.Be-query;"}) {
 		std::string name = keys[0] == 'X' ? "soundplay" : "queries";
 		home.WriteFile("home/.local/share/applications/" + name + ".desktop",
-			"[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %F\n" + keys + "\n");
+			"[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %F\n" + keys
+				+ "\n");
 	}
 	BMessage settings;
 	settings.AddInt8("player", 2);
@@ -134,13 +135,15 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 
 	auto commandsDone = [&] {
 		std::vector<uint32> done = app->Done();
-		return std::count_if(done.begin(), done.end(), [](uint32 c) {
-			return c == 'play' || c == 'list' || c == 'quer';
-		});
+		return std::count_if(done.begin(), done.end(),
+			[](uint32 c) { return c == 'play' || c == 'list' || c == 'quer'; });
 	};
-	bool finished = WaitUntil([&] {
-		return commandsDone() == commands && app->notices.Codes().size() == size_t(2 * commands);
-	}, 60 + commands / 5);
+	bool finished = WaitUntil(
+		[&] {
+			return commandsDone() == commands
+				&& app->notices.Codes().size() == size_t(2 * commands);
+		},
+		60 + commands / 5);
 	int resizedWhileRunning = app->resizes.load();
 	churning = false;
 	churn.join();
@@ -155,9 +158,9 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 	unsetenv("BEKIT_TRACE");
 
 	std::vector<uint32> done = app->Done();
-	done.erase(std::remove_if(done.begin(), done.end(), [](uint32 c) {
-		return c != 'play' && c != 'list' && c != 'quer';
-	}), done.end());
+	done.erase(std::remove_if(done.begin(), done.end(),
+				   [](uint32 c) { return c != 'play' && c != 'list' && c != 'quer'; }),
+		done.end());
 	EXPECT_EQ(posted, done);
 	std::vector<uint32> pairs;
 	for (int i = 0; i < commands; i++) {
@@ -173,8 +176,10 @@ TEST(Soak, CommandsBackToBackWhileTheWindowIsResizedAndScrolledRunInOrderAndInPa
 	for (int i = 0; i < commands; i++) {
 		launchedBefore += posted[size_t(i)] != 'list' ? 1 : 0;
 		listedBefore += posted[size_t(i)] == 'list' ? 1 : 0;
-		ASSERT_GE(atStops[size_t(i)].first, launchedBefore) << "'stop' " << i << " before its launch";
-		ASSERT_GE(atStops[size_t(i)].second, listedBefore) << "'stop' " << i << " before its playlist";
+		ASSERT_GE(atStops[size_t(i)].first, launchedBefore)
+			<< "'stop' " << i << " before its launch";
+		ASSERT_GE(atStops[size_t(i)].second, listedBefore)
+			<< "'stop' " << i << " before its playlist";
 	}
 
 	// Each command did its whole work on the three ticked genres.

@@ -15,13 +15,8 @@ class SoakWindow : public AC_window {
 public:
 	SoakWindow(const std::vector<BString>& genres, Recording& notices, std::atomic<int>& resizes,
 		std::function<void()> atStop)
-		:
-		AC_window(genres),
-		fNotices(notices),
-		fResizes(resizes),
-		fAtStop(std::move(atStop))
-	{
-	}
+		: AC_window(genres), fNotices(notices), fResizes(resizes), fAtStop(std::move(atStop))
+	{}
 
 	void FrameResized(float width, float height) override
 	{

@@ -23,13 +23,15 @@ TEST(Unprivileged, ChildIsRefusedWhatRootMayReadAndGetsItsOwnEnvironment)
 	chmod(secret.c_str(), 0640);
 	std::string id = std::to_string(user.Id());
 
-	int status = user.Call([&] {
-		bool refused = open(secret.c_str(), O_RDONLY) < 0 && errno == EACCES;
-		const char* mark = getenv("MARK");
-		bool own = getenv("HOME") == nullptr && mark != nullptr && std::string(mark) == "x";
-		bool owns = access(".", W_OK) == 0 && getuid() == user.Id() && getgid() == user.Id();
-		return refused && own && owns ? 0 : 1;
-	}, {"MARK=x"});
+	int status = user.Call(
+		[&] {
+			bool refused = open(secret.c_str(), O_RDONLY) < 0 && errno == EACCES;
+			const char* mark = getenv("MARK");
+			bool own = getenv("HOME") == nullptr && mark != nullptr && std::string(mark) == "x";
+			bool owns = access(".", W_OK) == 0 && getuid() == user.Id() && getgid() == user.Id();
+			return refused && own && owns ? 0 : 1;
+		},
+		{"MARK=x"});
 	ASSERT_NE(status, Unprivileged::kCannotStart) << "the user cannot reach " << home.Root();
 	EXPECT_EQ(status, 0);
 

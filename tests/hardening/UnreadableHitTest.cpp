@@ -292,14 +292,14 @@ TEST_F(UnreadableHit, AFileItsUserMayOnlyWriteIsOpenedAndReportedAfterAKitWrite)
 	fConsole.clear();
 	std::remove(fTrace.c_str());
 	ASSERT_EQ(chmod(locked.c_str(), 0200), 0);
-	std::vector<std::string> addattr = {
-		Program(BEKIT_BIN_DIR "/addattr"), "Audio:Genre", "Rock", locked};
+	std::vector<std::string> addattr = {Program(BEKIT_BIN_DIR "/addattr"), "Audio:Genre", "Rock",
+		locked};
 	if (fUser) {
 		Unprivileged::Output tagged = fUser->Run(addattr, Environment());
 		ASSERT_EQ(tagged.status, 0) << tagged.text;
 	} else
-		ASSERT_EQ(
-			std::system(("'" + addattr[0] + "' Audio:Genre Rock '" + locked + "'").c_str()), 0);
+		ASSERT_EQ(std::system(("'" + addattr[0] + "' Audio:Genre Rock '" + locked + "'").c_str()),
+			0);
 	START_OR_FAIL(false);
 	ASSERT_TRUE(DrainUntilShown()) << Console();
 	EXPECT_NE(Console().find("File: b.mp3\nfile_node.SetTo() "), std::string::npos) << Console();

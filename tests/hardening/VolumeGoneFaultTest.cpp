@@ -77,8 +77,8 @@ TEST_F(VolumeGoneFault, APlayAfterAVolumeRootWentAwayPlaysWhatIsLeft)
 		if (c.change == kRename) {
 			// Nothing lost: the moved file keeps its genre.
 			char genre[8] = {};
-			EXPECT_EQ(5, getxattr((one + "-moved/a.mp3").c_str(), "user.Audio:Genre", genre,
-				sizeof genre));
+			EXPECT_EQ(5,
+				getxattr((one + "-moved/a.mp3").c_str(), "user.Audio:Genre", genre, sizeof genre));
 			EXPECT_STREQ("Rock", genre);
 		}
 		EXPECT_EQ(0, velorin.Quit());

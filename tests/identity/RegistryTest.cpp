@@ -81,7 +81,8 @@ int32 SendRaw(const std::string& path, const std::string& bytes)
 	close(fd);
 	if (got != 4)
 		return 1;
-	return int32(uint32(reply[0]) | (uint32(reply[1]) << 8) | (uint32(reply[2]) << 16) | (uint32(reply[3]) << 24));
+	return int32(uint32(reply[0]) | (uint32(reply[1]) << 8) | (uint32(reply[2]) << 16)
+		| (uint32(reply[3]) << 24));
 }
 
 std::string Encoded(const RegistryFrame& frame)
@@ -133,7 +134,8 @@ TEST(RegistryDirectory, SocketNamesStayInsideAndFoldCase)
 		EXPECT_NE(name, "..");
 		EXPECT_LE(name.size(), RegistryDirectory::kMaxPlainName) << signature;
 	}
-	EXPECT_NE(RegistryDirectory::SocketName(longA.c_str()), RegistryDirectory::SocketName(longB.c_str()));
+	EXPECT_NE(RegistryDirectory::SocketName(longA.c_str()),
+		RegistryDirectory::SocketName(longB.c_str()));
 }
 
 TEST(RegistryDirectory, CreatedPrivateAndRefusedWhenOthersMayEnter)
@@ -154,7 +156,8 @@ TEST(RegistryDirectory, CreatedPrivateAndRefusedWhenOthersMayEnter)
 		chmod(path.c_str(), mode);
 		RegistryDirectory directory;
 		std::string error;
-		EXPECT_EQ(directory.Open(RegistryDirectory::Missing::kCreate, &error), B_PERMISSION_DENIED) << mode;
+		EXPECT_EQ(directory.Open(RegistryDirectory::Missing::kCreate, &error), B_PERMISSION_DENIED)
+			<< mode;
 		EXPECT_NE(error.find("is open to others"), std::string::npos) << error;
 		EXPECT_NE(error.find(path), std::string::npos) << error;
 	}
@@ -171,7 +174,8 @@ TEST(RegistryDirectory, CreatedPrivateAndRefusedWhenOthersMayEnter)
 	// Ownership comes from the directory's status: someone else's is refused.
 	ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
 	EXPECT_EQ(RegistryDirectory::CheckDirectory(st, st.st_uid, elsewhere, &error), B_OK);
-	EXPECT_EQ(RegistryDirectory::CheckDirectory(st, st.st_uid + 1, elsewhere, &error), B_PERMISSION_DENIED);
+	EXPECT_EQ(RegistryDirectory::CheckDirectory(st, st.st_uid + 1, elsewhere, &error),
+		B_PERMISSION_DENIED);
 	EXPECT_NE(error.find("belongs to uid"), std::string::npos) << error;
 }
 
@@ -204,27 +208,43 @@ TEST(RegistryFrame, RoundTripAndMalformedBodies)
 		{"unknown kind", body([](std::string& b) { b[0] = 7; }), "unknown frame kind"},
 		{"reserved byte set", body([](std::string& b) { b[1] = 1; }), "reserved"},
 		{"no signature", body([](std::string& b) { b[2] = 0; }), "signature length"},
-		{"signature past the end", body([](std::string& b) { b[2] = char(0xff); b.resize(40); }), "past the end"},
-		{"target below -1", body([](std::string& b) { b[4] = char(0xfe); b[5] = b[6] = b[7] = char(0xff); }), "target"},
+		{"signature past the end", body([](std::string& b) {
+			 b[2] = char(0xff);
+			 b.resize(40);
+		 }),
+			"past the end"},
+		{"target below -1", body([](std::string& b) {
+			 b[4] = char(0xfe);
+			 b[5] = b[6] = b[7] = char(0xff);
+		 }),
+			"target"},
 		{"zero byte in the signature", body([](std::string& b) { b[9] = 0; }), "zero byte"},
-		{"no message", body([](std::string& b) { b.resize(8 + strlen(kSignature)); }), "no message"},
+		{"no message", body([](std::string& b) { b.resize(8 + strlen(kSignature)); }),
+			"no message"},
 		{"fixed part cut", std::string("\x01\x00\x05", 3), "too short"},
 	};
 	for (const Case& c : cases) {
 		std::string error;
 		RegistryFrame out;
-		EXPECT_EQ(RegistryFrame::DecodeBody(reinterpret_cast<const uint8*>(c.body.data()), c.body.size(), &out, &error),
-			B_BAD_DATA) << c.what;
+		EXPECT_EQ(RegistryFrame::DecodeBody(reinterpret_cast<const uint8*>(c.body.data()),
+					  c.body.size(), &out, &error),
+			B_BAD_DATA)
+			<< c.what;
 		EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
 	}
 
 	std::string error;
 	uint32 over = RegistryFrame::kMaxBody + 1;
-	std::string prefix = bytes.substr(0, 4) + std::string{char(over), char(over >> 8), char(over >> 16), char(over >> 24)};
-	EXPECT_EQ(RegistryFrame::DecodePrefix(reinterpret_cast<const uint8*>(prefix.data()), &length, &error), B_BAD_VALUE);
+	std::string prefix = bytes.substr(0, 4)
+		+ std::string{char(over), char(over >> 8), char(over >> 16), char(over >> 24)};
+	EXPECT_EQ(
+		RegistryFrame::DecodePrefix(reinterpret_cast<const uint8*>(prefix.data()), &length, &error),
+		B_BAD_VALUE);
 	EXPECT_NE(error.find("larger than"), std::string::npos);
 	prefix = "GET / HT";
-	EXPECT_EQ(RegistryFrame::DecodePrefix(reinterpret_cast<const uint8*>(prefix.data()), &length, &error), B_BAD_DATA);
+	EXPECT_EQ(
+		RegistryFrame::DecodePrefix(reinterpret_cast<const uint8*>(prefix.data()), &length, &error),
+		B_BAD_DATA);
 }
 
 TEST(AppRegistry, PeerOfAnotherUserIsRefused)
@@ -243,7 +263,8 @@ TEST(AppRegistry, PeerOfAnotherUserIsRefused)
 	pid_t child = fork();
 	if (child == 0) {
 		int theirs[2];
-		if (setgid(65534) != 0 || setuid(65534) != 0 || socketpair(AF_UNIX, SOCK_STREAM, 0, theirs) != 0)
+		if (setgid(65534) != 0 || setuid(65534) != 0
+			|| socketpair(AF_UNIX, SOCK_STREAM, 0, theirs) != 0)
 			_exit(1);
 		char byte = 0;
 		iovec io = {&byte, 1};
@@ -320,7 +341,10 @@ TEST(AppRegistry, RunningApplicationTakesMessagesFromOtherPrograms)
 	EXPECT_EQ(SendRaw(socket, lying), B_IO_ERROR);
 	EXPECT_TRUE(app.WaitForErrors("frame truncated", 10)) << app.Errors();
 	EXPECT_EQ(SendRaw(socket, good.substr(0, 20)), B_IO_ERROR);
-	EXPECT_EQ(SendRaw(socket, Encoded(MessageFrame(bekit_fourcc('a', 'b', 'o', 'u'), -1, "application/x-vnd.other"))), B_MISMATCHED_VALUES);
+	EXPECT_EQ(
+		SendRaw(socket,
+			Encoded(MessageFrame(bekit_fourcc('a', 'b', 'o', 'u'), -1, "application/x-vnd.other"))),
+		B_MISMATCHED_VALUES);
 	EXPECT_TRUE(app.WaitForErrors("application/x-vnd.other", 10)) << app.Errors();
 	SendRaw(socket, garbled);
 	EXPECT_EQ(SendRaw(socket, good), B_OK);
@@ -364,7 +388,8 @@ TEST(AppRegistry, RunningApplicationTakesMessagesFromOtherPrograms)
 	EXPECT_NE(access(socket.c_str(), F_OK), 0) << "socket left behind";
 	EXPECT_EQ(Hey({kSignature, "quit"}, &errors), 1);
 	EXPECT_NE(errors.find("no application with signature application/x-vnd.bekit-probe is running"),
-		std::string::npos) << errors;
+		std::string::npos)
+		<< errors;
 }
 
 TEST(AppRegistry, StaleSocketOfACrashedRunIsReplaced)

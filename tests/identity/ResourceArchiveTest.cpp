@@ -115,16 +115,21 @@ TEST(ResourceArchive, CorruptedFieldsAreRefused)
 		{"unknown version", [](auto& b) { PutLE32(b, 4, 2); }, "version"},
 		{"huge entry count", [](auto& b) { PutLE32(b, 8, 0xffffffff); }, "entries"},
 		{"table past the end", [](auto& b) { PutLE32(b, 8, 100); }, "table runs past"},
-		{"total larger than given", [](auto& b) { PutLE32(b, 12, uint32(b.size() + 1)); }, "truncated"},
+		{"total larger than given", [](auto& b) { PutLE32(b, 12, uint32(b.size() + 1)); },
+			"truncated"},
 		{"trailing byte", [](auto& b) { b.push_back(0); }, "trailing"},
 		{"name inside the table", [](auto& b) { PutLE32(b, 16 + 8, 20); }, "name lies outside"},
-		{"name past the end", [](auto& b) { PutLE32(b, 16 + 8, uint32(b.size() - 2)); }, "name lies outside"},
+		{"name past the end", [](auto& b) { PutLE32(b, 16 + 8, uint32(b.size() - 2)); },
+			"name lies outside"},
 		{"empty name", [](auto& b) { PutLE32(b, 16 + 12, 0); }, "name length"},
 		{"overlong name", [](auto& b) { PutLE32(b, 16 + 12, 256); }, "name length"},
-		{"data size wraps around", [](auto& b) { PutLE32(b, 16 + 20, 0xfffffff0); }, "data lies outside"},
-		{"data offset wraps around", [](auto& b) { PutLE32(b, 16 + 16, 0xffffffff); }, "data lies outside"},
+		{"data size wraps around", [](auto& b) { PutLE32(b, 16 + 20, 0xfffffff0); },
+			"data lies outside"},
+		{"data offset wraps around", [](auto& b) { PutLE32(b, 16 + 16, 0xffffffff); },
+			"data lies outside"},
 		{"zero byte in a name", [](auto& b) { b[88] = 0; }, "zero byte"},
-		{"repeated type and id", [](auto& b) { PutLE32(b, 16 + 2 * 24 + 4, uint32(-7)); }, "duplicates"},
+		{"repeated type and id", [](auto& b) { PutLE32(b, 16 + 2 * 24 + 4, uint32(-7)); },
+			"duplicates"},
 	};
 	for (const Case& c : cases) {
 		std::vector<uint8> bytes = SampleArchive();
@@ -145,7 +150,8 @@ TEST(ResourceArchive, ExecutablesCarryThemThroughStrip)
 	size_t size = 0;
 	const void* signature = resources.LoadResource(FourCC("MIMS"), 1, &size);
 	ASSERT_NE(signature, nullptr);
-	EXPECT_EQ(std::string(static_cast<const char*>(signature), size), std::string("application/x-vnd.bekit-probe", 30));
+	EXPECT_EQ(std::string(static_cast<const char*>(signature), size),
+		std::string("application/x-vnd.bekit-probe", 30));
 
 	std::string stripped = home.Root() + "/stripped";
 	ASSERT_EQ(RunToEnd({"/usr/bin/strip", "-o", stripped, kProbe}, nullptr, nullptr), 0);
@@ -157,7 +163,8 @@ TEST(ResourceArchive, ExecutablesCarryThemThroughStrip)
 	BResources none("/proc/self/exe");
 	EXPECT_EQ(none.InitCheck(), B_NAME_NOT_FOUND);
 	EXPECT_NE(std::string(none.ErrorText()).find("carries no resources"), std::string::npos);
-	BResources text(home.WriteFile("text", "just some text, long enough to hold an ELF header").c_str());
+	BResources text(
+		home.WriteFile("text", "just some text, long enough to hold an ELF header").c_str());
 	EXPECT_EQ(text.InitCheck(), B_BAD_DATA);
 	EXPECT_NE(std::string(text.ErrorText()).find("not an ELF file"), std::string::npos);
 	std::string head = ReadWholeFile(kProbe).substr(0, 4096);
@@ -179,19 +186,45 @@ TEST(AppFileInfo, MalformedIdentityResourcesAreBadData)
 		std::function<status_t(const BAppFileInfo&)> read;
 	} cases[] = {
 		{"signature without its zero byte", FourCC("MIMS"), 1, "BEOS:APP_SIG", "application/x-a",
-			[](const BAppFileInfo& i) { char s[B_MIME_TYPE_LENGTH]; return i.GetSignature(s); }},
-		{"signature with an inner zero byte", FourCC("MIMS"), 1, "BEOS:APP_SIG", std::string("app\0x\0", 6),
-			[](const BAppFileInfo& i) { char s[B_MIME_TYPE_LENGTH]; return i.GetSignature(s); }},
-		{"signature of another type", FourCC("CSTR"), 1, "BEOS:APP_SIG", std::string("application/x-a\0", 16),
-			[](const BAppFileInfo& i) { char s[B_MIME_TYPE_LENGTH]; return i.GetSignature(s); }},
-		{"signature longer than a MIME type", FourCC("MIMS"), 1, "BEOS:APP_SIG", std::string(300, 'a') + '\0',
-			[](const BAppFileInfo& i) { char s[B_MIME_TYPE_LENGTH]; return i.GetSignature(s); }},
+			[](const BAppFileInfo& i) {
+				char s[B_MIME_TYPE_LENGTH];
+				return i.GetSignature(s);
+			}},
+		{"signature with an inner zero byte", FourCC("MIMS"), 1, "BEOS:APP_SIG",
+			std::string("app\0x\0", 6),
+			[](const BAppFileInfo& i) {
+				char s[B_MIME_TYPE_LENGTH];
+				return i.GetSignature(s);
+			}},
+		{"signature of another type", FourCC("CSTR"), 1, "BEOS:APP_SIG",
+			std::string("application/x-a\0", 16),
+			[](const BAppFileInfo& i) {
+				char s[B_MIME_TYPE_LENGTH];
+				return i.GetSignature(s);
+			}},
+		{"signature longer than a MIME type", FourCC("MIMS"), 1, "BEOS:APP_SIG",
+			std::string(300, 'a') + '\0',
+			[](const BAppFileInfo& i) {
+				char s[B_MIME_TYPE_LENGTH];
+				return i.GetSignature(s);
+			}},
 		{"flags of three bytes", FourCC("APPF"), 1, "BEOS:APP_FLAGS", std::string(3, '\0'),
-			[](const BAppFileInfo& i) { uint32 f; return i.GetAppFlags(&f); }},
-		{"one version record short a byte", FourCC("APPV"), 1, "BEOS:APP_VERSION", std::string(679, '\0'),
-			[](const BAppFileInfo& i) { version_info v; return i.GetVersionInfo(&v, B_APP_VERSION_KIND); }},
-		{"large icon of 1000 bytes", FourCC("ICON"), 101, "BEOS:L:STD_ICON", std::string(1000, '\0'),
-			[](const BAppFileInfo& i) { uint8 p[1024]; return i.GetIcon(p, B_LARGE_ICON); }},
+			[](const BAppFileInfo& i) {
+				uint32 f;
+				return i.GetAppFlags(&f);
+			}},
+		{"one version record short a byte", FourCC("APPV"), 1, "BEOS:APP_VERSION",
+			std::string(679, '\0'),
+			[](const BAppFileInfo& i) {
+				version_info v;
+				return i.GetVersionInfo(&v, B_APP_VERSION_KIND);
+			}},
+		{"large icon of 1000 bytes", FourCC("ICON"), 101, "BEOS:L:STD_ICON",
+			std::string(1000, '\0'),
+			[](const BAppFileInfo& i) {
+				uint8 p[1024];
+				return i.GetIcon(p, B_LARGE_ICON);
+			}},
 	};
 	for (const Case& c : cases) {
 		ResourceArchive archive;

@@ -44,8 +44,10 @@ protected:
 		fHome.WriteFile("home/.config/bekit/volumes", music + "\n");
 		std::string track = fHome.WriteFile("music/r.mp3", "x");
 		std::string errors;
-		ASSERT_EQ(RunToEnd({kBin + "/mkindex", "-d", music, "Audio:Genre"}, nullptr, &errors), 0) << errors;
-		ASSERT_EQ(RunToEnd({kBin + "/addattr", "Audio:Genre", "Rock", track}, nullptr, &errors), 0) << errors;
+		ASSERT_EQ(RunToEnd({kBin + "/mkindex", "-d", music, "Audio:Genre"}, nullptr, &errors), 0)
+			<< errors;
+		ASSERT_EQ(RunToEnd({kBin + "/addattr", "Audio:Genre", "Rock", track}, nullptr, &errors), 0)
+			<< errors;
 	}
 
 	std::string Trace() const { return ReadWholeFile(fTrace); }
@@ -141,8 +143,8 @@ TEST_F(VelorinIdentity, WithoutADisplayTheWindowedProgramsSaySoAndStop)
 		{"a display that does not answer", ":59999", nullptr},
 	};
 	std::string query = fHome.WriteFile("home/saved.Query", "");
-	const std::vector<std::vector<std::string>> programs = {
-		{kBin + "/velorin"}, {kBin + "/bekit-query-viewer", query}};
+	const std::vector<std::vector<std::string>> programs = {{kBin + "/velorin"},
+		{kBin + "/bekit-query-viewer", query}};
 	for (const Environment& e : environments) {
 		if (e.display != nullptr)
 			setenv("DISPLAY", e.display, 1);
@@ -154,10 +156,12 @@ TEST_F(VelorinIdentity, WithoutADisplayTheWindowedProgramsSaySoAndStop)
 			unsetenv("SDL_VIDEODRIVER");
 		for (const std::vector<std::string>& argv : programs) {
 			std::string output, errors;
-			EXPECT_EQ(RunToEnd(argv, &output, &errors, 20), 1) << argv[0] << ", " << e.what << ": " << errors;
+			EXPECT_EQ(RunToEnd(argv, &output, &errors, 20), 1)
+				<< argv[0] << ", " << e.what << ": " << errors;
 			EXPECT_EQ(output, "") << argv[0] << ", " << e.what;
 			EXPECT_EQ(Count(errors, "\n"), 1) << argv[0] << ", " << e.what << ": " << errors;
-			EXPECT_NE(errors.find("display"), std::string::npos) << argv[0] << ", " << e.what << ": " << errors;
+			EXPECT_NE(errors.find("display"), std::string::npos)
+				<< argv[0] << ", " << e.what << ": " << errors;
 		}
 	}
 	unsetenv("DISPLAY");

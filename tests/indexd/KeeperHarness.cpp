@@ -75,7 +75,8 @@ bool LiveQueryProcess::WaitFor(const std::set<std::string>& expected)
 	auto deadline = Deadline();
 	while (fMatches != expected) {
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-			deadline - std::chrono::steady_clock::now()).count();
+			deadline - std::chrono::steady_clock::now())
+						.count();
 		if (left <= 0 || fOut < 0)
 			return false;
 		struct pollfd fd = {fOut, POLLIN, 0};
@@ -132,7 +133,8 @@ std::set<std::string> KeeperFixture::Relative(const std::set<std::string>& paths
 	std::set<std::string> relative;
 	for (const std::string& path : paths)
 		relative.insert(path.compare(0, fVolume.size() + 1, fVolume + "/") == 0
-			? path.substr(fVolume.size() + 1) : path);
+				? path.substr(fVolume.size() + 1)
+				: path);
 	return relative;
 }
 

@@ -69,7 +69,8 @@ TEST_F(KeeperFixture, EveryKindOfShellChangeReachesQueryAndLiveQuery)
 		// Another value that still matches: no line.
 		{"setfattr -n user.Audio:Genre -v Rap " + Q(V("c/one")), {"c/one", "b/three"}},
 		{"setfattr -x user.Audio:Genre " + Q(V("c/one")), {"b/three"}},
-		{"cp -a " + Q(fOutside + "/tree") + " " + Q(V("tree")), {"b/three", "tree/x", "tree/sub/y"}},
+		{"cp -a " + Q(fOutside + "/tree") + " " + Q(V("tree")),
+			{"b/three", "tree/x", "tree/sub/y"}},
 		{"mkdir -p " + Q(V("d/e")) + " && mv " + Q(V("tree")) + " " + Q(V("d/e/tree")),
 			{"b/three", "d/e/tree/x", "d/e/tree/sub/y"}},
 		{"rm " + Q(V("b/three")), {"d/e/tree/x", "d/e/tree/sub/y"}},
@@ -90,10 +91,10 @@ TEST_F(KeeperFixture, EveryKindOfShellChangeReachesQueryAndLiveQuery)
 	std::set<std::string> before;
 	for (const Step& step : steps) {
 		ASSERT_EQ(Shell(step.command), 0) << step.command;
-		EXPECT_TRUE(WaitForQuery(step.matches)) << step.command << ": query has "
-			<< ::testing::PrintToString(Query());
-		EXPECT_TRUE(live.WaitFor(step.matches)) << step.command << ": live query has "
-			<< ::testing::PrintToString(live.Matches());
+		EXPECT_TRUE(WaitForQuery(step.matches))
+			<< step.command << ": query has " << ::testing::PrintToString(Query());
+		EXPECT_TRUE(live.WaitFor(step.matches))
+			<< step.command << ": live query has " << ::testing::PrintToString(live.Matches());
 		for (const std::string& path : before)
 			lines += !step.matches.count(path);
 		for (const std::string& path : step.matches)
@@ -173,8 +174,8 @@ TEST_F(KeeperFixture, OneKeeperPerUserEndingWhenAskedOrWhenItsDirectoriesGo)
 	std::string data = fHome.Data() + "/bekit";
 	auto gone = Deadline();
 	std::error_code error;
-	while (std::filesystem::remove_all(data, error), std::filesystem::exists(data)
-		&& std::chrono::steady_clock::now() < gone)
+	while (std::filesystem::remove_all(data, error),
+		std::filesystem::exists(data) && std::chrono::steady_clock::now() < gone)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	EXPECT_FALSE(std::filesystem::exists(data)) << error.message();
 	EXPECT_TRUE(WaitForKeeper(false));
@@ -247,7 +248,7 @@ TEST_F(KeeperFixture, AnOverflowedQueueIsCaughtUpWithOneWarning)
 	std::string lines = ReadWholeFile(trace);
 	size_t warnings = 0;
 	for (size_t at = lines.find("overflowed"); at != std::string::npos;
-		at = lines.find("overflowed", at + 1))
+		 at = lines.find("overflowed", at + 1))
 		warnings++;
 	EXPECT_EQ(warnings, 1u) << lines;
 }
@@ -273,7 +274,7 @@ TEST_F(KeeperFixture, AWatchLimitReachedIsOneWarningAndTheTreeIsCaughtUp)
 	std::string lines = ReadWholeFile(trace);
 	size_t warnings = 0;
 	for (size_t at = lines.find("watch limit"); at != std::string::npos;
-		at = lines.find("watch limit", at + 1))
+		 at = lines.find("watch limit", at + 1))
 		warnings++;
 	EXPECT_EQ(warnings, 1u) << lines;
 }
@@ -286,8 +287,9 @@ TEST_F(KeeperFixture, WatchedTreesHaveTheirNewMusicTaggedAndNothingElseIsTouched
 	std::string tag = AudioFixtures::Id3v2(4, {{"TCON", {"Rock"}}, {"TIT2", {"Song"}}});
 	std::string source = fOutside + "/song.mp3";
 	AudioFixtures::WriteMp3(source, tag);
-	ASSERT_EQ(Shell("cp " + Q(source) + " " + Q(music + "/song.mp3") + " && cp " + Q(source)
-		+ " " + Q(V("other/song.mp3"))), 0);
+	ASSERT_EQ(Shell("cp " + Q(source) + " " + Q(music + "/song.mp3") + " && cp " + Q(source) + " "
+				  + Q(V("other/song.mp3"))),
+		0);
 	EXPECT_TRUE(WaitForQuery({"music/song.mp3"}));
 	// The copy outside the watched tree and the source stay as they were.
 	char buffer[64];
@@ -300,5 +302,6 @@ TEST_F(KeeperFixture, WatchedTreesHaveTheirNewMusicTaggedAndNothingElseIsTouched
 	// untouched.
 	ASSERT_EQ(Shell("setfattr -n user.Audio:Genre -v Rock " + Q(V("other/song.mp3"))), 0);
 	EXPECT_TRUE(WaitForQuery({"music/song.mp3", "other/song.mp3"}));
-	EXPECT_LT(getxattr((music + "/later.mp3").c_str(), "user.Audio:Genre", buffer, sizeof buffer), 0);
+	EXPECT_LT(getxattr((music + "/later.mp3").c_str(), "user.Audio:Genre", buffer, sizeof buffer),
+		0);
 }

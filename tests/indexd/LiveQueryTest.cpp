@@ -135,7 +135,7 @@ TEST_F(LiveQueryFixture, UpdatesNameTheEntryAndARenameIsRemovedThenCreated)
 	Start("Audio:Genre == R*");
 	Write(a, "Rock");  // through bekit, in this process
 	ASSERT_TRUE(WaitForMatches({a}));
-	Write(a, "Rap");   // still matches: nothing
+	Write(a, "Rap");  // still matches: nothing
 	std::string b = V("dir/b");
 	ASSERT_EQ(BEntry(a.c_str()).Rename(b.c_str()), B_OK);
 	ASSERT_TRUE(WaitForMatches({b}));

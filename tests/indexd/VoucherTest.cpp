@@ -116,7 +116,8 @@ protected:
 			std::string text(line);
 			size_t tab = text.find('\t');
 			if (tab != std::string::npos && text.back() == '\n')
-				counts[text.substr(tab + 1, text.size() - tab - 2)] = std::stoi(text.substr(0, tab));
+				counts[text.substr(tab + 1, text.size() - tab - 2)] =
+					std::stoi(text.substr(0, tab));
 		}
 		if (out)
 			pclose(out);
@@ -189,11 +190,12 @@ TEST_F(Voucher, AVouchedReadSeesEveryChangeMadeJustBeforeIt)
 		{"setfattr -n user.Audio:Genre -v Rock " + Q(V("a/one")), {"a/one"}},
 		// Directories made faster than the keeper can watch them, a file in the deepest.
 		{"mkdir -p " + Q(V("n/o/p/q")) + " && : > " + Q(V("n/o/p/q/f"))
-			+ " && setfattr -n user.Audio:Genre -v Rock " + Q(V("n/o/p/q/f")),
+				+ " && setfattr -n user.Audio:Genre -v Rock " + Q(V("n/o/p/q/f")),
 			{"a/one", "n/o/p/q/f"}},
 		{"mv " + Q(V("a")) + " " + Q(V("c")), {"c/one", "n/o/p/q/f"}},
 		{"setfattr -n user.Audio:Genre -v Reggae " + Q(V("n/o/p/q/f")) + " && mv "
-			+ Q(V("n/o/p/q/f")) + " " + Q(V("n/o/g")), {"c/one", "n/o/g"}},
+				+ Q(V("n/o/p/q/f")) + " " + Q(V("n/o/g")),
+			{"c/one", "n/o/g"}},
 		{"setfattr -n user.Audio:Genre -v Jazz " + Q(V("c/one")), {"n/o/g"}},
 		{"rm -r " + Q(V("n")), {}},
 	};
@@ -464,8 +466,8 @@ TEST_F(Voucher, RowsWithoutTailsAreReadFromTheFilesUntilTheKeeperCatchesUp)
 	auto withTails = [db] {
 		sqlite3_stmt* statement = nullptr;
 		int answer = -1;
-		if (sqlite3_prepare_v2(
-				db, "SELECT count(*) FROM entries WHERE type > 4294967295", -1, &statement, nullptr)
+		if (sqlite3_prepare_v2(db, "SELECT count(*) FROM entries WHERE type > 4294967295", -1,
+				&statement, nullptr)
 				== SQLITE_OK
 			&& sqlite3_step(statement) == SQLITE_ROW)
 			answer = sqlite3_column_int(statement, 0);

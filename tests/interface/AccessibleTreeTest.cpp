@@ -27,7 +27,8 @@ using bekit::AccessibleRole;
 
 namespace {
 
-const AccessibleNode* Find(const AccessibleNode& node, const std::function<bool(const AccessibleNode&)>& match)
+const AccessibleNode* Find(const AccessibleNode& node,
+	const std::function<bool(const AccessibleNode&)>& match)
 {
 	if (match(node))
 		return &node;
@@ -38,7 +39,8 @@ const AccessibleNode* Find(const AccessibleNode& node, const std::function<bool(
 	return nullptr;
 }
 
-const AccessibleNode* Named(const AccessibleNode& tree, AccessibleRole role, const std::string& name)
+const AccessibleNode* Named(const AccessibleNode& tree, AccessibleRole role,
+	const std::string& name)
 {
 	return Find(tree, [&](const AccessibleNode& n) { return n.role == role && n.name == name; });
 }
@@ -52,10 +54,12 @@ protected:
 		BView* column = new BView(BRect(0, 0, 150, 99), "genres", B_FOLLOW_ALL, B_NAVIGABLE);
 		const char* genres[] = {"Blues", "Jazz", "Rock", "Soul", "Techno", "Punk", "Pop"};
 		for (int k = 0; k < 7; k++)
-			column->AddChild(new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", genres[k], new BMessage(uint32(k))));
+			column->AddChild(new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", genres[k],
+				new BMessage(uint32(k))));
 		BView* strip = new BView(BRect(0, 110, 199, 239), "buttons", B_FOLLOW_NONE, B_NAVIGABLE);
 		fPlay = new BButton(BRect(135, 25, 185, 45), "play", "Play", new BMessage('play'));
-		BButton* list = new BButton(BRect(63, 25, 123, 45), "playlist", "Playlist", new BMessage('list'));
+		BButton* list =
+			new BButton(BRect(63, 25, 123, 45), "playlist", "Playlist", new BMessage('list'));
 		BMenu* menu = new BMenu("PlayerMenu");
 		menu->SetLabelFromMarked(true);
 		menu->AddItem(new BMenuItem("CL-Amp", new BMessage('clmp')));
@@ -97,15 +101,18 @@ TEST_F(AccessibleTreeTest, ControlsHaveTheirRolesNamesAndStates)
 	EXPECT_EQ(tree.role, AccessibleRole::kFrame);
 	EXPECT_EQ(tree.name, "Tree");
 
-	const AccessibleNode* list = Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kList; });
+	const AccessibleNode* list =
+		Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kList; });
 	ASSERT_NE(list, nullptr);
 	EXPECT_EQ(list->name, "genres");
-	EXPECT_FALSE(list->states & bekit::kStateFocusable) << "Tab enters the column at a box, not the column";
+	EXPECT_FALSE(list->states & bekit::kStateFocusable)
+		<< "Tab enters the column at a box, not the column";
 	ASSERT_EQ(list->children.size(), 7u);
 	const AccessibleNode& jazz = list->children[1];
 	EXPECT_EQ(jazz.role, AccessibleRole::kListItem);
 	EXPECT_EQ(jazz.name, "Jazz");
-	const uint32 ticked = bekit::kStateCheckable | bekit::kStateChecked | bekit::kStateFocused | bekit::kStateEnabled;
+	const uint32 ticked =
+		bekit::kStateCheckable | bekit::kStateChecked | bekit::kStateFocused | bekit::kStateEnabled;
 	EXPECT_EQ(jazz.states & ticked, ticked);
 	EXPECT_EQ(focused, jazz.id);
 	EXPECT_EQ(jazz.actions, (std::vector<std::string>{"toggle"}));
@@ -122,10 +129,12 @@ TEST_F(AccessibleTreeTest, ControlsHaveTheirRolesNamesAndStates)
 	EXPECT_EQ(play->actions, (std::vector<std::string>{"press"}));
 	const AccessibleNode* playlist = Named(tree, AccessibleRole::kPushButton, "Playlist");
 	ASSERT_NE(playlist, nullptr);
-	EXPECT_FALSE(playlist->states & (bekit::kStateEnabled | bekit::kStateFocusable | bekit::kStateDefault));
+	EXPECT_FALSE(
+		playlist->states & (bekit::kStateEnabled | bekit::kStateFocusable | bekit::kStateDefault));
 
 	// The menu field is named by what it shows; its menu lists the items, the marked one checked.
-	const AccessibleNode* field = Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kComboBox; });
+	const AccessibleNode* field =
+		Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kComboBox; });
 	ASSERT_NE(field, nullptr);
 	EXPECT_EQ(field->name, "SoundPlay");
 	ASSERT_EQ(field->children.size(), 1u);
@@ -184,7 +193,8 @@ TEST_F(AccessibleTreeTest, AnOpenMenuGivesItsHighlightedItemTheFocus)
 	Idle();
 	uint64 focused = 0;
 	AccessibleNode tree = Snapshot(&focused);
-	const AccessibleNode* field = Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kComboBox; });
+	const AccessibleNode* field =
+		Find(tree, [](const AccessibleNode& n) { return n.role == AccessibleRole::kComboBox; });
 	ASSERT_NE(field, nullptr);
 	EXPECT_TRUE(field->states & bekit::kStateExpanded);
 	const AccessibleNode& cl = field->children[0].children[0];

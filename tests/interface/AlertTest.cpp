@@ -97,7 +97,8 @@ TEST_F(AlertTest, GoOnAWindowThreadKeepsTheWindowDrawingAndHandlesTheRestAfterwa
 	window->onMessage = [&](BMessage* message) {
 		if (message->what == 'alrt')
 			answer = (new BAlert("", "Velorin could not find any genres.", "Ok", nullptr, nullptr,
-				B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go();
+						  B_WIDTH_AS_USUAL, B_STOP_ALERT))
+						 ->Go();
 	};
 	window->PostMessage('alrt');
 	BWindow* alert = OpenAlert();
@@ -171,12 +172,13 @@ TEST(AlertText, LineBreaksAreKeptAndLongLinesWrapped)
 {
 	BView measure(BRect(0, 0, 1, 1), nullptr, 0, 0);
 	float w = measure.StringWidth("Make sure you've");
-	std::vector<std::string> lines = bekit::AlertView::WrapText(measure,
-		"Cure:\n\nMake sure you've got a couple\nx", w + 1);
-	EXPECT_EQ(lines, (std::vector<std::string>{"Cure:", "", "Make sure you've", "got a couple", "x"}));
+	std::vector<std::string> lines =
+		bekit::AlertView::WrapText(measure, "Cure:\n\nMake sure you've got a couple\nx", w + 1);
+	EXPECT_EQ(lines,
+		(std::vector<std::string>{"Cure:", "", "Make sure you've", "got a couple", "x"}));
 	// A word wider than the line is broken rather than left to overflow.
-	std::vector<std::string> broken = bekit::AlertView::WrapText(measure, "abcdefghijklmnop",
-		measure.StringWidth("abcde"));
+	std::vector<std::string> broken =
+		bekit::AlertView::WrapText(measure, "abcdefghijklmnop", measure.StringWidth("abcde"));
 	ASSERT_GT(broken.size(), 2u);
 	for (const std::string& line : broken)
 		EXPECT_LE(measure.StringWidth(line.c_str()), measure.StringWidth("abcde"));

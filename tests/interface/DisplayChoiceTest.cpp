@@ -46,12 +46,14 @@ TEST_F(DisplayChoiceTest, EveryEnvironmentGetsADisplayThatShowsAndActivatesAWind
 					setenv("SDL_VIDEODRIVER", c.driver, 1);
 				else
 					unsetenv("SDL_VIDEODRIVER");
-				BWindow* window = new BWindow(BRect(50, 50, 150, 150), "choice", B_TITLED_WINDOW, 0);
+				BWindow* window =
+					new BWindow(BRect(50, 50, 150, 150), "choice", B_TITLED_WINDOW, 0);
 				window->Show();
 				bool active = WaitIdle(window) && window->Lock() && window->IsActive();
 				// The headless backend is one of its own: SDL was never started.
 				bool headless = SDL_WasInit(SDL_INIT_VIDEO) == 0;
-				std::fprintf(stderr, "%s %s\n", headless ? "headless" : "SDL", active ? "ok" : "failed");
+				std::fprintf(stderr, "%s %s\n", headless ? "headless" : "SDL",
+					active ? "ok" : "failed");
 				std::exit(active ? 0 : 1);
 			},
 			::testing::ExitedWithCode(0), c.says);

@@ -93,15 +93,11 @@ TEST_F(FocusGroupTest, TheColumnIsOneTabStopAndTheKeysMoveWithinItKeepingTheFocu
 		float scrolled;  // what the bar shows afterwards: the focused row in view
 	};
 	const Step steps[] = {
-		{B_DOWN_ARROW, 1, 0},
-		{B_END, 29, 400},
-		{B_UP_ARROW, 28, 400},
-		{B_PAGE_UP, 19, 380},   // ten rows show: the row a page above comes in at the top
+		{B_DOWN_ARROW, 1, 0}, {B_END, 29, 400}, {B_UP_ARROW, 28, 400},
+		{B_PAGE_UP, 19, 380},    // ten rows show: the row a page above comes in at the top
 		{B_PAGE_DOWN, 28, 380},  // and the row a page below is already in view
-		{B_HOME, 0, 0},
-		{B_UP_ARROW, 0, 0},     // the ends hold
-		{B_PAGE_DOWN, 9, 0},
-		{B_DOWN_ARROW, 10, 20},  // one row past the fold scrolls by one row
+		{B_HOME, 0, 0}, {B_UP_ARROW, 0, 0},           // the ends hold
+		{B_PAGE_DOWN, 9, 0}, {B_DOWN_ARROW, 10, 20},  // one row past the fold scrolls by one row
 	};
 	for (const Step& step : steps) {
 		Press(step.key);

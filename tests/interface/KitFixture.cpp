@@ -8,10 +8,8 @@
 std::atomic<int> RecordingWindow::sDeleted{0};
 
 RecordingWindow::RecordingWindow(BRect frame, const char* title, uint32 flags)
-	:
-	BWindow(frame, title, B_TITLED_WINDOW, flags)
-{
-}
+	: BWindow(frame, title, B_TITLED_WINDOW, flags)
+{}
 
 RecordingWindow::~RecordingWindow()
 {

@@ -21,8 +21,8 @@ struct Recorded {
 
 class RecordingWindow : public BWindow {
 public:
-	explicit RecordingWindow(BRect frame = BRect(100, 100, 299, 249), const char* title = "Kit test",
-		uint32 flags = 0);
+	explicit RecordingWindow(BRect frame = BRect(100, 100, 299, 249),
+		const char* title = "Kit test", uint32 flags = 0);
 	~RecordingWindow() override;
 
 	void MessageReceived(BMessage* message) override;

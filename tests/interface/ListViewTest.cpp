@@ -27,7 +27,8 @@ protected:
 		Add(new BScrollView("scroll", fList, B_FOLLOW_ALL, 0, false, true, B_PLAIN_BORDER));
 		fWindow->Lock();
 		for (int i = 0; i < 20; i++) {
-			fItems.emplace_back(new BStringItem(("/music/track" + std::to_string(i) + ".mp3").c_str()));
+			fItems.emplace_back(
+				new BStringItem(("/music/track" + std::to_string(i) + ".mp3").c_str()));
 			fList->AddItem(fItems.back().get());
 		}
 		fWindow->Unlock();

@@ -80,7 +80,9 @@ TEST_F(MenuFieldTest, ArrowsAndEnterChooseMarkTheItemAndLabelTheFieldFirst)
 	Mark(2);
 	EXPECT_EQ(MenuFieldLabel(fWindow, "PlayerField"), "SoundPlay");
 	std::string labelWhenArrived;
-	fWindow->onMessage = [&](BMessage*) { labelWhenArrived = bekit::KitInspector::ShownLabel(fField); };
+	fWindow->onMessage = [&](BMessage*) {
+		labelWhenArrived = bekit::KitInspector::ShownLabel(fField);
+	};
 	ASSERT_TRUE(Click(fWindow, "PlayerField"));
 	Idle();
 	ASSERT_TRUE(IsOpen());

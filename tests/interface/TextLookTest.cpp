@@ -184,11 +184,13 @@ ScaledWindow OpenAt(float scale, const char* label)
 	w.window = new RecordingWindow(BRect(100, 100, 299, 219), "Scaled");
 	BView* list = new BView(BRect(0, 0, 120, 300), "list", B_FOLLOW_ALL, B_WILL_DRAW);
 	for (int k = 0; k < 3; k++) {
-		BCheckBox* box = new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", "", new BMessage(uint32(k)));
+		BCheckBox* box = new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", "",
+			new BMessage(uint32(k)));
 		box->SetValue(k % 2);
 		list->AddChild(box);
 	}
-	BScrollView* scroll = new BScrollView("scroll", list, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
+	BScrollView* scroll =
+		new BScrollView("scroll", list, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
 	w.window->AddChild(scroll);
 	w.bar = scroll->ScrollBar(B_VERTICAL);
 	w.bar->SetRange(0, 200);
@@ -230,14 +232,17 @@ TEST(ScaleTest, AtScaleTwoTheLayoutIsDoubledAndTextIsDrawnAtTheLargerSize)
 	for (int y = 0; y < 120; y++) {
 		for (int x = 0; x < 200; x++) {
 			BPoint p{float(x), float(y)};
-			if (one.arrows[0].InsetByCopy(3, 3).Contains(p) || one.arrows[1].InsetByCopy(3, 3).Contains(p))
+			if (one.arrows[0].InsetByCopy(3, 3).Contains(p)
+				|| one.arrows[1].InsetByCopy(3, 3).Contains(p))
 				continue;
 			uint32 expected = small[size_t(y * 200 + x)];
 			for (int dy = 0; dy < 2; dy++) {
 				for (int dx = 0; dx < 2; dx++) {
-					if (large[size_t((2 * y + dy) * 400 + 2 * x + dx)] != expected && mismatches++ < 5)
-						ADD_FAILURE() << "logical pixel (" << x << ", " << y << ") differs at scale 2: " << std::hex
-									  << expected << " " << large[size_t((2 * y + dy) * 400 + 2 * x + dx)] << std::dec;
+					if (large[size_t((2 * y + dy) * 400 + 2 * x + dx)] != expected
+						&& mismatches++ < 5)
+						ADD_FAILURE() << "logical pixel (" << x << ", " << y
+									  << ") differs at scale 2: " << std::hex << expected << " "
+									  << large[size_t((2 * y + dy) * 400 + 2 * x + dx)] << std::dec;
 				}
 			}
 		}
@@ -307,7 +312,8 @@ TEST(ScaleTest, TheScaleComesFromBekitScaleThenGdkScaleThenXftDpi)
 		{"", "x", 0, 1},
 	};
 	for (const Case& c : cases) {
-		SCOPED_TRACE(std::string(c.bekit ? c.bekit : "-") + " " + (c.gdk ? c.gdk : "-") + " " + std::to_string(c.dpi));
+		SCOPED_TRACE(std::string(c.bekit ? c.bekit : "-") + " " + (c.gdk ? c.gdk : "-") + " "
+			+ std::to_string(c.dpi));
 		EXPECT_FLOAT_EQ(c.scale, bekit::DisplayScale::Decide(c.bekit, c.gdk, c.dpi));
 	}
 }

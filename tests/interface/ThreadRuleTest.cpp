@@ -54,11 +54,12 @@ TEST_F(ThreadRuleTest, ARunningWindowUsedAgainstItsRulesAborts)
 		{"redrawn without the lock", [](BWindow* w) { w->bekit_RedrawAll(); },
 			"assertion failed: MayTouch\\(this\\)"},
 		// Holding the lock is not enough: hooks run on the window's thread.
-		{"a message dispatched on another thread", [](BWindow* w) {
-			 BMessage message('test');
-			 w->Lock();
-			 w->DispatchMessage(&message, w);
-		 },
+		{"a message dispatched on another thread",
+			[](BWindow* w) {
+				BMessage message('test');
+				w->Lock();
+				w->DispatchMessage(&message, w);
+			},
 			"assertion failed: OnWindowThread\\(this\\)"},
 	};
 	for (const Case& c : cases) {

@@ -51,8 +51,10 @@ TEST(ViewGeometry, NestedViewsFollowInTurnAndOnlyFrameEventViewsAreTold)
 {
 	BView root(BRect(0, 0, 195, 480), "root", B_FOLLOW_ALL, 0);
 	SizeRecorder* middle = new SizeRecorder(BRect(0, 0, 180, 420), B_FOLLOW_ALL, B_FRAME_EVENTS);
-	SizeRecorder* quiet = new SizeRecorder(BRect(0, 421, 195, 480), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0);
-	BView* corner = new BView(BRect(150, 400, 170, 410), "corner", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
+	SizeRecorder* quiet =
+		new SizeRecorder(BRect(0, 421, 195, 480), B_FOLLOW_LEFT | B_FOLLOW_BOTTOM, 0);
+	BView* corner =
+		new BView(BRect(150, 400, 170, 410), "corner", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, 0);
 	root.AddChild(middle);
 	root.AddChild(quiet);
 	middle->AddChild(corner);

@@ -26,7 +26,8 @@ std::vector<Manual> Manuals()
 {
 	std::vector<Manual> manuals;
 	for (const char* top : {"/tools", "/app"}) {
-		for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(BEKIT_SOURCE_DIR) + top)) {
+		for (const auto& entry :
+			std::filesystem::recursive_directory_iterator(std::string(BEKIT_SOURCE_DIR) + top)) {
 			if (entry.path().extension() != ".manual")
 				continue;
 			Manual manual{entry.path().stem().string(), {}};
@@ -66,7 +67,8 @@ TEST(Manual, EveryProgramAnswersHelpAndVersionAndHasItsManPage)
 		EXPECT_EQ(output.rfind("usage: " + manual.name, 0), 0u) << output;
 		EXPECT_EQ(errors, "");
 		for (const std::string& flag : manual.flags)
-			EXPECT_NE(output.find("\n  " + flag + " "), std::string::npos) << flag << "\n" << output;
+			EXPECT_NE(output.find("\n  " + flag + " "), std::string::npos) << flag << "\n"
+																		   << output;
 		EXPECT_NE(output.find("\n  --version "), std::string::npos) << output;
 
 		ASSERT_EQ(RunToEnd({Bin(manual.name), "--version"}, &output, &errors), 0) << errors;
@@ -82,7 +84,9 @@ TEST(Manual, EveryProgramAnswersHelpAndVersionAndHasItsManPage)
 		}
 		if (groff) {
 			// -ww: every warning; a clean page renders without a word on standard error.
-			EXPECT_EQ(RunToEnd({"/usr/bin/groff", "-man", "-Tutf8", "-ww", "-z", page}, &output, &errors), 0);
+			EXPECT_EQ(
+				RunToEnd({"/usr/bin/groff", "-man", "-Tutf8", "-ww", "-z", page}, &output, &errors),
+				0);
 			EXPECT_EQ(errors, "") << page;
 		}
 	}
@@ -104,7 +108,8 @@ TEST(Manual, HelpIsAnsweredWhereverItStandsBeforeDoubleDash)
 		std::string output, errors;
 		int status = RunToEnd(c.argv, &output, &errors);
 		SCOPED_TRACE(c.argv[1] + " " + c.argv.back());
-		EXPECT_EQ(status == 0 && output.rfind("usage: ", 0) == 0, c.help) << status << output << errors;
+		EXPECT_EQ(status == 0 && output.rfind("usage: ", 0) == 0, c.help)
+			<< status << output << errors;
 	}
 }
 
@@ -137,11 +142,14 @@ TEST(Manual, BashCompletesOptionsValuesFilesAndAttributeNames)
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.words[0] + " " + c.words[c.cursor]);
-		std::string program = "source '" + std::string(BEKIT_BUILD_DIR) + "/share/bash-completion/completions/bekit'\n"
-			"PATH='" + BEKIT_BIN_DIR + "':$PATH\nCOMP_WORDS=(";
+		std::string program = "source '" + std::string(BEKIT_BUILD_DIR)
+			+ "/share/bash-completion/completions/bekit'\n"
+			  "PATH='"
+			+ BEKIT_BIN_DIR + "':$PATH\nCOMP_WORDS=(";
 		for (const std::string& word : c.words)
 			program += "'" + word + "' ";
-		program += ")\nCOMP_CWORD=" + std::to_string(c.cursor) + "\n_bekit_complete\necho \"${COMPREPLY[*]}\"\n";
+		program += ")\nCOMP_CWORD=" + std::to_string(c.cursor)
+			+ "\n_bekit_complete\necho \"${COMPREPLY[*]}\"\n";
 		ASSERT_EQ(RunToEnd({"/bin/bash", "-c", program}, &output, &errors), 0) << errors;
 		EXPECT_EQ(output, c.expected + "\n") << errors;
 	}

@@ -89,8 +89,8 @@ protected:
 
 		std::string shared = fHome.MakeDir("srv/music");
 		Fill(shared, fOther);
-		fPlaces.push_back({"another user's folder", shared, "the files belong to another user",
-			true, true});
+		fPlaces.push_back(
+			{"another user's folder", shared, "the files belong to another user", true, true});
 
 		// The owner tags a tree of their own, with their own index.
 		std::string ownerHome = fHome.MakeDir("owner-home");
@@ -105,8 +105,8 @@ protected:
 
 		std::string roSource = fHome.MakeDir("srv/ro-source");
 		Fill(roSource, fUser->Id());
-		std::string ro = Mount("ro", {"mount", "--bind", roSource, "@"}, {"mount", "-o",
-			"remount,bind,ro", "@"});
+		std::string ro = Mount("ro", {"mount", "--bind", roSource, "@"},
+			{"mount", "-o", "remount,bind,ro", "@"});
 		if (!ro.empty())
 			fPlaces.push_back({"read-only bind mount", ro, "read-only file system"});
 
@@ -114,8 +114,8 @@ protected:
 		Fill(squashSource, fOther);
 		std::string image = fHome.Root() + "/music.sqfs";
 		if (Succeeds({"mksquashfs", squashSource, image, "-quiet", "-noappend", "-no-progress"})) {
-			std::string squash = Mount("squashfs", {"mount", "-t", "squashfs", "-o", "loop,ro",
-				image, "@"});
+			std::string squash =
+				Mount("squashfs", {"mount", "-t", "squashfs", "-o", "loop,ro", image, "@"});
 			if (!squash.empty())
 				fPlaces.push_back({"squashfs image", squash, "read-only file system"});
 		}
@@ -127,18 +127,20 @@ protected:
 			&& Succeeds({"sh", "-c", "cd '" + zipSource + "' && zip -q -r '" + zip + "' ."})) {
 			std::string fuse = Mount("fuse-zip", {"fuse-zip", "-o", "allow_other", zip, "@"});
 			if (!fuse.empty())
-				fPlaces.push_back({"FUSE (fuse-zip)", fuse, "the file system has no user attributes"});
+				fPlaces.push_back(
+					{"FUSE (fuse-zip)", fuse, "the file system has no user attributes"});
 		}
 
-		std::string tmp = Mount("tmpfs", {"mount", "-t", "tmpfs", "-o",
-			"size=8m,mode=0755,uid=" + std::to_string(fUser->Id()), "tmpfs", "@"});
+		std::string tmp = Mount("tmpfs",
+			{"mount", "-t", "tmpfs", "-o", "size=8m,mode=0755,uid=" + std::to_string(fUser->Id()),
+				"tmpfs", "@"});
 		if (!tmp.empty()) {
 			Fill(tmp, fUser->Id());
 			// tmpfs takes user attributes on newer kernels only.
 			bool takes = setxattr((tmp + "/rock.mp3").c_str(), "user.probe", "1", 1, 0) == 0;
 			removexattr((tmp + "/rock.mp3").c_str(), "user.probe");
-			fPlaces.push_back({"tmpfs", tmp, takes ? "" : "the file system has no user attributes",
-				true});
+			fPlaces.push_back(
+				{"tmpfs", tmp, takes ? "" : "the file system has no user attributes", true});
 		}
 
 		fDiskImage = fHome.Root() + "/disk.img";
@@ -286,8 +288,9 @@ protected:
 			for (const std::string& step : fSteps) {
 				auto cells = fCells.find(place.name);
 				auto cell = cells == fCells.end() ? cells->second.end() : cells->second.find(step);
-				printf(" %s |", cells == fCells.end() || cell == cells->second.end() ? "n/a"
-					: cell->second.c_str());
+				printf(" %s |",
+					cells == fCells.end() || cell == cells->second.end() ? "n/a"
+																		 : cell->second.c_str());
 			}
 			printf("\n");
 		}
@@ -313,7 +316,7 @@ TEST_F(PlaceMatrix, MusicIsFoundTaggedFollowedAndKeptWhereverItLives)
 		bool ok = run.status == 0
 			&& Contains(run.text, place.taggedByOwner ? "0 tagged, 3 unchanged" : "3 tagged")
 			&& (place.kept.empty() ? !Contains(run.text, "kept in your index")
-				: Contains(run.text, "3 kept in your index: " + place.kept));
+								   : Contains(run.text, "3 kept in your index: " + place.kept));
 		Cell(place, "tagwright -r", ok, run.text);
 	}
 
@@ -322,8 +325,9 @@ TEST_F(PlaceMatrix, MusicIsFoundTaggedFollowedAndKeptWhereverItLives)
 	for (const Place& place : fPlaces) {
 		Cell(place, "query", Contains(jazz, place.root + "/jazz.flac\n"), jazz);
 		Unprivileged::Output values = As({"lsindex", "-d", place.root, "-v", "Audio:Genre"});
-		Cell(place, "lsindex -v", values.status == 0 && Contains(values.text, "\tJazz\n")
-			&& Contains(values.text, "\tRock\n") && Contains(values.text, "\tBlues\n"),
+		Cell(place, "lsindex -v",
+			values.status == 0 && Contains(values.text, "\tJazz\n")
+				&& Contains(values.text, "\tRock\n") && Contains(values.text, "\tBlues\n"),
 			values.text);
 	}
 
@@ -331,9 +335,10 @@ TEST_F(PlaceMatrix, MusicIsFoundTaggedFollowedAndKeptWhereverItLives)
 	std::string found = Discover();
 	std::string playlist = ReadWholeFile(fHome.Desktop() + "/CL-Amp playlist");
 	for (const Place& place : fPlaces) {
-		Cell(place, "discovery (live, table)", Contains(found, "live genre: Jazz\n")
-			&& Contains(found, "live genre: Blues\n") && Contains(found, "table genre: Jazz\n")
-			&& Contains(found, "File: jazz.flac\n"), found);
+		Cell(place, "discovery (live, table)",
+			Contains(found, "live genre: Jazz\n") && Contains(found, "live genre: Blues\n")
+				&& Contains(found, "table genre: Jazz\n") && Contains(found, "File: jazz.flac\n"),
+			found);
 		Cell(place, "playlist", Contains(playlist, place.root + "/jazz.flac\n"), playlist);
 	}
 
@@ -383,7 +388,8 @@ TEST_F(PlaceMatrix, MusicIsFoundTaggedFollowedAndKeptWhereverItLives)
 		Unprivileged::Output set = As({"addattr", "Audio:Genre", "Late Night", file});
 		Unprivileged::Output run = As({"tagwright", "-r", place.root});
 		Unprivileged::Output value = As({"catattr", "Audio:Genre", file});
-		Cell(place, "hand-set genre kept", set.status == 0 && run.status == 0
-			&& Contains(value.text, "Late Night"), set.text + run.text + value.text);
+		Cell(place, "hand-set genre kept",
+			set.status == 0 && run.status == 0 && Contains(value.text, "Late Night"),
+			set.text + run.text + value.text);
 	}
 }

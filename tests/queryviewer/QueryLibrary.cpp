@@ -13,7 +13,8 @@ void QueryLibrary::SetUp()
 	}
 	fHome.WriteFile("home/.config/bekit/volumes", table);
 	for (int i = 0; i < 2; i++)
-		ASSERT_EQ(B_OK, fs_create_index(dev_for_path(fRoots[i].c_str()), "Audio:Genre", B_STRING_TYPE, 0));
+		ASSERT_EQ(B_OK,
+			fs_create_index(dev_for_path(fRoots[i].c_str()), "Audio:Genre", B_STRING_TYPE, 0));
 }
 
 std::string QueryLibrary::Track(int volume, const std::string& name, const std::string& genre) const
@@ -26,12 +27,14 @@ std::string QueryLibrary::Track(int volume, const std::string& name, const std::
 	return path;
 }
 
-std::string QueryLibrary::SavedQueryFile(const std::string& name, const std::string& predicate) const
+std::string QueryLibrary::SavedQueryFile(const std::string& name,
+	const std::string& predicate) const
 {
 	std::string path = fHome.WriteFile("home/config/" + name);
 	BNode node(path.c_str());
 	const char type[] = "application/x-vnd.Be-query";
-	EXPECT_EQ(static_cast<ssize_t>(sizeof type), node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, type, sizeof type));
+	EXPECT_EQ(static_cast<ssize_t>(sizeof type),
+		node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, type, sizeof type));
 	EXPECT_EQ(static_cast<ssize_t>(predicate.size() + 1),
 		node.WriteAttr("_trk/qrystr", B_STRING_TYPE, 0, predicate.c_str(), predicate.size() + 1));
 	return path;

@@ -251,7 +251,8 @@ TEST_F(QueryWindowTest, ProblemsAreShownInTheWindow)
 		std::string expected;
 	} cases[] = {
 		{SavedQueryFile("Bad.Query", "('Audio:Genre'=='Rock'"), "is not valid"},
-		{fHome.Root() + "/home/config/" + std::string(180, 'd') + "/Gone.Query", "Cannot open the saved query"},
+		{fHome.Root() + "/home/config/" + std::string(180, 'd') + "/Gone.Query",
+			"Cannot open the saved query"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.file);
@@ -352,7 +353,8 @@ TEST_F(QueryWindowTest, ALongListIsATableOfTheRowsAroundTheView)
 	ASSERT_FALSE(shown.empty());
 	EXPECT_LT(shown.size(), size_t(kRows));
 	EXPECT_EQ(shown.front(), Rows().front().substr(Rows().front().rfind('/') + 1));
-	EXPECT_EQ(top.description, "rows 1 to " + std::to_string(shown.size()) + " of " + std::to_string(kRows));
+	EXPECT_EQ(top.description,
+		"rows 1 to " + std::to_string(shown.size()) + " of " + std::to_string(kRows));
 
 	ASSERT_TRUE(PressKey(fWindow, B_END));
 	ASSERT_TRUE(WaitIdle(fWindow));

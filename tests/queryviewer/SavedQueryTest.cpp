@@ -30,7 +30,8 @@ TEST_F(SavedQueryTest, ListsMatchesOfEveryQueryCapableVolumeInVolumeOrder)
 	std::string rock1 = Track(1, "a rock.mp3", "Rock");
 	Track(1, "jazz.mp3", "Jazz");
 	Track(3, "unindexed rock.mp3", "Rock");  // its volume answers no queries
-	std::string file = SavedQueryFile("Saved.Query", "('Audio:Genre'='Rock')||('Audio:Genre'='Blues')");
+	std::string file =
+		SavedQueryFile("Saved.Query", "('Audio:Genre'='Rock')||('Audio:Genre'='Blues')");
 
 	SavedQuery query;
 	ASSERT_EQ(B_OK, query.Run(file.c_str())) << query.Error();
@@ -86,11 +87,17 @@ TEST(MatchColumns, CellsAndOrder)
 		Column column;
 		const char* text;
 	} cells[] = {
-		{a, kName, "b.mp3"}, {a, kFolder, "/music/x"}, {c, kFolder, "/"}, {a, kLength, "1:01"},
-		{b, kLength, "0:05"}, {c, kLength, "60:00"}, {c, kTitle, ""},
+		{a, kName, "b.mp3"},
+		{a, kFolder, "/music/x"},
+		{c, kFolder, "/"},
+		{a, kLength, "1:01"},
+		{b, kLength, "0:05"},
+		{c, kLength, "60:00"},
+		{c, kTitle, ""},
 	};
 	for (const Cell& cell : cells)
-		EXPECT_EQ(cell.text, Text(cell.match, cell.column)) << cell.match.path << " " << Title(cell.column);
+		EXPECT_EQ(cell.text, Text(cell.match, cell.column))
+			<< cell.match.path << " " << Title(cell.column);
 
 	// Case does not decide the order; a match without the value comes last; equal values go
 	// by path.
@@ -99,7 +106,7 @@ TEST(MatchColumns, CellsAndOrder)
 	EXPECT_FALSE(Before(c, a, kTitle));
 	EXPECT_TRUE(Before(b, a, kLength));
 	EXPECT_TRUE(Before(c, a, kArtist));  // both without an artist: by path
-	EXPECT_TRUE(Before(b, a, kName));  // a.mp3 before b.mp3, whatever the folders
+	EXPECT_TRUE(Before(b, a, kName));    // a.mp3 before b.mp3, whatever the folders
 
 	// The columns tile the row from left to right, whatever its width.
 	for (float width : {200.0f, 780.0f}) {
@@ -126,7 +133,8 @@ TEST(QueryDescription, GenreTermsReadAsTheirGenres)
 			"Genres: Rock, Drum & Bass, Rock'n'Roll"},
 		{"('Audio:Genre'='\\*')", "Genre: *"},
 		{"(Audio:Artist=='Someone')", "Query: (Audio:Artist=='Someone')"},
-		{"('Audio:Genre'='Rock')&&(Audio:Year>1990)", "Query: ('Audio:Genre'='Rock')&&(Audio:Year>1990)"},
+		{"('Audio:Genre'='Rock')&&(Audio:Year>1990)",
+			"Query: ('Audio:Genre'='Rock')&&(Audio:Year>1990)"},
 		{"('Audio:Genre'='Rock", "Query: ('Audio:Genre'='Rock"},
 	};
 	for (const Case& c : cases)
@@ -143,7 +151,8 @@ TEST_F(SavedQueryTest, FailuresNameTheFileAndTheReason)
 	} cases[] = {
 		{fHome.Root() + "/home/config/Missing.Query", "Cannot open the saved query"},
 		{noAttribute, "holds no query"},
-		{SavedQueryFile("Bad.Query", "(('Audio:Genre'='Rock'"), "is not valid: (('Audio:Genre'='Rock'"},
+		{SavedQueryFile("Bad.Query", "(('Audio:Genre'='Rock'"),
+			"is not valid: (('Audio:Genre'='Rock'"},
 		{SavedQueryFile("Empty.Query", ""), "is empty"},
 	};
 	for (const Case& c : cases) {

@@ -66,7 +66,8 @@ TEST_P(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 	std::string trace = fHome.Root() + "/trace.jsonl";
 	ChildProcess viewer;
 	ASSERT_TRUE(viewer.Start(BEKIT_BIN_DIR "/bekit-query-viewer", {query},
-		{x.DisplayEnv(), "BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=x11", "BEKIT_RECORDER_DIR=" + records},
+		{x.DisplayEnv(), "BEKIT_TRACE=" + trace, "SDL_VIDEODRIVER=x11",
+			"BEKIT_RECORDER_DIR=" + records},
 		fHome.Root() + "/viewer"));
 	unsigned long window = x.FindWindow("E2e.Query: 2 files");
 	ASSERT_NE(window, 0u) << viewer.Stderr();
@@ -75,8 +76,9 @@ TEST_P(ViewerE2eTest, RowsOpenByDoubleClickAndEnterAndTheWindowCloses)
 
 	// The list starts just below the status line; its first row is a few pixels down.
 	int rowX = r.x + 60, rowY = r.y + 30;
-	ASSERT_EQ(0, x.RunTool({"xdotool", "mousemove", std::to_string(rowX), std::to_string(rowY), "click",
-					 "--repeat", "2", "--delay", "80", "1"}));
+	ASSERT_EQ(0,
+		x.RunTool({"xdotool", "mousemove", std::to_string(rowX), std::to_string(rowY), "click",
+			"--repeat", "2", "--delay", "80", "1"}));
 	auto opened = Opened(records, 1);
 	ASSERT_EQ((std::vector<std::string>{a}), opened) << viewer.Stderr();
 

@@ -60,7 +60,9 @@ TEST_F(ViewerLaunchTest, SavedQueryOpensInTheViewerWindow)
 	std::string launch = WaitForTrace("\"event\":\"launch\"");
 	EXPECT_NE(std::string::npos, launch.find("\"type\":\"application/x-vnd.Be-query\"")) << launch;
 	EXPECT_NE(std::string::npos, launch.find("/bekit-query-viewer\"")) << launch;
-	EXPECT_NE("", WaitForTrace("{\"event\":\"window\",\"title\":\"Orvanta.Velorin.Query: 2 files\",\"state\":\"shown\"}"));
+	EXPECT_NE("",
+		WaitForTrace("{\"event\":\"window\",\"title\":\"Orvanta.Velorin.Query: 2 "
+					 "files\",\"state\":\"shown\"}"));
 
 	// The viewer ends on SIGTERM like any kit application; the roster reaps it.
 	kill(team, SIGTERM);

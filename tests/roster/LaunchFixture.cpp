@@ -38,7 +38,8 @@ std::string LaunchFixture::MakeFile(const std::string& relative, const std::stri
 {
 	std::string path = fHome.WriteFile(relative, "x");
 	if (!type.empty()) {
-		EXPECT_EQ(0, setxattr(path.c_str(), "user.BEOS:TYPE", type.c_str(), type.size() + 1, 0)) << path;
+		EXPECT_EQ(0, setxattr(path.c_str(), "user.BEOS:TYPE", type.c_str(), type.size() + 1, 0))
+			<< path;
 	}
 	return path;
 }
@@ -65,9 +66,11 @@ std::vector<LaunchFixture::Record> LaunchFixture::WaitForRecords(size_t count, i
 				r.pid = atoi(name.c_str());
 				std::string data = ReadWholeFile(fRecords + "/" + name);
 				size_t start = 0;
-				for (size_t nul; (nul = data.find('\0', start)) != std::string::npos; start = nul + 1)
+				for (size_t nul; (nul = data.find('\0', start)) != std::string::npos;
+					 start = nul + 1)
 					r.args.push_back(data.substr(start, nul - start));
-				std::istringstream fds(ReadWholeFile(fRecords + "/" + std::to_string(r.pid) + ".fds"));
+				std::istringstream fds(
+					ReadWholeFile(fRecords + "/" + std::to_string(r.pid) + ".fds"));
 				for (int fd; fds >> fd;)
 					r.fds.push_back(fd);
 				records.push_back(r);
@@ -78,7 +81,8 @@ std::vector<LaunchFixture::Record> LaunchFixture::WaitForRecords(size_t count, i
 			break;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
-	std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) { return a.pid < b.pid; });
+	std::sort(records.begin(), records.end(),
+		[](const Record& a, const Record& b) { return a.pid < b.pid; });
 	return records;
 }
 

@@ -24,7 +24,8 @@ protected:
 	void TearDown() override;
 
 	// Writes an application entry into $XDG_DATA_HOME/applications; answers its path.
-	std::string WriteEntry(const std::string& name, const std::string& exec, const std::string& extraKeys) const;
+	std::string WriteEntry(const std::string& name, const std::string& exec,
+		const std::string& extraKeys) const;
 	// Creates a file below the home; with a type, BEOS:TYPE holds the type and its NUL.
 	std::string MakeFile(const std::string& relative, const std::string& type = "") const;
 	static entry_ref RefFor(const std::string& path);

@@ -15,9 +15,12 @@ class RosterDefaultTest : public LaunchFixture {};
 TEST_F(RosterDefaultTest, UnboundSignatureOpensFilesWithTheDefaultForTheirType)
 {
 	// Two players declare the type; the user's default is the second one.
-	WriteEntry("aaa-player.desktop", std::string(RECORDER) + " --first %U", "MimeType=audio/mpeg;\n");
-	WriteEntry("zzz-player.desktop", std::string(RECORDER) + " --default %F", "MimeType=audio/mpeg;\n");
-	fHome.WriteFile("home/.config/mimeapps.list", "[Default Applications]\naudio/mpeg=zzz-player.desktop;\n");
+	WriteEntry("aaa-player.desktop", std::string(RECORDER) + " --first %U",
+		"MimeType=audio/mpeg;\n");
+	WriteEntry("zzz-player.desktop", std::string(RECORDER) + " --default %F",
+		"MimeType=audio/mpeg;\n");
+	fHome.WriteFile("home/.config/mimeapps.list",
+		"[Default Applications]\naudio/mpeg=zzz-player.desktop;\n");
 	std::string song = MakeFile("music/one.mp3", "audio/mpeg");
 
 	BMessage message(B_REFS_RECEIVED);

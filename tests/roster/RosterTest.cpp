@@ -54,7 +54,8 @@ protected:
 	{
 		std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
 		size_t paren = stat.rfind(')');
-		return paren == std::string::npos || paren + 2 >= stat.size() ? "" : stat.substr(paren + 2, 1);
+		return paren == std::string::npos || paren + 2 >= stat.size() ? ""
+																	  : stat.substr(paren + 2, 1);
 	}
 };
 
@@ -91,12 +92,13 @@ TEST_F(RosterTest, BoundProgramGetsEveryFileIntactInOrder)
 	for (const std::string& f : files)
 		filesJson += (filesJson.empty() ? "" : ",") + bekit::JsonString(f);
 	std::string launch = WaitForTrace({"\"event\":\"launch\""});
-	EXPECT_EQ("{\"event\":\"launch\",\"signature\":\"" + std::string(kSignature) + "\",\"program\":\""
-			+ RECORDER + "\",\"files\":[" + filesJson + "],\"status\":0}",
+	EXPECT_EQ("{\"event\":\"launch\",\"signature\":\"" + std::string(kSignature)
+			+ "\",\"program\":\"" + RECORDER + "\",\"files\":[" + filesJson + "],\"status\":0}",
 		launch);
 
 	// Reaped by the kit: the exit is traced and no zombie stays behind.
-	EXPECT_NE("", WaitForTrace({"\"event\":\"exit\"", "\"pid\":" + std::to_string(team), "\"status\":0"}));
+	EXPECT_NE("",
+		WaitForTrace({"\"event\":\"exit\"", "\"pid\":" + std::to_string(team), "\"status\":0"}));
 	for (int i = 0; i < 100 && !ProcessState(team).empty(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	EXPECT_EQ("", ProcessState(team)) << "child left as a zombie";
@@ -153,8 +155,9 @@ TEST_F(RosterTest, NothingBoundIsApplicationNotFound)
 	EXPECT_STREQ("Application not found", strerror(status));
 	EXPECT_EQ(-1, team);
 	EXPECT_TRUE(WaitForRecords(1, 300).empty());
-	EXPECT_NE("", WaitForTrace({"\"event\":\"launch\"", "\"program\":null",
-					  "\"status\":" + std::to_string(B_LAUNCH_FAILED_APP_NOT_FOUND)}));
+	EXPECT_NE("",
+		WaitForTrace({"\"event\":\"launch\"", "\"program\":null",
+			"\"status\":" + std::to_string(B_LAUNCH_FAILED_APP_NOT_FOUND)}));
 }
 
 TEST_F(RosterTest, KitApplicationBesideTheExecutableComesBeforeAHostBinding)
@@ -234,8 +237,9 @@ TEST_F(RosterTest, HundredThousandFilesGoInOnePlaylist)
 	for (size_t i = 0; i + 1 < files.size(); i++)
 		expected += files[i] + "\n";
 	EXPECT_TRUE(ReadWholeFile(playlist) == expected) << "playlist differs";
-	EXPECT_NE("", WaitForTrace({"\"event\":\"launch\"", "\"files\":[" + bekit::JsonString(playlist) + "]",
-					  "\"playlist\":true", "\"count\":100001", "\"status\":0"}));
+	EXPECT_NE("",
+		WaitForTrace({"\"event\":\"launch\"", "\"files\":[" + bekit::JsonString(playlist) + "]",
+			"\"playlist\":true", "\"count\":100001", "\"status\":0"}));
 }
 
 TEST_F(RosterTest, ListThatFitsTheCommandLineGoesOnIt)
@@ -267,8 +271,9 @@ TEST_F(RosterTest, PlayerFailingAtOnceIsStillALaunchButTraced)
 	BMessage message = RefsFor(files);
 	team_id team = -1;
 	ASSERT_EQ(B_OK, be_roster->Launch(kSignature, &message, &team));
-	EXPECT_NE("", WaitForTrace({"\"event\":\"exit\"", "\"program\":\"" + std::string(RECORDER) + "\"",
-					  "\"pid\":" + std::to_string(team), "\"status\":3"}));
+	EXPECT_NE("",
+		WaitForTrace({"\"event\":\"exit\"", "\"program\":\"" + std::string(RECORDER) + "\"",
+			"\"pid\":" + std::to_string(team), "\"status\":3"}));
 }
 
 TEST_F(RosterTest, LaunchByFileUsesTheEntryDeclaringItsType)
@@ -285,7 +290,8 @@ TEST_F(RosterTest, LaunchByFileUsesTheEntryDeclaringItsType)
 	ASSERT_EQ(1u, records.size());
 	EXPECT_EQ((std::vector<std::string>{"--doc", typed}), records[0].args);
 	EXPECT_EQ("{\"event\":\"launch\",\"file\":" + bekit::JsonString(typed)
-			+ ",\"type\":\"application/x-vnd.test-doc\",\"program\":\"" + RECORDER + "\",\"status\":0}",
+			+ ",\"type\":\"application/x-vnd.test-doc\",\"program\":\"" + RECORDER
+			+ "\",\"status\":0}",
 		WaitForTrace({"\"file\":" + bekit::JsonString(typed)}));
 
 	entry_ref none = RefFor(orphan);
@@ -294,7 +300,8 @@ TEST_F(RosterTest, LaunchByFileUsesTheEntryDeclaringItsType)
 
 	// A plain entry of the user's own comes before the kit application beside the program
 	// (the build tree's query viewer declares this type too).
-	WriteEntry("queries.desktop", std::string(RECORDER) + " --queries %f", "MimeType=application/x-vnd.Be-query;\n");
+	WriteEntry("queries.desktop", std::string(RECORDER) + " --queries %f",
+		"MimeType=application/x-vnd.Be-query;\n");
 	std::string query = MakeFile("settings/Some.Query", "application/x-vnd.Be-query");
 	entry_ref queryRef = RefFor(query);
 	ASSERT_EQ(B_OK, be_roster->Launch(&queryRef));
@@ -343,7 +350,9 @@ TEST_F(RosterTest, RunningKitApplicationReceivesTheLaunchItself)
 		EXPECT_EQ((std::vector<std::string>{"one.mp3", "two words.mp3"}), received.get());
 	}
 	EXPECT_TRUE(WaitForRecords(1, 300).empty()) << "a second process was started";
-	EXPECT_NE("", WaitForTrace({"\"event\":\"launch\"", "\"program\":null", "\"running\":true", "\"status\":0"}));
+	EXPECT_NE("",
+		WaitForTrace(
+			{"\"event\":\"launch\"", "\"program\":null", "\"running\":true", "\"status\":0"}));
 
 	app->PostMessage(B_QUIT_REQUESTED);
 	loop.join();

@@ -59,7 +59,8 @@ TEST(Attributes, RoundTripExactBytesAndTypes)
 	ASSERT_EQ(node.InitCheck(), B_OK);
 	for (const Case& c : cases)
 		ASSERT_EQ(node.WriteAttr(c.name.c_str(), c.type, 0, c.bytes.data(), c.bytes.size()),
-			ssize_t(c.bytes.size())) << c.name;
+			ssize_t(c.bytes.size()))
+			<< c.name;
 
 	BNode reader(path.c_str());
 	std::set<std::string> expectedNames;

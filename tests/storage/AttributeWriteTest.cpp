@@ -62,15 +62,23 @@ TEST_F(AttributeWrites, EveryValueKeepsItsOwnTypeWhateverWroteBetween)
 	};
 	const Case cases[] = {
 		{"another node made it a number", "Audio:Track",
-			[](const std::string& path) { BNode other(path.c_str()); WriteInt(other, "Audio:Track", 7); }},
+			[](const std::string& path) {
+				BNode other(path.c_str());
+				WriteInt(other, "Audio:Track", 7);
+			}},
 		{"another node made an unindexed one a number", "Audio:Mood",
-			[](const std::string& path) { BNode other(path.c_str()); WriteInt(other, "Audio:Mood", 3); }},
+			[](const std::string& path) {
+				BNode other(path.c_str());
+				WriteInt(other, "Audio:Mood", 3);
+			}},
 		{"a host tool left a type record without a value", "Audio:Genre",
 			[](const std::string& path) { HostSetTypeRecord(path, "Audio:Genre"); }},
 		{"a node on another thread made it a number", "Audio:Track",
 			[](const std::string& path) {
-				std::thread([&path] { BNode other(path.c_str()); WriteInt(other, "Audio:Track", 9); })
-					.join();
+				std::thread([&path] {
+					BNode other(path.c_str());
+					WriteInt(other, "Audio:Track", 9);
+				}).join();
 			}},
 	};
 	int n = 0;

@@ -138,7 +138,9 @@ TEST(DirectoryHandles, OnceAWriteCameBetweenOnlyLiveDirectoriesAreGivenOut)
 	ASSERT_TRUE(handles.Open(1, gone));
 	ASSERT_EQ(rmdir(gone.c_str()), 0);
 
-	{ bekit::ReadCache::WriteMark write; }
+	{
+		bekit::ReadCache::WriteMark write;
+	}
 	EXPECT_FALSE(handles.Find(1, goneInode, gone));
 	EXPECT_TRUE(handles.Find(1, InodeOf(live), live));
 	EXPECT_EQ(handles.Count(), 1u);

@@ -31,8 +31,10 @@ TEST(File, OpenModes)
 			B_OK, "new"},
 		{"create and erase (0x601), existing", true, B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE,
 			B_OK, "new"},
-		{"fail if exists", true, B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS, "old"},
-		{"fail if exists, missing", false, B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_OK, "new"},
+		{"fail if exists", true, B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_FILE_EXISTS,
+			"old"},
+		{"fail if exists, missing", false, B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS, B_OK,
+			"new"},
 		{"open at end", true, B_WRITE_ONLY | B_OPEN_AT_END, B_OK, "oldnew"},
 		{"read write keeps the rest", true, B_READ_WRITE, B_OK, "new"},
 		{"write only, no create, missing", false, B_WRITE_ONLY, B_ENTRY_NOT_FOUND, ""},
@@ -120,8 +122,16 @@ TEST(File, DataIsReadAndWrittenThroughABlockingDescriptor)
 		uint32 mode;
 		std::function<ssize_t(BFile&)> io;
 	} cases[] = {
-		{"Read", B_READ_ONLY, [](BFile& f) { char b[4]; return f.Read(b, sizeof b); }},
-		{"ReadAt", B_READ_ONLY, [](BFile& f) { char b[4]; return f.ReadAt(2, b, sizeof b); }},
+		{"Read", B_READ_ONLY,
+			[](BFile& f) {
+				char b[4];
+				return f.Read(b, sizeof b);
+			}},
+		{"ReadAt", B_READ_ONLY,
+			[](BFile& f) {
+				char b[4];
+				return f.ReadAt(2, b, sizeof b);
+			}},
 		{"Write", B_WRITE_ONLY, [](BFile& f) { return f.Write("ab", 2); }},
 		{"WriteAt", B_READ_WRITE, [](BFile& f) { return f.WriteAt(4, "cd", 2); }},
 	};

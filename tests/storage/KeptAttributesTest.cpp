@@ -38,7 +38,8 @@ std::string Read(const std::string& path, const char* name)
 	BNode node(path.c_str());
 	char buffer[256];
 	ssize_t got = node.ReadAttr(name, B_STRING_TYPE, 0, buffer, sizeof buffer);
-	return got < 0 ? std::string(bekit_status_description(status_t(got))) : std::string(buffer, size_t(got));
+	return got < 0 ? std::string(bekit_status_description(status_t(got)))
+				   : std::string(buffer, size_t(got));
 }
 
 std::vector<std::string> Names(const std::string& path)
@@ -170,7 +171,7 @@ TEST(KeptTraits, ARefusalNotedOnOneThreadHoldsOnEveryThread)
 		ASSERT_EQ(child, waitpid(child, &status, 0));
 		EXPECT_TRUE(WIFEXITED(status));
 		EXPECT_EQ(0, WEXITSTATUS(status)) << "1: not seen on the thread that looked before,"
-			" 2: not seen on another";
+											 " 2: not seen on another";
 	}
 	unlink(path.c_str());
 	rmdir(dir);

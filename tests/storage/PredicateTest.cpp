@@ -10,7 +10,8 @@
 
 namespace {
 
-bool Matches(const std::string& predicate, const std::string& stored, type_code type = B_STRING_TYPE)
+bool Matches(const std::string& predicate, const std::string& stored,
+	type_code type = B_STRING_TYPE)
 {
 	bekit::Predicate parsed;
 	EXPECT_EQ(parsed.Parse(predicate.c_str()), B_OK) << predicate;
@@ -44,8 +45,19 @@ TEST(Predicate, ParsesTheLanguageAndRefusesWhatIsNot)
 		EXPECT_EQ(p.Parse(text), B_OK) << text;
 	}
 	const char* invalid[] = {
-		"", "   ", "Audio:Genre", "a==", "==b", "('a'='b'", "a=='b')", "a=='unterminated",
-		"a=='x' &&", "a=='x' || || b=='y'", "a=='[abc'", "a=='x' b=='y'", "a=='trailing\\",
+		"",
+		"   ",
+		"Audio:Genre",
+		"a==",
+		"==b",
+		"('a'='b'",
+		"a=='b')",
+		"a=='unterminated",
+		"a=='x' &&",
+		"a=='x' || || b=='y'",
+		"a=='[abc'",
+		"a=='x' b=='y'",
+		"a=='trailing\\",
 		"a=='x'|b=='y'",
 	};
 	for (const char* text : invalid) {
@@ -151,6 +163,8 @@ TEST(Predicate, HostileTextNeverCrashesAndSizeIsBounded)
 		ASSERT_TRUE(status == B_OK || status == B_BAD_VALUE) << text;
 		if (status == B_OK)
 			bekit::Predicate::Evaluate(p.Root(),
-				[&](const std::string&) -> const bekit::Predicate::Attribute& { return attribute; });
+				[&](const std::string&) -> const bekit::Predicate::Attribute& {
+					return attribute;
+				});
 	}
 }

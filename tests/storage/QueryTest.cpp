@@ -73,10 +73,29 @@ protected:
 TEST_F(Queries, GenreTermMatchesExactlyTheFilesWithThatValue)
 {
 	const std::string genres[] = {
-		"Rock", "rock", "ROCK", "Rock'n'Roll", "Drum & Bass", "R&B", "Rock || Pop",
-		"Rock*", "Rock?", "[Rock]", "Rock]", "back\\slash", "\"quoted\"", "  spaced  out ",
-		"M\xc3\xbasica Popular", "\xe6\xb8\xa9\xe6\xb3\x89", "a'b\"c\\d*e?f[g]h", "*", "?", "'",
-		"Rock ", "(paren)", "x')||('Audio:Genre'='Rock",
+		"Rock",
+		"rock",
+		"ROCK",
+		"Rock'n'Roll",
+		"Drum & Bass",
+		"R&B",
+		"Rock || Pop",
+		"Rock*",
+		"Rock?",
+		"[Rock]",
+		"Rock]",
+		"back\\slash",
+		"\"quoted\"",
+		"  spaced  out ",
+		"M\xc3\xbasica Popular",
+		"\xe6\xb8\xa9\xe6\xb3\x89",
+		"a'b\"c\\d*e?f[g]h",
+		"*",
+		"?",
+		"'",
+		"Rock ",
+		"(paren)",
+		"x')||('Audio:Genre'='Rock",
 	};
 	std::map<std::string, std::vector<std::string>> expected;
 	int n = 0;
@@ -139,8 +158,8 @@ TEST_F(Queries, AScanOfManyBatchesGivesEveryFileOnceUnderItsOwnNameAndValue)
 	std::vector<std::pair<std::string, std::string>> expected;  // value, path
 	for (int i = 0; i < 700; i++) {
 		std::string leaf = std::string(size_t(i % 13), 'n') + std::to_string(i);
-		std::string path = File(0, "d" + std::to_string(i % 7) + std::string(size_t(i % 3), 'x')
-			+ "/" + leaf);
+		std::string path =
+			File(0, "d" + std::to_string(i % 7) + std::string(size_t(i % 3), 'x') + "/" + leaf);
 		std::string value = genres[i % 6];
 		ASSERT_EQ(setxattr(path.c_str(), "user.Audio:Genre", value.c_str(), value.size() + 1, 0),
 			0);
@@ -379,8 +398,9 @@ std::vector<std::string> IndexedPaths(dev_t device)
 	EXPECT_EQ(sqlite3_open_v2(DatabaseOf(device).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
 		SQLITE_OK);
 	sqlite3_stmt* statement = nullptr;
-	EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT path FROM entries ORDER BY path", -1, &statement,
-		nullptr), SQLITE_OK);
+	EXPECT_EQ(
+		sqlite3_prepare_v2(db, "SELECT path FROM entries ORDER BY path", -1, &statement, nullptr),
+		SQLITE_OK);
 	while (sqlite3_step(statement) == SQLITE_ROW)
 		paths.emplace_back(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
 			size_t(sqlite3_column_bytes(statement, 0)));
@@ -408,20 +428,20 @@ TEST_F(Queries, ReindexDropsTheRowsOfWhatWentByOtherMeansDirectoryByDirectory)
 	ASSERT_EQ(unlink((lib + "/a").c_str()), 0);
 	bekit::ReindexStats stats;
 	ASSERT_EQ(bekit::Reindex(lib.c_str(), true, &stats), B_OK);
-	EXPECT_EQ(IndexedPaths(Device(0)), (std::vector<std::string>{"lib/b c", "lib/b-d/z",
-		"lib/b/x", "lib/solo/s", "lib/turned"}));
+	EXPECT_EQ(IndexedPaths(Device(0)),
+		(std::vector<std::string>{"lib/b c", "lib/b-d/z", "lib/b/x", "lib/solo/s", "lib/turned"}));
 	EXPECT_EQ(stats.dropped, 5);
 	EXPECT_EQ(Paths(0, GenreTerm("Ska")), (std::vector<std::string>{lib + "/turned"}));
 
 	// A directory named that is gone: its entries' rows go, without recursion only those.
 	std::filesystem::remove_all(lib + "/solo");
 	ASSERT_EQ(bekit::Reindex((lib + "/solo").c_str(), false), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(IndexedPaths(Device(0)), (std::vector<std::string>{"lib/b c", "lib/b-d/z",
-		"lib/b/x", "lib/turned"}));
+	EXPECT_EQ(IndexedPaths(Device(0)),
+		(std::vector<std::string>{"lib/b c", "lib/b-d/z", "lib/b/x", "lib/turned"}));
 	std::filesystem::remove_all(lib + "/b");
 	ASSERT_EQ(bekit::Reindex((lib + "/b").c_str(), true), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(IndexedPaths(Device(0)), (std::vector<std::string>{"lib/b c", "lib/b-d/z",
-		"lib/turned"}));
+	EXPECT_EQ(IndexedPaths(Device(0)),
+		(std::vector<std::string>{"lib/b c", "lib/b-d/z", "lib/turned"}));
 }
 
 TEST_F(Queries, RemovalsAndRenamesThroughTheKitKeepTheIndexCurrent)
@@ -514,7 +534,8 @@ TEST_F(Queries, ConcurrentQueriesAndWritesShareTheConnectionSafely)
 			for (const std::string& path : other) {
 				std::string genre = round % 2 ? "Jazz" : "Blues";
 				BNode node(path.c_str());
-				if (node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, genre.c_str(), genre.size() + 1) < 0)
+				if (node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, genre.c_str(), genre.size() + 1)
+					< 0)
 					wrong++;
 			}
 	});
@@ -569,18 +590,20 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 	ASSERT_FALSE(database.empty());
 	sqlite3* db = nullptr;
 	ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-	std::string sql =
-		"CREATE TABLE indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
-		" flags INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL) WITHOUT ROWID;"
-		"CREATE TABLE entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
-		" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
-		" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
-		"CREATE INDEX entries_by_value ON entries(attr, value, path);"
-		"INSERT INTO indexes VALUES (CAST('Audio:Genre' AS BLOB), " + std::to_string(B_STRING_TYPE)
+	std::string sql = "CREATE TABLE indexes(name BLOB PRIMARY KEY, type INTEGER NOT NULL,"
+					  " flags INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT "
+					  "NULL) WITHOUT ROWID;"
+					  "CREATE TABLE entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
+					  " inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
+					  " PRIMARY KEY (path, attr)) WITHOUT ROWID;"
+					  "CREATE INDEX entries_by_value ON entries(attr, value, path);"
+					  "INSERT INTO indexes VALUES (CAST('Audio:Genre' AS BLOB), "
+		+ std::to_string(B_STRING_TYPE)
 		+ ", 0, 1, 1);"
-		"INSERT INTO entries VALUES (CAST('Audio:Genre' AS BLOB), CAST('old' AS BLOB), "
-		+ std::to_string(st.st_ino) + ", " + std::to_string(B_STRING_TYPE) + ", CAST('Rock' AS BLOB));"
-		"PRAGMA user_version = 1;";
+		  "INSERT INTO entries VALUES (CAST('Audio:Genre' AS BLOB), CAST('old' AS BLOB), "
+		+ std::to_string(st.st_ino) + ", " + std::to_string(B_STRING_TYPE)
+		+ ", CAST('Rock' AS BLOB));"
+		  "PRAGMA user_version = 1;";
 	ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(db);
 	chmod(database.c_str(), 0600);  // as the kit always made its databases
@@ -609,8 +632,8 @@ TEST_F(Queries, ADatabaseOfTheFirstLayoutGetsTheCoveringIndexAndKeepsAnswering)
 
 	// A file that lacks only some of the later tables gets them on its next open.
 	ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-	ASSERT_EQ(sqlite3_exec(
-				  db, "DROP INDEX kept_by_file; DROP TABLE tag_digests", nullptr, nullptr, nullptr),
+	ASSERT_EQ(sqlite3_exec(db, "DROP INDEX kept_by_file; DROP TABLE tag_digests", nullptr, nullptr,
+				  nullptr),
 		SQLITE_OK);
 	sqlite3_close(db);
 	bekit::AttrIndex::CloseUnused();
@@ -644,14 +667,19 @@ std::string GenreValues(dev_t device, const char* name = "Audio:Genre")
 TEST_F(RefusedReads, IndexValuesComeInByteOrderWithTheirCounts)
 {
 	AsUnprivileged([&] {
-		const std::vector<std::pair<std::string, bool>> tags = {
-			{"Rock", true}, {"Rock", false}, {"", true}, {"\xff" "Z", true}, {"Rock", true},
-			{"Ro", true}};
+		const std::vector<std::pair<std::string, bool>> tags = {{"Rock", true}, {"Rock", false},
+			{"", true},
+			{"\xff"
+			 "Z",
+				true},
+			{"Rock", true}, {"Ro", true}};
 		for (size_t i = 0; i < tags.size(); i++)
 			Tag(File(0, "lib/" + std::to_string(i)), tags[i].first, tags[i].second);
 		Tag(File(0, "locked/x"), "Jazz");
 		ASSERT_EQ(chmod((Root(0) + "/locked").c_str(), 0), 0);
-		EXPECT_EQ(GenreValues(Device(0)), "1:|1:Jazz|1:Ro|3:Rock|1:\xff" "Z|");
+		EXPECT_EQ(GenreValues(Device(0)),
+			"1:|1:Jazz|1:Ro|3:Rock|1:\xff"
+			"Z|");
 		EXPECT_EQ(GenreValues(Device(0), "Audio:Mood"), std::string("errno ") + strerror(ENOENT));
 		chmod((Root(0) + "/locked").c_str(), 0755);
 	});
@@ -675,9 +703,12 @@ TEST_F(Queries, IndexValuesTrustAnUnchangedDirectoryOnlyForTheRowsItHeld)
 	// A row for a file the directory never held, put in behind the kit's back.
 	sqlite3* db = nullptr;
 	ASSERT_EQ(sqlite3_open(DatabaseOf(Device(0)).c_str(), &db), SQLITE_OK);
-	ASSERT_EQ(sqlite3_exec(db, "INSERT INTO entries(attr, path, inode, type, value) VALUES"
-		" (CAST('Audio:Genre' AS BLOB), CAST('lib/phantom' AS BLOB), 1, 1129534546,"
-		" CAST('Rock' AS BLOB))", nullptr, nullptr, nullptr), SQLITE_OK);
+	ASSERT_EQ(sqlite3_exec(db,
+				  "INSERT INTO entries(attr, path, inode, type, value) VALUES"
+				  " (CAST('Audio:Genre' AS BLOB), CAST('lib/phantom' AS BLOB), 1, 1129534546,"
+				  " CAST('Rock' AS BLOB))",
+				  nullptr, nullptr, nullptr),
+		SQLITE_OK);
 	sqlite3_close(db);
 	EXPECT_EQ(counts(), "3:Rock|");
 

@@ -83,20 +83,26 @@ TEST_F(RefResolution, ALeafThatChangedKindOrWentAwayAnswersAsItIsNow)
 		status_t file, node;
 	} cases[] = {
 		{"kept", [](const std::string&) {}, true, B_OK, B_OK},
-		{"removed", [](const std::string& p) { unlink(p.c_str()); }, false,
-			B_ENTRY_NOT_FOUND, B_ENTRY_NOT_FOUND},
-		{"now-a-dir", [](const std::string& p) {
-			unlink(p.c_str());
-			mkdir(p.c_str(), 0755);
-		}, true, B_IS_A_DIRECTORY, B_OK},
-		{"now-a-link", [](const std::string& p) {
-			unlink(p.c_str());
-			ASSERT_EQ(symlink("kept", p.c_str()), 0);
-		}, true, B_OK, B_OK},
-		{"now-a-dangling-link", [](const std::string& p) {
-			unlink(p.c_str());
-			ASSERT_EQ(symlink("nowhere", p.c_str()), 0);
-		}, true, B_ENTRY_NOT_FOUND, B_ENTRY_NOT_FOUND},
+		{"removed", [](const std::string& p) { unlink(p.c_str()); }, false, B_ENTRY_NOT_FOUND,
+			B_ENTRY_NOT_FOUND},
+		{"now-a-dir",
+			[](const std::string& p) {
+				unlink(p.c_str());
+				mkdir(p.c_str(), 0755);
+			},
+			true, B_IS_A_DIRECTORY, B_OK},
+		{"now-a-link",
+			[](const std::string& p) {
+				unlink(p.c_str());
+				ASSERT_EQ(symlink("kept", p.c_str()), 0);
+			},
+			true, B_OK, B_OK},
+		{"now-a-dangling-link",
+			[](const std::string& p) {
+				unlink(p.c_str());
+				ASSERT_EQ(symlink("nowhere", p.c_str()), 0);
+			},
+			true, B_ENTRY_NOT_FOUND, B_ENTRY_NOT_FOUND},
 	};
 	for (const Case& c : cases) {
 		std::string path = fHome.WriteFile(std::string("vol0/lib/") + c.name, c.name);
@@ -375,28 +381,33 @@ TEST_F(RefResolution, AConfirmedRefIsTakenAsThereOnlyAsTheQueryConfirmedIt)
 	} cases[] = {
 		{"a-kept", [](entry_ref*, const std::string&) {}, B_OK, true},
 		// Within the short window a removal behind the kit goes unseen, as the hit's did.
-		{"b-removed-behind", [](entry_ref*, const std::string& p) { unlink(p.c_str()); },
-			B_OK, true},
-		{"c-renamed-by-kit", [](entry_ref*, const std::string& p) {
-			ASSERT_EQ(BEntry(p.c_str()).Rename("c-moved"), B_OK);
-		}, B_OK, false},
-		// Changed by its holder, the ref names a leaf nobody confirmed.
-		{"d-set-name", [](entry_ref* r, const std::string&) { r->set_name("d-missing"); },
+		{"b-removed-behind", [](entry_ref*, const std::string& p) { unlink(p.c_str()); }, B_OK,
+			true},
+		{"c-renamed-by-kit",
+			[](entry_ref*, const std::string& p) {
+				ASSERT_EQ(BEntry(p.c_str()).Rename("c-moved"), B_OK);
+			},
 			B_OK, false},
-		{"e-name-edited", [](entry_ref* r, const std::string&) { r->name[0] = 'x'; }, B_OK,
+		// Changed by its holder, the ref names a leaf nobody confirmed.
+		{"d-set-name", [](entry_ref* r, const std::string&) { r->set_name("d-missing"); }, B_OK,
 			false},
-		{"f-other-directory", [&](entry_ref* r, const std::string&) {
-			r->directory = otherStat.st_ino;
-			r->bekit_set_directory_path(other.c_str());
-		}, B_OK, false},
-		{"g-directory-inode", [&](entry_ref* r, const std::string&) {
-			r->directory = otherStat.st_ino;
-		}, B_ENTRY_NOT_FOUND, false},
-		{"h-directory-path-set", [](entry_ref* r, const std::string& p) {
-			unlink(p.c_str());
-			std::string dir = r->bekit_directory_path();
-			r->bekit_set_directory_path(dir.c_str());
-		}, B_OK, false},
+		{"e-name-edited", [](entry_ref* r, const std::string&) { r->name[0] = 'x'; }, B_OK, false},
+		{"f-other-directory",
+			[&](entry_ref* r, const std::string&) {
+				r->directory = otherStat.st_ino;
+				r->bekit_set_directory_path(other.c_str());
+			},
+			B_OK, false},
+		{"g-directory-inode",
+			[&](entry_ref* r, const std::string&) { r->directory = otherStat.st_ino; },
+			B_ENTRY_NOT_FOUND, false},
+		{"h-directory-path-set",
+			[](entry_ref* r, const std::string& p) {
+				unlink(p.c_str());
+				std::string dir = r->bekit_directory_path();
+				r->bekit_set_directory_path(dir.c_str());
+			},
+			B_OK, false},
 	};
 	std::vector<std::string> paths;
 	for (const Case& c : cases) {
@@ -417,7 +428,8 @@ TEST_F(RefResolution, AConfirmedRefIsTakenAsThereOnlyAsTheQueryConfirmedIt)
 		EXPECT_EQ(entry.Exists(), c.exists) << c.name;
 		if (c.init == B_OK) {
 			EXPECT_STREQ(BPath(&entry).Path(),
-				(std::string(ref.bekit_directory_path()) + "/" + ref.name).c_str()) << c.name;
+				(std::string(ref.bekit_directory_path()) + "/" + ref.name).c_str())
+				<< c.name;
 		}
 		if (i == 1)
 			removed = ref;

@@ -23,7 +23,10 @@ std::string StorageFixture::Root(int volume) const
 	return fHome.Root() + "/vol" + std::to_string(volume);
 }
 
-dev_t StorageFixture::Device(int volume) const { return dev_for_path(Root(volume).c_str()); }
+dev_t StorageFixture::Device(int volume) const
+{
+	return dev_for_path(Root(volume).c_str());
+}
 
 std::string StorageFixture::File(int volume, const std::string& relative) const
 {
@@ -36,7 +39,8 @@ void StorageFixture::Tag(const std::string& path, const std::string& genre, bool
 	ASSERT_EQ(node.InitCheck(), B_OK) << path;
 	size_t length = genre.size() + (withNul ? 1 : 0);
 	ASSERT_EQ(node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, genre.c_str(), length),
-		ssize_t(length)) << path;
+		ssize_t(length))
+		<< path;
 }
 
 status_t StorageFixture::Query(int volume, const std::string& predicate,

@@ -47,8 +47,9 @@ using VolumeTable = StorageFixture;
 TEST_F(VolumeTable, RosterFollowsTheTableAndSkipsMissingRoots)
 {
 	std::string a = fHome.MakeDir("music"), b = fHome.MakeDir("archive"), c = fHome.MakeDir("more");
-	fHome.WriteFile("home/.config/bekit/volumes", "# my volumes\n" + a + "\n\n" + fHome.Root()
-		+ "/gone   # unplugged\n" + b + "\n  " + c + "  \n");
+	fHome.WriteFile("home/.config/bekit/volumes",
+		"# my volumes\n" + a + "\n\n" + fHome.Root() + "/gone   # unplugged\n" + b + "\n  " + c
+			+ "  \n");
 	testing::internal::CaptureStderr();
 	std::vector<BVolume> volumes = AllVolumes();
 	std::string warnings = testing::internal::GetCapturedStderr();

@@ -53,7 +53,8 @@ TEST(ErrorsTest, EveryStatusHasAReadableDescription)
 	// Plain errno values keep the system library's text.
 	EXPECT_STREQ(strerror(ENOENT), "No such file or directory");
 	EXPECT_STRNE(bekit_status_description(bekit_status_from_errno(ENOTSOCK)), "");
-	EXPECT_NE(std::string(bekit_status_description(bekit_status_from_errno(ENOTSOCK))).rfind("Unknown", 0),
+	EXPECT_NE(std::string(bekit_status_description(bekit_status_from_errno(ENOTSOCK)))
+				  .rfind("Unknown", 0),
 		0u);
 }
 

@@ -12,9 +12,21 @@ TEST(StringTest, EditingOperations)
 		const char* expected;
 	};
 	const Case cases[] = {
-		{"Rock", [](BString& s) { s << " & " << "Roll"; }, "Rock & Roll"},
-		{"n=", [](BString& s) { s << int32(-42) << ' ' << uint32(7) << ' ' << int64(1) << 40; }, "n=-42 7 140"},
-		{"", [](BString& s) { s += "abc"; s += 'd'; s.Append("efgh", 2); }, "abcdef"},
+		{"Rock",
+			[](BString& s) {
+				s << " & "
+				  << "Roll";
+			},
+			"Rock & Roll"},
+		{"n=", [](BString& s) { s << int32(-42) << ' ' << uint32(7) << ' ' << int64(1) << 40; },
+			"n=-42 7 140"},
+		{"",
+			[](BString& s) {
+				s += "abc";
+				s += 'd';
+				s.Append("efgh", 2);
+			},
+			"abcdef"},
 		{"a.b.c", [](BString& s) { s.ReplaceAll(".", "::"); }, "a::b::c"},
 		{"aaa", [](BString& s) { s.ReplaceAll("a", "aa"); }, "aaaaaa"},
 		{"x-y-z", [](BString& s) { s.ReplaceFirst("-", "+"); }, "x+y-z"},
@@ -27,7 +39,12 @@ TEST(StringTest, EditingOperations)
 		{"MiXeD", [](BString& s) { s.ToUpper(); }, "MIXED"},
 		{"  pad \t", [](BString& s) { s.Trim(); }, "pad"},
 		{"abcdef", [](BString& s) { s.Remove(1, 2); }, "adef"},
-		{"bc", [](BString& s) { s.Prepend("a"); s.Insert("X", 1); }, "aXbc"},
+		{"bc",
+			[](BString& s) {
+				s.Prepend("a");
+				s.Insert("X", 1);
+			},
+			"aXbc"},
 		{"one two one", [](BString& s) { s.RemoveAll("one"); }, " two "},
 		{"abc", [](BString& s) { s.SetTo("xyz", 2); }, "xy"},
 	};

@@ -8,8 +8,7 @@ using namespace bekit;
 
 namespace {
 
-template <typename T>
-std::string Bytes(T value)
+template <typename T> std::string Bytes(T value)
 {
 	return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }

@@ -17,8 +17,7 @@ extern char** environ;
 
 namespace {
 
-std::string
-BigEndian32(uint32_t value)
+std::string BigEndian32(uint32_t value)
 {
 	std::string out(4, '\0');
 	for (int i = 0; i < 4; i++)
@@ -26,8 +25,7 @@ BigEndian32(uint32_t value)
 	return out;
 }
 
-std::string
-SyncSafe32(uint32_t value)
+std::string SyncSafe32(uint32_t value)
 {
 	std::string out(4, '\0');
 	for (int i = 0; i < 4; i++)
@@ -35,8 +33,7 @@ SyncSafe32(uint32_t value)
 	return out;
 }
 
-bool
-IsAscii(const std::string& text)
+bool IsAscii(const std::string& text)
 {
 	for (unsigned char c : text) {
 		if (c >= 0x80)
@@ -46,8 +43,7 @@ IsAscii(const std::string& text)
 }
 
 // UTF-8 to UTF-16LE with a byte-order mark, as ID3v2.3 writes non-Latin text.
-std::string
-Utf16WithBom(const std::string& text)
+std::string Utf16WithBom(const std::string& text)
 {
 	std::string out = "\xFF\xFE";
 	auto put = [&](uint32_t unit) {
@@ -58,10 +54,19 @@ Utf16WithBom(const std::string& text)
 		unsigned char c = text[i];
 		uint32_t cp;
 		int extra;
-		if (c < 0x80) { cp = c; extra = 0; }
-		else if (c < 0xE0) { cp = c & 0x1F; extra = 1; }
-		else if (c < 0xF0) { cp = c & 0x0F; extra = 2; }
-		else { cp = c & 0x07; extra = 3; }
+		if (c < 0x80) {
+			cp = c;
+			extra = 0;
+		} else if (c < 0xE0) {
+			cp = c & 0x1F;
+			extra = 1;
+		} else if (c < 0xF0) {
+			cp = c & 0x0F;
+			extra = 2;
+		} else {
+			cp = c & 0x07;
+			extra = 3;
+		}
 		for (int k = 1; k <= extra; k++)
 			cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
 		i += 1 + extra;
@@ -76,30 +81,26 @@ Utf16WithBom(const std::string& text)
 	return out;
 }
 
-std::string
-Padded(const std::string& text, size_t size)
+std::string Padded(const std::string& text, size_t size)
 {
 	std::string out = text.substr(0, size);
 	out.resize(size, '\0');
 	return out;
 }
 
-std::string
-ToneFor(const std::string& path)
+std::string ToneFor(const std::string& path)
 {
 	std::string wav = path + ".src.wav";
 	AudioFixtures::MakeWithSox(wav);
 	return wav;
 }
 
-std::string
-Atom(const char* name, const std::string& body)
+std::string Atom(const char* name, const std::string& body)
 {
 	return BigEndian32(static_cast<uint32_t>(8 + body.size())) + std::string(name, 4) + body;
 }
 
-std::string
-LittleEndian32(uint32_t value)
+std::string LittleEndian32(uint32_t value)
 {
 	std::string out(4, '\0');
 	for (int i = 0; i < 4; i++)
@@ -107,8 +108,7 @@ LittleEndian32(uint32_t value)
 	return out;
 }
 
-uint32_t
-OggCrc(const std::string& page)
+uint32_t OggCrc(const std::string& page)
 {
 	uint32_t crc = 0;
 	for (unsigned char byte : page) {
@@ -120,8 +120,7 @@ OggCrc(const std::string& page)
 }
 
 // One Ogg page holding one whole packet (shorter than 255 * 255 bytes).
-std::string
-OggPage(const std::string& packet, int flags, uint64_t granule, uint32_t sequence)
+std::string OggPage(const std::string& packet, int flags, uint64_t granule, uint32_t sequence)
 {
 	std::string segments;
 	size_t left = packet.size();
@@ -145,19 +144,19 @@ OggPage(const std::string& packet, int flags, uint64_t granule, uint32_t sequenc
 
 }  // namespace
 
-void
-AudioFixtures::WriteM4a(const std::string& path, const std::vector<std::string>& genres)
+void AudioFixtures::WriteM4a(const std::string& path, const std::vector<std::string>& genres)
 {
 	std::string ftyp = Atom("ftyp", "M4A " + BigEndian32(0) + "M4A isom");
 	// mdhd: version and flags, two times, the time scale, the duration (one second).
-	std::string mdhd = Atom("mdhd", BigEndian32(0) + BigEndian32(0) + BigEndian32(0)
-		+ BigEndian32(44100) + BigEndian32(44100) + std::string(4, '\0'));
-	std::string hdlr = Atom("hdlr", BigEndian32(0) + BigEndian32(0) + "soun"
-		+ std::string(12, '\0') + std::string(1, '\0'));
+	std::string mdhd = Atom("mdhd",
+		BigEndian32(0) + BigEndian32(0) + BigEndian32(0) + BigEndian32(44100) + BigEndian32(44100)
+			+ std::string(4, '\0'));
+	std::string hdlr = Atom("hdlr",
+		BigEndian32(0) + BigEndian32(0) + "soun" + std::string(12, '\0') + std::string(1, '\0'));
 	// A sound sample description: 2 channels, 16 bits, 44.1 kHz as 16.16 fixed point.
-	std::string mp4a = Atom("mp4a", std::string(6, '\0') + std::string("\0\x01", 2)
-		+ std::string(8, '\0') + std::string("\0\x02\0\x10", 4) + std::string(4, '\0')
-		+ BigEndian32(44100u << 16));
+	std::string mp4a = Atom("mp4a",
+		std::string(6, '\0') + std::string("\0\x01", 2) + std::string(8, '\0')
+			+ std::string("\0\x02\0\x10", 4) + std::string(4, '\0') + BigEndian32(44100u << 16));
 	std::string stsd = Atom("stsd", BigEndian32(0) + BigEndian32(1) + mp4a);
 	std::string trak = Atom("trak", Atom("mdia", mdhd + hdlr + Atom("minf", Atom("stbl", stsd))));
 	std::string values;
@@ -168,25 +167,23 @@ AudioFixtures::WriteM4a(const std::string& path, const std::vector<std::string>&
 	WriteBytes(path, ftyp + Atom("moov", trak + udta) + Atom("mdat", std::string(64, '\0')));
 }
 
-void
-AudioFixtures::WriteOpus(const std::string& path, const std::vector<std::string>& comments)
+void AudioFixtures::WriteOpus(const std::string& path, const std::vector<std::string>& comments)
 {
 	// OpusHead: version 1, 2 channels, pre-skip 312, 48 kHz input, no gain, mapping 0.
 	std::string head = "OpusHead";
-	head += std::string("\x01\x02\x38\x01", 4) + LittleEndian32(48000)
-		+ std::string(3, '\0');
+	head += std::string("\x01\x02\x38\x01", 4) + LittleEndian32(48000) + std::string(3, '\0');
 	std::string tags = "OpusTags" + LittleEndian32(6) + "bekit!"
 		+ LittleEndian32(static_cast<uint32_t>(comments.size()));
 	for (const std::string& comment : comments)
 		tags += LittleEndian32(static_cast<uint32_t>(comment.size())) + comment;
 	// One silent 20 ms CELT frame; the last page's granule gives the length (one second).
 	std::string audio = std::string("\xFC\xFF\xFE", 3);
-	WriteBytes(path, OggPage(head, 0x02, 0, 0) + OggPage(tags, 0x00, 0, 1)
-		+ OggPage(audio, 0x04, 48000 + 312, 2));
+	WriteBytes(path,
+		OggPage(head, 0x02, 0, 0) + OggPage(tags, 0x00, 0, 1)
+			+ OggPage(audio, 0x04, 48000 + 312, 2));
 }
 
-std::string
-AudioFixtures::Id3v2(int version, const std::vector<Frame>& frames)
+std::string AudioFixtures::Id3v2(int version, const std::vector<Frame>& frames)
 {
 	std::string body;
 	for (const Frame& frame : frames) {
@@ -214,8 +211,7 @@ AudioFixtures::Id3v2(int version, const std::vector<Frame>& frames)
 		+ SyncSafe32(static_cast<uint32_t>(body.size())) + body;
 }
 
-std::string
-AudioFixtures::Id3v1(const std::string& title, const std::string& artist,
+std::string AudioFixtures::Id3v1(const std::string& title, const std::string& artist,
 	const std::string& album, int year, int track, int genre)
 {
 	std::string tag = "TAG" + Padded(title, 30) + Padded(artist, 30) + Padded(album, 30)
@@ -226,8 +222,7 @@ AudioFixtures::Id3v1(const std::string& title, const std::string& artist,
 	return tag;
 }
 
-std::string
-AudioFixtures::MpegFrames(int count)
+std::string AudioFixtures::MpegFrames(int count)
 {
 	// 144 * 128000 / 44100 = 417 bytes per frame without padding.
 	std::string frame(417, '\0');
@@ -241,8 +236,7 @@ AudioFixtures::MpegFrames(int count)
 	return out;
 }
 
-void
-AudioFixtures::WriteBytes(const std::string& path, const std::string& bytes)
+void AudioFixtures::WriteBytes(const std::string& path, const std::string& bytes)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -250,15 +244,13 @@ AudioFixtures::WriteBytes(const std::string& path, const std::string& bytes)
 		throw std::runtime_error("cannot write " + path);
 }
 
-void
-AudioFixtures::WriteMp3(const std::string& path, const std::string& id3v2, int frames,
+void AudioFixtures::WriteMp3(const std::string& path, const std::string& id3v2, int frames,
 	const std::string& id3v1)
 {
 	WriteBytes(path, id3v2 + MpegFrames(frames) + id3v1);
 }
 
-int
-AudioFixtures::Run(const std::vector<std::string>& argv)
+int AudioFixtures::Run(const std::vector<std::string>& argv)
 {
 	std::vector<char*> args;
 	for (const std::string& a : argv)
@@ -291,16 +283,14 @@ AudioFixtures::Run(const std::vector<std::string>& argv)
 	return WEXITSTATUS(status);
 }
 
-void
-AudioFixtures::MakeWithSox(const std::string& path)
+void AudioFixtures::MakeWithSox(const std::string& path)
 {
-	if (Run({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", "0.3", "sine",
-			"440"}) != 0)
+	if (Run({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", path, "synth", "0.3", "sine", "440"})
+		!= 0)
 		throw std::runtime_error("sox failed for " + path);
 }
 
-void
-AudioFixtures::MakeFlac(const std::string& path, const std::vector<std::string>& comments)
+void AudioFixtures::MakeFlac(const std::string& path, const std::vector<std::string>& comments)
 {
 	std::string wav = ToneFor(path);
 	std::vector<std::string> argv = {"flac", "-s", "-f"};
@@ -315,8 +305,7 @@ AudioFixtures::MakeFlac(const std::string& path, const std::vector<std::string>&
 		throw std::runtime_error("flac failed for " + path);
 }
 
-void
-AudioFixtures::MakeOgg(const std::string& path, const std::vector<std::string>& comments)
+void AudioFixtures::MakeOgg(const std::string& path, const std::vector<std::string>& comments)
 {
 	std::string wav = ToneFor(path);
 	std::vector<std::string> argv = {"oggenc", "-Q"};
@@ -331,8 +320,7 @@ AudioFixtures::MakeOgg(const std::string& path, const std::vector<std::string>& 
 		throw std::runtime_error("oggenc failed for " + path);
 }
 
-void
-AudioFixtures::MakeWav(const std::string& path, const std::string& genre)
+void AudioFixtures::MakeWav(const std::string& path, const std::string& genre)
 {
 	MakeWithSox(path);
 	TagLib::RIFF::WAV::File file(path.c_str());
@@ -341,8 +329,7 @@ AudioFixtures::MakeWav(const std::string& path, const std::string& genre)
 		throw std::runtime_error("cannot tag " + path);
 }
 
-void
-AudioFixtures::MakeAiff(const std::string& path, const std::string& genre)
+void AudioFixtures::MakeAiff(const std::string& path, const std::string& genre)
 {
 	MakeWithSox(path);
 	TagLib::RIFF::AIFF::File file(path.c_str());

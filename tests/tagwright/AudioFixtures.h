@@ -9,8 +9,8 @@
 class AudioFixtures {
 public:
 	struct Frame {
-		std::string id;                    // "TCON", "TIT2", ...
-		std::vector<std::string> values;   // UTF-8; several make a list
+		std::string id;                   // "TCON", "TIT2", ...
+		std::vector<std::string> values;  // UTF-8; several make a list
 	};
 
 	// An ID3v2.3 (text in ISO-8859-1 or UTF-16) or ID3v2.4 (text in UTF-8) tag with
@@ -23,8 +23,8 @@ public:
 	static std::string MpegFrames(int count);
 
 	// Writes id3v2 + frames + id3v1 to path.
-	static void WriteMp3(const std::string& path, const std::string& id3v2,
-		int frames = 40, const std::string& id3v1 = "");
+	static void WriteMp3(const std::string& path, const std::string& id3v2, int frames = 40,
+		const std::string& id3v1 = "");
 
 	// A short tone by sox, in the format the extension names (".wav", ".aiff").
 	static void MakeWithSox(const std::string& path);

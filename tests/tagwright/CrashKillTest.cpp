@@ -39,8 +39,7 @@ extern char** environ;
 
 namespace {
 
-bool
-Long()
+bool Long()
 {
 	const char* value = getenv("BEKIT_CRASH_LONG");
 	return value && *value && strcmp(value, "0") != 0;
@@ -52,8 +51,8 @@ struct Ending {
 	int status = -1;      // the exit status otherwise
 };
 
-pid_t
-Start(const std::string& tool, const std::vector<std::string>& args, const std::string& killAt)
+pid_t Start(const std::string& tool, const std::vector<std::string>& args,
+	const std::string& killAt)
 {
 	std::string program = std::string(BEKIT_BIN_DIR) + "/" + tool;
 	std::vector<std::string> env;
@@ -82,8 +81,7 @@ Start(const std::string& tool, const std::vector<std::string>& args, const std::
 	return pid;
 }
 
-Ending
-Finish(pid_t pid)
+Ending Finish(pid_t pid)
 {
 	Ending ending;
 	int status = 0;
@@ -94,14 +92,13 @@ Finish(pid_t pid)
 	return ending;
 }
 
-Ending
-RunTool(const std::string& tool, const std::vector<std::string>& args, const std::string& killAt = "")
+Ending RunTool(const std::string& tool, const std::vector<std::string>& args,
+	const std::string& killAt = "")
 {
 	return Finish(Start(tool, args, killAt));
 }
 
-std::string
-Xattr(const std::string& path, const std::string& key, bool* present)
+std::string Xattr(const std::string& path, const std::string& key, bool* present)
 {
 	ssize_t size = lgetxattr(path.c_str(), key.c_str(), nullptr, 0);
 	*present = size >= 0;
@@ -113,8 +110,7 @@ Xattr(const std::string& path, const std::string& key, bool* present)
 	return value;
 }
 
-bool
-IsString(type_code type)
+bool IsString(type_code type)
 {
 	return type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE;
 }
@@ -148,11 +144,11 @@ protected:
 			std::string dir = tree + "/" + std::to_string(i / 25);
 			if (i % 25 == 0)
 				std::filesystem::create_directories(dir);
-			std::string tag = AudioFixtures::Id3v2(4, {
-				{"TCON", {kGenres[(i + generation) % 5]}},
-				{"TIT2", {"Title " + std::to_string(i) + "." + std::to_string(generation)}},
-				{"TPE1", {"Artist " + std::to_string(i % 7)}},
-				{"TRCK", {std::to_string(i % 12 + 1)}}});
+			std::string tag = AudioFixtures::Id3v2(4,
+				{{"TCON", {kGenres[(i + generation) % 5]}},
+					{"TIT2", {"Title " + std::to_string(i) + "." + std::to_string(generation)}},
+					{"TPE1", {"Artist " + std::to_string(i % 7)}},
+					{"TRCK", {std::to_string(i % 12 + 1)}}});
 			AudioFixtures::WriteMp3(dir + "/" + std::to_string(i) + ".mp3", tag, 3);
 		}
 		fFiles.clear();
@@ -207,11 +203,11 @@ protected:
 		};
 		auto blob = [](sqlite3_stmt* s, int column) {
 			const char* data = static_cast<const char*>(sqlite3_column_blob(s, column));
-			return data ? std::string(data, size_t(sqlite3_column_bytes(s, column))) : std::string();
+			return data ? std::string(data, size_t(sqlite3_column_bytes(s, column)))
+						: std::string();
 		};
-		each("SELECT name, type FROM indexes", [&](sqlite3_stmt* s) {
-			indexes[blob(s, 0)] = type_code(sqlite3_column_int64(s, 1));
-		});
+		each("SELECT name, type FROM indexes",
+			[&](sqlite3_stmt* s) { indexes[blob(s, 0)] = type_code(sqlite3_column_int64(s, 1)); });
 		each("SELECT attr, path, type, value FROM entries", [&](sqlite3_stmt* s) {
 			rows[{blob(s, 1), blob(s, 0)}] = {type_code(sqlite3_column_int64(s, 2)), blob(s, 3)};
 		});
@@ -229,8 +225,9 @@ protected:
 				std::string typeBytes = Xattr(path, "user.bekit.type." + name, &typed);
 				type_code type = B_STRING_TYPE;
 				if (typed && typeBytes.size() == 4)
-					type = type_code(uint8(typeBytes[0])) << 24 | type_code(uint8(typeBytes[1])) << 16
-						| type_code(uint8(typeBytes[2])) << 8 | type_code(uint8(typeBytes[3]));
+					type = type_code(uint8(typeBytes[0])) << 24
+						| type_code(uint8(typeBytes[1])) << 16 | type_code(uint8(typeBytes[2])) << 8
+						| type_code(uint8(typeBytes[3]));
 				bool fits = IsString(indexType) ? IsString(type) : indexType == type;
 				if (IsString(type) && !value.empty() && value.back() == '\0')
 					value.pop_back();
@@ -238,7 +235,8 @@ protected:
 				bool wanted = present && fits;
 				if (wanted != (row != rows.end())
 					|| (wanted && (row->second.first != type || row->second.second != value)))
-					found.push_back(key + " " + name + (wanted ? " not as on the file" : " extra row"));
+					found.push_back(
+						key + " " + name + (wanted ? " not as on the file" : " extra row"));
 				if (row != rows.end())
 					rows.erase(row);
 			}
@@ -262,8 +260,8 @@ protected:
 			return;
 		}
 		fDisagreeing += wrong.size();
-		EXPECT_TRUE(wrong.empty()) << what << ": " << wrong.size() << " disagreements, first "
-			<< wrong.front();
+		EXPECT_TRUE(wrong.empty())
+			<< what << ": " << wrong.size() << " disagreements, first " << wrong.front();
 	}
 
 	std::string Tree() const { return fRoot + "/music"; }
@@ -281,8 +279,8 @@ const char* const kSteps[] = {"intent", "attr", "row", "commit", "stamp"};
 TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 {
 	int files = Long() ? 3000 : 300;
-	std::vector<int> passages = Long() ? std::vector<int>{1, 2, 7, 50, 400, 1500}
-		: std::vector<int>{1, 2, 40};
+	std::vector<int> passages =
+		Long() ? std::vector<int>{1, 2, 7, 50, 400, 1500} : std::vector<int>{1, 2, 40};
 	int generation = 0;
 	int kills = 0;
 	std::string missed;
@@ -319,7 +317,8 @@ TEST_F(CrashKill, TagwrightKilledAtEveryStepLeavesNoFileUnindexed)
 	}
 	EXPECT_EQ(untagged, 0u);
 	printf("tagwright: %d files, %d step kills, %zu files disagreeing after the next run;"
-		" ended before the kill:%s\n", files, kills, fDisagreeing, missed.c_str());
+		   " ended before the kill:%s\n",
+		files, kills, fDisagreeing, missed.c_str());
 }
 
 TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)
@@ -346,8 +345,8 @@ TEST_F(CrashKill, ReindexKilledAtEveryStepLeavesNoAttributeOutOfTheIndex)
 		}
 	}
 	EXPECT_GE(kills, 3);
-	printf("reindex: %d files, %d step kills, %zu files disagreeing after the next run\n",
-		files, kills, fDisagreeing);
+	printf("reindex: %d files, %d step kills, %zu files disagreeing after the next run\n", files,
+		kills, fDisagreeing);
 }
 
 TEST_F(CrashKill, AttributeToolsKilledAtEveryStepLeaveTheIndexAsTheFile)
@@ -357,7 +356,9 @@ TEST_F(CrashKill, AttributeToolsKilledAtEveryStepLeaveTheIndexAsTheFile)
 	std::string file = Tree() + "/0/1.mp3";
 	for (const char* step : {"intent", "attr", "row"}) {
 		EXPECT_TRUE(RunTool("addattr", {"Audio:Genre", std::string("Added at ") + step, file},
-			std::string(step)).killed) << step;
+			std::string(step))
+						.killed)
+			<< step;
 		ExpectRepairedAfter(std::string("addattr killed at ") + step);
 		EXPECT_TRUE(RunTool("rmattr", {"Audio:Genre", file}, step).killed) << step;
 		ExpectRepairedAfter(std::string("rmattr killed at ") + step);
@@ -406,10 +407,12 @@ TEST_F(CrashKill, RandomKillsOfBothToolsLeaveNoFileDisagreeing)
 			Library(files, ++generation);
 		auto started = std::chrono::steady_clock::now();
 		std::vector<std::string> args = tool == "tagwright"
-			? std::vector<std::string>{"-q", "-r", Tree()} : std::vector<std::string>{"-r", "-f", Tree()};
+			? std::vector<std::string>{"-q", "-r", Tree()}
+			: std::vector<std::string>{"-r", "-f", Tree()};
 		ASSERT_EQ(RunTool(tool, args).status, 0);
 		auto span = std::chrono::duration_cast<std::chrono::microseconds>(
-			std::chrono::steady_clock::now() - started).count();
+			std::chrono::steady_clock::now() - started)
+						.count();
 		int killed = 0;
 		for (int k = 0; k < kills; k++) {
 			if (tool == "tagwright")
@@ -423,8 +426,8 @@ TEST_F(CrashKill, RandomKillsOfBothToolsLeaveNoFileDisagreeing)
 			}
 			std::vector<std::string> before = Disagreements();
 			pid_t pid = Start(tool, args, "");
-			std::this_thread::sleep_for(std::chrono::microseconds(
-				std::uniform_int_distribution<long>(0, span)(random)));
+			std::this_thread::sleep_for(
+				std::chrono::microseconds(std::uniform_int_distribution<long>(0, span)(random)));
 			kill(pid, SIGKILL);
 			bool hit = Finish(pid).killed;
 			killed += hit;
@@ -435,8 +438,8 @@ TEST_F(CrashKill, RandomKillsOfBothToolsLeaveNoFileDisagreeing)
 				tool == "reindex" ? &before : nullptr);
 		}
 		printf("%s: %d files, %d random kills (%d during the run, %d before it began), %zu"
-			" files disagreeing after the next run\n", tool.c_str(), files, kills, killed,
-			fNotBegun, fDisagreeing);
+			   " files disagreeing after the next run\n",
+			tool.c_str(), files, kills, killed, fNotBegun, fDisagreeing);
 		fNotBegun = 0;
 		fDisagreeing = 0;
 	}

@@ -26,8 +26,7 @@ extern char** environ;
 namespace {
 
 // Runs argv with extra environment entries; answers the exit status, stdout in out.
-int
-RunProgram(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
+int RunProgram(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
 	const std::string& outPath, std::string& out)
 {
 	std::vector<std::string> env;
@@ -64,7 +63,9 @@ TEST(Demo, LibraryIsTaggedAndPlayersAreBound)
 	std::string out;
 	std::string script = std::string(BEKIT_SOURCE_DIR) + "/scripts/demo";
 	ASSERT_EQ(RunProgram({script, std::string(BEKIT_BIN_DIR) + "/.."},
-		{"TMPDIR=" + scratch.Root(), "VELORIN_DEMO_NO_START=1"}, scratch.Root() + "/out", out), 0);
+				  {"TMPDIR=" + scratch.Root(), "VELORIN_DEMO_NO_START=1"}, scratch.Root() + "/out",
+				  out),
+		0);
 	std::string demo = out.substr(0, out.find('\n'));
 	ASSERT_EQ(demo.rfind(scratch.Root(), 0), 0u) << demo;
 	std::string home = demo + "/home";
@@ -92,32 +93,35 @@ TEST(Demo, LibraryIsTaggedAndPlayersAreBound)
 	EXPECT_GE(files, 30);
 	EXPECT_GE(genres.size(), 20u);
 	for (const char* genre : {"Rock", "rock", "Drum & Bass", "Rock'n'Roll",
-			"M\xC3\xBAsica Popular Brasileira", "Chiptune", "Jazz", "Synthpop"})
+			 "M\xC3\xBAsica Popular Brasileira", "Chiptune", "Jazz", "Synthpop"})
 		EXPECT_EQ(genres.count(genre), 1u) << genre;
 	EXPECT_EQ(listxattr((home + "/Music/README.txt").c_str(), nullptr, 0), 0);
-	EXPECT_NE(ReadWholeFile(home + "/.config/bekit/volumes").find(home + "\n"),
-		std::string::npos);
+	EXPECT_NE(ReadWholeFile(home + "/.config/bekit/volumes").find(home + "\n"), std::string::npos);
 
 	std::string recorder;
-	for (const char* signature : {"application/x-vnd.ClaesL-CLAmp",
-			"application/x-vnd.Be.MediaPlayer", "application/x-vnd.marcone-soundplay",
-			"application/x-vnd.Be-SoundRecorder"}) {
+	for (const char* signature :
+		{"application/x-vnd.ClaesL-CLAmp", "application/x-vnd.Be.MediaPlayer",
+			"application/x-vnd.marcone-soundplay", "application/x-vnd.Be-SoundRecorder"}) {
 		bool bound = false;
-		for (const auto& entry : std::filesystem::directory_iterator(
-				home + "/.local/share/applications")) {
+		for (const auto& entry :
+			std::filesystem::directory_iterator(home + "/.local/share/applications")) {
 			std::string text = ReadWholeFile(entry.path().string());
-			bound = bound || text.find(std::string("\nX-Bekit-Signature=") + signature + "\n")
-				!= std::string::npos;
+			bound = bound
+				|| text.find(std::string("\nX-Bekit-Signature=") + signature + "\n")
+					!= std::string::npos;
 		}
 		EXPECT_TRUE(bound) << signature;
 	}
 	std::string log = demo + "/log.txt";
 	ASSERT_EQ(RunProgram({demo + "/bin/record-player", "application/x-vnd.Be.MediaPlayer",
-		"/music/a b.mp3", "/music/c.ogg"}, {"VELORIN_DEMO_LOG=" + log}, scratch.Root() + "/out",
-		out), 0);
+							 "/music/a b.mp3", "/music/c.ogg"},
+				  {"VELORIN_DEMO_LOG=" + log}, scratch.Root() + "/out", out),
+		0);
 	std::string logged = ReadWholeFile(log);
 	EXPECT_NE(logged.find("application/x-vnd.Be.MediaPlayer: 2 file(s)\n  /music/a b.mp3\n"
-		"  /music/c.ogg\n"), std::string::npos) << logged;
+						  "  /music/c.ogg\n"),
+		std::string::npos)
+		<< logged;
 }
 
 }  // namespace

@@ -50,23 +50,20 @@ extern char** environ;
 
 namespace {
 
-bool
-Long()
+bool Long()
 {
 	const char* value = getenv("BEKIT_CRASH_LONG");
 	return value && *value && strcmp(value, "0") != 0;
 }
 
 // A shell command's exit status (its output goes to the test's log).
-int
-Shell(const std::string& command)
+int Shell(const std::string& command)
 {
 	int status = std::system((command + " >/dev/null 2>&1").c_str());
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string
-ShellOutput(const std::string& command)
+std::string ShellOutput(const std::string& command)
 {
 	std::string out;
 	if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -80,8 +77,7 @@ ShellOutput(const std::string& command)
 	return out;
 }
 
-pid_t
-Start(const std::string& tool, const std::vector<std::string>& args)
+pid_t Start(const std::string& tool, const std::vector<std::string>& args)
 {
 	std::string program = std::string(BEKIT_BIN_DIR) + "/" + tool;
 	std::vector<char*> argv{program.data()};
@@ -98,8 +94,7 @@ Start(const std::string& tool, const std::vector<std::string>& args)
 	return pid;
 }
 
-int
-Finish(pid_t pid)
+int Finish(pid_t pid)
 {
 	int status = 0;
 	if (pid <= 0 || waitpid(pid, &status, 0) != pid)
@@ -107,8 +102,7 @@ Finish(pid_t pid)
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool
-Ended(pid_t pid, int* status)
+bool Ended(pid_t pid, int* status)
 {
 	int raw = 0;
 	if (waitpid(pid, &raw, WNOHANG) != pid)
@@ -117,8 +111,7 @@ Ended(pid_t pid, int* status)
 	return true;
 }
 
-std::string
-Xattr(const std::string& path, const std::string& key, bool* present)
+std::string Xattr(const std::string& path, const std::string& key, bool* present)
 {
 	ssize_t size = lgetxattr(path.c_str(), key.c_str(), nullptr, 0);
 	*present = size >= 0;
@@ -243,9 +236,10 @@ protected:
 				std::filesystem::create_directories(dir);
 				fFiles.push_back(dir);
 			}
-			std::string tag = AudioFixtures::Id3v2(4, {{"TCON", {kGenres[i % 5]}},
-				{"TIT2", {"Title " + std::to_string(i)}}, {"TPE1", {"Artist " + std::to_string(i % 7)}},
-				{"TRCK", {std::to_string(i % 12 + 1)}}});
+			std::string tag = AudioFixtures::Id3v2(4,
+				{{"TCON", {kGenres[i % 5]}}, {"TIT2", {"Title " + std::to_string(i)}},
+					{"TPE1", {"Artist " + std::to_string(i % 7)}},
+					{"TRCK", {std::to_string(i % 12 + 1)}}});
 			std::string path = dir + "/" + std::to_string(i) + ".mp3";
 			AudioFixtures::WriteMp3(path, tag, 2);
 			fFiles.push_back(path);
@@ -292,8 +286,8 @@ protected:
 	}
 
 	// Runs a writer with `during` cuts at random moments of it and one after its end.
-	void RunWithCuts(const std::string& tool, const std::vector<std::string>& args,
-		int during, bool keeper = false)
+	void RunWithCuts(const std::string& tool, const std::vector<std::string>& args, int during,
+		bool keeper = false)
 	{
 		pid_t pid = Start(tool, args);
 		ASSERT_GT(pid, 0);
@@ -303,8 +297,8 @@ protected:
 		auto until = std::chrono::steady_clock::now()
 			+ std::chrono::milliseconds(std::max<size_t>(1000, fFiles.size()));
 		for (int k = 0; k < during; k++) {
-			std::this_thread::sleep_for(std::chrono::microseconds(
-				std::uniform_int_distribution<long>(500, 8000)(fRandom)));
+			std::this_thread::sleep_for(
+				std::chrono::microseconds(std::uniform_int_distribution<long>(500, 8000)(fRandom)));
 			if ((ended = Ended(pid, &status)))
 				break;
 			TakeCut(pid, tool + " running, cut " + std::to_string(k + 1));
@@ -346,14 +340,14 @@ protected:
 		};
 		auto blob = [](sqlite3_stmt* s, int column) {
 			const char* data = static_cast<const char*>(sqlite3_column_blob(s, column));
-			return data ? std::string(data, size_t(sqlite3_column_bytes(s, column))) : std::string();
+			return data ? std::string(data, size_t(sqlite3_column_bytes(s, column)))
+						: std::string();
 		};
 		std::map<std::string, type_code> indexes;
 		std::map<std::pair<std::string, std::string>, std::string> rows;
 		std::vector<std::pair<std::string, bool>> intents;
-		each("SELECT name, type FROM indexes", [&](sqlite3_stmt* s) {
-			indexes[blob(s, 0)] = type_code(sqlite3_column_int64(s, 1));
-		});
+		each("SELECT name, type FROM indexes",
+			[&](sqlite3_stmt* s) { indexes[blob(s, 0)] = type_code(sqlite3_column_int64(s, 1)); });
 		each("SELECT attr, path, value FROM entries", [&](sqlite3_stmt* s) {
 			rows[{blob(s, 1), blob(s, 0)}] = blob(s, 2);
 		});
@@ -368,8 +362,8 @@ protected:
 				std::string parent = std::filesystem::path(key).parent_path().string();
 				if (parent.empty())
 					parent = ".";
-				if (key == path || parent == path || (tree && (path == "."
-						|| key.compare(0, path.size() + 1, path + "/") == 0)))
+				if (key == path || parent == path
+					|| (tree && (path == "." || key.compare(0, path.size() + 1, path + "/") == 0)))
 					return true;
 			}
 			return false;
@@ -386,8 +380,9 @@ protected:
 				std::string typeBytes = Xattr(path, "user.bekit.type." + name, &typed);
 				type_code valueType = B_STRING_TYPE;
 				if (typed && typeBytes.size() == 4)
-					valueType = type_code(uint8(typeBytes[0])) << 24 | type_code(uint8(typeBytes[1])) << 16
-						| type_code(uint8(typeBytes[2])) << 8 | type_code(uint8(typeBytes[3]));
+					valueType = type_code(uint8(typeBytes[0])) << 24
+						| type_code(uint8(typeBytes[1])) << 16 | type_code(uint8(typeBytes[2])) << 8
+						| type_code(uint8(typeBytes[3]));
 				bool isString = valueType == B_STRING_TYPE || valueType == B_MIME_TYPE;
 				present = present && (isString == (type == B_STRING_TYPE || type == B_MIME_TYPE))
 					&& (isString || valueType == type);
@@ -401,8 +396,9 @@ protected:
 					&& row->second == behind->second.first)
 					agrees = true;
 				if (!agrees && !passed)
-					found.push_back(key + " " + name + ": file " + (present ? "'" + value + "'" : "none")
-						+ ", row " + (row != rows.end() ? "'" + row->second + "'" : "none"));
+					found.push_back(key + " " + name + ": file "
+						+ (present ? "'" + value + "'" : "none") + ", row "
+						+ (row != rows.end() ? "'" + row->second + "'" : "none"));
 				if (row != rows.end())
 					rows.erase(row);
 			}
@@ -443,10 +439,11 @@ protected:
 				}
 				std::vector<std::string> repaired = Disagreements(cut.pending, false);
 				wrongCuts += !raw.empty() || !repaired.empty();
-				EXPECT_TRUE(raw.empty()) << what << ": " << raw.size()
+				EXPECT_TRUE(raw.empty())
+					<< what << ": " << raw.size()
 					<< " rows disagree with their files, first: " << raw.front();
 				EXPECT_TRUE(repaired.empty()) << what << ", after the repair: " << repaired.size()
-					<< " disagreements, first: " << repaired.front();
+											  << " disagreements, first: " << repaired.front();
 			}
 			for (size_t d = loops.size(); d-- > 0;) {
 				Shell("umount " + fDisks[d]->Mount());

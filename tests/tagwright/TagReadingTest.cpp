@@ -50,12 +50,13 @@ TEST(AttributeText, CutsOnlyAtCharacterBoundaries)
 		bool cut;
 	};
 	const Case cases[] = {
-		{"Rock", 4, "Rock", false},
-		{"Rocks", 4, "Rock", true},
-		{"ab\xC3\xA9", 3, "ab", true},                     // é would be split
+		{"Rock", 4, "Rock", false}, {"Rocks", 4, "Rock", true},
+		{"ab\xC3\xA9", 3, "ab", true},  // é would be split
 		{"ab\xC3\xA9", 4, "ab\xC3\xA9", false},
-		{"a\xE2\x82\xAC" "b", 3, "a", true},               // €
-		{"a\xF0\x9F\x8E\xB8", 4, "a", true},               // 🎸
+		{"a\xE2\x82\xAC"
+		 "b",
+			3, "a", true},                    // €
+		{"a\xF0\x9F\x8E\xB8", 4, "a", true},  // 🎸
 		{"a\xF0\x9F\x8E\xB8z", 5, "a\xF0\x9F\x8E\xB8", true},
 		{std::string("Pop\0Junk", 8), 255, "Pop", false},  // the value ends at a zero byte
 	};
@@ -97,7 +98,7 @@ TEST_F(TagFiles, ReadsGenreOfEveryFormat)
 	};
 	std::vector<Case> cases;
 	auto mp3 = [&](const std::string& name, const std::string& tag, const std::string& v1,
-		const std::string& genre) {
+				   const std::string& genre) {
 		F::WriteMp3(Path(name), tag, 40, v1);
 		cases.push_back({name, genre, "audio/mpeg"});
 	};
@@ -105,8 +106,8 @@ TEST_F(TagFiles, ReadsGenreOfEveryFormat)
 	mp3("v23-text.mp3", F::Id3v2(3, {{"TCON", {"Drum & Bass"}}}), "", "Drum & Bass");
 	mp3("v24-number.mp3", F::Id3v2(4, {{"TCON", {"8"}}}), "", "Jazz");
 	mp3("v1-only.mp3", "", F::Id3v1("T", "A", "B", 1999, 3, 0), "Blues");
-	mp3("v2-without-genre.mp3", F::Id3v2(4, {{"TIT2", {"x"}}}),
-		F::Id3v1("T", "A", "B", 0, 0, 13), "Pop");
+	mp3("v2-without-genre.mp3", F::Id3v2(4, {{"TIT2", {"x"}}}), F::Id3v1("T", "A", "B", 0, 0, 13),
+		"Pop");
 
 	F::MakeFlac(Path("a.flac"), {"GENRE=Chiptune"});
 	cases.push_back({"a.flac", "Chiptune", "audio/flac"});
@@ -164,9 +165,11 @@ TEST_F(TagFiles, Utf8TextsSurviveEveryEncoding)
 
 TEST_F(TagFiles, ReadsTextsAndNumbers)
 {
-	F::WriteMp3(Path("full.mp3"), F::Id3v2(4, {{"TIT2", {"Song"}}, {"TPE1", {"Band"}},
-		{"TALB", {"Record"}}, {"TRCK", {"7/12"}}, {"TDRC", {"2004-05-01"}},
-		{"TCON", {"Rock"}}}), 120);
+	F::WriteMp3(Path("full.mp3"),
+		F::Id3v2(4,
+			{{"TIT2", {"Song"}}, {"TPE1", {"Band"}}, {"TALB", {"Record"}}, {"TRCK", {"7/12"}},
+				{"TDRC", {"2004-05-01"}}, {"TCON", {"Rock"}}}),
+		120);
 	TrackInfo info = ReadUnchanged(Path("full.mp3"));
 	EXPECT_EQ(info.title, "Song");
 	EXPECT_EQ(info.artist, "Band");
@@ -197,8 +200,9 @@ TEST_F(TagFiles, OnlyRealAudioCountsAsAudio)
 		{"fake.wav", "RIFF\x10\0\0\0WAVEjunkjunk"},
 		// An archive that stores an MP3: TagLib's MPEG reader finds its frames and
 		// reports 44.1 kHz stereo audio, but the file is no audio file.
-		{"album.zip", std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + "album/01.mp3"
-			+ F::MpegFrames(5) + "PK\x01\x02" + std::string(40, '\x22')},
+		{"album.zip",
+			std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + "album/01.mp3" + F::MpegFrames(5)
+				+ "PK\x01\x02" + std::string(40, '\x22')},
 	};
 	for (const Case& c : cases) {
 		F::WriteBytes(Path(c.name), c.bytes);
@@ -212,8 +216,8 @@ TEST_F(TagFiles, OnlyRealAudioCountsAsAudio)
 	// between its tag and its first frame.
 	F::WriteMp3(Path("really-audio.txt"), "");
 	EXPECT_EQ(AudioSniffer::Detect(Path("really-audio.txt")), AudioFormat::kMpeg);
-	F::WriteBytes(Path("junk-after-tag.mp3"), F::Id3v2(3, {{"TCON", {"Rock"}}})
-		+ std::string(300, 'j') + F::MpegFrames(10));
+	F::WriteBytes(Path("junk-after-tag.mp3"),
+		F::Id3v2(3, {{"TCON", {"Rock"}}}) + std::string(300, 'j') + F::MpegFrames(10));
 	EXPECT_EQ(AudioSniffer::Detect(Path("junk-after-tag.mp3")), AudioFormat::kMpeg);
 }
 

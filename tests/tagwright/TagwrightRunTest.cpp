@@ -47,8 +47,7 @@ struct Output {
 	Tagwright::Totals totals;
 };
 
-std::string
-Drain(FILE* file)
+std::string Drain(FILE* file)
 {
 	std::string text;
 	rewind(file);
@@ -61,8 +60,7 @@ Drain(FILE* file)
 }
 
 // The raw bytes of user.NAME, as getfattr would see them; "<none>" when absent.
-std::string
-RawAttr(const std::string& path, const std::string& name)
+std::string RawAttr(const std::string& path, const std::string& name)
 {
 	std::string key = "user." + name;
 	ssize_t size = getxattr(path.c_str(), key.c_str(), nullptr, 0);
@@ -73,8 +71,7 @@ RawAttr(const std::string& path, const std::string& name)
 	return value;
 }
 
-type_code
-AttrType(const std::string& path, const char* name)
+type_code AttrType(const std::string& path, const char* name)
 {
 	BNode node(path.c_str());
 	attr_info info;
@@ -83,18 +80,17 @@ AttrType(const std::string& path, const char* name)
 	return info.type;
 }
 
-int32
-Int32Attr(const std::string& path, const char* name)
+int32 Int32Attr(const std::string& path, const char* name)
 {
 	BNode node(path.c_str());
 	int32 value = -1;
 	EXPECT_EQ(node.ReadAttr(name, B_INT32_TYPE, 0, &value, sizeof(value)),
-		static_cast<ssize_t>(sizeof(value))) << path << " " << name;
+		static_cast<ssize_t>(sizeof(value)))
+		<< path << " " << name;
 	return value;
 }
 
-std::string
-S(const char* text)
+std::string S(const char* text)
 {
 	return std::string(text, strlen(text) + 1);  // with the terminating zero byte
 }
@@ -109,8 +105,7 @@ struct Times {
 	}
 };
 
-Times
-TimesOf(const std::string& path)
+Times TimesOf(const std::string& path)
 {
 	struct stat st;
 	EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
@@ -141,8 +136,9 @@ protected:
 			argv.push_back(a.data());
 		Tagwright::Options options;
 		std::string error;
-		EXPECT_TRUE(Tagwright::ParseArguments(static_cast<int>(argv.size()), argv.data(),
-			options, error)) << error;
+		EXPECT_TRUE(
+			Tagwright::ParseArguments(static_cast<int>(argv.size()), argv.data(), options, error))
+			<< error;
 		options.progress = terminal;
 		FILE* out = tmpfile();
 		FILE* err = tmpfile();
@@ -177,8 +173,11 @@ protected:
 
 TEST_F(TagwrightRun, WritesEveryFormatsAttributesWithoutTouchingTheAudio)
 {
-	F::WriteMp3(Path("a/rock.mp3"), F::Id3v2(3, {{"TCON", {"(17)"}}, {"TIT2", {"Song"}},
-		{"TPE1", {"Band"}}, {"TALB", {"Record"}}, {"TRCK", {"7/12"}}, {"TYER", {"2004"}}}), 120);
+	F::WriteMp3(Path("a/rock.mp3"),
+		F::Id3v2(3,
+			{{"TCON", {"(17)"}}, {"TIT2", {"Song"}}, {"TPE1", {"Band"}}, {"TALB", {"Record"}},
+				{"TRCK", {"7/12"}}, {"TYER", {"2004"}}}),
+		120);
 	F::WriteMp3(Path("a/v1.mp3"), "", 40, F::Id3v1("Old", "Someone", "Tape", 1987, 2, 8));
 	F::MakeFlac(Path("b/x.flac"), {"GENRE=Drum & Bass", "GENRE=Jungle"});
 	F::MakeOgg(Path("b/x.ogg"), {"GENRE=rock"});
@@ -190,7 +189,7 @@ TEST_F(TagwrightRun, WritesEveryFormatsAttributesWithoutTouchingTheAudio)
 	std::map<std::string, std::string> bytes;
 	std::map<std::string, Times> times;
 	for (const char* name : {"a/rock.mp3", "a/v1.mp3", "b/x.flac", "b/x.ogg", "b/c/x.wav",
-			"b/c/x.aiff", "b/c/x.m4a", "b/c/x.opus"}) {
+			 "b/c/x.aiff", "b/c/x.m4a", "b/c/x.opus"}) {
 		bytes[name] = ReadWholeFile(Path(name));
 		times[name] = TimesOf(Path(name));
 	}
@@ -200,7 +199,8 @@ TEST_F(TagwrightRun, WritesEveryFormatsAttributesWithoutTouchingTheAudio)
 	EXPECT_EQ(run.totals.tagged, 8);
 	EXPECT_EQ(run.totals.failed, 0);
 	EXPECT_NE(run.out.find("8 tagged, 0 unchanged, 0 skipped as not audio, 0 failed"),
-		std::string::npos) << run.out;
+		std::string::npos)
+		<< run.out;
 
 	struct Expect {
 		const char* name;
@@ -272,8 +272,7 @@ TEST_F(TagwrightRun, CreatesIndexesSoQueriesFindTheFiles)
 	EXPECT_EQ(Query("('Audio:Genre'='rock')"), Set{Path("rock-lower.mp3")});
 	EXPECT_EQ(Query("('Audio:Genre'='Rock\\'n\\'Roll')"), Set{Path("quote.mp3")});
 	EXPECT_EQ(Query("('Audio:Genre'='Rock\\*')"), Set{Path("star.mp3")});
-	EXPECT_EQ(Query("('Audio:Genre'='" + utf8 + "')"),
-		(Set{Path("utf8.ogg"), Path("utf8.flac")}));
+	EXPECT_EQ(Query("('Audio:Genre'='" + utf8 + "')"), (Set{Path("utf8.ogg"), Path("utf8.flac")}));
 	EXPECT_EQ(Query("('Audio:Genre'='*')").size(), 6u);
 	EXPECT_EQ(Query("(Audio:Length>=0)").size(), 6u);
 }
@@ -380,8 +379,9 @@ TEST_F(TagwrightRun, NonAudioFilesAreLeftAlone)
 		noise[i] = static_cast<char>((i * 31 + 7) % 253);
 	const std::string names[] = {"readme.txt", "noise.mp3", "cover.jpg", "album.mp3"};
 	F::WriteBytes(Path("readme.txt"), "Liner notes\n");
-	F::WriteBytes(Path("album.mp3"), std::string("PK\x03\x04\x14\0\0\0\0\0", 10)
-		+ "01.mp3" + F::MpegFrames(5) + "PK\x01\x02" + noise);  // an archive holding an MP3
+	F::WriteBytes(Path("album.mp3"),
+		std::string("PK\x03\x04\x14\0\0\0\0\0", 10) + "01.mp3" + F::MpegFrames(5) + "PK\x01\x02"
+			+ noise);  // an archive holding an MP3
 	F::WriteBytes(Path("noise.mp3"), std::string("\xFF\xFB\x90\x00", 4) + noise);
 	F::WriteBytes(Path("cover.jpg"), "\xFF\xD8\xFF\xE0" + noise);
 	std::map<std::string, Times> before;
@@ -452,8 +452,8 @@ TEST_F(TagwrightRun, UnwritableFileIsReportedAndTheRunGoesOn)
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.totals.tagged, 2);
 	EXPECT_EQ(run.totals.failed, 1);
-	EXPECT_NE(run.err.find(Path("b-locked.mp3") + ": cannot write attributes: "),
-		std::string::npos) << run.err;
+	EXPECT_NE(run.err.find(Path("b-locked.mp3") + ": cannot write attributes: "), std::string::npos)
+		<< run.err;
 	EXPECT_EQ(RawAttr(Path("b-locked.mp3"), "Audio:Genre"), "<none>");
 	EXPECT_EQ(RawAttr(Path("c.mp3"), "Audio:Genre"), S("Rock"));
 	EXPECT_EQ(Query("('Audio:Genre'='Rock')"),
@@ -472,8 +472,8 @@ TEST_F(TagwrightRun, FileOutOfAttributeSpaceFailsAloneAndIndexStaysWhole)
 	// (indexed) write already fails.
 	std::string filler(8192, 'x');
 	size_t block = filler.size();
-	while (block > 64 && setxattr(Path("b-full.mp3").c_str(), "user.filler", filler.data(),
-			block, 0) != 0)
+	while (block > 64
+		&& setxattr(Path("b-full.mp3").c_str(), "user.filler", filler.data(), block, 0) != 0)
 		block -= 4;
 	if (block <= 64 || block == filler.size())
 		GTEST_SKIP() << "attribute space here is not limited like ext4's";
@@ -485,8 +485,8 @@ TEST_F(TagwrightRun, FileOutOfAttributeSpaceFailsAloneAndIndexStaysWhole)
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.totals.failed, 1);
 	EXPECT_EQ(run.totals.tagged, 2);
-	EXPECT_NE(run.err.find(Path("b-full.mp3") + ": cannot write Audio:Genre: "),
-		std::string::npos) << run.err;
+	EXPECT_NE(run.err.find(Path("b-full.mp3") + ": cannot write Audio:Genre: "), std::string::npos)
+		<< run.err;
 	std::set<std::string> rock = Query("('Audio:Genre'='Rock')");
 	EXPECT_EQ(rock.count(Path("a.mp3")), 1u);
 	EXPECT_EQ(rock.count(Path("c.mp3")), 1u);
@@ -505,8 +505,8 @@ TEST_F(TagwrightRun, FailuresAmidManyFilesAreReportedInOrderAndCostNoOtherEntry)
 		return std::string(text);
 	};
 	for (int i = 0; i < kFiles; i++)
-		F::WriteMp3(Path(name(i)), F::Id3v2(4, {{"TCON", {"Rock"}},
-			{"TRCK", {std::to_string(i + 1)}}}), 3);
+		F::WriteMp3(Path(name(i)),
+			F::Id3v2(4, {{"TCON", {"Rock"}}, {"TRCK", {std::to_string(i + 1)}}}), 3);
 	const std::vector<int> locked = {17, 18, 70};
 	std::vector<std::unique_ptr<Unwritable>> locks;
 	for (int i : locked) {
@@ -518,8 +518,8 @@ TEST_F(TagwrightRun, FailuresAmidManyFilesAreReportedInOrderAndCostNoOtherEntry)
 	const int kFull = 40;
 	std::string filler(8192, 'x');
 	size_t block = filler.size();
-	while (block > 64 && setxattr(Path(name(kFull)).c_str(), "user.filler", filler.data(),
-			block, 0) != 0)
+	while (block > 64
+		&& setxattr(Path(name(kFull)).c_str(), "user.filler", filler.data(), block, 0) != 0)
 		block -= 4;
 	if (block <= 64 || block == filler.size())
 		GTEST_SKIP() << "attribute space here is not limited like ext4's";
@@ -577,7 +577,9 @@ TEST_F(TagwrightRun, NothingOutsideTheTreeIsWrittenThroughALink)
 	EXPECT_EQ(run.status, 1);
 	EXPECT_EQ(run.totals.tagged, 1);
 	EXPECT_NE(run.err.find(fMusic + "/away.mp3: a symbolic link to " + outside + ", outside "
-		+ fMusic + ": not followed"), std::string::npos) << run.err;
+				  + fMusic + ": not followed"),
+		std::string::npos)
+		<< run.err;
 	EXPECT_EQ(RawAttr(outside, "Audio:Genre"), "<none>");
 
 	std::string swapped = Path("swapped.mp3");
@@ -590,7 +592,8 @@ TEST_F(TagwrightRun, NothingOutsideTheTreeIsWrittenThroughALink)
 	std::vector<std::string> changed;
 	std::string error;
 	EXPECT_EQ(AttributeWriter::Apply(swapped, nullptr, {{"Audio:Genre", B_STRING_TYPE, S("Rock")}},
-		AttributeWriter::Mode{}, changed, error, &expected), AttributeWriter::kFailed);
+				  AttributeWriter::Mode{}, changed, error, &expected),
+		AttributeWriter::kFailed);
 	EXPECT_NE(error.find("not written"), std::string::npos) << error;
 	EXPECT_EQ(RawAttr(outside, "Audio:Genre"), "<none>");
 }
@@ -625,8 +628,11 @@ TEST_F(TagwrightRun, DryRunShowsWhatWouldBeWrittenAndWritesNothing)
 	Output run = RunTagwright({"-n", fMusic});
 	EXPECT_EQ(run.status, 0);
 	EXPECT_EQ(run.totals.tagged, 1);
-	EXPECT_NE(run.out.find(Path("list.mp3") + "\n  Audio:Genre = \"Trip-Hop\"  (not written: "
-		"\"Ambient\")"), std::string::npos) << run.out;
+	EXPECT_NE(run.out.find(Path("list.mp3")
+				  + "\n  Audio:Genre = \"Trip-Hop\"  (not written: "
+					"\"Ambient\")"),
+		std::string::npos)
+		<< run.out;
 	EXPECT_NE(run.out.find("BEOS:TYPE = \"audio/mpeg\""), std::string::npos);
 	EXPECT_NE(run.out.find("dry run, nothing written"), std::string::npos);
 	EXPECT_EQ(listxattr(Path("list.mp3").c_str(), nullptr, 0), 0);
@@ -677,8 +683,8 @@ TEST_F(TagwrightRun, CommandLine)
 		argv.push_back(nullptr);
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-			O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+			0644);
 		posix_spawn_file_actions_adddup2(&actions, 1, 2);
 		pid_t pid;
 		int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);

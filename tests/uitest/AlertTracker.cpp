@@ -26,7 +26,8 @@ public:
 	{
 		std::lock_guard<std::mutex> guard(lock);
 		open.erase(std::remove_if(open.begin(), open.end(),
-			[looperId](const auto& entry) { return entry.first == looperId; }), open.end());
+					   [looperId](const auto& entry) { return entry.first == looperId; }),
+			open.end());
 		changed.notify_all();
 	}
 
@@ -55,7 +56,8 @@ int32 AlertTracker::WaitForOpen(bigtime_t timeout)
 {
 	Registry& r = TheRegistry();
 	std::unique_lock<std::mutex> guard(r.lock);
-	if (!r.changed.wait_for(guard, std::chrono::microseconds(timeout), [&r] { return !r.open.empty(); }))
+	if (!r.changed.wait_for(guard, std::chrono::microseconds(timeout),
+			[&r] { return !r.open.empty(); }))
 		return -1;
 	return r.open.back().first;
 }

@@ -27,7 +27,8 @@ public:
 	bool Wait(bigtime_t timeout)
 	{
 		std::unique_lock<std::mutex> guard(fLock);
-		return fCondition.wait_for(guard, std::chrono::microseconds(timeout), [this] { return fAnswered; });
+		return fCondition.wait_for(guard, std::chrono::microseconds(timeout),
+			[this] { return fAnswered; });
 	}
 
 	int32 Queued() const { return fQueued; }

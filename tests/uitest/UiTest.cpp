@@ -47,8 +47,7 @@ bigtime_t Remaining(bigtime_t deadline)
 }
 
 // Runs `f` with the window locked; false when it is gone.
-template<typename F>
-bool WithWindow(BWindow* window, F f)
+template <typename F> bool WithWindow(BWindow* window, F f)
 {
 	if (window == nullptr)
 		return false;
@@ -130,14 +129,17 @@ bool Click(BWindow* window, const char* viewName)
 	WaitIdle(window);
 	BPoint centre;
 	bool found = false;
-	if (!WithWindow(window, [&] {
-			BView* view = window->FindView(viewName);
-			if (view == nullptr)
-				return;
-			BRect r = view->ConvertToWindow(view->Bounds());
-			centre = BPoint(float(int32((r.left + r.right) / 2)), float(int32((r.top + r.bottom) / 2)));
-			found = true;
-		}) || !found)
+	if (!WithWindow(window,
+			[&] {
+				BView* view = window->FindView(viewName);
+				if (view == nullptr)
+					return;
+				BRect r = view->ConvertToWindow(view->Bounds());
+				centre = BPoint(float(int32((r.left + r.right) / 2)),
+					float(int32((r.top + r.bottom) / 2)));
+				found = true;
+			})
+		|| !found)
 		return false;
 	return Inject(window, centre, 3);
 }
@@ -163,7 +165,8 @@ bool TurnWheel(BWindow* window, BPoint windowPoint, int32 notchesDown)
 	int32 host = 0;
 	if (!HostOf(window, &host, kDefaultTimeout))
 		return false;
-	InjectMouseMove(host, int32(windowPoint.x * window->bekit_Scale()), int32(windowPoint.y * window->bekit_Scale()));
+	InjectMouseMove(host, int32(windowPoint.x * window->bekit_Scale()),
+		int32(windowPoint.y * window->bekit_Scale()));
 	InjectWheel(host, notchesDown);
 	DisplayServer::Get().Sync();
 	return true;
@@ -277,7 +280,8 @@ bool AnswerAlert(int32 index, bigtime_t timeout)
 	if (alert != nullptr) {
 		if (BButton* button = alert->ButtonAt(index)) {
 			BRect r = button->ConvertToWindow(button->Bounds());
-			centre = BPoint(float(int32((r.left + r.right) / 2)), float(int32((r.top + r.bottom) / 2)));
+			centre =
+				BPoint(float(int32((r.left + r.right) / 2)), float(int32((r.top + r.bottom) / 2)));
 			found = true;
 		}
 	}
@@ -321,7 +325,8 @@ BWindow* FindWindow(const char* title, bigtime_t timeout)
 			if (looper == nullptr)
 				continue;
 			BWindow* window = looper->bekit_IsWindow() ? static_cast<BWindow*>(looper) : nullptr;
-			bool match = window != nullptr && !window->IsHidden() && std::strcmp(window->Title(), title) == 0;
+			bool match = window != nullptr && !window->IsHidden()
+				&& std::strcmp(window->Title(), title) == 0;
 			looper->Unlock();
 			if (match)
 				return window;

@@ -55,8 +55,9 @@ TEST_F(ActionAlertsTest, PlayWithoutPlayerSignatureAsksNothingAndLaunchesNothing
 	EXPECT_TRUE(App().file_list.empty());
 	std::vector<std::string> alerts = Trace("\"alert\"");
 	ASSERT_EQ(1u, alerts.size());
-	EXPECT_NE(std::string::npos, alerts[0].find(
-		"\"text\":\"Velorin:\\n\\nInternal error.\\nCould not launch MP3 player.\\n\""));
+	EXPECT_NE(std::string::npos,
+		alerts[0].find(
+			"\"text\":\"Velorin:\\n\\nInternal error.\\nCould not launch MP3 player.\\n\""));
 	EXPECT_NE(std::string::npos, alerts[0].find("\"buttons\":[\"Huh?\"]"));
 	EXPECT_NE(std::string::npos, alerts[0].find("\"type\":1"));
 	EXPECT_TRUE(Trace("\"launch\"").empty());
@@ -100,7 +101,8 @@ TEST_F(ActionAlertsTest, MoreThanNineGenresAreQueriedOnlyWhenTheUserDares)
 		std::string console = capture.Take();
 		std::string predicate;
 		for (int i = 0; i < 10; i++)
-			predicate += std::string(i ? "||" : "") + "('Audio:Genre'='G" + std::to_string(i) + "')";
+			predicate +=
+				std::string(i ? "||" : "") + "('Audio:Genre'='G" + std::to_string(i) + "')";
 		EXPECT_NE(std::string::npos, console.find("Query(): " + predicate + "\n")) << console;
 	}
 	EXPECT_FALSE(ten.HasString("genre"));

@@ -99,7 +99,8 @@ protected:
 				std::string data = ReadWholeFile(fRecords + "/" + name);
 				Strings args;
 				size_t start = 0;
-				for (size_t nul; (nul = data.find('\0', start)) != std::string::npos; start = nul + 1)
+				for (size_t nul; (nul = data.find('\0', start)) != std::string::npos;
+					 start = nul + 1)
 					args.push_back(data.substr(start, nul - start));
 				starts.push_back(args);
 			}
@@ -151,12 +152,13 @@ TEST_F(ActionsTest, GetFilesCollectsGenreByGenreVolumeByVolume)
 	std::string ok = Report("query.GetNextRef()\n", B_OK);
 	std::string end = Report("query.GetNextRef()\n", B_ENTRY_NOT_FOUND);
 	EXPECT_EQ("GetFiles()Found genre in MESSAGE: Blues\n"
-		"Found ref: b1.mp3\n" + ok + end +
-		"Found ref: b2.mp3\n" + ok + end +
-		"Found genre in MESSAGE: Rock\n"
-		"Found ref: r1.mp3\n" + ok + end +
-		"Found ref: r2.mp3\n" + ok + end +
-		Report("message->FindString(genre)\n", B_NAME_NOT_FOUND), capture.Take());
+			  "Found ref: b1.mp3\n"
+			+ ok + end + "Found ref: b2.mp3\n" + ok + end
+			+ "Found genre in MESSAGE: Rock\n"
+			  "Found ref: r1.mp3\n"
+			+ ok + end + "Found ref: r2.mp3\n" + ok + end
+			+ Report("message->FindString(genre)\n", B_NAME_NOT_FOUND),
+		capture.Take());
 	EXPECT_EQ((Strings{"earlier.mp3", "b1.mp3", "b2.mp3", "r1.mp3", "r2.mp3"}), FileNames());
 	EXPECT_FALSE(message.HasString("genre"));
 	EXPECT_TRUE(message.HasString("playerAppSig"));
@@ -336,15 +338,17 @@ TEST_F(ActionsTest, ListTakesTheLowestFreeName)
 {
 	const struct {
 		const char* player;
-		Strings existing;       // files; a trailing "/" makes a folder
+		Strings existing;  // files; a trailing "/" makes a folder
 		const char* created;
 		std::string type;
 	} kCases[] = {
 		{kSoundPlay, {}, "SoundPlay playlist", std::string("text/x-soundplay-playlist\0", 26)},
 		{kSoundPlay, {"SoundPlay playlist", "SoundPlay playlist 2"}, "SoundPlay playlist 3",
 			std::string("text/x-soundplay-playlist\0", 26)},
-		{kSoundPlay, {"SoundPlay playlist 2"}, "SoundPlay playlist", std::string("text/x-soundplay-playlist\0", 26)},
-		{kClAmp, {"CL-Amp playlist/"}, "CL-Amp playlist 2", std::string("text/x-cl-amp-playlist\0", 23)},
+		{kSoundPlay, {"SoundPlay playlist 2"}, "SoundPlay playlist",
+			std::string("text/x-soundplay-playlist\0", 26)},
+		{kClAmp, {"CL-Amp playlist/"}, "CL-Amp playlist 2",
+			std::string("text/x-cl-amp-playlist\0", 23)},
 		{kClAmp, {"CL-Amp playlist", "CL-Amp playlist 3"}, "CL-Amp playlist 2",
 			std::string("text/x-cl-amp-playlist\0", 23)},
 		{kMediaPlayer, {}, "error", std::string("\0", 1)},
@@ -403,8 +407,11 @@ TEST_F(ActionsTest, ListSkipsWhatCannotStandOnALine)
 	BMessage message = Command('list', kSoundPlay, {});
 	ConsoleCapture capture;
 	App().List(&message);
-	EXPECT_EQ("Skipped (line feed in path): " + dir + "/two\\nlines.mp3\n"
-		"Skipped (carriage return in path): " + dir + "/evil.mp3\\r\n", capture.Take());
+	EXPECT_EQ("Skipped (line feed in path): " + dir
+			+ "/two\\nlines.mp3\n"
+			  "Skipped (carriage return in path): "
+			+ dir + "/evil.mp3\\r\n",
+		capture.Take());
 	EXPECT_EQ(first + "\n" + last + "\n", ReadWholeFile(fHome.Desktop() + "/SoundPlay playlist"));
 	EXPECT_TRUE(App().file_list.empty());
 }
@@ -449,9 +456,10 @@ TEST_F(ActionsTest, QueryWritesTheSavedQueryFileAndOpensIt)
 	BMessage rock = Command('quer', nullptr, {"Rock"});
 	ConsoleCapture capture;
 	App().Query(&rock);
-	EXPECT_EQ("Query()\ntemp: 1\nFound genre in MESSAGE: Rock\n" +
-		Report("message->FindString(genre)\n", B_NAME_NOT_FOUND) +
-		"Query(): ('Audio:Genre'='Rock')\n", capture.Take());
+	EXPECT_EQ("Query()\ntemp: 1\nFound genre in MESSAGE: Rock\n"
+			+ Report("message->FindString(genre)\n", B_NAME_NOT_FOUND)
+			+ "Query(): ('Audio:Genre'='Rock')\n",
+		capture.Take());
 	EXPECT_FALSE(rock.HasString("genre"));
 	EXPECT_EQ("", ReadWholeFile(file));
 	EXPECT_EQ(std::string("application/x-vnd.Be-query\0", 27), Attribute(file, "BEOS:TYPE"));
@@ -467,7 +475,8 @@ TEST_F(ActionsTest, QueryWritesTheSavedQueryFileAndOpensIt)
 	App().Query(&two);
 	EXPECT_NE(std::string::npos, second.Take().find("Found genre in MESSAGE: Rock'n'Roll\n"));
 	EXPECT_EQ(std::string("('Audio:Genre'='Rock')||('Audio:Genre'='Drum & Bass')||"
-		"('Audio:Genre'='Rock\\'n\\'Roll')||('Audio:Genre'='a\\*')") + '\0',
+						  "('Audio:Genre'='Rock\\'n\\'Roll')||('Audio:Genre'='a\\*')")
+			+ '\0',
 		Attribute(file, "_trk/qrystr"));
 	EXPECT_EQ("<none>", Attribute(file, "_trk/viewstate_le"));
 	EXPECT_EQ(std::string("application/x-vnd.Be-query\0", 27), Attribute(file, "BEOS:TYPE"));

@@ -6,18 +6,11 @@
 #include <EntryRef.h>
 #include <String.h>
 
-AppFixture::AppFixture()
-	:
-	fLibrary(fHome)
-{
-}
+AppFixture::AppFixture() : fLibrary(fHome)
+{}
 
-AppFixture::AppFixture(const std::string& homeBase)
-	:
-	fHome(homeBase),
-	fLibrary(fHome)
-{
-}
+AppFixture::AppFixture(const std::string& homeBase) : fHome(homeBase), fLibrary(fHome)
+{}
 
 FL_app& AppFixture::App()
 {

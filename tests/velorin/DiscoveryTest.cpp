@@ -100,13 +100,12 @@ TEST_F(DiscoveryTest, LiveListsEveryDistinctValueOnceInTheOrderFirstMet)
 	ConsoleCapture capture;
 	App().InitQuery();
 	EXPECT_EQ((Strings{"Rock", "rock", "Blues", "Chiptune"}), Genres());
-	EXPECT_EQ(
-		"File: a.mp3\nGenre: Rock\nGenre added to genre-list: Rock\n"
-		"File: c.mp3\nGenre: Rock\n"
-		"File: b.mp3\nGenre: rock\nGenre added to genre-list: rock\n"
-		"File: e.mp3\nGenre: Blues\nGenre added to genre-list: Blues\n"
-		"File: f.mp3\nGenre: Chiptune\nGenre added to genre-list: Chiptune\n"
-		"File: d.mp3\nGenre: Rock\n",
+	EXPECT_EQ("File: a.mp3\nGenre: Rock\nGenre added to genre-list: Rock\n"
+			  "File: c.mp3\nGenre: Rock\n"
+			  "File: b.mp3\nGenre: rock\nGenre added to genre-list: rock\n"
+			  "File: e.mp3\nGenre: Blues\nGenre added to genre-list: Blues\n"
+			  "File: f.mp3\nGenre: Chiptune\nGenre added to genre-list: Chiptune\n"
+			  "File: d.mp3\nGenre: Rock\n",
 		capture.Take());
 }
 
@@ -118,8 +117,9 @@ TEST_F(DiscoveryTest, LiveReportsAnEmptyValueWithItsByteCount)
 
 	ConsoleCapture capture;
 	App().InitQuery();
-	EXPECT_EQ("File: empty.mp3\nGenre: \n" + Report("ReadAttr() ", 1) +
-		"File: jazz.mp3\nGenre: Jazz\nGenre added to genre-list: Jazz\n", capture.Take());
+	EXPECT_EQ("File: empty.mp3\nGenre: \n" + Report("ReadAttr() ", 1)
+			+ "File: jazz.mp3\nGenre: Jazz\nGenre added to genre-list: Jazz\n",
+		capture.Take());
 	EXPECT_EQ((Strings{"Jazz"}), Genres());
 }
 
@@ -133,8 +133,13 @@ TEST_F(DiscoveryTest, ExistenceTestMatchesTheGenreAsPlainText)
 		const char* genre;
 		bool exists;
 	} kCases[] = {
-		{"Rock'n'Roll", true}, {"Rocks", true}, {"Rock", false}, {"*", false},
-		{"Rock*", false}, {"rocks", false}, {"Rock?n?Roll", false},
+		{"Rock'n'Roll", true},
+		{"Rocks", true},
+		{"Rock", false},
+		{"*", false},
+		{"Rock*", false},
+		{"rocks", false},
+		{"Rock?n?Roll", false},
 	};
 	ConsoleCapture capture;
 	for (const auto& c : kCases)

@@ -23,7 +23,7 @@ TEST(ErrorCheck, WritesLabelNameAndDescription)
 	const struct {
 		const char* label;
 		status_t status;
-		const char* name;   // nullptr: not one of the fourteen
+		const char* name;  // nullptr: not one of the fourteen
 	} kCases[] = {
 		{"launch SoundPlay: ", B_OK, "B_OK \n"},
 		{"query.GetNextRef()\n", B_ENTRY_NOT_FOUND, "B_ENTRY_NOT_FOUND \n"},
@@ -51,7 +51,8 @@ TEST(ErrorCheck, WritesLabelNameAndDescription)
 	for (const auto& c : kCases) {
 		ConsoleCapture capture;
 		FL_app::error_check(c.label, c.status);
-		std::string expected = std::string(c.label) + (c.name ? c.name : "") + Description(c.status);
+		std::string expected =
+			std::string(c.label) + (c.name ? c.name : "") + Description(c.status);
 		EXPECT_EQ(expected, capture.Take()) << c.label << " " << c.status;
 	}
 }

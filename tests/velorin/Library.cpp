@@ -11,11 +11,8 @@
 
 #include "TempHome.h"
 
-Library::Library(const TempHome& home)
-	:
-	fHome(home)
-{
-}
+Library::Library(const TempHome& home) : fHome(home)
+{}
 
 std::string Library::AddVolume(const std::string& name, Index index)
 {
@@ -51,7 +48,8 @@ std::string Library::AddTrack(const std::string& root, const std::string& relati
 	BNode node(path.c_str());
 	EXPECT_EQ(B_OK, node.InitCheck()) << path;
 	size_t length = genre.size() + (withNul ? 1 : 0);
-	EXPECT_EQ(ssize_t(length), node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, genre.c_str(), length))
+	EXPECT_EQ(ssize_t(length),
+		node.WriteAttr("Audio:Genre", B_STRING_TYPE, 0, genre.c_str(), length))
 		<< path;
 	return path;
 }

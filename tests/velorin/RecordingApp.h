@@ -12,11 +12,7 @@
 
 class RecordingApp : public BApplication {
 public:
-	RecordingApp()
-		:
-		BApplication("application/x-vnd.velorin-window-test")
-	{
-	}
+	RecordingApp() : BApplication("application/x-vnd.velorin-window-test") {}
 
 	void MessageReceived(BMessage* message) override
 	{

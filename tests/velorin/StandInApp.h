@@ -2,18 +2,13 @@
 // (instead of discovery and the real window).
 #pragma once
 
-
 #include "FL_app.h"
 #include "Recording.h"
 #include "StandInWindow.h"
 
 class StandInApp : public FL_app {
 public:
-	explicit StandInApp(Recording& recording)
-		:
-		fRecording(recording)
-	{
-	}
+	explicit StandInApp(Recording& recording) : fRecording(recording) {}
 
 	void ReadyToRun() override
 	{

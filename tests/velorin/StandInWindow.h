@@ -9,12 +9,8 @@
 // 'QUIT' marks a call of Quit, with whether the caller held the lock.
 class StandInWindow : public BLooper {
 public:
-	explicit StandInWindow(Recording& recording)
-		:
-		BLooper("stand-in window"),
-		fRecording(recording)
-	{
-	}
+	explicit StandInWindow(Recording& recording) : BLooper("stand-in window"), fRecording(recording)
+	{}
 
 	void MessageReceived(BMessage* message) override { fRecording.Add(message->what); }
 

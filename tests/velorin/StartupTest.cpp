@@ -110,8 +110,9 @@ TEST(Startup, LiveSettingSelectsLiveDiscoveryAndASignalEndsInOrder)
 	EXPECT_EQ(0, velorin.Wait());
 
 	EXPECT_EQ("File: c.mp3\nGenre: Chiptune\nGenre added to genre-list: Chiptune\n"
-		"File: r.mp3\nGenre: Rock\nGenre added to genre-list: Rock\n"
-		"genre: Chiptune\ngenre: Rock\n", velorin.Console());
+			  "File: r.mp3\nGenre: Rock\nGenre added to genre-list: Rock\n"
+			  "genre: Chiptune\ngenre: Rock\n",
+		velorin.Console());
 	BMessage settings = ReadSettings(home.Config() + "/Orvanta.Velorin");
 	bool live = false;
 	EXPECT_EQ(B_OK, settings.FindBool("live", &live));

@@ -49,10 +49,7 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 }  // namespace
 
 VelorinProcess::VelorinProcess(const std::string& workDir)
-	:
-	fPid(-1),
-	fConsole(workDir + "/console.txt"),
-	fTrace(workDir + "/trace.jsonl")
+	: fPid(-1), fConsole(workDir + "/console.txt"), fTrace(workDir + "/trace.jsonl")
 {
 	std::vector<std::string> env = ChildEnvironment(fTrace);
 	std::vector<char*> envp = Pointers(env);

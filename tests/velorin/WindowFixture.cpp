@@ -103,8 +103,8 @@ void WindowFixture::ClickView(BView* view) const
 	BPoint middle;
 	Locked([&] {
 		BRect bounds = view->Bounds();
-		middle = view->ConvertToWindow(BPoint((bounds.left + bounds.right) / 2,
-			(bounds.top + bounds.bottom) / 2));
+		middle = view->ConvertToWindow(
+			BPoint((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2));
 	});
 	bekit::uitest::ClickAt(fWindow, middle);
 	Idle();

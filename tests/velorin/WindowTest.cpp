@@ -179,7 +179,7 @@ TEST_F(WindowTest, SettingsChooseThePlayerAndTheTicks)
 		const char* what;
 		std::function<void(BMessage&)> fill;
 		int8 player;
-		int32 marked;           // -1: none
+		int32 marked;  // -1: none
 		bool playlistEnabled;
 		int32 ticked;
 	} kCases[] = {

@@ -54,9 +54,9 @@ void Shoot(XvfbSession& x, unsigned long window, const std::string& path)
 
 class Run {
 public:
-	Run(XvfbSession& x, const TempHome& home, const std::string& name, const std::string& extraEnv = "")
-		:
-		fX(x)
+	Run(XvfbSession& x, const TempHome& home, const std::string& name,
+		const std::string& extraEnv = "")
+		: fX(x)
 	{
 		std::vector<std::string> env = {x.DisplayEnv(), "SDL_VIDEODRIVER=x11"};
 		if (!extraEnv.empty())
@@ -71,7 +71,8 @@ public:
 	~Run()
 	{
 		ChildProcess hey;
-		if (hey.Start(BEKIT_BIN_DIR "/hey", {"application/x-Orvanta.Velorin", "quit"}, {}, "/dev/null/x"))
+		if (hey.Start(BEKIT_BIN_DIR "/hey", {"application/x-Orvanta.Velorin", "quit"}, {},
+				"/dev/null/x"))
 			hey.Wait(Scaled(10000000));
 		if (fProcess.Wait(Scaled(15000000)) != 0)
 			fProcess.Kill();
@@ -111,17 +112,20 @@ void ShootQueryWindow(const std::string& dir)
 		const char* album;
 		int32 seconds;
 	} tracks[] = {
-		{"Delta Pine Trio/Muddy Roads/01 Crossroads Rain.flac", "Blues", "Crossroads Rain", "Delta Pine Trio",
-			"Muddy Roads", 201},
-		{"Delta Pine Trio/Muddy Roads/03 Iron Kettle.flac", "Blues", "Iron Kettle", "Delta Pine Trio", "Muddy Roads",
-			176},
-		{"Delta Pine Trio/Muddy Roads/04 Porch Swing Blues.flac", "Blues", "Porch Swing Blues", "Delta Pine Trio",
-			"Muddy Roads", 284},
-		{"Ada Morrow/Night Ferry/01 Harbour Lights.mp3", "Jazz", "Harbour Lights", "Ada Morrow", "Night Ferry", 262},
-		{"Ada Morrow/Night Ferry/02 Slow Tide.mp3", "Jazz", "Slow Tide", "Ada Morrow", "Night Ferry", 318},
-		{"Ada Morrow/Night Ferry/03 Last Tram Home.mp3", "Jazz", "Last Tram Home", "Ada Morrow", "Night Ferry", 245},
-		{"The Quiet Standards/Blue Hour Sessions/04 Moonlit Standard.ogg", "Jazz", "Moonlit Standard",
-			"The Quiet Standards", "Blue Hour Sessions", 377},
+		{"Delta Pine Trio/Muddy Roads/01 Crossroads Rain.flac", "Blues", "Crossroads Rain",
+			"Delta Pine Trio", "Muddy Roads", 201},
+		{"Delta Pine Trio/Muddy Roads/03 Iron Kettle.flac", "Blues", "Iron Kettle",
+			"Delta Pine Trio", "Muddy Roads", 176},
+		{"Delta Pine Trio/Muddy Roads/04 Porch Swing Blues.flac", "Blues", "Porch Swing Blues",
+			"Delta Pine Trio", "Muddy Roads", 284},
+		{"Ada Morrow/Night Ferry/01 Harbour Lights.mp3", "Jazz", "Harbour Lights", "Ada Morrow",
+			"Night Ferry", 262},
+		{"Ada Morrow/Night Ferry/02 Slow Tide.mp3", "Jazz", "Slow Tide", "Ada Morrow",
+			"Night Ferry", 318},
+		{"Ada Morrow/Night Ferry/03 Last Tram Home.mp3", "Jazz", "Last Tram Home", "Ada Morrow",
+			"Night Ferry", 245},
+		{"The Quiet Standards/Blue Hour Sessions/04 Moonlit Standard.ogg", "Jazz",
+			"Moonlit Standard", "The Quiet Standards", "Blue Hour Sessions", 377},
 		{"Inbox/unnamed track.ogg", "Blues", nullptr, nullptr, nullptr, 93},
 		{"Elsewhere/Loud Song.mp3", "Rock", "Loud Song", "Someone Else", "Not Asked For", 200},
 	};
@@ -141,7 +145,8 @@ void ShootQueryWindow(const std::string& dir)
 		node.WriteAttr("Audio:Length", B_INT32_TYPE, 0, &t.seconds, sizeof t.seconds);
 	}
 	home.WriteFile("home/.local/share/applications/queries.desktop",
-		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR "/bekit-query-viewer %f\n"
+		"[Desktop Entry]\nType=Application\nName=Queries\nExec=" BEKIT_BIN_DIR
+		"/bekit-query-viewer %f\n"
 		"MimeType=application/x-vnd.Be-query;\n");
 
 	XvfbSession x(home.Root(), 1024, 768, Desktop::kOpenbox);
@@ -162,7 +167,7 @@ void ShootQueryWindow(const std::string& dir)
 		return Fail("no query window: " + velorin.fProcess.Stderr());
 	ScreenRect v;
 	x.WindowGeometry(viewer, &v);
-	x.ClickAt(v.x + 200, v.y + 9);  // the Title column's header
+	x.ClickAt(v.x + 200, v.y + 9);            // the Title column's header
 	x.ClickAt(v.x + 100, v.y + 21 + 17 + 8);  // the second row
 	x.RunTool({"xdotool", "mousemove", "0", "767"});
 	Shoot(x, viewer, dir + "/query-viewer.png");
@@ -180,14 +185,15 @@ void ShootAnyScript(XvfbSession& x, const std::string& dir)
 	while (longGenre.size() < 200)
 		longGenre += "Progressive Psychedelic Space ";
 	longGenre.resize(200);
-	const std::string genres[] = {"日本のロック", "한국 록", "हिंदी पॉप", "🎸 Guitar", "موسيقى عربية", "Русский рок",
-		"מוזיקה ישראלית", "Música Popular Brasileira", longGenre};
+	const std::string genres[] = {"日本のロック", "한국 록", "हिंदी पॉप", "🎸 Guitar", "موسيقى عربية",
+		"Русский рок", "מוזיקה ישראלית", "Música Popular Brasileira", longGenre};
 	int n = 0;
 	for (const std::string& genre : genres)
 		library.AddTrack(music, "t" + std::to_string(n++) + ".mp3", genre);
 	BMessage settings;
 	settings.AddBool("live", true);
-	BFile file((home.Config() + "/Orvanta.Velorin").c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
+	BFile file((home.Config() + "/Orvanta.Velorin").c_str(),
+		B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
 	if (settings.Flatten(&file) != B_OK)
 		return Fail("cannot write the settings for live discovery");
 	Run velorin(x, home, "scripts");
@@ -231,7 +237,9 @@ int main(int argc, char** argv)
 		if (velorin.fWindow != 0) {
 			Shoot(x, velorin.fWindow, dir + "/velorin-3-genres.png");
 			ChildProcess hey;
-			hey.Start(BEKIT_BIN_DIR "/hey", {"--window", "0", "application/x-Orvanta.Velorin", "abou"}, {}, home.Root() + "/hey");
+			hey.Start(BEKIT_BIN_DIR "/hey",
+				{"--window", "0", "application/x-Orvanta.Velorin", "abou"}, {},
+				home.Root() + "/hey");
 			hey.Wait(Scaled(10000000));
 			unsigned long about = x.FindWindow("Alert");
 			if (about == 0)
@@ -256,7 +264,7 @@ int main(int argc, char** argv)
 			ScreenRect r;
 			x.WindowGeometry(velorin.fWindow, &r);
 			int strip = r.y + r.height - 59;
-			x.ClickAt(r.x + 20, strip + 9);  // "*": every box
+			x.ClickAt(r.x + 20, strip + 9);   // "*": every box
 			x.ClickAt(r.x + 30, strip + 35);  // Query
 			unsigned long warning = x.FindWindow("Alert");
 			if (warning == 0)

@@ -38,7 +38,8 @@ void Shoot(BWindow* window, const char* name)
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
 	if (status != B_OK) {
-		fprintf(stderr, "velorin-screenshots: could not write %s (%s)\n", path.c_str(), strerror(status));
+		fprintf(stderr, "velorin-screenshots: could not write %s (%s)\n", path.c_str(),
+			strerror(status));
 		sFailures++;
 	} else
 		fprintf(stderr, "wrote %s\n", path.c_str());

@@ -73,8 +73,11 @@ bool VolumeFor(const char* tool, const char* path, dev_t* device)
 		if (status_t(found) < 0 && found > dev_t(INT32_MAX)) {
 			struct stat st;
 			if (lstat(path, &st) == 0)
-				Complain(tool, std::string(path) + ": on no volume: it lies below no root of the "
-					"volume table (" + bekit::SettingsDirectory() + "/bekit/volumes names them)");
+				Complain(tool,
+					std::string(path)
+						+ ": on no volume: it lies below no root of the "
+						  "volume table ("
+						+ bekit::SettingsDirectory() + "/bekit/volumes names them)");
 			else
 				Complain(tool, std::string(path) + ": on no volume: " + Describe(status_t(found)));
 			return false;

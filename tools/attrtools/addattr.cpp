@@ -35,8 +35,9 @@ int main(int argc, char** argv)
 	const char* name = argv[i];
 	std::string bytes;
 	if (!attrtools::EncodeValue(type, argv[i + 1], &bytes)) {
-		attrtools::Complain("addattr", std::string("\"") + argv[i + 1] + "\" is not a "
-			+ attrtools::TypeName(type) + " value");
+		attrtools::Complain("addattr",
+			std::string("\"") + argv[i + 1] + "\" is not a " + attrtools::TypeName(type)
+				+ " value");
 		return 2;
 	}
 	struct Target {
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
 		t.path = argv[i + 2 + int(k)];
 		status_t status = t.node.SetTo(t.path);
 		if (status != B_OK) {
-			attrtools::Complain("addattr", std::string(t.path) + ": " + attrtools::Describe(status));
+			attrtools::Complain("addattr",
+				std::string(t.path) + ": " + attrtools::Describe(status));
 			ok = false;
 			continue;
 		}
@@ -72,8 +74,9 @@ int main(int argc, char** argv)
 		ssize_t wrote = targets[k].node.WriteAttr(name, type, 0, bytes.data(), bytes.size());
 		if (wrote == ssize_t(bytes.size()))
 			continue;
-		attrtools::Complain("addattr", std::string(targets[k].path) + ": cannot write \"" + name
-			+ "\": " + attrtools::Describe(wrote < 0 ? status_t(wrote) : B_IO_ERROR));
+		attrtools::Complain("addattr",
+			std::string(targets[k].path) + ": cannot write \"" + name
+				+ "\": " + attrtools::Describe(wrote < 0 ? status_t(wrote) : B_IO_ERROR));
 		// Put back what the files before it held.
 		for (size_t back = 0; back < k; back++) {
 			Target& t = targets[back];

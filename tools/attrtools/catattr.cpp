@@ -56,9 +56,11 @@ int main(int argc, char** argv)
 				value.resize(size_t(got));
 		}
 		if (status != B_OK) {
-			attrtools::Complain("catattr", std::string(argv[k]) + ": \"" + name + "\": "
-				+ (status == B_ENTRY_NOT_FOUND && node.InitCheck() == B_OK
-					? std::string("no such attribute") : attrtools::Describe(status)));
+			attrtools::Complain("catattr",
+				std::string(argv[k]) + ": \"" + name + "\": "
+					+ (status == B_ENTRY_NOT_FOUND && node.InitCheck() == B_OK
+							? std::string("no such attribute")
+							: attrtools::Describe(status)));
 			ok = false;
 			continue;
 		}

@@ -29,8 +29,8 @@ int main(int argc, char** argv)
 	for (int k = first; k < argc; k++) {
 		BNode node(argv[k]);
 		if (node.InitCheck() != B_OK) {
-			attrtools::Complain("listattr", std::string(argv[k]) + ": "
-				+ attrtools::Describe(node.InitCheck()));
+			attrtools::Complain("listattr",
+				std::string(argv[k]) + ": " + attrtools::Describe(node.InitCheck()));
 			ok = false;
 			continue;
 		}
@@ -46,7 +46,8 @@ int main(int argc, char** argv)
 				+ text.Field(name) + text.End();
 		}
 		if (status != B_ENTRY_NOT_FOUND) {
-			attrtools::Complain("listattr", std::string(argv[k]) + ": " + attrtools::Describe(status));
+			attrtools::Complain("listattr",
+				std::string(argv[k]) + ": " + attrtools::Describe(status));
 			ok = false;
 		}
 	}

@@ -17,7 +17,8 @@
 
 static int Usage()
 {
-	attrtools::Complain("lsindex", "usage: lsindex [-0] [-l] [-d PATH] | lsindex [-0] -v NAME [-d PATH]");
+	attrtools::Complain("lsindex",
+		"usage: lsindex [-0] [-l] [-d PATH] | lsindex [-0] -v NAME [-d PATH]");
 	return 2;
 }
 
@@ -26,9 +27,9 @@ static int ListValues(dev_t device, const std::string& root, const char* name,
 {
 	fs_index_values* values = fs_open_index_values(device, name);
 	if (!values) {
-		attrtools::Complain("lsindex", errno == ENOENT
-			? root + ": no index named " + name
-			: root + ": cannot read the index database (" + strerror(errno) + ")");
+		attrtools::Complain("lsindex",
+			errno == ENOENT ? root + ": no index named " + name
+							: root + ": cannot read the index database (" + strerror(errno) + ")");
 		return 1;
 	}
 	std::string out;
@@ -76,7 +77,8 @@ int main(int argc, char** argv)
 		return 1;
 	BVolume volume(device);
 	if (!volume.KnowsQuery()) {
-		attrtools::Complain("lsindex", std::string(volume.bekit_Root()) + ": the volume has no indexes");
+		attrtools::Complain("lsindex",
+			std::string(volume.bekit_Root()) + ": the volume has no indexes");
 		return 1;
 	}
 	OutputText text(nul);
@@ -84,8 +86,8 @@ int main(int argc, char** argv)
 		return ListValues(device, volume.bekit_Root(), valuesOf, text);
 	fs_index_dir* dir = fs_open_index_dir(device);
 	if (!dir) {
-		attrtools::Complain("lsindex", std::string(volume.bekit_Root())
-			+ ": cannot read the index database");
+		attrtools::Complain("lsindex",
+			std::string(volume.bekit_Root()) + ": cannot read the index database");
 		return 1;
 	}
 	std::string out;

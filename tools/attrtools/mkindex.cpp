@@ -11,7 +11,8 @@
 
 static int Usage()
 {
-	attrtools::Complain("mkindex", "usage: mkindex [-d PATH] [-t string|int32|int64|float|double] NAME");
+	attrtools::Complain("mkindex",
+		"usage: mkindex [-d PATH] [-t string|int32|int64|float|double] NAME");
 	return 2;
 }
 
@@ -47,8 +48,9 @@ int main(int argc, char** argv)
 	status_t status = fs_create_index(device, name, type, 0);
 	if (status != B_OK) {
 		BVolume volume(device);
-		attrtools::Complain("mkindex", std::string("cannot create index \"") + name + "\" on "
-			+ volume.bekit_Root() + ": " + attrtools::Describe(status));
+		attrtools::Complain("mkindex",
+			std::string("cannot create index \"") + name + "\" on " + volume.bekit_Root() + ": "
+				+ attrtools::Describe(status));
 		return 1;
 	}
 	return 0;

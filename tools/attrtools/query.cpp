@@ -49,8 +49,8 @@ public:
 			BLooper::MessageReceived(message);
 			return;
 		}
-		std::string line = std::string(opcode == B_ENTRY_CREATED ? "+ " : "- ")
-			+ fText.Field(path) + fText.End();
+		std::string line =
+			std::string(opcode == B_ENTRY_CREATED ? "+ " : "- ") + fText.Field(path) + fText.End();
 		fwrite(line.data(), 1, line.size(), stdout);
 		fflush(stdout);
 	}
@@ -66,8 +66,8 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 	std::string* out, BLooper* live = nullptr)
 {
 	if (volume.bekit_IsOffline()) {
-		attrtools::Complain("query", std::string(volume.bekit_Root()) + ": "
-			+ attrtools::Describe(B_VOLUME_OFFLINE));
+		attrtools::Complain("query",
+			std::string(volume.bekit_Root()) + ": " + attrtools::Describe(B_VOLUME_OFFLINE));
 		return true;
 	}
 	BQuery query;
@@ -79,10 +79,11 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 	if (status == B_OK)
 		status = query.Fetch();
 	if (status != B_OK) {
-		attrtools::Complain("query", std::string(volume.bekit_Root()) + ": "
-			+ (status == B_BAD_VALUE ? "invalid predicate \"" + std::string(predicate) + "\""
-				: status == B_BAD_INDEX ? "the predicate names no indexed attribute"
-				: attrtools::Describe(status)));
+		attrtools::Complain("query",
+			std::string(volume.bekit_Root()) + ": "
+				+ (status == B_BAD_VALUE ? "invalid predicate \"" + std::string(predicate) + "\""
+						: status == B_BAD_INDEX ? "the predicate names no indexed attribute"
+												: attrtools::Describe(status)));
 		return false;
 	}
 	entry_ref ref;
@@ -95,21 +96,27 @@ static bool Search(const BVolume& volume, const char* predicate, const OutputTex
 			*out += line;
 	}
 	if (status != B_ENTRY_NOT_FOUND) {
-		attrtools::Complain("query", std::string(volume.bekit_Root()) + ": "
-			+ attrtools::Describe(status));
+		attrtools::Complain("query",
+			std::string(volume.bekit_Root()) + ": " + attrtools::Describe(status));
 		return false;
 	}
 	// An interrupted change the index could not take in yet: its rows may be missing.
-	if (const bekit::VolumeInfo* info = bekit::VolumeTable::Current()->ForPath(volume.bekit_Root())) {
+	if (const bekit::VolumeInfo* info =
+			bekit::VolumeTable::Current()->ForPath(volume.bekit_Root())) {
 		std::shared_ptr<bekit::AttrIndex> index;
 		if (bekit::AttrIndex::Open(*info, false, &index) == B_OK) {
 			std::vector<std::string> unrepaired = index->Unrepaired();
 			if (!unrepaired.empty()) {
-				attrtools::Complain("query", std::string(volume.bekit_Root()) + ": the index is"
-					" incomplete under " + unrepaired.front() + (unrepaired.size() > 1
-						? " and " + std::to_string(unrepaired.size() - 1) + " more paths" : "")
-					+ " (an interrupted change could not be taken in): matches there may be"
-					" missing, so none are printed");
+				attrtools::Complain("query",
+					std::string(volume.bekit_Root())
+						+ ": the index is"
+						  " incomplete under "
+						+ unrepaired.front()
+						+ (unrepaired.size() > 1
+								? " and " + std::to_string(unrepaired.size() - 1) + " more paths"
+								: "")
+						+ " (an interrupted change could not be taken in): matches there may be"
+						  " missing, so none are printed");
 				if (!live)
 					return false;
 			}
@@ -184,8 +191,9 @@ int main(int argc, char** argv)
 				asked += std::string(asked.empty() ? "" : ", ") + volume.bekit_Root();
 		}
 		if (!answered) {
-			attrtools::Complain("query", "no volume answers queries: " + asked
-				+ " (none has an index yet: tagwright or mkindex makes one)");
+			attrtools::Complain("query",
+				"no volume answers queries: " + asked
+					+ " (none has an index yet: tagwright or mkindex makes one)");
 			return 1;
 		}
 	} else {
@@ -194,8 +202,9 @@ int main(int argc, char** argv)
 			return 1;
 		BVolume volume(device);
 		if (!volume.KnowsQuery()) {
-			attrtools::Complain("query", std::string(volume.bekit_Root())
-				+ ": the volume does not answer queries (it has no index)");
+			attrtools::Complain("query",
+				std::string(volume.bekit_Root())
+					+ ": the volume does not answer queries (it has no index)");
 			return 1;
 		}
 		ok = Search(volume, predicate, text, &out, live ? new UpdatePrinter(text) : nullptr);

@@ -35,16 +35,20 @@ static bool Indexed(const char* path, bool create, bool* failed)
 	if (any)
 		return true;
 	if (!create) {
-		attrtools::Complain("reindex", std::string(path) + ": the volume " + volume.bekit_Root()
-			+ " has no indexes, so there is nothing to bring in; reindex -c makes the ones "
-			"tagwright makes (Audio:Genre and the others), mkindex NAME any other");
+		attrtools::Complain("reindex",
+			std::string(path) + ": the volume " + volume.bekit_Root()
+				+ " has no indexes, so there is nothing to bring in; reindex -c makes the ones "
+				  "tagwright makes (Audio:Genre and the others), mkindex NAME any other");
 		return false;
 	}
 	for (const TrackAttributes::Index& index : TrackAttributes::Indexes()) {
 		status_t status = fs_create_index(device, index.name, index.type, 0);
 		if (status != B_OK) {
-			attrtools::Complain("reindex", std::string(volume.bekit_Root()) + ": cannot create "
-				"index " + index.name + ": " + attrtools::Describe(status));
+			attrtools::Complain("reindex",
+				std::string(volume.bekit_Root())
+					+ ": cannot create "
+					  "index "
+					+ index.name + ": " + attrtools::Describe(status));
 			*failed = true;
 			return false;
 		}
@@ -91,13 +95,17 @@ int main(int argc, char** argv)
 			continue;
 		}
 		bool reported = false;
-		status_t status = bekit::Reindex(argv[i], recursive, nullptr,
+		status_t status = bekit::Reindex(
+			argv[i], recursive, nullptr,
 			[&reported](const char* path, status_t error) {
-				attrtools::Complain("reindex", std::string(path) + ": " + attrtools::Describe(error));
+				attrtools::Complain("reindex",
+					std::string(path) + ": " + attrtools::Describe(error));
 				reported = true;
-			}, force);
+			},
+			force);
 		if (status != B_OK && !reported)
-			attrtools::Complain("reindex", std::string(argv[i]) + ": " + attrtools::Describe(status));
+			attrtools::Complain("reindex",
+				std::string(argv[i]) + ": " + attrtools::Describe(status));
 		// A file named on the way fails the run too, though the walk went on past it.
 		if (status != B_OK || reported)
 			ok = false;

@@ -27,9 +27,11 @@ int main(int argc, char** argv)
 		if (status == B_OK)
 			status = node.GetAttrInfo(name, &info);
 		if (status != B_OK) {
-			attrtools::Complain("rmattr", std::string(argv[k]) + ": \"" + name + "\": "
-				+ (status == B_ENTRY_NOT_FOUND && node.InitCheck() == B_OK
-					? std::string("no such attribute") : attrtools::Describe(status)));
+			attrtools::Complain("rmattr",
+				std::string(argv[k]) + ": \"" + name + "\": "
+					+ (status == B_ENTRY_NOT_FOUND && node.InitCheck() == B_OK
+							? std::string("no such attribute")
+							: attrtools::Describe(status)));
 			ok = false;
 		}
 	}
@@ -38,8 +40,9 @@ int main(int argc, char** argv)
 	for (int k = 2; k < argc; k++) {
 		status_t status = nodes[size_t(k - 2)].RemoveAttr(name);
 		if (status != B_OK) {
-			attrtools::Complain("rmattr", std::string(argv[k]) + ": cannot remove \"" + name
-				+ "\": " + attrtools::Describe(status));
+			attrtools::Complain("rmattr",
+				std::string(argv[k]) + ": cannot remove \"" + name
+					+ "\": " + attrtools::Describe(status));
 			return 1;
 		}
 	}

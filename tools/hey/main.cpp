@@ -18,7 +18,8 @@ namespace {
 
 int Usage()
 {
-	fprintf(stderr, "usage: hey [--window N] SIGNATURE CODE\n"
+	fprintf(stderr,
+		"usage: hey [--window N] SIGNATURE CODE\n"
 		"  CODE is four characters, e.g. quit or 'abou'\n");
 	return 2;
 }
@@ -75,7 +76,8 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	if (status != B_OK) {
-		fprintf(stderr, "hey: cannot deliver to %s: %s\n", signature, bekit_status_description(status));
+		fprintf(stderr, "hey: cannot deliver to %s: %s\n", signature,
+			bekit_status_description(status));
 		return 1;
 	}
 	return 0;

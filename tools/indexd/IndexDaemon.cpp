@@ -42,10 +42,8 @@ bool IsDirectory(const std::string& path)
 IndexDaemon::IndexDaemon()
 	: fDataDir(bekit::DataDirectory() + "/bekit"),
 	  fRuntimeDir(bekit::KeeperLauncher::RuntimeDirectory()),
-	  fLockName(bekit::KeeperLauncher::kLockName),
-	  fConfigDir(bekit::SettingsDirectory())
-{
-}
+	  fLockName(bekit::KeeperLauncher::kLockName), fConfigDir(bekit::SettingsDirectory())
+{}
 
 IndexDaemon::~IndexDaemon()
 {
@@ -82,8 +80,8 @@ void IndexDaemon::Watch(Tree& tree, const std::string& dir)
 	fNextRecheck = system_time() + kDegradedRecheck;
 	if (!tree.limitWarned) {
 		tree.limitWarned = true;
-		Warn("the watch limit (fs.inotify.max_user_watches) is reached under "
-			+ tree.watch->Top() + " with " + std::to_string(tree.watch->Count())
+		Warn("the watch limit (fs.inotify.max_user_watches) is reached under " + tree.watch->Top()
+			+ " with " + std::to_string(tree.watch->Count())
 			+ " directories watched; the rest is caught up every "
 			+ std::to_string(kDegradedRecheck / 1000000) + " seconds");
 		fChanges.AddTree(tree.watch->Top());
@@ -95,8 +93,8 @@ void IndexDaemon::Watch(Tree& tree, const std::string& dir)
 void IndexDaemon::AddTree(const std::string& top)
 {
 	Tree tree;
-	tree.watch = std::make_unique<TreeWatch>(top, std::vector<std::string>{fDataDir, fRuntimeDir,
-		fConfigDir + "/bekit"});
+	tree.watch = std::make_unique<TreeWatch>(top,
+		std::vector<std::string>{fDataDir, fRuntimeDir, fConfigDir + "/bekit"});
 	if (tree.watch->Open() != B_OK)
 		return;
 	struct stat st;
@@ -340,8 +338,8 @@ int IndexDaemon::Timeout() const
 {
 	int timeout = -1;
 	if (!fChanges.Empty() || !fToTag.Empty())
-		timeout = bekit::PollTimeoutUntil(std::max(
-			std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay), fNextFlush));
+		timeout = bekit::PollTimeoutUntil(
+			std::max(std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay), fNextFlush));
 	bool degraded = false;
 	for (const auto& [top, tree] : fTrees)
 		degraded = degraded || tree.degraded;
@@ -373,8 +371,8 @@ bool IndexDaemon::HandleControl()
 					|| ((event->mask & (IN_DELETE | IN_MOVED_FROM)) && event->len
 						&& fLockName == event->name)))
 				end = true;
-			else if (event->wd == fConfigWatch && event->len
-				&& strcmp(event->name, "bekit") == 0 && fSettingsWatch < 0)
+			else if (event->wd == fConfigWatch && event->len && strcmp(event->name, "bekit") == 0
+				&& fSettingsWatch < 0)
 				fSettingsWatch = inotify_add_watch(fControl, (fConfigDir + "/bekit").c_str(),
 					IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR);
 			if (event->wd == fSettingsWatch && (event->mask & IN_IGNORED))
@@ -403,7 +401,8 @@ int IndexDaemon::Run()
 	const uint32 self = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 	fDataWatch = inotify_add_watch(fControl, fDataDir.c_str(),
 		self | IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM);
-	fConfigWatch = inotify_add_watch(fControl, fConfigDir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+	fConfigWatch =
+		inotify_add_watch(fControl, fConfigDir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
 	fSettingsWatch = inotify_add_watch(fControl, (fConfigDir + "/bekit").c_str(),
 		IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ONLYDIR);
 	if (fDataWatch < 0) {
@@ -464,8 +463,8 @@ int IndexDaemon::Run()
 				fChanges.AddTree(top);
 				fNextRecheck = now + kDegradedRecheck;
 			}
-		bool due = now >= std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay)
-			&& now >= fNextFlush;
+		bool due =
+			now >= std::min(fLastChange + kQuiet, fFirstChange + kMaxDelay) && now >= fNextFlush;
 		if ((!fChanges.Empty() || !fToTag.Empty()) && due) {
 			if (!StillServed())
 				return 0;

@@ -119,5 +119,6 @@ private:
 	int fSettingsWatch = -1;
 	bool fOffline = false;  // some indexed volume was offline at the last refresh
 	bigtime_t fNextOfflineCheck = 0;
-	bigtime_t fFirstChange = 0, fLastChange = 0, fNextFlush = 0, fNextRecheck = 0;  // system_time()s
+	bigtime_t fFirstChange = 0, fLastChange = 0, fNextFlush = 0,
+			  fNextRecheck = 0;  // system_time()s
 };

@@ -75,7 +75,8 @@ bool TreeWatch::Watch(const std::string& dir)
 bool TreeWatch::AddTree(const std::string& top)
 {
 	bool complete = true;
-	for (auto it = fForeign.lower_bound(top); it != fForeign.end() && bekit::PathIsWithin(*it, top);)
+	for (auto it = fForeign.lower_bound(top);
+		 it != fForeign.end() && bekit::PathIsWithin(*it, top);)
 		it = fForeign.erase(it);
 	std::vector<std::string> pending{top};
 	while (!pending.empty()) {
@@ -148,8 +149,8 @@ bool TreeWatch::Read(const std::function<void(const Event&)>& handle)
 			Event event;
 			event.mask = raw->mask;
 			event.isDirectory = (raw->mask & IN_ISDIR) != 0;
-			event.path = raw->len && raw->name[0]
-				? bekit::JoinPath(found->second, raw->name) : found->second;
+			event.path = raw->len && raw->name[0] ? bekit::JoinPath(found->second, raw->name)
+												  : found->second;
 			event.followed = !(raw->len && raw->name[0] && !Followed(found->second, raw->name));
 			handle(event);
 		}

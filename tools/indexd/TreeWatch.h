@@ -38,7 +38,7 @@ public:
 		uint32 mask = 0;
 		bool isDirectory = false;
 		bool followed = true;  // false for a directory the watch does not enter
-		std::string path;  // the entry the event names (the directory itself for *_SELF)
+		std::string path;      // the entry the event names (the directory itself for *_SELF)
 	};
 
 	TreeWatch(const std::string& top, const std::vector<std::string>& excluded);

@@ -6,7 +6,8 @@ namespace {
 
 // The shared part: rejoining words bash split at ':' (attribute names such as Audio:Genre),
 // finding which operand the cursor is on, and the replies of each kind.
-const char* const kPreamble = R"(# bash completion for bekit's programs. Made by the build from the programs'
+const char* const kPreamble =
+	R"(# bash completion for bekit's programs. Made by the build from the programs'
 # manual sources; edit those instead.
 
 # Attribute names: the indexes of the first volume and the attributes of the files given.
@@ -129,7 +130,8 @@ std::string Completion(const std::vector<ManualSource>& sources)
 			options += (options.empty() ? "" : " ") + option.flag;
 			if (option.argument.empty())
 				continue;
-			size_t count = 1 + size_t(std::count(option.argument.begin(), option.argument.end(), ' '));
+			size_t count =
+				1 + size_t(std::count(option.argument.begin(), option.argument.end(), ' '));
 			takes += (takes.empty() ? "" : " ") + option.flag + "=" + std::to_string(count);
 			if (count > 1)
 				continue;
@@ -148,8 +150,8 @@ std::string Completion(const std::vector<ManualSource>& sources)
 		std::string operands;
 		for (const std::string& kind : source.operands)
 			operands += " " + Quoted(kind);
-		script += "\t\t" + source.name + ")\n\t\t\toptions=" + Quoted(options) + " takes=" + Quoted(takes)
-			+ " operands=(" + operands + " )\n";
+		script += "\t\t" + source.name + ")\n\t\t\toptions=" + Quoted(options)
+			+ " takes=" + Quoted(takes) + " operands=(" + operands + " )\n";
 		if (!replies.empty())
 			script += "\t\t\tcase $prev in\n" + replies + "\t\t\tesac;;\n";
 		else

@@ -49,18 +49,23 @@ std::string HelpText(const ManualSource& source)
 
 std::string HelpHeader(const ManualSource& source, const std::string& version)
 {
-	return "// Made by the build from " + source.name + "'s manual source; edit that instead.\n"
-		"#pragma once\n\n#include <cstdio>\n#include <cstring>\n\nnamespace program_manual {\n\n"
-		"inline constexpr const char kHelp[] =\n\t" + CString(HelpText(source)) + ";\n"
-		"inline constexpr const char kVersion[] = "
-		+ CString(source.name + " (bekit) " + version + "\n") + ";\n\n"
-		"// -1 when the arguments before \"--\" ask for neither --help nor --version; otherwise the\n"
-		"// answer is on standard output and this is the exit status.\n"
-		"inline int Answer(int argc, char** argv)\n{\n"
-		"\tfor (int i = 1; i < argc && strcmp(argv[i], \"--\") != 0; i++) {\n"
-		"\t\tconst char* text = strcmp(argv[i], \"--help\") == 0 ? kHelp\n"
-		"\t\t\t: strcmp(argv[i], \"--version\") == 0 ? kVersion : nullptr;\n"
-		"\t\tif (text != nullptr)\n"
-		"\t\t\treturn fputs(text, stdout) >= 0 && fflush(stdout) == 0 ? 0 : 1;\n"
-		"\t}\n\treturn -1;\n}\n\n}  // namespace program_manual\n";
+	return "// Made by the build from " + source.name
+		+ "'s manual source; edit that instead.\n"
+		  "#pragma once\n\n#include <cstdio>\n#include <cstring>\n\nnamespace program_manual {\n\n"
+		  "inline constexpr const char kHelp[] =\n\t"
+		+ CString(HelpText(source))
+		+ ";\n"
+		  "inline constexpr const char kVersion[] = "
+		+ CString(source.name + " (bekit) " + version + "\n")
+		+ ";\n\n"
+		  "// -1 when the arguments before \"--\" ask for neither --help nor --version; otherwise "
+		  "the\n"
+		  "// answer is on standard output and this is the exit status.\n"
+		  "inline int Answer(int argc, char** argv)\n{\n"
+		  "\tfor (int i = 1; i < argc && strcmp(argv[i], \"--\") != 0; i++) {\n"
+		  "\t\tconst char* text = strcmp(argv[i], \"--help\") == 0 ? kHelp\n"
+		  "\t\t\t: strcmp(argv[i], \"--version\") == 0 ? kVersion : nullptr;\n"
+		  "\t\tif (text != nullptr)\n"
+		  "\t\t\treturn fputs(text, stdout) >= 0 && fflush(stdout) == 0 ? 0 : 1;\n"
+		  "\t}\n\treturn -1;\n}\n\n}  // namespace program_manual\n";
 }

@@ -32,10 +32,15 @@ std::string Upper(std::string text)
 
 std::string ManPage(const ManualSource& source, const std::string& version)
 {
-	std::string page = ".\\\" Made by the build from " + source.name + "'s manual source; edit that instead.\n"
-		".TH " + Upper(Roff(source.name)) + " 1 \"\" \"bekit " + version + "\" \"bekit\"\n"
-		".SH NAME\n" + Roff(source.name) + " \\- " + Roff(source.summary) + "\n"
-		".SH SYNOPSIS\n.nf\n";
+	std::string page = ".\\\" Made by the build from " + source.name
+		+ "'s manual source; edit that instead.\n"
+		  ".TH "
+		+ Upper(Roff(source.name)) + " 1 \"\" \"bekit " + version
+		+ "\" \"bekit\"\n"
+		  ".SH NAME\n"
+		+ Roff(source.name) + " \\- " + Roff(source.summary)
+		+ "\n"
+		  ".SH SYNOPSIS\n.nf\n";
 	for (const std::string& usage : source.usages)
 		page += Roff(usage) + "\n";
 	page += ".fi\n";
@@ -86,7 +91,8 @@ std::string ManPage(const ManualSource& source, const std::string& version)
 	if (!source.see.empty()) {
 		page += ".SH SEE ALSO\n";
 		for (size_t i = 0; i < source.see.size(); i++)
-			page += ".BR " + Roff(source.see[i]) + " (1)" + (i + 1 < source.see.size() ? ",\n" : "\n");
+			page +=
+				".BR " + Roff(source.see[i]) + " (1)" + (i + 1 < source.see.size() ? ",\n" : "\n");
 	}
 	return page;
 }

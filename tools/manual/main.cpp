@@ -56,7 +56,8 @@ int main(int argc, char** argv)
 		ManualSource source;
 		if (!Read(argv[3], &source))
 			return 1;
-		std::string text = strcmp(argv[1], "header") == 0 ? HelpHeader(source, argv[2]) : ManPage(source, argv[2]);
+		std::string text =
+			strcmp(argv[1], "header") == 0 ? HelpHeader(source, argv[2]) : ManPage(source, argv[2]);
 		return Write(argv[4], text) ? 0 : 1;
 	}
 	if (argc >= 3 && strcmp(argv[1], "completion") == 0) {
@@ -67,7 +68,8 @@ int main(int argc, char** argv)
 		}
 		return Write(argv[2], Completion(sources)) ? 0 : 1;
 	}
-	fprintf(stderr, "usage: bekit-manual header|man VERSION SOURCE OUTPUT\n"
+	fprintf(stderr,
+		"usage: bekit-manual header|man VERSION SOURCE OUTPUT\n"
 		"       bekit-manual completion OUTPUT SOURCE...\n");
 	return 2;
 }

@@ -1,7 +1,6 @@
 #include "OutputText.h"
 
-std::string
-OutputText::Escape(std::string_view text)
+std::string OutputText::Escape(std::string_view text)
 {
 	std::string out;
 	out.reserve(text.size());
@@ -29,8 +28,7 @@ OutputText::Escape(std::string_view text)
 	return out;
 }
 
-std::string
-OutputText::Field(std::string_view text) const
+std::string OutputText::Field(std::string_view text) const
 {
 	return fNul ? std::string(text) : Escape(text);
 }

@@ -12,8 +12,7 @@ using namespace match_columns;
 
 ColumnHeader::ColumnHeader(BRect frame, const char* name)
 	: BView(frame, name, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW | B_FRAME_EVENTS),
-	  fColumn(kCount),
-	  fDescending(false)
+	  fColumn(kCount), fDescending(false)
 {
 	SetViewColor(232, 232, 232);
 }
@@ -39,10 +38,12 @@ void ColumnHeader::Draw(BRect)
 		if (c == fColumn)
 			title += fDescending ? " \u25BC" : " \u25B2";
 		SetHighColor(0, 0, 0);
-		DrawString(Fit(this, title, right - left - 8).c_str(), BPoint(bounds.left + left + 4, baseline));
+		DrawString(Fit(this, title, right - left - 8).c_str(),
+			BPoint(bounds.left + left + 4, baseline));
 		SetHighColor(160, 160, 160);
 		if (c + 1 < kCount)
-			StrokeLine(BPoint(bounds.left + right - 1, bounds.top + 3), BPoint(bounds.left + right - 1, bounds.bottom - 3));
+			StrokeLine(BPoint(bounds.left + right - 1, bounds.top + 3),
+				BPoint(bounds.left + right - 1, bounds.bottom - 3));
 	}
 	SetHighColor(160, 160, 160);
 	StrokeLine(BPoint(bounds.left, bounds.bottom), BPoint(bounds.right, bounds.bottom));

@@ -32,33 +32,30 @@ size_t LastSlash(const std::string& path)
 
 const char* Title(Column column)
 {
-	static const char* const titles[kCount] = {"Name", "Title", "Artist", "Album", "Length", "Folder"};
+	static const char* const titles[kCount] = {"Name", "Title", "Artist", "Album", "Length",
+		"Folder"};
 	return titles[column];
 }
 
 std::string Text(const SavedQuery::Match& match, Column column)
 {
 	switch (column) {
-		case kName:
-			return match.path.substr(match.path.rfind('/') + 1);
-		case kTitle:
-			return match.title;
-		case kArtist:
-			return match.artist;
-		case kAlbum:
-			return match.album;
+		case kName: return match.path.substr(match.path.rfind('/') + 1);
+		case kTitle: return match.title;
+		case kArtist: return match.artist;
+		case kAlbum: return match.album;
 		case kLength: {
 			if (match.length < 0)
 				return "";
 			std::string seconds = std::to_string(match.length % 60);
-			return std::to_string(match.length / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
+			return std::to_string(match.length / 60) + ":" + (seconds.size() < 2 ? "0" : "")
+				+ seconds;
 		}
 		case kFolder: {
 			size_t slash = LastSlash(match.path);
 			return slash == 0 ? "/" : match.path.substr(0, slash);
 		}
-		default:
-			return "";
+		default: return "";
 	}
 }
 
@@ -69,7 +66,8 @@ void Edges(Column column, float width, float* left, float* right)
 	for (int32 c = 0; c < column; c++)
 		x += c == kLength ? kLengthWidth : shared * kShare[c];
 	*left = x;
-	*right = column == kFolder ? width : x + (column == kLength ? kLengthWidth : shared * kShare[column]);
+	*right = column == kFolder ? width
+							   : x + (column == kLength ? kLengthWidth : shared * kShare[column]);
 }
 
 Column At(float x, float width)

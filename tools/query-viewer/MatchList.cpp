@@ -13,9 +13,9 @@
 #include <string>
 
 MatchList::MatchList(BRect frame, const char* name)
-	: BListView(frame, name, B_MULTIPLE_SELECTION_LIST, B_FOLLOW_ALL, B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS)
-{
-}
+	: BListView(frame, name, B_MULTIPLE_SELECTION_LIST, B_FOLLOW_ALL,
+		B_WILL_DRAW | B_NAVIGABLE | B_FRAME_EVENTS)
+{}
 
 void MatchList::SelectionChanged()
 {
@@ -23,8 +23,9 @@ void MatchList::SelectionChanged()
 	if (window == nullptr)
 		return;
 	BMessage* current = window->CurrentMessage();
-	if (current != nullptr && (current->what == B_MOUSE_DOWN || current->what == B_KEY_DOWN
-		|| current->what == B_SELECT_ALL))
+	if (current != nullptr
+		&& (current->what == B_MOUSE_DOWN || current->what == B_KEY_DOWN
+			|| current->what == B_SELECT_ALL))
 		window->PostMessage(kUserSelected);
 }
 
@@ -37,7 +38,8 @@ void MatchList::DescribeAccessible(bekit::AccessibleNode& node) const
 	node.states |= bekit::kStateEnabled | bekit::kStateMultiselectable;
 	node.columns = match_columns::kCount;
 	float width = Bounds().Width() + 1;
-	auto cell = [&](AccessibleRole role, int32 index, const std::string& text, BRect frame, uint32 states) {
+	auto cell = [&](AccessibleRole role, int32 index, const std::string& text, BRect frame,
+					uint32 states) {
 		AccessibleNode child;
 		child.id = AccessibleNode::ItemId(bekit_Token(), index);
 		child.role = role;
@@ -91,7 +93,7 @@ void MatchList::DescribeAccessible(bekit::AccessibleNode& node) const
 		}
 	}
 	if (first > 0 || last < CountItems() - 1) {
-		node.description = "rows " + std::to_string(first + 1) + " to " + std::to_string(last + 1) + " of "
-			+ std::to_string(CountItems());
+		node.description = "rows " + std::to_string(first + 1) + " to " + std::to_string(last + 1)
+			+ " of " + std::to_string(CountItems());
 	}
 }

@@ -7,10 +7,8 @@
 
 #include "MatchColumns.h"
 
-MatchRow::MatchRow(SavedQuery::Match match)
-	: fMatch(std::move(match))
-{
-}
+MatchRow::MatchRow(SavedQuery::Match match) : fMatch(std::move(match))
+{}
 
 void MatchRow::DrawItem(BView* owner, BRect frame, bool)
 {

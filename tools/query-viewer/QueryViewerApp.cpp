@@ -10,8 +10,7 @@ const char* const kQueryViewerSignature = "application/x-vnd.bekit-query-viewer"
 
 QueryViewerApp::QueryViewerApp(std::vector<std::string> files)
 	: BApplication(kQueryViewerSignature), fFiles(std::move(files)), fWindows(0)
-{
-}
+{}
 
 void QueryViewerApp::OpenWindow(const std::string& path)
 {
@@ -50,7 +49,6 @@ void QueryViewerApp::MessageReceived(BMessage* message)
 			if (--fWindows <= 0)
 				PostMessage(B_QUIT_REQUESTED);
 			break;
-		default:
-			BApplication::MessageReceived(message);
+		default: BApplication::MessageReceived(message);
 	}
 }

@@ -41,17 +41,13 @@ std::string Count(size_t count)
 }  // namespace
 
 QueryWindow::QueryWindow(BRect frame, const char* path)
-	: BWindow(frame, "", B_TITLED_WINDOW, 0),
-	  fHeader(nullptr),
-	  fList(nullptr),
-	  fScroll(nullptr),
-	  fStatus(nullptr),
-	  fSortColumn(match_columns::kCount),
-	  fDescending(false)
+	: BWindow(frame, "", B_TITLED_WINDOW, 0), fHeader(nullptr), fList(nullptr), fScroll(nullptr),
+	  fStatus(nullptr), fSortColumn(match_columns::kCount), fDescending(false)
 {
 	fQuery.SetLiveTarget(BMessenger(this));
 	bool failed = fQuery.Run(path) != B_OK;
-	SetTitle((Leaf(fQuery.Path()) + ": " + (failed ? "cannot run" : Count(fQuery.Matches().size()))).c_str());
+	SetTitle((Leaf(fQuery.Path()) + ": " + (failed ? "cannot run" : Count(fQuery.Matches().size())))
+				 .c_str());
 
 	BRect bounds = Bounds();
 	BView* background = new BView(bounds, "background", B_FOLLOW_ALL, B_WILL_DRAW);
@@ -162,7 +158,8 @@ void QueryWindow::Update(const BMessage& update)
 void QueryWindow::LayOut()
 {
 	BRect bounds = Bounds();
-	size_t lines = std::clamp(fStatus->Lines(bounds.Width() - 12).size(), size_t(1), kMaxStatusLines);
+	size_t lines =
+		std::clamp(fStatus->Lines(bounds.Width() - 12).size(), size_t(1), kMaxStatusLines);
 	float height = std::ceil(float(lines) * fStatus->LineHeight() + 6);
 	float top = std::max(kHeaderHeight + 40, bounds.bottom - height + 1);
 	fStatus->MoveTo(0, top);
@@ -210,16 +207,13 @@ void QueryWindow::MessageReceived(BMessage* message)
 	switch (message->what) {
 		case ColumnHeader::kSortBy: {
 			int32 column;
-			if (message->FindInt32("column", &column) == B_OK && column >= 0 && column < match_columns::kCount)
+			if (message->FindInt32("column", &column) == B_OK && column >= 0
+				&& column < match_columns::kCount)
 				SortBy(match_columns::Column(column));
 			break;
 		}
-		case B_QUERY_UPDATE:
-			Update(*message);
-			break;
-		case B_COPY:
-			Copy(be_clipboard);
-			break;
+		case B_QUERY_UPDATE: Update(*message); break;
+		case B_COPY: Copy(be_clipboard); break;
 		case B_SELECT_ALL:
 			for (int32 i = 0; i < fList->CountItems(); i++)
 				fList->Select(i, true);
@@ -243,8 +237,7 @@ void QueryWindow::MessageReceived(BMessage* message)
 				ShowStatus("Opened " + match.path);
 			break;
 		}
-		default:
-			BWindow::MessageReceived(message);
+		default: BWindow::MessageReceived(message);
 	}
 }
 

@@ -44,7 +44,9 @@ void ReadTags(SavedQuery::Match& match)
 	int32 seconds = 0;
 	attr_info info;
 	if (node.GetAttrInfo("Audio:Length", &info) == B_OK && info.type == B_INT32_TYPE
-		&& node.ReadAttr("Audio:Length", B_INT32_TYPE, 0, &seconds, sizeof seconds) == sizeof seconds && seconds >= 0)
+		&& node.ReadAttr("Audio:Length", B_INT32_TYPE, 0, &seconds, sizeof seconds)
+			== sizeof seconds
+		&& seconds >= 0)
 		match.length = seconds;
 }
 
@@ -68,7 +70,8 @@ bool SavedQuery::MatchFromUpdate(const BMessage& update, Match* match, bool* cre
 	const char* path = nullptr;
 	if (update.what != B_QUERY_UPDATE || update.FindInt32("opcode", &opcode) != B_OK
 		|| (opcode != B_ENTRY_CREATED && opcode != B_ENTRY_REMOVED)
-		|| update.FindInt32("device", &device) != B_OK || update.FindInt64("directory", &directory) != B_OK
+		|| update.FindInt32("device", &device) != B_OK
+		|| update.FindInt64("directory", &directory) != B_OK
 		|| update.FindString("name", &name) != B_OK || update.FindString("be:path", &path) != B_OK)
 		return false;
 	*match = Match();
@@ -95,7 +98,8 @@ status_t SavedQuery::ReadPredicate()
 	attr_info info;
 	status = node.GetAttrInfo(kPredicateAttribute, &info);
 	if (status != B_OK)
-		return Fail(status, "\"" + fPath + "\" holds no query (attribute " + kPredicateAttribute + ")");
+		return Fail(status,
+			"\"" + fPath + "\" holds no query (attribute " + kPredicateAttribute + ")");
 	if (info.size <= 0 || info.size > kMaxPredicate)
 		return Fail(B_BAD_DATA, "The query in \"" + fPath + "\" is empty or too long");
 	std::string bytes(static_cast<size_t>(info.size), '\0');
@@ -142,7 +146,8 @@ status_t SavedQuery::Run(const char* path)
 			return status;
 		}
 		if (status != B_OK) {
-			fWarnings.push_back("Cannot run the query on " + VolumeName(volume) + ": " + strerror(status));
+			fWarnings.push_back(
+				"Cannot run the query on " + VolumeName(volume) + ": " + strerror(status));
 			continue;
 		}
 		entry_ref ref;

@@ -31,7 +31,8 @@ std::vector<std::string> StatusView::Lines(float width) const
 	size_t at = 0;
 	while (at < fText.size()) {
 		size_t end = fText.find(' ', at);
-		std::string word = fText.substr(at, end == std::string::npos ? std::string::npos : end - at);
+		std::string word =
+			fText.substr(at, end == std::string::npos ? std::string::npos : end - at);
 		at = end == std::string::npos ? fText.size() : end + 1;
 		std::string joined = line.empty() ? word : line + " " + word;
 		if (StringWidth(joined.c_str()) <= width) {
@@ -43,8 +44,9 @@ std::vector<std::string> StatusView::Lines(float width) const
 		line.clear();
 		while (StringWidth(word.c_str()) > width && word.size() > 1) {
 			size_t cut = word.size() - 1;
-			while (cut > 1 && (StringWidth(word.substr(0, cut).c_str()) > width
-				|| (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80))
+			while (cut > 1
+				&& (StringWidth(word.substr(0, cut).c_str()) > width
+					|| (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80))
 				cut--;
 			lines.push_back(word.substr(0, cut));
 			word = word.substr(cut);

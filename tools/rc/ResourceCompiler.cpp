@@ -97,7 +97,8 @@ bool ResourceCompiler::Tokenize(const std::string& text)
 		i++;
 		while (true) {
 			if (i >= text.size())
-				return Fail(startLine, std::string("unterminated ") + (quote == '"' ? "string" : "type code"));
+				return Fail(startLine,
+					std::string("unterminated ") + (quote == '"' ? "string" : "type code"));
 			char c = text[i++];
 			if (c == quote)
 				return true;
@@ -113,7 +114,9 @@ bool ResourceCompiler::Tokenize(const std::string& text)
 			switch (e) {
 				case 'n': out->push_back('\n'); break;
 				case 't': out->push_back('\t'); break;
-				case '\\': case '"': case '\'': out->push_back(e); break;
+				case '\\':
+				case '"':
+				case '\'': out->push_back(e); break;
 				case 'x': {
 					int high = i < text.size() ? HexValue(text[i]) : -1;
 					int low = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
@@ -123,8 +126,7 @@ bool ResourceCompiler::Tokenize(const std::string& text)
 					i += 2;
 					break;
 				}
-				default:
-					return Fail(line, std::string("unknown escape \\") + e);
+				default: return Fail(line, std::string("unknown escape \\") + e);
 			}
 		}
 	};
@@ -140,7 +142,8 @@ bool ResourceCompiler::Tokenize(const std::string& text)
 			while (i < text.size() && text[i] != '\n')
 				i++;
 		} else if (c == '{' || c == '}') {
-			fTokens.push_back({c == '{' ? Token::kOpen : Token::kClose, std::string(1, c), 0, false, line});
+			fTokens.push_back(
+				{c == '{' ? Token::kOpen : Token::kClose, std::string(1, c), 0, false, line});
 			i++;
 		} else if (c == '"') {
 			Token token{Token::kString, "", 0, false, line};
@@ -180,7 +183,8 @@ bool ResourceCompiler::Tokenize(const std::string& text)
 			fTokens.push_back(token);
 		} else if (isalpha(static_cast<unsigned char>(c)) || c == '_') {
 			size_t start = i;
-			while (i < text.size() && (isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+			while (
+				i < text.size() && (isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
 				i++;
 			fTokens.push_back({Token::kWord, text.substr(start, i - start), 0, false, line});
 		} else {
@@ -199,10 +203,12 @@ bool ResourceCompiler::ParseResource(size_t* at)
 	const Token& type = fTokens[*at + 1];
 	if (type.kind == Token::kEnd)
 		return Fail(type.line, "resource without a type");
-	if ((type.kind != Token::kFourCC && type.kind != Token::kNumber) || type.negative || type.number > UINT32_MAX)
+	if ((type.kind != Token::kFourCC && type.kind != Token::kNumber) || type.negative
+		|| type.number > UINT32_MAX)
 		return Fail(type.line, "resource type must be a four-character code or a 32-bit number");
 	const Token& id = fTokens[*at + 2];
-	if (id.kind != Token::kNumber || (id.negative ? id.number > uint64(INT32_MAX) + 1 : id.number > INT32_MAX))
+	if (id.kind != Token::kNumber
+		|| (id.negative ? id.number > uint64(INT32_MAX) + 1 : id.number > INT32_MAX))
 		return Fail(id.line, "resource id must be a 32-bit signed number");
 	const Token& name = fTokens[*at + 3];
 	if (name.kind != Token::kString)
@@ -210,7 +216,8 @@ bool ResourceCompiler::ParseResource(size_t* at)
 	*at += 4;
 	std::vector<uint8> data;
 	bool any = false;
-	while (fTokens[*at].kind != Token::kEnd && !(fTokens[*at].kind == Token::kWord && fTokens[*at].text == "resource")) {
+	while (fTokens[*at].kind != Token::kEnd
+		&& !(fTokens[*at].kind == Token::kWord && fTokens[*at].text == "resource")) {
 		if (!ParseItem(at, &data))
 			return false;
 		any = true;
@@ -218,11 +225,14 @@ bool ResourceCompiler::ParseResource(size_t* at)
 	if (!any)
 		return Fail(name.line, "resource \"" + name.text + "\" has no data");
 	int32 idValue = id.negative ? int32(-int64(id.number)) : int32(id.number);
-	status_t status = fArchive.Add(type_code(type.number), idValue, name.text, data.data(), data.size());
+	status_t status =
+		fArchive.Add(type_code(type.number), idValue, name.text, data.data(), data.size());
 	if (status == B_NAME_IN_USE)
-		return Fail(keyword.line, "resource \"" + name.text + "\" repeats a type with an id or name already used");
+		return Fail(keyword.line,
+			"resource \"" + name.text + "\" repeats a type with an id or name already used");
 	if (status != B_OK)
-		return Fail(keyword.line, "resource \"" + name.text + "\" cannot be stored (bad name or archive too large)");
+		return Fail(keyword.line,
+			"resource \"" + name.text + "\" cannot be stored (bad name or archive too large)");
 	return true;
 }
 
@@ -233,12 +243,20 @@ bool ResourceCompiler::ParseItem(size_t* at, std::vector<uint8>* data)
 		return Fail(kind.line, "expected a data item, found " + kind.text);
 	const std::string& word = kind.text;
 	auto expectString = [&](const Token& t, const char* what) {
-		return t.kind == Token::kString ? true : Fail(t.line, std::string(what) + " needs a quoted string");
+		return t.kind == Token::kString
+			? true
+			: Fail(t.line, std::string(what) + " needs a quoted string");
 	};
 
 	static const std::map<std::string, std::pair<int, bool>> kIntegers = {
-		{"int8", {1, true}}, {"uint8", {1, false}}, {"int16", {2, true}}, {"uint16", {2, false}},
-		{"int32", {4, true}}, {"uint32", {4, false}}, {"int64", {8, true}}, {"uint64", {8, false}},
+		{"int8", {1, true}},
+		{"uint8", {1, false}},
+		{"int16", {2, true}},
+		{"uint16", {2, false}},
+		{"int32", {4, true}},
+		{"uint32", {4, false}},
+		{"int64", {8, true}},
+		{"uint64", {8, false}},
 	};
 	auto integer = kIntegers.find(word);
 	if (integer != kIntegers.end()) {
@@ -247,9 +265,11 @@ bool ResourceCompiler::ParseItem(size_t* at, std::vector<uint8>* data)
 			return Fail(n.line, word + " needs a number");
 		int bytes = integer->second.first;
 		bool isSigned = integer->second.second;
-		uint64 limit = bytes == 8 ? std::numeric_limits<uint64>::max() : (uint64(1) << (8 * bytes)) - 1;
+		uint64 limit =
+			bytes == 8 ? std::numeric_limits<uint64>::max() : (uint64(1) << (8 * bytes)) - 1;
 		uint64 positiveLimit = isSigned ? limit >> 1 : limit;
-		if ((n.negative && (!isSigned || n.number > positiveLimit + 1)) || (!n.negative && n.number > positiveLimit))
+		if ((n.negative && (!isSigned || n.number > positiveLimit + 1))
+			|| (!n.negative && n.number > positiveLimit))
 			return Fail(n.line, n.text + " does not fit " + word);
 		AppendLE(data, n.negative ? uint64(0) - n.number : n.number, bytes);
 		*at += 2;
@@ -290,22 +310,26 @@ bool ResourceCompiler::ParseItem(size_t* at, std::vector<uint8>* data)
 	if (word == "version") {
 		size_t i = *at + 1;
 		if (fTokens[i].kind != Token::kOpen)
-			return Fail(fTokens[i].line, "version needs { major middle minor variety internal \"short\" \"long\" }");
+			return Fail(fTokens[i].line,
+				"version needs { major middle minor variety internal \"short\" \"long\" }");
 		i++;
 		std::vector<uint8> record;
 		for (int field = 0; field < 5; field++, i++) {
-			if (fTokens[i].kind != Token::kNumber || fTokens[i].negative || fTokens[i].number > UINT32_MAX)
+			if (fTokens[i].kind != Token::kNumber || fTokens[i].negative
+				|| fTokens[i].number > UINT32_MAX)
 				return Fail(fTokens[i].line, "version: five unsigned 32-bit numbers come first");
 			AppendLE(&record, fTokens[i].number, 4);
 		}
-		const size_t widths[2] = {sizeof(version_info::short_info), sizeof(version_info::long_info)};
+		const size_t widths[2] = {sizeof(version_info::short_info),
+			sizeof(version_info::long_info)};
 		for (int field = 0; field < 2; field++, i++) {
 			if (!expectString(fTokens[i], "version info"))
 				return false;
 			const std::string& s = fTokens[i].text;
 			if (s.size() >= widths[field] || s.find('\0') != std::string::npos)
-				return Fail(fTokens[i].line, std::string(field == 0 ? "short" : "long") + " info longer than "
-					+ std::to_string(widths[field] - 1) + " bytes or holding a zero byte");
+				return Fail(fTokens[i].line,
+					std::string(field == 0 ? "short" : "long") + " info longer than "
+						+ std::to_string(widths[field] - 1) + " bytes or holding a zero byte");
 			record.insert(record.end(), s.begin(), s.end());
 			record.resize(record.size() + widths[field] - s.size(), 0);
 		}
@@ -317,7 +341,8 @@ bool ResourceCompiler::ParseItem(size_t* at, std::vector<uint8>* data)
 	}
 	if (word == "message") {
 		const Token& code = fTokens[*at + 1];
-		if ((code.kind != Token::kNumber && code.kind != Token::kFourCC) || code.negative || code.number > UINT32_MAX)
+		if ((code.kind != Token::kNumber && code.kind != Token::kFourCC) || code.negative
+			|| code.number > UINT32_MAX)
 			return Fail(code.line, "message needs a code ('abcd' or a number)");
 		BMessage message(uint32(code.number));
 		ssize_t size = message.FlattenedSize();
@@ -360,7 +385,8 @@ bool ResourceCompiler::ParseItem(size_t* at, std::vector<uint8>* data)
 bool ResourceCompiler::ResolvePath(const std::string& relative, int line, std::string* path)
 {
 	if (relative.empty() || relative[0] == '/')
-		return Fail(line, "file \"" + relative + "\" must be relative to the definition's directory");
+		return Fail(line,
+			"file \"" + relative + "\" must be relative to the definition's directory");
 	std::istringstream parts(relative);
 	std::string part;
 	while (std::getline(parts, part, '/')) {
@@ -371,7 +397,8 @@ bool ResourceCompiler::ResolvePath(const std::string& relative, int line, std::s
 	return true;
 }
 
-bool ResourceCompiler::ReadIcon(const std::string& relative, int size, int line, std::vector<uint8>* data)
+bool ResourceCompiler::ReadIcon(const std::string& relative, int size, int line,
+	std::vector<uint8>* data)
 {
 	std::string path, text;
 	if (!ResolvePath(relative, line, &path))
@@ -411,8 +438,9 @@ bool ResourceCompiler::ReadIcon(const std::string& relative, int size, int line,
 			continue;
 		}
 		if (int(row.size()) != size)
-			return Fail(path, lineNumber, "row of " + std::to_string(row.size()) + " pixels, expected "
-				+ std::to_string(size));
+			return Fail(path, lineNumber,
+				"row of " + std::to_string(row.size()) + " pixels, expected "
+					+ std::to_string(size));
 		if (++rows > size)
 			return Fail(path, lineNumber, "more than " + std::to_string(size) + " rows");
 		for (char c : row) {
@@ -423,7 +451,8 @@ bool ResourceCompiler::ReadIcon(const std::string& relative, int size, int line,
 		}
 	}
 	if (rows != size)
-		return Fail(path, lineNumber, std::to_string(rows) + " rows, expected " + std::to_string(size));
+		return Fail(path, lineNumber,
+			std::to_string(rows) + " rows, expected " + std::to_string(size));
 	data->insert(data->end(), pixels.begin(), pixels.end());
 	return true;
 }

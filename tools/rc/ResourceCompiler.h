@@ -40,7 +40,8 @@ public:
 	// Compiles the definition file at `path`. On failure `Error()` is "FILE:LINE: what".
 	bool CompileFile(const std::string& path);
 	// Compiles definition text; files named in it are looked up under `baseDirectory`.
-	bool Compile(const std::string& text, const std::string& sourceName, const std::string& baseDirectory);
+	bool Compile(const std::string& text, const std::string& sourceName,
+		const std::string& baseDirectory);
 
 	const bekit::ResourceArchive& Archive() const { return fArchive; }
 	const std::string& Error() const { return fError; }

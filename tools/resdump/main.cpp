@@ -69,14 +69,17 @@ void Decode(const bekit::ResourceEntry& entry)
 		printf("    string %s\n", Quoted(data, size).c_str());
 	} else if (entry.type == bekit_fourcc('A', 'P', 'P', 'F') && size == 4) {
 		printf("    flags 0x%08x\n", LE32(data));
-	} else if (entry.type == bekit_fourcc('A', 'P', 'P', 'V') && size % BAppFileInfo::kVersionRecordSize == 0) {
+	} else if (entry.type == bekit_fourcc('A', 'P', 'P', 'V')
+		&& size % BAppFileInfo::kVersionRecordSize == 0) {
 		for (size_t at = 0; at < size; at += BAppFileInfo::kVersionRecordSize) {
 			const uint8* r = data + at;
-			printf("    version %u.%u.%u variety %u internal %u short %s long %s\n", LE32(r), LE32(r + 4),
-				LE32(r + 8), LE32(r + 12), LE32(r + 16), Quoted(r + 20, strnlen((const char*)r + 20, 64)).c_str(),
+			printf("    version %u.%u.%u variety %u internal %u short %s long %s\n", LE32(r),
+				LE32(r + 4), LE32(r + 8), LE32(r + 12), LE32(r + 16),
+				Quoted(r + 20, strnlen((const char*)r + 20, 64)).c_str(),
 				Quoted(r + 84, strnlen((const char*)r + 84, 256)).c_str());
 		}
-	} else if ((entry.type == bekit_fourcc('I', 'C', 'O', 'N') || entry.type == bekit_fourcc('M', 'I', 'C', 'N'))
+	} else if ((entry.type == bekit_fourcc('I', 'C', 'O', 'N')
+				   || entry.type == bekit_fourcc('M', 'I', 'C', 'N'))
 		&& size > 0) {
 		size_t side = size_t(std::lround(std::sqrt(double(size))));
 		if (side * side == size) {
@@ -139,7 +142,8 @@ int WritePng(const char* typeText, const char* idText, const char* output, const
 	const bekit::ResourceEntry* entry = archive.Find(type, int32(id));
 	size_t side = entry != nullptr ? size_t(std::lround(std::sqrt(double(entry->data.size())))) : 0;
 	if (entry == nullptr || side == 0 || side * side != entry->data.size()) {
-		fprintf(stderr, "resdump: %s: no square icon resource %s %ld\n", file, FourCC(type).c_str(), id);
+		fprintf(stderr, "resdump: %s: no square icon resource %s %ld\n", file, FourCC(type).c_str(),
+			id);
 		return 1;
 	}
 	std::vector<uint8> rgba(entry->data.size() * 4);
@@ -176,8 +180,10 @@ int main(int argc, char** argv)
 	}
 	for (int32 i = 0; i < archive.CountEntries(); i++) {
 		const bekit::ResourceEntry& entry = *archive.EntryAt(i);
-		printf("%s 0x%08x id %d name %s size %zu\n", FourCC(entry.type).c_str(), entry.type, entry.id,
-			Quoted(reinterpret_cast<const uint8*>(entry.name.data()), entry.name.size()).c_str(), entry.data.size());
+		printf("%s 0x%08x id %d name %s size %zu\n", FourCC(entry.type).c_str(), entry.type,
+			entry.id,
+			Quoted(reinterpret_cast<const uint8*>(entry.name.data()), entry.name.size()).c_str(),
+			entry.data.size());
 		Decode(entry);
 		HexDump(entry.data);
 	}

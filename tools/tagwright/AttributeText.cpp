@@ -1,7 +1,6 @@
 #include "AttributeText.h"
 
-std::string
-AttributeText::Clip(const std::string& text, size_t maxBytes, bool* wasCut)
+std::string AttributeText::Clip(const std::string& text, size_t maxBytes, bool* wasCut)
 {
 	std::string value = text.substr(0, text.find('\0'));
 	bool cut = value.size() > maxBytes;

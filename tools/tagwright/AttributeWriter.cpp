@@ -13,23 +13,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool
-AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
+bool AttributeWriter::Holds(const BNode& node, const AttributeValue& value)
 {
 	attr_info info;
 	if (node.GetAttrInfo(value.name.c_str(), &info) != B_OK || info.type != value.type
 		|| info.size != static_cast<off_t>(value.bytes.size()))
 		return false;
 	std::string current(value.bytes.size(), '\0');
-	ssize_t got = node.ReadAttr(value.name.c_str(), value.type, 0, current.data(),
-		current.size());
+	ssize_t got = node.ReadAttr(value.name.c_str(), value.type, 0, current.data(), current.size());
 	return got == static_cast<ssize_t>(current.size()) && current == value.bytes;
 }
 
 // Whether the file's value of `value.name` was set by someone else since tagwright wrote
 // it from a tag that still says the same.
-static bool
-SetByHand(const BNode& node, const AttributeValue& value, const TagDigests& digests)
+static bool SetByHand(const BNode& node, const AttributeValue& value, const TagDigests& digests)
 {
 	int64 wrote;
 	attr_info info;
@@ -44,8 +41,7 @@ SetByHand(const BNode& node, const AttributeValue& value, const TagDigests& dige
 	return TagDigests::Of(info.type, current) != wrote;
 }
 
-AttributeWriter::Result
-AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
+AttributeWriter::Result AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	const std::vector<AttributeValue>& values, Mode mode, std::vector<std::string>& changed,
 	std::string& error, const Expected* expected, status_t* keptWhy,
 	std::vector<std::string>* byHand)
@@ -83,8 +79,9 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	}
 	// Every write goes through this descriptor: what it reaches is what was checked.
 	struct stat opened;
-	if (expected && (node.GetStat(&opened) != B_OK || opened.st_dev != expected->device
-		|| opened.st_ino != expected->inode))
+	if (expected
+		&& (node.GetStat(&opened) != B_OK || opened.st_dev != expected->device
+			|| opened.st_ino != expected->inode))
 		return swapped();
 	TagDigests digests(node.bekit_Path());
 	std::vector<const AttributeValue*> pending;
@@ -129,8 +126,8 @@ AttributeWriter::Apply(const std::string& path, const entry_ref* ref,
 	if (keptWhy != nullptr)
 		*keptWhy = place;
 	for (const AttributeValue* value : pending) {
-		ssize_t written = node.WriteAttr(value->name.c_str(), value->type, 0,
-			value->bytes.data(), value->bytes.size());
+		ssize_t written = node.WriteAttr(value->name.c_str(), value->type, 0, value->bytes.data(),
+			value->bytes.size());
 		if (written != static_cast<ssize_t>(value->bytes.size())) {
 			status_t why = written < 0 ? static_cast<status_t>(written) : B_IO_ERROR;
 			error = "cannot write " + value->name + ": " + bekit_status_description(why);

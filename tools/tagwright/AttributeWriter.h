@@ -10,10 +10,10 @@
 class AttributeWriter {
 public:
 	enum Result {
-		kWritten,    // at least one attribute was (or, dry, would be) written
-		kUnchanged,  // every attribute already held exactly these bytes and type (with
-		             // force, also when only the index rows of a file that refuses
-		             // attributes were written)
+		kWritten,  // at least one attribute was (or, dry, would be) written
+		// Every attribute already held exactly these bytes and type (with force, also when
+		// only the index rows of a file that refuses attributes were written).
+		kUnchanged,
 		kFailed,
 	};
 

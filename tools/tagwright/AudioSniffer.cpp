@@ -13,15 +13,13 @@ namespace {
 // large ID3v2 tag (cover art) is skipped by a second read.
 const size_t kProbeBytes = 8192;
 
-bool
-Starts(const unsigned char* data, size_t length, size_t offset, const char* magic)
+bool Starts(const unsigned char* data, size_t length, size_t offset, const char* magic)
 {
 	size_t n = strlen(magic);
 	return offset + n <= length && memcmp(data + offset, magic, n) == 0;
 }
 
-AudioFormat
-DetectOgg(const unsigned char* data, size_t length)
+AudioFormat DetectOgg(const unsigned char* data, size_t length)
 {
 	// First page: 27 header bytes, the segment table, then the first packet.
 	if (length < 28)
@@ -31,18 +29,19 @@ DetectOgg(const unsigned char* data, size_t length)
 		return AudioFormat::kOggVorbis;
 	if (Starts(data, length, packet, "OpusHead"))
 		return AudioFormat::kOggOpus;
-	if (Starts(data, length, packet, "\x7f" "FLAC"))
+	if (Starts(data, length, packet,
+			"\x7f"
+			"FLAC"))
 		return AudioFormat::kOggFlac;
 	if (Starts(data, length, packet, "Speex   "))
 		return AudioFormat::kOggSpeex;
 	return AudioFormat::kNone;
 }
 
-bool
-KnownMp4Brand(const unsigned char* brand)
+bool KnownMp4Brand(const unsigned char* brand)
 {
-	static const char* const kBrands[] = {"M4A ", "M4B ", "M4P ", "mp41", "mp42", "isom",
-		"iso2", "dash", "3gp4", "3gp5", "f4a ", "f4b "};
+	static const char* const kBrands[] = {"M4A ", "M4B ", "M4P ", "mp41", "mp42", "isom", "iso2",
+		"dash", "3gp4", "3gp5", "f4a ", "f4b "};
 	for (const char* b : kBrands) {
 		if (memcmp(brand, b, 4) == 0)
 			return true;
@@ -52,8 +51,7 @@ KnownMp4Brand(const unsigned char* brand)
 
 // A frame header at offset followed by another valid header, or by the end of the file or
 // a trailing tag: one header alone is too easily found in random bytes.
-bool
-MpegFramesAt(const unsigned char* data, size_t length, size_t offset, long long fileSize)
+bool MpegFramesAt(const unsigned char* data, size_t length, size_t offset, long long fileSize)
 {
 	if (offset + 4 > length)
 		return false;
@@ -71,8 +69,7 @@ MpegFramesAt(const unsigned char* data, size_t length, size_t offset, long long 
 
 // An MPEG stream starts at the beginning (after zero padding); behind an ID3v2 tag, some
 // taggers leave junk, so there the first frames are looked for in the first few KB.
-bool
-MpegStreamAt(const unsigned char* data, size_t length, long long fileSize, bool afterTag)
+bool MpegStreamAt(const unsigned char* data, size_t length, long long fileSize, bool afterTag)
 {
 	size_t offset = 0;
 	while (offset < length && data[offset] == 0)
@@ -89,13 +86,12 @@ MpegStreamAt(const unsigned char* data, size_t length, long long fileSize, bool 
 
 }  // namespace
 
-size_t
-AudioSniffer::MpegFrameLength(const unsigned char* h)
+size_t AudioSniffer::MpegFrameLength(const unsigned char* h)
 {
 	if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
 		return 0;
-	int version = (h[1] >> 3) & 3;   // 0: 2.5, 2: 2, 3: 1
-	int layer = (h[1] >> 1) & 3;     // 1: III, 2: II, 3: I
+	int version = (h[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
+	int layer = (h[1] >> 1) & 3;    // 1: III, 2: II, 3: I
 	int bitrateIndex = h[2] >> 4;
 	int rateIndex = (h[2] >> 2) & 3;
 	int padding = (h[2] >> 1) & 1;
@@ -103,12 +99,14 @@ AudioSniffer::MpegFrameLength(const unsigned char* h)
 		return 0;
 
 	static const int kBitrates[2][3][15] = {
-		{   // MPEG 1: layer I, II, III
+		{
+			// MPEG 1: layer I, II, III
 			{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
 			{0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
 			{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
 		},
-		{   // MPEG 2 and 2.5
+		{
+			// MPEG 2 and 2.5
 			{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
 			{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
 			{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
@@ -127,8 +125,7 @@ AudioSniffer::MpegFrameLength(const unsigned char* h)
 	return static_cast<size_t>(144 * bitrate / rate + padding);
 }
 
-AudioFormat
-AudioSniffer::DetectBytes(const unsigned char* data, size_t length, long long fileSize)
+AudioFormat AudioSniffer::DetectBytes(const unsigned char* data, size_t length, long long fileSize)
 {
 	if (Starts(data, length, 0, "fLaC"))
 		return AudioFormat::kFlac;
@@ -136,8 +133,8 @@ AudioSniffer::DetectBytes(const unsigned char* data, size_t length, long long fi
 		return DetectOgg(data, length);
 	if (Starts(data, length, 0, "RIFF") && Starts(data, length, 8, "WAVE"))
 		return AudioFormat::kWav;
-	if (Starts(data, length, 0, "FORM") && (Starts(data, length, 8, "AIFF")
-			|| Starts(data, length, 8, "AIFC")))
+	if (Starts(data, length, 0, "FORM")
+		&& (Starts(data, length, 8, "AIFF") || Starts(data, length, 8, "AIFC")))
 		return AudioFormat::kAiff;
 	if (Starts(data, length, 4, "ftyp") && length >= 12 && KnownMp4Brand(data + 8))
 		return AudioFormat::kMp4;
@@ -146,8 +143,7 @@ AudioSniffer::DetectBytes(const unsigned char* data, size_t length, long long fi
 	return AudioFormat::kNone;
 }
 
-AudioFormat
-AudioSniffer::Detect(const std::string& path)
+AudioFormat AudioSniffer::Detect(const std::string& path)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
 	if (fd < 0)
@@ -181,15 +177,14 @@ AudioSniffer::Detect(const std::string& path)
 		length = static_cast<size_t>(got);
 		if (Starts(buffer.data(), length, 0, "fLaC"))
 			return AudioFormat::kFlac;
-		return MpegStreamAt(buffer.data(), length, st.st_size - after, true)
-			? AudioFormat::kMpeg : AudioFormat::kNone;
+		return MpegStreamAt(buffer.data(), length, st.st_size - after, true) ? AudioFormat::kMpeg
+																			 : AudioFormat::kNone;
 	}
 	close(fd);
 	return DetectBytes(buffer.data(), length, st.st_size);
 }
 
-const char*
-AudioSniffer::MimeType(AudioFormat format)
+const char* AudioSniffer::MimeType(AudioFormat format)
 {
 	switch (format) {
 		case AudioFormat::kMpeg: return "audio/mpeg";

@@ -3,8 +3,7 @@
 #include <Entry.h>
 #include <Errors.h>
 
-status_t
-DirectoryRefs::For(const std::string& path, entry_ref* ref)
+status_t DirectoryRefs::For(const std::string& path, entry_ref* ref)
 {
 	size_t slash = path.rfind('/');
 	std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

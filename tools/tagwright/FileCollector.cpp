@@ -25,14 +25,13 @@ struct Listing {
 	{
 		files.push_back(std::move(path));
 		if (seen)
-			seen->push_back(FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument,
-				st.st_dev});
+			seen->push_back(
+				FileCollector::Seen{bekit::FileStamp::Of(st, 0), direct, argument, st.st_dev});
 	}
 };
 
 // Files whose paths the kit cannot take: the walk reaches them, they are counted and named.
-std::string
-TooDeep()
+std::string TooDeep()
 {
 	return "path longer than the system's limit of " + std::to_string(PATH_MAX) + " bytes";
 }
@@ -40,8 +39,7 @@ TooDeep()
 // Walks relative to the open directory, so that no depth stops it, and looks at each entry
 // there (a re-run is little more than this walk). Answers false when the walk lost its
 // place (a directory moved meanwhile, said in problems) and must stop.
-bool
-Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursive,
+bool Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursive,
 	Listing& files, std::vector<FileCollector::Problem>& problems, NodeSet& seen)
 {
 	std::vector<bekit::DirectoryCursor::Entry> entries;
@@ -90,8 +88,7 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 		// Only a link needs a second look, at what it points to.
 		bool direct = !S_ISLNK(link.st_mode);
 		struct stat target = link;
-		if ((!direct && cursor.Stat(entry.name, &target, true) != B_OK)
-			|| !S_ISREG(target.st_mode))
+		if ((!direct && cursor.Stat(entry.name, &target, true) != B_OK) || !S_ISREG(target.st_mode))
 			continue;
 		if (!direct) {
 			std::string refusal = LinkCheck::Refusal(path, link, target, files.trees);
@@ -112,17 +109,15 @@ Walk(bekit::DirectoryCursor& cursor, const std::string& directory, bool recursiv
 
 }  // namespace
 
-std::vector<std::string>
-FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
-	std::vector<Problem>& problems)
+std::vector<std::string> FileCollector::Collect(const std::vector<std::string>& paths,
+	bool recursive, std::vector<Problem>& problems)
 {
 	return Collect(paths, recursive, problems, nullptr);
 }
 
 namespace {
 
-bool
-Within(const std::string& path, const std::vector<std::string>& trees)
+bool Within(const std::string& path, const std::vector<std::string>& trees)
 {
 	std::string resolved = LinkCheck::Canonical(path);
 	for (const std::string& tree : trees)
@@ -133,9 +128,8 @@ Within(const std::string& path, const std::vector<std::string>& trees)
 
 }  // namespace
 
-std::vector<std::string>
-FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
-	std::vector<Problem>& problems, std::vector<Seen>* seenFiles,
+std::vector<std::string> FileCollector::Collect(const std::vector<std::string>& paths,
+	bool recursive, std::vector<Problem>& problems, std::vector<Seen>* seenFiles,
 	const std::vector<std::string>& within)
 {
 	std::vector<std::string> files;
@@ -161,8 +155,7 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 				Walk(cursor, path, recursive, listing, problems, seen);
 			else
 				problems.push_back({path, strerror(status)});
-		}
-		else if (S_ISREG(st.st_mode)) {
+		} else if (S_ISREG(st.st_mode)) {
 			struct stat link;
 			bool known = lstat(path.c_str(), &link) == 0;
 			bool direct = known && !S_ISLNK(link.st_mode);
@@ -175,8 +168,7 @@ FileCollector::Collect(const std::vector<std::string>& paths, bool recursive,
 			}
 			if (seen.Insert(st.st_dev, st.st_ino))
 				listing.Add(path, st, direct);
-		}
-		else
+		} else
 			problems.push_back({path, "not a regular file"});
 	}
 	return files;

@@ -22,20 +22,20 @@ public:
 	// Paths that do not exist or cannot be listed end up in problems, and so do files
 	// whose paths are longer than the system takes: the walk goes through open
 	// directories, so it reaches them, but the kit's calls that follow take paths.
-	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
-		bool recursive, std::vector<Problem>& problems);
+	static std::vector<std::string> Collect(const std::vector<std::string>& paths, bool recursive,
+		std::vector<Problem>& problems);
 
 	// What the walk saw of each file it lists, in the same order.
 	struct Seen {
 		bekit::FileStamp look;  // the file itself (a link's target), taken 0
-		bool direct = false;  // not reached through a symbolic link
-		size_t argument = 0;  // the index in paths it came from
-		dev_t device = 0;     // with look.inode, the file any write must reach
+		bool direct = false;    // not reached through a symbolic link
+		size_t argument = 0;    // the index in paths it came from
+		dev_t device = 0;       // with look.inode, the file any write must reach
 	};
 	// within: canonical trees every file must lie in, its path resolved (the keeper's
 	// watched trees); none: a directory's files must lie in it, and a file named itself
 	// is taken wherever it is, a link to it only when its owner could write it.
-	static std::vector<std::string> Collect(const std::vector<std::string>& paths,
-		bool recursive, std::vector<Problem>& problems, std::vector<Seen>* seen,
+	static std::vector<std::string> Collect(const std::vector<std::string>& paths, bool recursive,
+		std::vector<Problem>& problems, std::vector<Seen>* seen,
 		const std::vector<std::string>& within = {});
 };

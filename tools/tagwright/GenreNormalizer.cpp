@@ -7,15 +7,13 @@
 
 namespace {
 
-bool
-AllDigits(const std::string& text)
+bool AllDigits(const std::string& text)
 {
 	return !text.empty() && text.size() <= 3
 		&& std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string
-Trimmed(const std::string& text)
+std::string Trimmed(const std::string& text)
 {
 	const char* blanks = " \t\r\n";
 	size_t first = text.find_first_not_of(blanks);
@@ -25,8 +23,7 @@ Trimmed(const std::string& text)
 	return text.substr(first, last - first + 1);
 }
 
-void
-AppendUnique(std::vector<std::string>& names, const std::string& name)
+void AppendUnique(std::vector<std::string>& names, const std::string& name)
 {
 	if (name.empty())
 		return;
@@ -36,8 +33,7 @@ AppendUnique(std::vector<std::string>& names, const std::string& name)
 
 // One value may hold several ID3v2.3 references followed by a refinement text:
 // "(51)(39)" or "(4)Eurodisco". "((" starts a text that itself begins with "(".
-void
-ParseValue(const std::string& raw, std::vector<std::string>& names)
+void ParseValue(const std::string& raw, std::vector<std::string>& names)
 {
 	std::string rest = Trimmed(raw);
 	if (AllDigits(rest)) {
@@ -68,16 +64,14 @@ ParseValue(const std::string& raw, std::vector<std::string>& names)
 
 }  // namespace
 
-std::string
-GenreNormalizer::NameForNumber(int number)
+std::string GenreNormalizer::NameForNumber(int number)
 {
 	if (number < 0 || number > 255)
 		return std::string();
 	return TagLib::ID3v1::genre(number).to8Bit(true);
 }
 
-std::vector<std::string>
-GenreNormalizer::Normalize(const std::vector<std::string>& values)
+std::vector<std::string> GenreNormalizer::Normalize(const std::vector<std::string>& values)
 {
 	std::vector<std::string> names;
 	for (const std::string& value : values)

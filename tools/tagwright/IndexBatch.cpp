@@ -17,7 +17,8 @@ constexpr bigtime_t kMaxDuration = 200000;
 
 }  // namespace
 
-IndexBatch::IndexBatch(RunIntents* intents) : fIntents(intents) {}
+IndexBatch::IndexBatch(RunIntents* intents) : fIntents(intents)
+{}
 
 IndexBatch::~IndexBatch()
 {
@@ -25,17 +26,14 @@ IndexBatch::~IndexBatch()
 	Commit(ignored);
 }
 
-bool
-IndexBatch::Joins(dev_t device) const
+bool IndexBatch::Joins(dev_t device) const
 {
 	if (!fEntered || device != fDevice || fReopen)
 		return false;
-	return !fTransaction
-		|| (fCount < kMaxFiles && system_time() - fStarted <= kMaxDuration);
+	return !fTransaction || (fCount < kMaxFiles && system_time() - fStarted <= kMaxDuration);
 }
 
-void
-IndexBatch::Enter(dev_t device, std::vector<File>& replay)
+void IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 {
 	if (Joins(device)) {
 		fCount++;
@@ -66,8 +64,7 @@ IndexBatch::Enter(dev_t device, std::vector<File>& replay)
 	fStarted = system_time();
 }
 
-void
-IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
+void IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 {
 	if (!fTransaction)
 		return;
@@ -82,15 +79,14 @@ IndexBatch::Done(File file, bool failed, std::vector<File>& replay)
 	}
 }
 
-void
-IndexBatch::Flush()
+void IndexBatch::Flush()
 {
 	if (fTransaction)
-		fTransaction->Index().FlushLater();  // a failed row fails the commit, which hands the files back
+		fTransaction->Index()
+			.FlushLater();  // a failed row fails the commit, which hands the files back
 }
 
-void
-IndexBatch::Commit(std::vector<File>& replay)
+void IndexBatch::Commit(std::vector<File>& replay)
 {
 	fEntered = false;
 	if (!fTransaction)
@@ -100,8 +96,7 @@ IndexBatch::Commit(std::vector<File>& replay)
 	fFiles.clear();
 }
 
-status_t
-IndexBatch::CommitOpen()
+status_t IndexBatch::CommitOpen()
 {
 	bekit::KillPoint("row");
 	status_t status = fTransaction->Commit();

@@ -57,7 +57,7 @@ private:
 	bool fEntered = false;  // Enter was called for fDevice (with or without a transaction)
 	bool fReopen = false;   // the last commit failed: the next file opens a batch again
 	dev_t fDevice = 0;
-	size_t fCount = 0;      // files entered into the open transaction
+	size_t fCount = 0;  // files entered into the open transaction
 	std::vector<File> fFiles;
 	bigtime_t fStarted = 0;  // system_time() of the batch's first file
 };

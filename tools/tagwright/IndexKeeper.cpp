@@ -6,14 +6,10 @@
 
 #include "TrackAttributes.h"
 
-IndexKeeper::IndexKeeper(std::function<void(const std::string&)> warn)
-	:
-	fWarn(std::move(warn))
-{
-}
+IndexKeeper::IndexKeeper(std::function<void(const std::string&)> warn) : fWarn(std::move(warn))
+{}
 
-bool
-IndexKeeper::Prepare(const std::string& path, dev_t* deviceOut)
+bool IndexKeeper::Prepare(const std::string& path, dev_t* deviceOut)
 {
 	// Files come directory by directory; the volume lookup is done once per directory.
 	std::string directory = path.substr(0, path.rfind('/') + 1);
@@ -25,8 +21,9 @@ IndexKeeper::Prepare(const std::string& path, dev_t* deviceOut)
 	*deviceOut = device;
 	if (static_cast<status_t>(device) < 0) {
 		if (!fWarnedNoVolume) {
-			fWarn(path + ": not on a volume of the volume table; its attributes are written"
-				" but no index covers them");
+			fWarn(path
+				+ ": not on a volume of the volume table; its attributes are written"
+				  " but no index covers them");
 			fWarnedNoVolume = true;
 		}
 		return false;
@@ -49,8 +46,8 @@ IndexKeeper::Prepare(const std::string& path, dev_t* deviceOut)
 			created = true;
 			fCreated++;
 		} else {
-			fWarn(std::string("cannot create index ") + index.name + " on the volume of "
-				+ path + ": " + bekit_status_description(status));
+			fWarn(std::string("cannot create index ") + index.name + " on the volume of " + path
+				+ ": " + bekit_status_description(status));
 		}
 	}
 	fVolumes[device] = created;

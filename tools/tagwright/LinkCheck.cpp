@@ -8,8 +8,7 @@
 
 #include "HostPaths.h"
 
-std::string
-LinkCheck::Canonical(const std::string& path)
+std::string LinkCheck::Canonical(const std::string& path)
 {
 	char resolved[PATH_MAX];
 	return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
@@ -19,8 +18,7 @@ namespace {
 
 // Whether uid gets `right` (S_IWOTH, S_IXOTH: the "other" bit of it) on a node with this
 // stat, by its mode bits, its primary and supplementary groups counted; root always.
-bool
-Grants(uid_t uid, const struct stat& st, mode_t right)
+bool Grants(uid_t uid, const struct stat& st, mode_t right)
 {
 	if (uid == 0)
 		return true;
@@ -45,8 +43,7 @@ Grants(uid_t uid, const struct stat& st, mode_t right)
 
 }  // namespace
 
-bool
-LinkCheck::MayWrite(uid_t uid, const std::string& resolved, const struct stat& target)
+bool LinkCheck::MayWrite(uid_t uid, const std::string& resolved, const struct stat& target)
 {
 	if (!Grants(uid, target, S_IWOTH))
 		return false;
@@ -60,9 +57,8 @@ LinkCheck::MayWrite(uid_t uid, const std::string& resolved, const struct stat& t
 	}
 }
 
-std::string
-LinkCheck::Refusal(const std::string& path, const struct stat& link, const struct stat& target,
-	const std::vector<std::string>& trees)
+std::string LinkCheck::Refusal(const std::string& path, const struct stat& link,
+	const struct stat& target, const std::vector<std::string>& trees)
 {
 	std::string resolved = Canonical(path);
 	if (resolved.empty())

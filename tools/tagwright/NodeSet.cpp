@@ -2,8 +2,7 @@
 
 namespace {
 
-size_t
-Hash(uint64_t device, uint64_t inode)
+size_t Hash(uint64_t device, uint64_t inode)
 {
 	uint64_t h = (device * 0x9E3779B97F4A7C15ull) ^ inode;
 	h ^= h >> 33;
@@ -14,8 +13,7 @@ Hash(uint64_t device, uint64_t inode)
 
 }  // namespace
 
-bool
-NodeSet::Insert(dev_t device, ino_t inode)
+bool NodeSet::Insert(dev_t device, ino_t inode)
 {
 	if ((fCount + 1) * 2 > fSlots.size())
 		Grow();
@@ -32,8 +30,7 @@ NodeSet::Insert(dev_t device, ino_t inode)
 	}
 }
 
-void
-NodeSet::Grow()
+void NodeSet::Grow()
 {
 	std::vector<Slot> old;
 	old.swap(fSlots);

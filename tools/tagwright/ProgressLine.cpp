@@ -9,23 +9,16 @@ constexpr bigtime_t kSecond = 1000000;
 }  // namespace
 
 ProgressLine::ProgressLine(FILE* stream, bool enabled, size_t total)
-	:
-	fStream(stream),
-	fEnabled(enabled),
-	fTotal(total),
-	fStart(system_time()),
-	fLastDraw(fStart - kSecond)
-{
-}
+	: fStream(stream), fEnabled(enabled), fTotal(total), fStart(system_time()),
+	  fLastDraw(fStart - kSecond)
+{}
 
-int
-ProgressLine::Format(char* buffer, size_t size, size_t done, size_t total, double perSecond)
+int ProgressLine::Format(char* buffer, size_t size, size_t done, size_t total, double perSecond)
 {
 	return snprintf(buffer, size, "%zu/%zu files, %.0f files/s", done, total, perSecond);
 }
 
-void
-ProgressLine::Update(size_t done)
+void ProgressLine::Update(size_t done)
 {
 	fDone = done;
 	if (!fEnabled)
@@ -42,8 +35,7 @@ ProgressLine::Update(size_t done)
 	fShown = true;
 }
 
-void
-ProgressLine::Clear()
+void ProgressLine::Clear()
 {
 	if (!fShown)
 		return;

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 ReadAhead::ReadAhead(const std::vector<std::string>& files, unsigned threads, size_t window)
-	:
-	fFiles(files),
-	fSlots(std::max<size_t>(window, 1))
+	: fFiles(files), fSlots(std::max<size_t>(window, 1))
 {
 	threads = std::min<size_t>(threads, files.size());
 	for (unsigned i = 0; i < threads; i++)
@@ -23,8 +21,7 @@ ReadAhead::~ReadAhead()
 		thread.join();
 }
 
-unsigned
-ReadAhead::DefaultThreads()
+unsigned ReadAhead::DefaultThreads()
 {
 	// Reading a small file costs about as much as writing its attributes: two readers
 	// keep the writer busy, more would only take cores from other programs.
@@ -32,8 +29,7 @@ ReadAhead::DefaultThreads()
 	return cores <= 1 ? 0 : std::min(cores - 1, 2u);
 }
 
-void
-ReadAhead::Work()
+void ReadAhead::Work()
 {
 	for (;;) {
 		size_t index;
@@ -58,8 +54,7 @@ ReadAhead::Work()
 	}
 }
 
-ReadAhead::Item
-ReadAhead::Take(size_t index)
+ReadAhead::Item ReadAhead::Take(size_t index)
 {
 	if (fThreads.empty()) {
 		Item item;

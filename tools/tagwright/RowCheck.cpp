@@ -9,8 +9,7 @@
 #include "index/IndexedValue.h"
 #include "VolumeTable.h"
 
-bool
-RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& values)
+bool RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& values)
 {
 	auto table = bekit::VolumeTable::Recent();
 	const bekit::VolumeInfo* volume = table->ForPath(key);
@@ -19,10 +18,12 @@ RowCheck::Agrees(const std::string& key, const std::vector<AttributeValue>& valu
 		|| bekit::AttrIndex::Open(*volume, false, &index) != B_OK)
 		return true;
 	std::map<std::string, bekit::IndexRow> rows;
-	if (index->RowsUnder(key, [&](const std::string& attr, const bekit::IndexRow& row) {
-			if (row.path == key)
-				rows[attr] = row;
-		}) != B_OK)
+	if (index->RowsUnder(key,
+			[&](const std::string& attr, const bekit::IndexRow& row) {
+				if (row.path == key)
+					rows[attr] = row;
+			})
+		!= B_OK)
 		return false;
 	for (const AttributeValue& value : values) {
 		type_code indexType;

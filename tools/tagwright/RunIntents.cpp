@@ -10,8 +10,7 @@
 #include "VolumeTable.h"
 
 RunIntents::RunIntents(const std::vector<std::string>& paths, bool recursive)
-	:
-	fRecursive(recursive)
+	: fRecursive(recursive)
 {
 	for (const std::string& path : paths) {
 		char resolved[PATH_MAX];
@@ -19,8 +18,8 @@ RunIntents::RunIntents(const std::vector<std::string>& paths, bool recursive)
 	}
 }
 
-bool
-RunIntents::Cover(const bekit::VolumeInfo& volume, const std::shared_ptr<bekit::AttrIndex>& index)
+bool RunIntents::Cover(const bekit::VolumeInfo& volume,
+	const std::shared_ptr<bekit::AttrIndex>& index)
 {
 	if (fHeld.count(index.get()) > 0)
 		return true;
@@ -40,15 +39,13 @@ RunIntents::Cover(const bekit::VolumeInfo& volume, const std::shared_ptr<bekit::
 	return true;
 }
 
-status_t
-RunIntents::Fulfil(bekit::AttrIndex* index)
+status_t RunIntents::Fulfil(bekit::AttrIndex* index)
 {
 	auto found = fHeld.find(index);
 	return found == fHeld.end() ? B_OK : index->Fulfil(found->second.ids);
 }
 
-std::vector<std::shared_ptr<bekit::AttrIndex>>
-RunIntents::Indexes() const
+std::vector<std::shared_ptr<bekit::AttrIndex>> RunIntents::Indexes() const
 {
 	std::vector<std::shared_ptr<bekit::AttrIndex>> indexes;
 	for (const auto& entry : fHeld)

@@ -14,7 +14,7 @@
 namespace bekit {
 class AttrIndex;
 struct VolumeInfo;
-}
+}  // namespace bekit
 
 class RunIntents {
 public:

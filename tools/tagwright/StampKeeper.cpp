@@ -22,16 +22,12 @@
 using bekit::FileStamp;
 
 StampKeeper::StampKeeper(const std::vector<std::string>& paths, bool skip, bool record)
-	:
-	fPaths(paths),
-	fSkip(skip),
-	fRecord(record),
-	fWalkStarted(FileStamp::Now())
+	: fPaths(paths), fSkip(skip), fRecord(record), fWalkStarted(FileStamp::Now())
 {
 	for (const std::string& path : paths) {
 		char resolved[PATH_MAX];
-		fCanonical.push_back(realpath(path.c_str(), resolved) ? std::string(resolved)
-			: std::string());
+		fCanonical.push_back(
+			realpath(path.c_str(), resolved) ? std::string(resolved) : std::string());
 	}
 	// Read from the index while the walk runs, which they are no part of.
 	if (fSkip)
@@ -47,8 +43,8 @@ StampKeeper::~StampKeeper()
 		fLoader.join();
 }
 
-void
-StampKeeper::KeyOf(const std::string& path, const FileCollector::Seen& seen, std::string* key) const
+void StampKeeper::KeyOf(const std::string& path, const FileCollector::Seen& seen,
+	std::string* key) const
 {
 	key->clear();
 	const std::string& top = fCanonical[seen.argument];
@@ -67,8 +63,7 @@ StampKeeper::KeyOf(const std::string& path, const FileCollector::Seen& seen, std
 	key->append(path, rest, std::string::npos);
 }
 
-void
-StampKeeper::Load(size_t argument)
+void StampKeeper::Load(size_t argument)
 {
 	const std::string& top = fCanonical[argument];
 	if (top.empty())
@@ -100,12 +95,10 @@ StampKeeper::Load(size_t argument)
 		std::sort(fKnown.begin(), fKnown.end(), before);
 }
 
-const StampKeeper::Known*
-StampKeeper::Find(const std::string& key)
+const StampKeeper::Known* StampKeeper::Find(const std::string& key)
 {
 	auto is = [&](size_t i) {
-		return i < fKnown.size()
-			&& fKeys.compare(fKnown[i].offset, fKnown[i].length, key) == 0;
+		return i < fKnown.size() && fKeys.compare(fKnown[i].offset, fKnown[i].length, key) == 0;
 	};
 	if (is(fCursor))
 		return &fKnown[fCursor++];
@@ -117,8 +110,7 @@ StampKeeper::Find(const std::string& key)
 	return is(fCursor) ? &fKnown[fCursor++] : nullptr;
 }
 
-bool
-StampKeeper::Spares(const std::string& key, const FileCollector::Seen& seen)
+bool StampKeeper::Spares(const std::string& key, const FileCollector::Seen& seen)
 {
 	if (!fSkip || key.empty())
 		return false;
@@ -129,8 +121,7 @@ StampKeeper::Spares(const std::string& key, const FileCollector::Seen& seen)
 	return known && known->stamp.tagged && known->stamp.Spares(seen.look);
 }
 
-void
-StampKeeper::Read(const std::string& path, const std::string& key, const FileStamp& look)
+void StampKeeper::Read(const std::string& path, const std::string& key, const FileStamp& look)
 {
 	if (fRecord && !key.empty()) {
 		FileStamp stamp = look;
@@ -139,8 +130,7 @@ StampKeeper::Read(const std::string& path, const std::string& key, const FileSta
 	}
 }
 
-void
-StampKeeper::Written(const std::string& path, const std::string& key)
+void StampKeeper::Written(const std::string& path, const std::string& key)
 {
 	struct stat st;
 	if (!fRecord || key.empty() || lstat(key.c_str(), &st) != 0) {
@@ -150,14 +140,12 @@ StampKeeper::Written(const std::string& path, const std::string& key)
 	fFresh[path] = Fresh{key, FileStamp::Of(st, 0), true};
 }
 
-void
-StampKeeper::Forget(const std::string& path)
+void StampKeeper::Forget(const std::string& path)
 {
 	fFresh.erase(path);
 }
 
-void
-StampKeeper::Commit(RunIntents& intents)
+void StampKeeper::Commit(RunIntents& intents)
 {
 	// A look in the tick of the writes could miss a change made right after them.
 	int64 latest = 0;
@@ -170,8 +158,10 @@ StampKeeper::Commit(RunIntents& intents)
 		std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
 
 	auto table = bekit::VolumeTable::Current();
-	std::map<bekit::AttrIndex*, std::pair<std::shared_ptr<bekit::AttrIndex>,
-		std::vector<std::pair<std::string, FileStamp>>>> byIndex;
+	std::map<bekit::AttrIndex*,
+		std::pair<std::shared_ptr<bekit::AttrIndex>,
+			std::vector<std::pair<std::string, FileStamp>>>>
+		byIndex;
 	for (const std::shared_ptr<bekit::AttrIndex>& index : intents.Indexes())
 		byIndex[index.get()].first = index;
 	const bekit::VolumeInfo* lastVolume = nullptr;

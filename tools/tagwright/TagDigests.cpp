@@ -7,9 +7,7 @@
 #include "IndexLock.h"
 #include "VolumeTable.h"
 
-TagDigests::TagDigests(const std::string& path)
-	:
-	fPath(path)
+TagDigests::TagDigests(const std::string& path) : fPath(path)
 {
 	auto table = bekit::VolumeTable::Recent();
 	const bekit::VolumeInfo* volume = table->ForPath(path);
@@ -21,8 +19,7 @@ TagDigests::TagDigests(const std::string& path)
 	}
 }
 
-int64
-TagDigests::Of(type_code type, const std::string& bytes)
+int64 TagDigests::Of(type_code type, const std::string& bytes)
 {
 	uint64 hash = 1469598103934665603ull;
 	auto add = [&hash](unsigned char c) {
@@ -36,8 +33,7 @@ TagDigests::Of(type_code type, const std::string& bytes)
 	return static_cast<int64>(hash);
 }
 
-bool
-TagDigests::Known(const std::string& name, int64* digest) const
+bool TagDigests::Known(const std::string& name, int64* digest) const
 {
 	auto found = fDigests.find(name);
 	if (found == fDigests.end())
@@ -46,8 +42,7 @@ TagDigests::Known(const std::string& name, int64* digest) const
 	return true;
 }
 
-void
-TagDigests::Record(const std::vector<std::pair<std::string, int64>>& digests)
+void TagDigests::Record(const std::vector<std::pair<std::string, int64>>& digests)
 {
 	if (fIndex == nullptr)
 		return;

@@ -32,8 +32,7 @@ namespace {
 using TagLib::PropertyMap;
 using TagLib::StringList;
 
-std::string
-Utf8(const TagLib::String& text)
+std::string Utf8(const TagLib::String& text)
 {
 	return text.to8Bit(true);
 }
@@ -44,8 +43,7 @@ class TagStack {
 public:
 	// TagLib 1.x's Tag::properties() is not virtual: it must be called on the concrete
 	// tag type, or lists come back joined into one value.
-	template<typename T>
-	void Add(const T* tag)
+	template <typename T> void Add(const T* tag)
 	{
 		if (tag != nullptr && !tag->isEmpty())
 			fMaps.push_back(tag->properties());
@@ -96,8 +94,7 @@ private:
 	std::vector<PropertyMap> fMaps;
 };
 
-std::unique_ptr<TagLib::File>
-OpenFile(AudioFormat format, TagLib::IOStream* stream, TagStack& tags)
+std::unique_ptr<TagLib::File> OpenFile(AudioFormat format, TagLib::IOStream* stream, TagStack& tags)
 {
 	const bool kProperties = true;
 	const auto kStyle = TagLib::AudioProperties::Average;
@@ -154,16 +151,14 @@ OpenFile(AudioFormat format, TagLib::IOStream* stream, TagStack& tags)
 			tags.Add(file->tag());
 			return file;
 		}
-		case AudioFormat::kNone:
-			break;
+		case AudioFormat::kNone: break;
 	}
 	return nullptr;
 }
 
 }  // namespace
 
-TagReader::Result
-TagReader::Read(const std::string& path, TrackInfo& info, std::string& error)
+TagReader::Result TagReader::Read(const std::string& path, TrackInfo& info, std::string& error)
 {
 	info = TrackInfo();
 	if (access(path.c_str(), R_OK) != 0) {

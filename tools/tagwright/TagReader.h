@@ -9,9 +9,9 @@
 class TagReader {
 public:
 	enum Result {
-		kAudio,      // info filled in
-		kNotAudio,   // the content is not an audio stream TagLib can read
-		kFailed,     // the file could not be read; error says why
+		kAudio,     // info filled in
+		kNotAudio,  // the content is not an audio stream TagLib can read
+		kFailed,    // the file could not be read; error says why
 	};
 
 	// Fills info for the file at path. Never writes to the file.

@@ -25,22 +25,16 @@
 #include <memory>
 
 Tagwright::Tagwright(const Options& options, FILE* out, FILE* err)
-	:
-	fOptions(options),
-	fOut(out),
-	fErr(err)
-{
-}
+	: fOptions(options), fOut(out), fErr(err)
+{}
 
-const char*
-Tagwright::Usage()
+const char* Tagwright::Usage()
 {
 	return "usage: tagwright [-r] [-n] [-q] [-f] PATH...\n"
-		"       tagwright --watch DIR... | --unwatch DIR...";
+		   "       tagwright --watch DIR... | --unwatch DIR...";
 }
 
-bool
-Tagwright::ParseArguments(int argc, char** argv, Options& options, std::string& error)
+bool Tagwright::ParseArguments(int argc, char** argv, Options& options, std::string& error)
 {
 	options = Options();
 	bool flagsDone = false;
@@ -57,9 +51,7 @@ Tagwright::ParseArguments(int argc, char** argv, Options& options, std::string& 
 					case 'n': options.dryRun = true; break;
 					case 'q': options.quiet = true; break;
 					case 'f': options.force = true; break;
-					default:
-						error = std::string("unknown option -") + arg[k];
-						return false;
+					default: error = std::string("unknown option -") + arg[k]; return false;
 				}
 			}
 		} else {
@@ -73,23 +65,20 @@ Tagwright::ParseArguments(int argc, char** argv, Options& options, std::string& 
 	return true;
 }
 
-void
-Tagwright::Say(ProgressLine& line, FILE* stream, const std::string& text)
+void Tagwright::Say(ProgressLine& line, FILE* stream, const std::string& text)
 {
 	line.Clear();
 	fprintf(stream, "%s\n", text.c_str());
 	fflush(stream);
 }
 
-const AttributeWriter::Expected*
-Tagwright::ExpectedAt(const std::string& path) const
+const AttributeWriter::Expected* Tagwright::ExpectedAt(const std::string& path) const
 {
 	auto found = fExpected.find(path);
 	return found == fExpected.end() ? nullptr : &found->second;
 }
 
-void
-Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
+void Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string& failedPath,
 	ProgressLine& line)
 {
 	for (const IndexBatch::File& file : files) {
@@ -112,42 +101,39 @@ Tagwright::Replay(const std::vector<IndexBatch::File>& files, const std::string&
 // every file before it has been.
 struct Tagwright::Pending {
 	std::string path;
-	std::string key;     // its canonical path, empty when reached through a link
+	std::string key;        // its canonical path, empty when reached through a link
 	bekit::FileStamp seen;  // as the walk saw it, before it was read
 	ReadAhead::Item read;
 	std::vector<AttributeValue> values;
 	std::vector<std::string> warnings;  // lines for err, said before the file's result
 	bool write = false;                 // it goes to AttributeWriter
 	bool force = false;
-	bool batched = false;               // its index entries belong to the open batch
-	bool redo = false;                  // that batch failed after it was written
+	bool batched = false;  // its index entries belong to the open batch
+	bool redo = false;     // that batch failed after it was written
 	entry_ref ref;
 	bool byRef = false;
 	AttributeWriter::Result result = AttributeWriter::kUnchanged;
 	status_t keptWhy = B_OK;
-	std::vector<std::string> byHand;    // values set by hand, kept
+	std::vector<std::string> byHand;  // values set by hand, kept
 	std::vector<std::string> changed;
 	std::string error;
 	WriterPool::Task task;
 };
 
-void
-Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, PendingFiles& later,
+void Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, PendingFiles& later,
 	WriterPool& writers)
 {
 	for (const std::string& warning : file.warnings)
 		Say(line, fErr, warning);
 	switch (file.read.result) {
-		case TagReader::kNotAudio:
-			fTotals.notAudio++;
-			return;
+		case TagReader::kNotAudio: fTotals.notAudio++; return;
 		case TagReader::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": cannot read: "
-				+ OutputText::Escape(file.read.error));
+			Say(line, fErr,
+				"tagwright: " + OutputText::Escape(file.path)
+					+ ": cannot read: " + OutputText::Escape(file.read.error));
 			return;
-		case TagReader::kAudio:
-			break;
+		case TagReader::kAudio: break;
 	}
 	if (!file.byHand.empty()) {
 		// Kept as they are: neither a replay, nor the check of the rows, writes them.
@@ -177,8 +163,9 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 	switch (file.result) {
 		case AttributeWriter::kFailed:
 			fTotals.failed++;
-			Say(line, fErr, "tagwright: " + OutputText::Escape(file.path) + ": "
-				+ OutputText::Escape(file.error));
+			Say(line, fErr,
+				"tagwright: " + OutputText::Escape(file.path) + ": "
+					+ OutputText::Escape(file.error));
 			if (fStamps)
 				fStamps->Forget(file.path);
 			break;
@@ -230,8 +217,8 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 		if (value.name == TrackAttributes::kGenre && info.genres.size() > 1) {
 			text += "  (not written:";
 			for (size_t i = 1; i < info.genres.size(); i++)
-				text += std::string(i > 1 ? ", \"" : " \"") + OutputText::Escape(info.genres[i])
-					+ "\"";
+				text +=
+					std::string(i > 1 ? ", \"" : " \"") + OutputText::Escape(info.genres[i]) + "\"";
 			text += ")";
 		}
 	}
@@ -239,8 +226,7 @@ Tagwright::Complete(Pending& file, IndexBatch& batch, ProgressLine& line, Pendin
 }
 
 // Why the files refused their attributes, in the words of the summary.
-static const char*
-KeptReason(status_t why)
+static const char* KeptReason(status_t why)
 {
 	switch (why) {
 		case B_READ_ONLY_DEVICE: return "read-only file system";
@@ -250,15 +236,14 @@ KeptReason(status_t why)
 	}
 }
 
-int
-Tagwright::Run()
+int Tagwright::Run()
 {
 	fTotals = Totals();
 	std::vector<FileCollector::Problem> problems;
 	StampKeeper stamps(fOptions.paths, !fOptions.force && !fOptions.dryRun, !fOptions.dryRun);
 	std::vector<FileCollector::Seen> seen;
-	std::vector<std::string> listed = FileCollector::Collect(fOptions.paths,
-		fOptions.recursive, problems, &seen, fOptions.within);
+	std::vector<std::string> listed = FileCollector::Collect(fOptions.paths, fOptions.recursive,
+		problems, &seen, fOptions.within);
 	fExpected.clear();
 	for (const FileCollector::Problem& problem : problems) {
 		fTotals.failed++;
@@ -279,8 +264,8 @@ Tagwright::Run()
 			continue;
 		}
 		// Only a file that is opened needs what its writes must reach.
-		fExpected[listed[i]] = AttributeWriter::Expected{seen[i].device,
-			ino_t(seen[i].look.inode), seen[i].direct};
+		fExpected[listed[i]] =
+			AttributeWriter::Expected{seen[i].device, ino_t(seen[i].look.inode), seen[i].direct};
 		files.push_back(listed[i]);
 		keys.push_back(key);
 		looks.push_back(seen[i].look);
@@ -291,9 +276,8 @@ Tagwright::Run()
 	ProgressLine line(fErr, fOptions.progress && !fOptions.quiet, listed.size());
 	// Warnings about a volume belong to the file that met it, said in that file's turn.
 	std::vector<std::string>* warningsOfFile = nullptr;
-	IndexKeeper indexes([&](const std::string& text) {
-		warningsOfFile->push_back("tagwright: warning: " + text);
-	});
+	IndexKeeper indexes(
+		[&](const std::string& text) { warningsOfFile->push_back("tagwright: warning: " + text); });
 	{
 		IndexBatch batch(fOptions.dryRun ? nullptr : &intents);
 		ReadAhead reader(files, ReadAhead::DefaultThreads());
@@ -347,19 +331,20 @@ Tagwright::Run()
 				file->write = true;
 				Pending* raw = file.get();
 				raw->task.work = [this, raw] {
-					AttributeWriter::Mode mode{
-						.dryRun = fOptions.dryRun, .force = raw->force, .tagsWin = fOptions.force};
-					raw->result = AttributeWriter::Apply(raw->path, raw->byRef ? &raw->ref : nullptr,
-						raw->values, mode, raw->changed, raw->error, ExpectedAt(raw->path),
-						&raw->keptWhy, &raw->byHand);
+					AttributeWriter::Mode mode{.dryRun = fOptions.dryRun,
+						.force = raw->force,
+						.tagsWin = fOptions.force};
+					raw->result = AttributeWriter::Apply(raw->path,
+						raw->byRef ? &raw->ref : nullptr, raw->values, mode, raw->changed,
+						raw->error, ExpectedAt(raw->path), &raw->keptWhy, &raw->byHand);
 				};
 				pending.push_back(std::move(file));
 				writers.Submit(&raw->task);
 			} else
 				pending.push_back(std::move(file));
 			while (pending.size() > kInFlight
-				|| (!pending.empty() && (!pending.front()->write
-					|| writers.Done(&pending.front()->task))))
+				|| (!pending.empty()
+					&& (!pending.front()->write || writers.Done(&pending.front()->task))))
 				reportOldest();
 		}
 		while (!pending.empty())
@@ -376,11 +361,12 @@ Tagwright::Run()
 	if (!fOptions.quiet) {
 		fprintf(fOut, "%s%d %s, %d unchanged, %d skipped as not audio, %d failed\n",
 			fOptions.dryRun ? "dry run, nothing written: " : "", fTotals.tagged,
-			fOptions.dryRun ? "to tag" : "tagged",
-			fTotals.unchanged, fTotals.notAudio, fTotals.failed);
+			fOptions.dryRun ? "to tag" : "tagged", fTotals.unchanged, fTotals.notAudio,
+			fTotals.failed);
 		if (fTotals.byHand > 0)
 			fprintf(fOut, "%d value%s set by hand kept (tagwright -f writes the tags over %s)\n",
-				fTotals.byHand, fTotals.byHand == 1 ? "" : "s", fTotals.byHand == 1 ? "it" : "them");
+				fTotals.byHand, fTotals.byHand == 1 ? "" : "s",
+				fTotals.byHand == 1 ? "it" : "them");
 		for (const auto& [why, count] : fTotals.kept)
 			fprintf(fOut, "%d kept in your index: %s\n", count, KeptReason(why));
 		// Beside nothing but failures, made indexes would read as success.

@@ -26,7 +26,7 @@ public:
 		bool quiet = false;
 		bool progress = false;  // draw the progress line on err
 		enum class Watch { None, Add, Remove } watch = Watch::None;  // --watch, --unwatch
-		bool force = false;     // read every file, whatever its stamp says
+		bool force = false;  // read every file, whatever its stamp says
 		std::vector<std::string> paths;
 		// Canonical trees every file written must lie in (the keeper's watched trees).
 		std::vector<std::string> within;
@@ -41,7 +41,7 @@ public:
 		// Of the tagged, those whose values went to the user's index, by the reason the
 		// files refused them (BNode::bekit_KeptReason).
 		std::map<status_t, int> kept;
-		int byHand = 0;     // values set by a person or program since, kept (TagDigests.h)
+		int byHand = 0;  // values set by a person or program since, kept (TagDigests.h)
 	};
 
 	// out gets the summary and, dry, what would be written; err gets problems and progress.

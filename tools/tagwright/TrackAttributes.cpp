@@ -6,8 +6,7 @@
 
 namespace {
 
-void
-AddString(std::vector<AttributeValue>& out, std::vector<std::string>& warnings,
+void AddString(std::vector<AttributeValue>& out, std::vector<std::string>& warnings,
 	const char* name, type_code type, const std::string& text)
 {
 	bool cut = false;
@@ -15,15 +14,14 @@ AddString(std::vector<AttributeValue>& out, std::vector<std::string>& warnings,
 	if (value.empty())
 		return;
 	if (cut) {
-		warnings.push_back(std::string(name) + " cut to " + std::to_string(value.size())
-			+ " of " + std::to_string(text.size()) + " bytes");
+		warnings.push_back(std::string(name) + " cut to " + std::to_string(value.size()) + " of "
+			+ std::to_string(text.size()) + " bytes");
 	}
 	value.push_back('\0');
 	out.push_back({name, type, value});
 }
 
-void
-AddInt32(std::vector<AttributeValue>& out, const char* name, int32 number)
+void AddInt32(std::vector<AttributeValue>& out, const char* name, int32 number)
 {
 	std::string bytes(sizeof(number), '\0');
 	memcpy(bytes.data(), &number, sizeof(number));
@@ -32,8 +30,8 @@ AddInt32(std::vector<AttributeValue>& out, const char* name, int32 number)
 
 }  // namespace
 
-std::vector<AttributeValue>
-TrackAttributes::From(const TrackInfo& info, std::vector<std::string>& warnings)
+std::vector<AttributeValue> TrackAttributes::From(const TrackInfo& info,
+	std::vector<std::string>& warnings)
 {
 	std::vector<AttributeValue> out;
 	if (!info.genres.empty())
@@ -54,8 +52,7 @@ TrackAttributes::From(const TrackInfo& info, std::vector<std::string>& warnings)
 	return out;
 }
 
-const std::vector<TrackAttributes::Index>&
-TrackAttributes::Indexes()
+const std::vector<TrackAttributes::Index>& TrackAttributes::Indexes()
 {
 	static const std::vector<Index> kIndexes = {
 		{kGenre, B_STRING_TYPE},
@@ -69,8 +66,7 @@ TrackAttributes::Indexes()
 	return kIndexes;
 }
 
-std::string
-TrackAttributes::Describe(const AttributeValue& value)
+std::string TrackAttributes::Describe(const AttributeValue& value)
 {
 	if (value.type == B_INT32_TYPE && value.bytes.size() == sizeof(int32)) {
 		int32 number;

@@ -19,8 +19,7 @@ WriterPool::~WriterPool()
 		thread.join();
 }
 
-unsigned
-WriterPool::DefaultThreads()
+unsigned WriterPool::DefaultThreads()
 {
 	// Beyond four writers the file system's journal is what waits; they also leave cores
 	// to other programs.
@@ -28,8 +27,7 @@ WriterPool::DefaultThreads()
 	return cores <= 1 ? 0 : std::min(cores - 1, 4u);
 }
 
-void
-WriterPool::Submit(Task* task)
+void WriterPool::Submit(Task* task)
 {
 	task->done = false;
 	if (fThreads.empty()) {
@@ -44,22 +42,19 @@ WriterPool::Submit(Task* task)
 	fQueued.notify_one();
 }
 
-void
-WriterPool::Wait(Task* task)
+void WriterPool::Wait(Task* task)
 {
 	std::unique_lock<std::mutex> guard(fLock);
 	fFinished.wait(guard, [task] { return task->done; });
 }
 
-bool
-WriterPool::Done(Task* task)
+bool WriterPool::Done(Task* task)
 {
 	std::lock_guard<std::mutex> guard(fLock);
 	return task->done;
 }
 
-void
-WriterPool::Work()
+void WriterPool::Work()
 {
 	for (;;) {
 		Task* task;

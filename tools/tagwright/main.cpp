@@ -9,8 +9,7 @@
 #include "ProgramManual.h"
 #include "WatchList.h"
 
-int
-main(int argc, char** argv)
+int main(int argc, char** argv)
 {
 	if (int answered = program_manual::Answer(argc, argv); answered >= 0)
 		return answered;

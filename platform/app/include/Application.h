@@ -15,7 +15,7 @@
 namespace bekit {
 class DisplayServer;
 template <typename T> class Badge;
-}
+}  // namespace bekit
 
 class BApplication : public BLooper {
 public:
@@ -53,7 +53,8 @@ public:
 	static void bekit_SetActivateHandler(void (*handler)(), bekit::Badge<bekit::DisplayServer>);
 	// Answers the DESKTOP_STARTUP_ID a program launched now gets ("" for none); installed by
 	// the display server, from its backend.
-	static void bekit_SetStartupIdSource(std::string (*source)(), bekit::Badge<bekit::DisplayServer>);
+	static void bekit_SetStartupIdSource(std::string (*source)(),
+		bekit::Badge<bekit::DisplayServer>);
 
 private:
 	void Init(const char* signature, status_t* error);

@@ -37,7 +37,7 @@ class LooperPort;
 class ModalLoop;
 struct LooperInspector;
 template <typename T> class Badge;
-}
+}  // namespace bekit
 
 #define B_LOOPER_PORT_DEFAULT_CAPACITY 200
 

@@ -211,8 +211,8 @@ private:
 	struct Field {
 		std::string name;
 		type_code type;
-		std::vector<char> data;           // every value's bytes, back to back
-		std::vector<uint32> offsets;      // start of each value in data
+		std::vector<char> data;       // every value's bytes, back to back
+		std::vector<uint32> offsets;  // start of each value in data
 		size_t Count() const { return offsets.size(); }
 		size_t SizeOf(size_t index) const;
 	};
@@ -226,8 +226,7 @@ private:
 		size_t size);
 	// The typed accessors' one implementation per family; a codec says how its values are
 	// stored (MessageAccessors.cpp).
-	template <typename Codec>
-	status_t AddAs(const char* name, typename Codec::In value);
+	template <typename Codec> status_t AddAs(const char* name, typename Codec::In value);
 	template <typename Codec>
 	status_t FindAs(const char* name, int32 index, typename Codec::Out* value) const;
 	template <typename Codec>

@@ -38,12 +38,14 @@ public:
 	bool HasResource(type_code type, const char* name) const;
 
 	// Enumeration, in archive order. Each answers false when there is no such resource.
-	bool GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound, const char** nameFound,
-		size_t* lengthFound) const;
+	bool GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
+		const char** nameFound, size_t* lengthFound) const;
 	bool GetResourceInfo(type_code byType, int32 andIndex, int32* idFound, const char** nameFound,
 		size_t* lengthFound) const;
-	bool GetResourceInfo(type_code byType, int32 andID, const char** nameFound, size_t* lengthFound) const;
-	bool GetResourceInfo(type_code byType, const char* andName, int32* idFound, size_t* lengthFound) const;
+	bool GetResourceInfo(type_code byType, int32 andID, const char** nameFound,
+		size_t* lengthFound) const;
+	bool GetResourceInfo(type_code byType, const char* andName, int32* idFound,
+		size_t* lengthFound) const;
 
 	// Copies up to `length` bytes from `offset` into `data`: B_OK, B_ENTRY_NOT_FOUND for a
 	// missing resource, B_BAD_VALUE for a range outside it.

@@ -38,10 +38,13 @@ public:
 
 	// `message` (typically B_REFS_RECEIVED with "refs") is what the application receives;
 	// `team`, when given, receives the process id of the (first) started process.
-	status_t Launch(const char* signature, BMessage* message = nullptr, team_id* team = nullptr) const;
+	status_t Launch(const char* signature, BMessage* message = nullptr,
+		team_id* team = nullptr) const;
 	// The arguments are handed over as they are, as file arguments.
-	status_t Launch(const char* signature, int argc, const char* const* args, team_id* team = nullptr) const;
-	status_t Launch(const entry_ref* ref, const BMessage* message = nullptr, team_id* team = nullptr) const;
+	status_t Launch(const char* signature, int argc, const char* const* args,
+		team_id* team = nullptr) const;
+	status_t Launch(const entry_ref* ref, const BMessage* message = nullptr,
+		team_id* team = nullptr) const;
 
 	// The executable bound to `signature`: B_OK and its ref, or B_LAUNCH_FAILED_APP_NOT_FOUND.
 	status_t FindApp(const char* signature, entry_ref* app) const;

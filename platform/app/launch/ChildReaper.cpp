@@ -46,8 +46,8 @@ void ChildReaper::Loop()
 				continue;
 			}
 			if (done > 0 && TraceEnabled()) {
-				std::string line = "{\"event\":\"exit\",\"program\":" + JsonString(fChildren[i].program)
-					+ ",\"pid\":" + std::to_string(done);
+				std::string line = "{\"event\":\"exit\",\"program\":"
+					+ JsonString(fChildren[i].program) + ",\"pid\":" + std::to_string(done);
 				if (WIFSIGNALED(status)) {
 					line += ",\"status\":" + std::to_string(128 + WTERMSIG(status))
 						+ ",\"signal\":" + std::to_string(WTERMSIG(status));

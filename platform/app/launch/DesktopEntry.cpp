@@ -80,7 +80,8 @@ std::unique_ptr<DesktopEntry> DesktopEntry::Load(const std::string& path, const 
 	entry->fSignature = Trimmed(signature);
 	g_free(signature);
 	entry->fKitApp = g_key_file_get_boolean(keys, kGroup, "X-Bekit-Kit-App", nullptr);
-	gchar** types = g_key_file_get_string_list(keys, kGroup, G_KEY_FILE_DESKTOP_KEY_MIME_TYPE, nullptr, nullptr);
+	gchar** types = g_key_file_get_string_list(keys, kGroup, G_KEY_FILE_DESKTOP_KEY_MIME_TYPE,
+		nullptr, nullptr);
 	for (gchar** t = types; t && *t; t++) {
 		std::string one = Trimmed(*t);
 		if (!one.empty())

@@ -48,7 +48,8 @@ std::string LaunchFile::TypeOf(const std::string& path)
 		}
 		close(fd);
 	}
-	gchar* contentType = g_content_type_guess(path.c_str(), headLength ? head : nullptr, headLength, nullptr);
+	gchar* contentType =
+		g_content_type_guess(path.c_str(), headLength ? head : nullptr, headLength, nullptr);
 	gchar* mime = contentType ? g_content_type_get_mime_type(contentType) : nullptr;
 	std::string result = mime ? mime : "";
 	g_free(mime);

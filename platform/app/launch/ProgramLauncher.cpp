@@ -76,7 +76,8 @@ void ProgramLauncher::SetStartupIdSource(StartupIdSource source)
 	sStartupIdSource.store(source);
 }
 
-status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::string>& files, Outcome* outcome)
+status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::string>& files,
+	Outcome* outcome)
 {
 	outcome->program = ProgramOf(info);
 
@@ -101,7 +102,8 @@ status_t ProgramLauncher::Launch(GDesktopAppInfo* info, const std::vector<std::s
 		std::string playlist;
 		status_t status = LaunchPlaylist::Write(outcome->handedOver, &playlist);
 		if (status != B_OK) {
-			fprintf(stderr, "bekit: cannot write the launch playlist: %s\n", bekit_status_description(status));
+			fprintf(stderr, "bekit: cannot write the launch playlist: %s\n",
+				bekit_status_description(status));
 			return status;
 		}
 		outcome->playlist = true;

@@ -17,7 +17,7 @@ namespace bekit {
 class ProgramLauncher {
 public:
 	struct Outcome {
-		std::string program;               // the executable, as the entry names it
+		std::string program;                  // the executable, as the entry names it
 		std::vector<std::string> handedOver;  // the files passed, or the playlist
 		bool playlist = false;
 		pid_t firstPid = -1;
@@ -25,7 +25,8 @@ public:
 
 	// B_OK once the process(es) started; B_LAUNCH_FAILED_EXECUTABLE when it cannot be
 	// executed. Started children are reaped by ChildReaper.
-	static status_t Launch(GDesktopAppInfo* info, const std::vector<std::string>& files, Outcome* outcome);
+	static status_t Launch(GDesktopAppInfo* info, const std::vector<std::string>& files,
+		Outcome* outcome);
 
 	// The program the entry runs: the first word of its Exec line, unquoted.
 	static std::string ProgramOf(GDesktopAppInfo* info);

@@ -157,7 +157,8 @@ status_t Exchange(const char* signature, const RegistryFrame& frame, std::string
 				got += size_t(n);
 			}
 			if (got == sizeof bytes)
-				reply = int32(uint32(bytes[0]) | (uint32(bytes[1]) << 8) | (uint32(bytes[2]) << 16) | (uint32(bytes[3]) << 24));
+				reply = int32(uint32(bytes[0]) | (uint32(bytes[1]) << 8) | (uint32(bytes[2]) << 16)
+					| (uint32(bytes[3]) << 24));
 			else if (error != nullptr)
 				*error = std::string("no answer from ") + signature;
 		} else {
@@ -334,13 +335,14 @@ void RegistryState::Loop()
 			}
 			if (connections.size() >= kMaxConnections) {
 				if (!warnedFull)
-					Warn("more than " + std::to_string(kMaxConnections) + " connections to " + signature
-						+ " at once; the oldest are dropped");
+					Warn("more than " + std::to_string(kMaxConnections) + " connections to "
+						+ signature + " at once; the oldest are dropped");
 				warnedFull = true;
 				connections.front()->Answer(B_BUSY);
 				connections.erase(connections.begin());
 			}
-			connections.push_back(std::make_unique<RegistryConnection>(fd, system_time() + kFrameTime));
+			connections.push_back(
+				std::make_unique<RegistryConnection>(fd, system_time() + kFrameTime));
 		}
 	}
 }
@@ -362,7 +364,8 @@ bool AppRegistry::PeerAllowed(int fd, std::string* why)
 {
 	struct ucred credentials;
 	socklen_t length = sizeof credentials;
-	if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) {
+	if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+		|| length != sizeof credentials) {
 		if (why != nullptr)
 			*why = std::string("cannot learn the peer's user: ") + strerror(errno);
 		return false;
@@ -430,8 +433,8 @@ status_t AppRegistry::PostToWindow(int32 appId, int32 target, BMessage* message)
 	return B_BAD_INDEX;
 }
 
-status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 flags, const BMessage* launch,
-	std::string* error)
+status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 flags,
+	const BMessage* launch, std::string* error)
 {
 	if (app == nullptr || signature == nullptr || signature[0] == '\0')
 		return B_BAD_VALUE;
@@ -461,13 +464,15 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 
 	if (single) {
 		std::string lockName = base + "@lock";
-		state.lockFd = openat(state.directory.Fd(), lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+		state.lockFd = openat(state.directory.Fd(), lockName.c_str(),
+			O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 		if (state.lockFd < 0)
-			return fail(bekit_status_from_errno(errno), "cannot open " + state.directory.Path() + "/" + lockName
-				+ ": " + strerror(errno));
+			return fail(bekit_status_from_errno(errno),
+				"cannot open " + state.directory.Path() + "/" + lockName + ": " + strerror(errno));
 		if (flock(state.lockFd, LOCK_EX | LOCK_NB) != 0) {
 			if (errno != EWOULDBLOCK)
-				return fail(bekit_status_from_errno(errno), "cannot lock " + lockName + ": " + strerror(errno));
+				return fail(bekit_status_from_errno(errno),
+					"cannot lock " + lockName + ": " + strerror(errno));
 			close(state.lockFd);
 			state.lockFd = -1;
 			// Another instance runs (or is starting): hand the launch over.
@@ -482,11 +487,15 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 				if (status == B_OK)
 					return B_ALREADY_RUNNING;
 				if (status != B_BAD_PORT_ID)
-					return fail(status, "the running instance of " + std::string(signature) + " refused the launch: "
-						+ (why.empty() ? bekit_status_description(status) : why));
+					return fail(status,
+						"the running instance of " + std::string(signature)
+							+ " refused the launch: "
+							+ (why.empty() ? bekit_status_description(status) : why));
 				usleep(100 * 1000);
 			}
-			return fail(B_TIMED_OUT, "an instance of " + std::string(signature) + " holds the launch lock but does not answer");
+			return fail(B_TIMED_OUT,
+				"an instance of " + std::string(signature)
+					+ " holds the launch lock but does not answer");
 		}
 	}
 
@@ -497,11 +506,12 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 		return fail(B_NAME_TOO_LONG, "socket path too long");
 	state.listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 	if (state.listenFd < 0)
-		return fail(bekit_status_from_errno(errno), std::string("cannot create a socket: ") + strerror(errno));
+		return fail(bekit_status_from_errno(errno),
+			std::string("cannot create a socket: ") + strerror(errno));
 	if (bind(state.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
 		|| listen(state.listenFd, int(2 * kMaxConnections)) != 0)
-		return fail(bekit_status_from_errno(errno), "cannot listen on " + state.directory.Path() + "/" + name + ": "
-			+ strerror(errno));
+		return fail(bekit_status_from_errno(errno),
+			"cannot listen on " + state.directory.Path() + "/" + name + ": " + strerror(errno));
 	struct stat st;
 	if (fstatat(state.directory.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
 		state.socketDevice = st.st_dev;
@@ -509,7 +519,8 @@ status_t AppRegistry::Register(BApplication* app, const char* signature, uint32 
 	}
 	state.wakeFd = eventfd(0, EFD_CLOEXEC);
 	if (state.wakeFd < 0)
-		return fail(bekit_status_from_errno(errno), std::string("cannot create an event: ") + strerror(errno));
+		return fail(bekit_status_from_errno(errno),
+			std::string("cannot create an event: ") + strerror(errno));
 
 	state.owner = getpid();
 	state.signature = signature;
@@ -544,7 +555,8 @@ status_t AppRegistry::StartApplication(BApplication* app, const char* signature,
 	return B_OK;
 }
 
-status_t AppRegistry::Send(const char* signature, int32 target, const BMessage& message, std::string* error)
+status_t AppRegistry::Send(const char* signature, int32 target, const BMessage& message,
+	std::string* error)
 {
 	if (signature == nullptr || target < -1)
 		return B_BAD_VALUE;

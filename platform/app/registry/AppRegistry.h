@@ -39,7 +39,8 @@ public:
 	// B_ALREADY_RUNNING: the launch was handed to the running instance; the caller exits 0.
 	// Registry faults (an unsafe directory, ...) are warned about on standard error and
 	// answer B_OK: the application still runs, unreachable from other programs.
-	static status_t StartApplication(BApplication* app, const char* signature, std::string* error = nullptr);
+	static status_t StartApplication(BApplication* app, const char* signature,
+		std::string* error = nullptr);
 
 	// Registers this process under `signature`. Answers as StartApplication, or the fault
 	// with `error`. `launch` (may be null) is what a running instance receives on handover.
@@ -55,7 +56,8 @@ public:
 		std::string* error = nullptr);
 	// Hands a launch to the running application: it activates and receives `message` when
 	// one is given. B_BAD_PORT_ID when none runs.
-	static status_t Launch(const char* signature, const BMessage* message, std::string* error = nullptr);
+	static status_t Launch(const char* signature, const BMessage* message,
+		std::string* error = nullptr);
 	static bool IsRunning(const char* signature);
 
 	// Makes BMessenger(signature) reach other programs through the registry.

@@ -17,10 +17,7 @@ constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
-RegistryConnection::RegistryConnection(int fd, bigtime_t deadline)
-	:
-	fFd(fd),
-	fDeadline(deadline)
+RegistryConnection::RegistryConnection(int fd, bigtime_t deadline) : fFd(fd), fDeadline(deadline)
 {
 	int flags = fcntl(fd, F_GETFL);
 	if (flags >= 0)
@@ -65,15 +62,16 @@ RegistryConnection::Progress RegistryConnection::Read(RegistryFrame* frame, stat
 	if (got < 0) {
 		if (errno == EAGAIN || errno == EWOULDBLOCK)
 			return kPending;
-		return Refuse(B_IO_ERROR, std::string("cannot read the frame: ") + strerror(errno), status, why);
+		return Refuse(B_IO_ERROR, std::string("cannot read the frame: ") + strerror(errno), status,
+			why);
 	}
 	if (got == 0) {
 		if (inPrefix && fPrefixBytes == 0)
 			return kQuiet;
 		if (inPrefix)
 			return Refuse(B_IO_ERROR, "connection closed before a frame", status, why);
-		return Refuse(B_IO_ERROR, "frame truncated: " + std::to_string(fBodyLength) + " bytes announced",
-			status, why);
+		return Refuse(B_IO_ERROR,
+			"frame truncated: " + std::to_string(fBodyLength) + " bytes announced", status, why);
 	}
 	if (inPrefix) {
 		fPrefixBytes += size_t(got);

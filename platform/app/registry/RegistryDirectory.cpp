@@ -30,7 +30,8 @@ std::string RegistryDirectory::SocketName(const char* signature)
 		unsigned char c = static_cast<unsigned char>(*p);
 		if (c >= 'A' && c <= 'Z')
 			c = static_cast<unsigned char>(c - 'A' + 'a');
-		if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '_' || c == '-') {
+		if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '_'
+			|| c == '-') {
 			name.push_back(char(c));
 		} else {
 			char escape[4];
@@ -42,7 +43,8 @@ std::string RegistryDirectory::SocketName(const char* signature)
 	// since a valid one holds '/', but a hostile caller's could.
 	if (name.empty() || name == "." || name == ".." || name.size() > kMaxPlainName) {
 		char suffix[24];
-		snprintf(suffix, sizeof suffix, "~%016llx", static_cast<unsigned long long>(bekit::NameHash(name)));
+		snprintf(suffix, sizeof suffix, "~%016llx",
+			static_cast<unsigned long long>(bekit::NameHash(name)));
 		size_t keep = name.size() > kMaxPlainName - 17 ? kMaxPlainName - 17 : name.size();
 		// Never cut an escape in half.
 		if (keep >= 1 && name[keep - 1] == '%')
@@ -57,16 +59,18 @@ std::string RegistryDirectory::SocketName(const char* signature)
 	return name;
 }
 
-status_t RegistryDirectory::CheckDirectory(const struct stat& st, uid_t uid, const std::string& path,
-	std::string* error)
+status_t RegistryDirectory::CheckDirectory(const struct stat& st, uid_t uid,
+	const std::string& path, std::string* error)
 {
 	char why[160] = "";
 	if (!S_ISDIR(st.st_mode))
 		snprintf(why, sizeof why, "is not a directory");
 	else if (st.st_uid != uid)
-		snprintf(why, sizeof why, "belongs to uid %u, not to you (uid %u)", unsigned(st.st_uid), unsigned(uid));
+		snprintf(why, sizeof why, "belongs to uid %u, not to you (uid %u)", unsigned(st.st_uid),
+			unsigned(uid));
 	else if ((st.st_mode & 077) != 0)
-		snprintf(why, sizeof why, "is open to others (mode %04o; it must be 0700)", unsigned(st.st_mode & 07777));
+		snprintf(why, sizeof why, "is open to others (mode %04o; it must be 0700)",
+			unsigned(st.st_mode & 07777));
 	else
 		return B_OK;
 	if (error != nullptr)
@@ -93,7 +97,8 @@ status_t RegistryDirectory::Open(Missing missing, std::string* error)
 		int e = errno;
 		if (error != nullptr) {
 			*error = "cannot open application registry directory " + fPath + ": "
-				+ (e == ELOOP || e == ENOTDIR ? std::string("not a directory") : std::string(strerror(e)));
+				+ (e == ELOOP || e == ENOTDIR ? std::string("not a directory")
+											  : std::string(strerror(e)));
 		}
 		return e == ELOOP || e == ENOTDIR ? B_PERMISSION_DENIED : bekit_status_from_errno(e);
 	}

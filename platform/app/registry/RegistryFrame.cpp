@@ -82,15 +82,18 @@ status_t RegistryFrame::DecodePrefix(const uint8* prefix, uint32* bodyLength, st
 		return Fail(error, B_BAD_DATA, "not a registry frame (bad magic)");
 	uint32 length = LE32(prefix + 4);
 	if (length > kMaxBody)
-		return Fail(error, B_BAD_VALUE, "frame of " + std::to_string(length) + " bytes is larger than the "
-			+ std::to_string(kMaxBody) + " allowed");
+		return Fail(error, B_BAD_VALUE,
+			"frame of " + std::to_string(length) + " bytes is larger than the "
+				+ std::to_string(kMaxBody) + " allowed");
 	if (length < kFixedBodySize + 1)
-		return Fail(error, B_BAD_DATA, "frame of " + std::to_string(length) + " bytes is too short");
+		return Fail(error, B_BAD_DATA,
+			"frame of " + std::to_string(length) + " bytes is too short");
 	*bodyLength = length;
 	return B_OK;
 }
 
-status_t RegistryFrame::DecodeBody(const uint8* body, size_t size, RegistryFrame* frame, std::string* error)
+status_t RegistryFrame::DecodeBody(const uint8* body, size_t size, RegistryFrame* frame,
+	std::string* error)
 {
 	if (size < kFixedBodySize)
 		return Fail(error, B_BAD_DATA, "frame body too short");
@@ -130,9 +133,12 @@ status_t RegistryFrame::Read(int fd, RegistryFrame* frame, std::string* error)
 	} while (first < 0 && errno == EINTR);
 	if (first == 0)
 		return Fail(error, B_CANCELED, "connection closed without a frame");
-	status_t status = first < 0 ? TransportStatus(first) : ReadAll(fd, prefix + 1, sizeof prefix - 1);
+	status_t status =
+		first < 0 ? TransportStatus(first) : ReadAll(fd, prefix + 1, sizeof prefix - 1);
 	if (status != B_OK)
-		return Fail(error, status, status == B_TIMED_OUT ? "no frame arrived in time" : "connection closed before a frame");
+		return Fail(error, status,
+			status == B_TIMED_OUT ? "no frame arrived in time"
+								  : "connection closed before a frame");
 	uint32 length = 0;
 	status = DecodePrefix(prefix, &length, error);
 	if (status != B_OK)
@@ -146,7 +152,8 @@ status_t RegistryFrame::Read(int fd, RegistryFrame* frame, std::string* error)
 		status = ReadAll(fd, body.data() + at, chunk);
 	}
 	if (status != B_OK)
-		return Fail(error, status, "frame truncated: " + std::to_string(length) + " bytes announced");
+		return Fail(error, status,
+			"frame truncated: " + std::to_string(length) + " bytes announced");
 	return DecodeBody(body.data(), body.size(), frame, error);
 }
 
@@ -186,4 +193,3 @@ status_t RegistryFrame::SetMessage(const BMessage& from)
 }
 
 }  // namespace bekit
-

@@ -47,7 +47,8 @@ public:
 	// for a body larger than kMaxBody (or too small to hold the fixed part).
 	static status_t DecodePrefix(const uint8* prefix, uint32* bodyLength, std::string* error);
 	// Decodes a body. B_BAD_DATA with `error` for anything malformed.
-	static status_t DecodeBody(const uint8* body, size_t size, RegistryFrame* frame, std::string* error);
+	static status_t DecodeBody(const uint8* body, size_t size, RegistryFrame* frame,
+		std::string* error);
 
 	// Frames over a connected stream socket. Each answers B_OK, B_CANCELED when the peer
 	// closed without sending a byte, B_TIMED_OUT / B_IO_ERROR for the transport, or a

@@ -16,7 +16,11 @@ public:
 	constexpr BPoint() : x(0), y(0) {}
 	constexpr BPoint(float X, float Y) : x(X), y(Y) {}
 
-	void Set(float X, float Y) { x = X; y = Y; }
+	void Set(float X, float Y)
+	{
+		x = X;
+		y = Y;
+	}
 
 	// Moves the point into the rect (edges included).
 	inline void ConstrainTo(BRect rect);
@@ -26,8 +30,18 @@ public:
 	constexpr BPoint operator-() const { return BPoint(-x, -y); }
 	constexpr BPoint operator+(const BPoint& p) const { return BPoint(x + p.x, y + p.y); }
 	constexpr BPoint operator-(const BPoint& p) const { return BPoint(x - p.x, y - p.y); }
-	BPoint& operator+=(const BPoint& p) { x += p.x; y += p.y; return *this; }
-	BPoint& operator-=(const BPoint& p) { x -= p.x; y -= p.y; return *this; }
+	BPoint& operator+=(const BPoint& p)
+	{
+		x += p.x;
+		y += p.y;
+		return *this;
+	}
+	BPoint& operator-=(const BPoint& p)
+	{
+		x -= p.x;
+		y -= p.y;
+		return *this;
+	}
 	constexpr bool operator==(const BPoint& p) const { return x == p.x && y == p.y; }
 	constexpr bool operator!=(const BPoint& p) const { return !(*this == p); }
 };

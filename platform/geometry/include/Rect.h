@@ -22,18 +22,41 @@ public:
 	constexpr BRect() : left(0), top(0), right(-1), bottom(-1) {}
 	constexpr BRect(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
 	constexpr BRect(BPoint leftTop, BPoint rightBottom)
-		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y) {}
+		: left(leftTop.x), top(leftTop.y), right(rightBottom.x), bottom(rightBottom.y)
+	{}
 
-	void Set(float l, float t, float r, float b) { left = l; top = t; right = r; bottom = b; }
+	void Set(float l, float t, float r, float b)
+	{
+		left = l;
+		top = t;
+		right = r;
+		bottom = b;
+	}
 
 	constexpr BPoint LeftTop() const { return BPoint(left, top); }
 	constexpr BPoint RightBottom() const { return BPoint(right, bottom); }
 	constexpr BPoint LeftBottom() const { return BPoint(left, bottom); }
 	constexpr BPoint RightTop() const { return BPoint(right, top); }
-	void SetLeftTop(BPoint p) { left = p.x; top = p.y; }
-	void SetRightBottom(BPoint p) { right = p.x; bottom = p.y; }
-	void SetLeftBottom(BPoint p) { left = p.x; bottom = p.y; }
-	void SetRightTop(BPoint p) { right = p.x; top = p.y; }
+	void SetLeftTop(BPoint p)
+	{
+		left = p.x;
+		top = p.y;
+	}
+	void SetRightBottom(BPoint p)
+	{
+		right = p.x;
+		bottom = p.y;
+	}
+	void SetLeftBottom(BPoint p)
+	{
+		left = p.x;
+		bottom = p.y;
+	}
+	void SetRightTop(BPoint p)
+	{
+		right = p.x;
+		top = p.y;
+	}
 
 	constexpr float Width() const { return right - left; }
 	constexpr float Height() const { return bottom - top; }
@@ -41,15 +64,41 @@ public:
 	int32 IntegerHeight() const { return int32(std::ceil(bottom - top)); }
 	constexpr bool IsValid() const { return left <= right && top <= bottom; }
 
-	BRect& InsetBy(float dx, float dy) { left += dx; right -= dx; top += dy; bottom -= dy; return *this; }
+	BRect& InsetBy(float dx, float dy)
+	{
+		left += dx;
+		right -= dx;
+		top += dy;
+		bottom -= dy;
+		return *this;
+	}
 	BRect& InsetBy(BPoint p) { return InsetBy(p.x, p.y); }
-	BRect& OffsetBy(float dx, float dy) { left += dx; right += dx; top += dy; bottom += dy; return *this; }
+	BRect& OffsetBy(float dx, float dy)
+	{
+		left += dx;
+		right += dx;
+		top += dy;
+		bottom += dy;
+		return *this;
+	}
 	BRect& OffsetBy(BPoint p) { return OffsetBy(p.x, p.y); }
 	BRect& OffsetTo(float x, float y) { return OffsetBy(x - left, y - top); }
 	BRect& OffsetTo(BPoint p) { return OffsetTo(p.x, p.y); }
-	BRect InsetByCopy(float dx, float dy) const { BRect r(*this); return r.InsetBy(dx, dy); }
-	BRect OffsetByCopy(float dx, float dy) const { BRect r(*this); return r.OffsetBy(dx, dy); }
-	BRect OffsetToCopy(float x, float y) const { BRect r(*this); return r.OffsetTo(x, y); }
+	BRect InsetByCopy(float dx, float dy) const
+	{
+		BRect r(*this);
+		return r.InsetBy(dx, dy);
+	}
+	BRect OffsetByCopy(float dx, float dy) const
+	{
+		BRect r(*this);
+		return r.OffsetBy(dx, dy);
+	}
+	BRect OffsetToCopy(float x, float y) const
+	{
+		BRect r(*this);
+		return r.OffsetTo(x, y);
+	}
 	BRect OffsetToCopy(BPoint p) const { return OffsetToCopy(p.x, p.y); }
 
 	constexpr bool Contains(BPoint p) const

@@ -67,7 +67,10 @@ struct AccessibleNode {
 	int32 columns = 0;
 	std::vector<AccessibleNode> children;
 
-	static uint64 ItemId(int32 viewToken, int32 index) { return (uint64(uint32(viewToken)) << 32) | uint32(index + 1); }
+	static uint64 ItemId(int32 viewToken, int32 index)
+	{
+		return (uint64(uint32(viewToken)) << 32) | uint32(index + 1);
+	}
 	int32 ViewToken() const { return int32(uint32(id >> 32 != 0 ? id >> 32 : id)); }
 	// The item's index within its view, -1 for a view.
 	int32 ItemIndex() const { return id >> 32 != 0 ? int32(uint32(id)) - 1 : -1; }

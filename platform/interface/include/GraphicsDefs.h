@@ -11,7 +11,10 @@ struct rgb_color {
 
 	rgb_color& set_to(uint8 r, uint8 g, uint8 b, uint8 a = 255)
 	{
-		red = r; green = g; blue = b; alpha = a;
+		red = r;
+		green = g;
+		blue = b;
+		alpha = a;
 		return *this;
 	}
 	bool operator==(const rgb_color& o) const

@@ -18,7 +18,7 @@ struct KitInspector;
 class MenuPopup;
 class PopupContent;
 class PopupHost;
-}
+}  // namespace bekit
 
 class BMenu : public BView {
 public:

@@ -11,13 +11,14 @@ class BMenu;
 namespace bekit {
 template <typename T> class Badge;
 struct KitInspector;
-}
+}  // namespace bekit
 
 class BMenuField : public BView {
 public:
 	// Takes ownership of `menu`.
 	BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+		uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
 	virtual ~BMenuField();
 
 	BMenu* Menu() const { return fMenu; }

@@ -8,7 +8,7 @@
 namespace bekit {
 template <typename T> class Badge;
 struct KitInspector;
-}
+}  // namespace bekit
 
 class BScrollBar : public BView {
 public:

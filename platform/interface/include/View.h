@@ -22,7 +22,7 @@ class Canvas;
 struct KitInspector;
 struct PixelRect;
 class PopupHost;
-}
+}  // namespace bekit
 
 class BView : public BHandler {
 public:
@@ -70,13 +70,22 @@ public:
 
 	// --- look
 	void SetViewColor(rgb_color color);
-	void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { SetViewColor(make_color(r, g, b, a)); }
+	void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		SetViewColor(make_color(r, g, b, a));
+	}
 	rgb_color ViewColor() const { return fViewColor; }
 	void SetHighColor(rgb_color color) { fHighColor = color; }
-	void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { fHighColor = make_color(r, g, b, a); }
+	void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		fHighColor = make_color(r, g, b, a);
+	}
 	rgb_color HighColor() const { return fHighColor; }
 	void SetLowColor(rgb_color color) { fLowColor = color; }
-	void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { fLowColor = make_color(r, g, b, a); }
+	void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255)
+	{
+		fLowColor = make_color(r, g, b, a);
+	}
 	rgb_color LowColor() const { return fLowColor; }
 	void SetFontSize(float size);
 	float FontSize() const { return fFontSize; }

@@ -26,7 +26,7 @@ class ModalLoop;
 struct PixelRect;
 class PopupContent;
 class PopupHost;
-}
+}  // namespace bekit
 
 class BWindow : public BLooper {
 public:
@@ -181,13 +181,13 @@ private:
 namespace bekit {
 // Codes the kit posts to its own windows.
 enum : uint32 {
-	kMsgUpdate = 0x5f555044,      // '_UPD': draw what is damaged
+	kMsgUpdate = 0x5f555044,  // '_UPD': draw what is damaged
 #ifdef BEKIT_TEST_HOOKS
-	kMsgIdleProbe = 0x5f49444c,   // '_IDL': test support's probe ("probe" pointer)
+	kMsgIdleProbe = 0x5f49444c,  // '_IDL': test support's probe ("probe" pointer)
 #endif
-	kMsgDrain = 0x5f44524e,       // '_DRN': handle what waited during a modal loop
-	kMsgModalWake = 0x5f4d574b,   // '_MWK': a modal wait may be over
+	kMsgDrain = 0x5f44524e,              // '_DRN': handle what waited during a modal loop
+	kMsgModalWake = 0x5f4d574b,          // '_MWK': a modal wait may be over
 	kMsgAccessibleAction = 0x5f415841,   // '_AXA': assistive technology acts on a view
 	kMsgAccessibleRefresh = 0x5f415852,  // '_AXR': publish the window's accessible tree
 };
-}
+}  // namespace bekit

@@ -66,7 +66,10 @@ private:
 struct node_ref {
 	node_ref() : device(-1), node(-1) {}
 	node_ref(dev_t dev, ino_t ino) : device(dev), node(ino) {}
-	bool operator==(const node_ref& other) const { return device == other.device && node == other.node; }
+	bool operator==(const node_ref& other) const
+	{
+		return device == other.device && node == other.node;
+	}
 	bool operator!=(const node_ref& other) const { return !(*this == other); }
 	bool operator<(const node_ref& other) const
 	{

@@ -60,7 +60,7 @@ class BVolume;
 namespace bekit {
 struct LiveQueryAccess;
 class QueryUpdateSink;
-}
+}  // namespace bekit
 
 class BQuery : public BEntryList {
 public:

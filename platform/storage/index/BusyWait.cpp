@@ -65,8 +65,10 @@ int Wait(void* data, int count)
 			std::lock_guard<std::mutex> guard(state->lock);
 			if (state->namedKeeper != keeper) {
 				state->namedKeeper = keeper;
-				fprintf(stderr, "bekit: waiting for the index keeper (pid %d), which is writing"
-					" to %s\n", int(keeper), state->path.c_str());
+				fprintf(stderr,
+					"bekit: waiting for the index keeper (pid %d), which is writing"
+					" to %s\n",
+					int(keeper), state->path.c_str());
 			}
 			started = now - kKeeperPatience;
 			snooze(5000);

@@ -41,8 +41,8 @@ bool StillDamaged(const std::string& database)
 		return true;
 	sqlite3* db = nullptr;
 	bool damaged = true;
-	if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-			nullptr) == SQLITE_OK) {
+	if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr)
+		== SQLITE_OK) {
 		status_t status = IndexSchema::Ensure(db);
 		damaged = status == B_BAD_DATA;
 	}
@@ -53,11 +53,11 @@ bool StillDamaged(const std::string& database)
 void ReadDefinitions(const std::string& database, std::vector<IndexDescription>* indexes)
 {
 	sqlite3* db = nullptr;
-	if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW,
-			nullptr) == SQLITE_OK) {
+	if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr)
+		== SQLITE_OK) {
 		sqlite3_stmt* statement = nullptr;
-		if (sqlite3_prepare_v2(db, "SELECT name, type, flags FROM indexes", -1, &statement,
-				nullptr) == SQLITE_OK) {
+		if (sqlite3_prepare_v2(db, "SELECT name, type, flags FROM indexes", -1, &statement, nullptr)
+			== SQLITE_OK) {
 			while (sqlite3_step(statement) == SQLITE_ROW) {
 				IndexDescription index;
 				index.name = StatementCache::ColumnBlob(statement, 0);
@@ -80,9 +80,10 @@ void DamagedIndex::Note(const std::string& database, const std::string& reason)
 	int fd = open(MarkOf(database).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 	if (fd >= 0)
 		close(fd);
-	fprintf(stderr, "bekit: the index database %s is damaged (%s); it is set aside and rebuilt"
-		" from the files when next opened (reindex -r ROOT does it now)\n", database.c_str(),
-		reason.c_str());
+	fprintf(stderr,
+		"bekit: the index database %s is damaged (%s); it is set aside and rebuilt"
+		" from the files when next opened (reindex -r ROOT does it now)\n",
+		database.c_str(), reason.c_str());
 }
 
 bool DamagedIndex::Marked(const std::string& database)
@@ -90,8 +91,8 @@ bool DamagedIndex::Marked(const std::string& database)
 	return access(MarkOf(database).c_str(), F_OK) == 0;
 }
 
-status_t DamagedIndex::SetAside(const std::string& database,
-	std::vector<IndexDescription>* indexes, std::string* aside)
+status_t DamagedIndex::SetAside(const std::string& database, std::vector<IndexDescription>* indexes,
+	std::string* aside)
 {
 	aside->clear();
 	int dir = open(ParentPath(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -127,8 +128,10 @@ status_t DamagedIndex::SetAside(const std::string& database,
 void DamagedIndex::Newer(const std::string& database)
 {
 	if (!SaidBefore("newer", database))
-		fprintf(stderr, "bekit: the index database %s was made by a newer version of bekit;"
-			" it is left as it is (this one cannot use it)\n", database.c_str());
+		fprintf(stderr,
+			"bekit: the index database %s was made by a newer version of bekit;"
+			" it is left as it is (this one cannot use it)\n",
+			database.c_str());
 }
 
 }  // namespace bekit

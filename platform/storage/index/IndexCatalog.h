@@ -17,7 +17,7 @@ struct IndexDescription;
 
 class IndexCatalog {
 public:
-	explicit IndexCatalog(const IndexLock& lock) : fLock(lock) { }
+	explicit IndexCatalog(const IndexLock& lock) : fLock(lock) {}
 
 	// The type of the index of that name; `found` false when there is none.
 	status_t Type(const std::string& name, type_code* type, bool* found);

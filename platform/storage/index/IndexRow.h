@@ -13,11 +13,7 @@ struct IndexRow {
 	// What the file's bytes hold beyond `value`, which keeps a string only up to its first
 	// NUL. Unknown for rows written by builds that did not record it, and for strings with
 	// more than one NUL after the text: those bytes are read from the file.
-	enum class Tail : uint8 {
-		Unknown,
-		None,
-		Nul
-	};
+	enum class Tail : uint8 { Unknown, None, Nul };
 
 	std::string path;
 	int64 inode = 0;

@@ -11,11 +11,11 @@ namespace bekit {
 namespace {
 
 // The tables version 3 brought, the same in a new file and in an upgraded one.
-#define BEKIT_INDEX_TABLES_OF_3 \
-	"CREATE TABLE IF NOT EXISTS intents(id INTEGER PRIMARY KEY, owner BLOB NOT NULL," \
-	" path BLOB NOT NULL, tree INTEGER NOT NULL);" \
-	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL," \
-	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL," \
+#define BEKIT_INDEX_TABLES_OF_3                                                                    \
+	"CREATE TABLE IF NOT EXISTS intents(id INTEGER PRIMARY KEY, owner BLOB NOT NULL,"              \
+	" path BLOB NOT NULL, tree INTEGER NOT NULL);"                                                 \
+	"CREATE TABLE IF NOT EXISTS stamps(path BLOB PRIMARY KEY, inode INTEGER NOT NULL,"             \
+	" size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"                      \
 	" taken INTEGER NOT NULL, tagged INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID;"
 
 const char kSchema[] =
@@ -24,9 +24,8 @@ const char kSchema[] =
 	"CREATE TABLE IF NOT EXISTS entries(attr BLOB NOT NULL, path BLOB NOT NULL,"
 	" inode INTEGER NOT NULL, type INTEGER NOT NULL, value BLOB NOT NULL,"
 	" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
-	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path, inode, type);"
-	BEKIT_INDEX_TABLES_OF_3
-	"PRAGMA user_version = 3;";
+	"CREATE INDEX IF NOT EXISTS entries_by_value ON entries(attr, value, path, inode, "
+	"type);" BEKIT_INDEX_TABLES_OF_3 "PRAGMA user_version = 3;";
 
 // Version 1 had entries_by_value without inode and type, so each candidate cost a second
 // lookup in the table.
@@ -36,9 +35,7 @@ const char kUpgradeFrom1[] =
 	"PRAGMA user_version = 2;";
 
 // Version 2 had neither intents nor stamps.
-const char kUpgradeFrom2[] =
-	BEKIT_INDEX_TABLES_OF_3
-	"PRAGMA user_version = 3;";
+const char kUpgradeFrom2[] = BEKIT_INDEX_TABLES_OF_3 "PRAGMA user_version = 3;";
 
 #undef BEKIT_INDEX_TABLES_OF_3
 
@@ -49,8 +46,8 @@ const char kUpgradeFrom2[] =
 void AddTaggedColumn(sqlite3* database)
 {
 	sqlite3_stmt* statement = nullptr;
-	int code = sqlite3_prepare_v2(database, "SELECT tagged FROM stamps LIMIT 0", -1, &statement,
-		nullptr);
+	int code =
+		sqlite3_prepare_v2(database, "SELECT tagged FROM stamps LIMIT 0", -1, &statement, nullptr);
 	sqlite3_finalize(statement);
 	if (code == SQLITE_OK)
 		return;
@@ -82,7 +79,7 @@ void AddKeptTable(sqlite3* database)
 		" type INTEGER NOT NULL, value BLOB NOT NULL, present INTEGER NOT NULL,"
 		" inode INTEGER NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL,"
 		" PRIMARY KEY (path, attr)) WITHOUT ROWID;"
-"CREATE INDEX IF NOT EXISTS kept_by_file ON kept(inode, size, mtime);"
+		"CREATE INDEX IF NOT EXISTS kept_by_file ON kept(inode, size, mtime);"
 		"CREATE TABLE IF NOT EXISTS volume(key BLOB PRIMARY KEY, value BLOB NOT NULL)"
 		" WITHOUT ROWID;"
 		"CREATE TABLE IF NOT EXISTS tag_digests(path BLOB NOT NULL, attr BLOB NOT NULL,"
@@ -103,11 +100,13 @@ int IndexSchema::ReadState(sqlite3* database, int* version, int* objects)
 	sqlite3_finalize(statement);
 	if (*version < 0)
 		return code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code;
-	code = sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+	code =
+		sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
 	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
 		*objects = sqlite3_column_int(statement, 0);
 	sqlite3_finalize(statement);
-	return *objects < 0 ? (code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code) : SQLITE_OK;
+	return *objects < 0 ? (code == SQLITE_OK || code == SQLITE_DONE ? SQLITE_NOTADB : code)
+						: SQLITE_OK;
 }
 
 bool IndexSchema::Newer(sqlite3* database)
@@ -141,7 +140,8 @@ status_t IndexSchema::Ensure(sqlite3* database)
 		if (code == SQLITE_OK)
 			code = ReadState(database, &version, &objects);
 		if (code == SQLITE_OK && version == 0)
-			code = objects == 0 ? sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr) : SQLITE_NOTADB;
+			code = objects == 0 ? sqlite3_exec(database, kSchema, nullptr, nullptr, nullptr)
+								: SQLITE_NOTADB;
 		if (code == SQLITE_OK)
 			code = sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
 		if (code != SQLITE_OK) {
@@ -168,14 +168,16 @@ status_t IndexSchema::Ensure(sqlite3* database)
 	// Every table of the schema is there; a dropped one is damage, not an empty index.
 	sqlite3_stmt* statement = nullptr;
 	int tables = -1;
-	code = sqlite3_prepare_v2(database, "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
-		" AND name IN ('indexes', 'entries', 'intents', 'stamps')", -1, &statement, nullptr);
+	code = sqlite3_prepare_v2(database,
+		"SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+		" AND name IN ('indexes', 'entries', 'intents', 'stamps')",
+		-1, &statement, nullptr);
 	if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW)
 		tables = sqlite3_column_int(statement, 0);
 	sqlite3_finalize(statement);
 	if (tables != 4)
 		return tables < 0 && StatementCache::Status(code) != B_OK ? StatementCache::Status(code)
-			: B_BAD_DATA;
+																  : B_BAD_DATA;
 	AddTaggedColumn(database);
 	AddKeptTable(database);
 	return B_OK;

@@ -10,13 +10,11 @@
 namespace bekit {
 
 IntentTable::IntentTable(const IndexLock& lock)
-  : fStatements(lock.Statements()),
-	fPaths(lock.Paths()),
-	fDatabase(fStatements.Database())
-{ }
+	: fStatements(lock.Statements()), fPaths(lock.Paths()), fDatabase(fStatements.Database())
+{}
 
-status_t IntentTable::Insert(
-	const std::vector<AttrIndex::Intent>& intents, std::vector<int64>* ids, int64* changes)
+status_t IntentTable::Insert(const std::vector<AttrIndex::Intent>& intents, std::vector<int64>* ids,
+	int64* changes)
 {
 	sqlite3_stmt* statement = nullptr;
 	status_t status = fStatements.Prepare("INSERT INTO intents(owner, path, tree)"

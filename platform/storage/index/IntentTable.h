@@ -36,8 +36,8 @@ public:
 	// One row per intent, owned by this process; `ids` gets each row's id as inserted
 	// (the caller clears them should its transaction fail), `changes` what each insert
 	// changed, added up.
-	status_t Insert(
-		const std::vector<AttrIndex::Intent>& intents, std::vector<int64>* ids, int64* changes);
+	status_t Insert(const std::vector<AttrIndex::Intent>& intents, std::vector<int64>* ids,
+		int64* changes);
 	// The whole volume, for a replaced index: best effort, its failure leaves the index empty.
 	void InsertRebuild(const std::string& root);
 	// Removes the rows of `ids`, passing over ids of 0; `changes` as for Insert.

@@ -11,7 +11,7 @@
 namespace bekit {
 
 KeptTable::KeptTable(const IndexLock& lock) : KeptTable(lock.Statements(), lock.Paths())
-{ }
+{}
 
 bool KeptTable::Any()
 {
@@ -37,8 +37,10 @@ int64 Nanoseconds(const struct timespec& t)
 status_t KeptTable::Put(const std::string& path, const struct stat& st, const KeptValue& value)
 {
 	sqlite3_stmt* statement;
-	status_t status = fStatements.Prepare("INSERT OR REPLACE INTO kept(path, attr, type, value,"
-		" present, inode, size, mtime) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", &statement);
+	status_t status =
+		fStatements.Prepare("INSERT OR REPLACE INTO kept(path, attr, type, value,"
+							" present, inode, size, mtime) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+			&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, fPaths.Key(path));
@@ -80,7 +82,8 @@ status_t KeptTable::DropTree(const std::string& path)
 status_t KeptTable::MoveTree(const std::string& from, const std::string& to)
 {
 	sqlite3_stmt* statement;
-	status_t status = fStatements.Prepare("UPDATE OR REPLACE kept SET path ="
+	status_t status = fStatements.Prepare(
+		"UPDATE OR REPLACE kept SET path ="
 		" CAST(?4 || substr(path, ?5) AS BLOB) WHERE path = ?1 OR (path > ?2 AND path < ?3)",
 		&statement);
 	if (status != B_OK)

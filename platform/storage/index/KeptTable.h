@@ -22,7 +22,8 @@ class StoredPaths;
 class KeptTable {
 public:
 	KeptTable(StatementCache& statements, const StoredPaths& paths)
-		: fStatements(statements), fPaths(paths) {}
+		: fStatements(statements), fPaths(paths)
+	{}
 	explicit KeptTable(const IndexLock& lock);
 
 	// Whether any attribute is kept for a file of the volume (false without the table). Rows

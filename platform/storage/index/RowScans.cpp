@@ -39,14 +39,17 @@ status_t RowScans::Exact(const std::string& attr, const std::string& value,
 {
 	rows->clear();
 	sqlite3_stmt* statement;
-	status_t status = fStatements.Prepare("SELECT path, inode, type, value FROM entries"
+	status_t status = fStatements.Prepare(
+		"SELECT path, inode, type, value FROM entries"
 		" INDEXED BY entries_by_value WHERE attr = ?1 AND value = ?2 AND path > ?3"
-		" ORDER BY path LIMIT ?4", &statement);
+		" ORDER BY path LIMIT ?4",
+		&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, attr);
 	StatementCache::BindBlob(statement, 2, value);
-	StatementCache::BindBlob(statement, 3, cursorPath.empty() ? cursorPath : fPaths.Key(cursorPath));
+	StatementCache::BindBlob(statement, 3,
+		cursorPath.empty() ? cursorPath : fPaths.Key(cursorPath));
 	sqlite3_bind_int(statement, 4, limit);
 	return Collect(statement, rows);
 }
@@ -74,7 +77,8 @@ status_t RowScans::Range(const std::string& attr, const std::string& cursorValue
 	}
 	StatementCache::BindBlob(statement, 1, attr);
 	StatementCache::BindBlob(statement, 2, cursorValue);
-	StatementCache::BindBlob(statement, 3, cursorPath.empty() ? cursorPath : fPaths.Key(cursorPath));
+	StatementCache::BindBlob(statement, 3,
+		cursorPath.empty() ? cursorPath : fPaths.Key(cursorPath));
 	sqlite3_bind_int(statement, 4, limit);
 	if (hasUpper)
 		StatementCache::BindBlob(statement, 5, upper);
@@ -84,8 +88,10 @@ status_t RowScans::Range(const std::string& attr, const std::string& cursorValue
 status_t RowScans::ValueRows(const std::string& attr, const ValueRowVisitor& visit)
 {
 	sqlite3_stmt* statement;
-	status_t status = fStatements.Prepare("SELECT value, path, inode FROM entries"
-		" INDEXED BY entries_by_value WHERE attr = ?1 ORDER BY value, path", &statement);
+	status_t status =
+		fStatements.Prepare("SELECT value, path, inode FROM entries"
+							" INDEXED BY entries_by_value WHERE attr = ?1 ORDER BY value, path",
+			&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, attr);
@@ -103,8 +109,7 @@ status_t RowScans::ValueRows(const std::string& attr, const ValueRowVisitor& vis
 	return status;
 }
 
-status_t RowScans::At(const std::string& path,
-	std::vector<std::pair<std::string, IndexRow>>* rows)
+status_t RowScans::At(const std::string& path, std::vector<std::pair<std::string, IndexRow>>* rows)
 {
 	rows->clear();
 	sqlite3_stmt* statement;
@@ -132,8 +137,10 @@ status_t RowScans::Under(const std::string& path,
 {
 	rows->clear();
 	sqlite3_stmt* statement;
-	status_t status = fStatements.Prepare("SELECT attr, path, inode, type, value FROM entries"
-		" WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY path", &statement);
+	status_t status =
+		fStatements.Prepare("SELECT attr, path, inode, type, value FROM entries"
+							" WHERE path = ?1 OR (path > ?2 AND path < ?3) ORDER BY path",
+			&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindTree(statement, 1, fPaths.Key(path));

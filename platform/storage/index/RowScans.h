@@ -30,19 +30,20 @@ class StoredPaths;
 
 class RowScans {
 public:
-	using ValueRowVisitor = std::function<void(const char* value, size_t valueSize,
-		const char* key, size_t keySize, int64 inode)>;
+	using ValueRowVisitor = std::function<void(const char* value, size_t valueSize, const char* key,
+		size_t keySize, int64 inode)>;
 
 	RowScans(StatementCache& statements, const StoredPaths& paths)
-		: fStatements(statements), fPaths(paths) {}
+		: fStatements(statements), fPaths(paths)
+	{}
 
 	// At most `limit` rows after the cursor (cursorValue, cursorPath; an empty path is
 	// before every row).
-	status_t Exact(const std::string& attr, const std::string& value,
-		const std::string& cursorPath, int limit, std::vector<IndexRow>* rows);
+	status_t Exact(const std::string& attr, const std::string& value, const std::string& cursorPath,
+		int limit, std::vector<IndexRow>* rows);
 	status_t Range(const std::string& attr, const std::string& cursorValue,
-		const std::string& cursorPath, bool hasUpper, const std::string& upper,
-		bool upperInclusive, int limit, std::vector<IndexRow>* rows);
+		const std::string& cursorPath, bool hasUpper, const std::string& upper, bool upperInclusive,
+		int limit, std::vector<IndexRow>* rows);
 	// The bytes are valid during the call of `visit`.
 	status_t ValueRows(const std::string& attr, const ValueRowVisitor& visit);
 	status_t At(const std::string& path, std::vector<std::pair<std::string, IndexRow>>* rows);

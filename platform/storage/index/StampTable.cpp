@@ -11,7 +11,7 @@
 namespace bekit {
 
 StampTable::StampTable(const IndexLock& lock) : StampTable(lock.Statements(), lock.Paths())
-{ }
+{}
 
 status_t StampTable::Sample(int count, std::vector<std::pair<std::string, FileStamp>>* stamps)
 {
@@ -68,8 +68,10 @@ status_t StampTable::DropTree(const std::string& path)
 status_t StampTable::Put(const std::string& path, const FileStamp& stamp)
 {
 	sqlite3_stmt* statement;
-	status_t status = fStatements.Prepare("INSERT OR REPLACE INTO stamps(path, inode, size,"
-		" mtime, ctime, taken, tagged) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", &statement);
+	status_t status =
+		fStatements.Prepare("INSERT OR REPLACE INTO stamps(path, inode, size,"
+							" mtime, ctime, taken, tagged) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+			&statement);
 	if (status != B_OK)
 		return status;
 	StatementCache::BindBlob(statement, 1, fPaths.Key(path));
@@ -89,7 +91,8 @@ status_t StampTable::Under(const std::string& path, const Visitor& visit)
 	// costs twice the time here); the siblings it also holds ("key-a", "key.b") are
 	// passed over below.
 	status_t status = fStatements.Prepare("SELECT path, inode, size, mtime, ctime, taken, tagged"
-		" FROM stamps WHERE path >= ?1 AND path < ?3", &statement);
+										  " FROM stamps WHERE path >= ?1 AND path < ?3",
+		&statement);
 	if (status != B_OK)
 		return status;
 	std::string key = fPaths.Key(path);

@@ -24,7 +24,8 @@ public:
 	using Visitor = std::function<void(const std::string& path, const FileStamp& stamp)>;
 
 	StampTable(StatementCache& statements, const StoredPaths& paths)
-		: fStatements(statements), fPaths(paths) {}
+		: fStatements(statements), fPaths(paths)
+	{}
 	explicit StampTable(const IndexLock& lock);
 
 	// The stamps of `path` and below it, with host paths.

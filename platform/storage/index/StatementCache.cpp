@@ -24,8 +24,8 @@ status_t StatementCache::Prepare(const char* sql, sqlite3_stmt** statement)
 			*statement = entry.second;
 			return B_OK;
 		}
-	int code = sqlite3_prepare_v3(fDatabase, sql, -1, SQLITE_PREPARE_PERSISTENT, statement,
-		nullptr);
+	int code =
+		sqlite3_prepare_v3(fDatabase, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
 	if (code != SQLITE_OK)
 		return Status(code);
 	fStatements.emplace_back(sql, *statement);
@@ -47,29 +47,21 @@ status_t StatementCache::Status(int code)
 	switch (code & 0xff) {
 		case SQLITE_OK:
 		case SQLITE_ROW:
-		case SQLITE_DONE:
-			return B_OK;
+		case SQLITE_DONE: return B_OK;
 		case SQLITE_NOTADB:
 		case SQLITE_CORRUPT:
 		case SQLITE_FORMAT:
 		case SQLITE_SCHEMA:
-		case SQLITE_ERROR:
-			return B_BAD_DATA;
+		case SQLITE_ERROR: return B_BAD_DATA;
 		case SQLITE_BUSY:
-		case SQLITE_LOCKED:
-			return B_BUSY;
-		case SQLITE_FULL:
-			return B_DEVICE_FULL;
+		case SQLITE_LOCKED: return B_BUSY;
+		case SQLITE_FULL: return B_DEVICE_FULL;
 		case SQLITE_READONLY:
 		case SQLITE_PERM:
-		case SQLITE_AUTH:
-			return B_PERMISSION_DENIED;
-		case SQLITE_NOMEM:
-			return B_NO_MEMORY;
-		case SQLITE_CANTOPEN:
-			return B_ENTRY_NOT_FOUND;
-		default:
-			return B_IO_ERROR;
+		case SQLITE_AUTH: return B_PERMISSION_DENIED;
+		case SQLITE_NOMEM: return B_NO_MEMORY;
+		case SQLITE_CANTOPEN: return B_ENTRY_NOT_FOUND;
+		default: return B_IO_ERROR;
 	}
 }
 

@@ -22,7 +22,7 @@ namespace bekit {
 class StatementCache {
 public:
 	// `lock`: the connection's, held by whoever prepares a statement.
-	StatementCache(sqlite3* database, const OwnedMutex& lock) : fDatabase(database), fLock(lock) { }
+	StatementCache(sqlite3* database, const OwnedMutex& lock) : fDatabase(database), fLock(lock) {}
 	~StatementCache();
 	StatementCache(const StatementCache&) = delete;
 	StatementCache& operator=(const StatementCache&) = delete;

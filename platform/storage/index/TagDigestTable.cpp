@@ -9,9 +9,8 @@
 namespace bekit {
 
 TagDigestTable::TagDigestTable(const IndexLock& lock)
-  : fStatements(lock.Statements()),
-	fPaths(lock.Paths())
-{ }
+	: fStatements(lock.Statements()), fPaths(lock.Paths())
+{}
 
 status_t TagDigestTable::Read(const std::string& path, std::map<std::string, int64>* digests)
 {

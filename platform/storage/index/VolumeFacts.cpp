@@ -8,7 +8,7 @@
 namespace bekit {
 
 VolumeFacts::VolumeFacts(const IndexLock& lock) : fStatements(lock.Statements())
-{ }
+{}
 
 status_t VolumeFacts::Get(const std::string& key, std::string* value)
 {

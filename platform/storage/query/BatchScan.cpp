@@ -13,8 +13,8 @@ const int kBatch = 512;
 
 }  // namespace
 
-status_t BatchScan::Start(
-	const std::shared_ptr<AttrIndex>& index, const VolumeInfo& volume, std::vector<QueryScan> scans)
+status_t BatchScan::Start(const std::shared_ptr<AttrIndex>& index, const VolumeInfo& volume,
+	std::vector<QueryScan> scans)
 {
 	fIndex = index.get();
 	fSharedIndex = index;

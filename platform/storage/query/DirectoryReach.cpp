@@ -22,12 +22,11 @@ bool CountsSubdirectories(const char* dir)
 	if (statfs(dir, &fs) != 0)
 		return false;
 	switch (static_cast<unsigned long>(fs.f_type)) {
-		case 0xEF53:  // ext2, ext3, ext4 (past 65,000 subdirectories the count is 1)
+		case 0xEF53:      // ext2, ext3, ext4 (past 65,000 subdirectories the count is 1)
 		case 0x58465342:  // XFS
 		case 0x01021994:  // tmpfs
 			return true;
-		default:
-			return false;
+		default: return false;
 	}
 }
 

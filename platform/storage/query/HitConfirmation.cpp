@@ -28,8 +28,8 @@ bool NamesOnly(const PredicateNode* node, const std::string& attribute)
 }  // namespace
 
 // Noting on the way whether the file is gone.
-const Predicate::Attribute& HitConfirmation::ReadAttribute(
-	QueryCandidate* candidate, const std::string& name)
+const Predicate::Attribute& HitConfirmation::ReadAttribute(QueryCandidate* candidate,
+	const std::string& name)
 {
 	for (auto& entry : fAttributes)
 		if (entry.first == name)
@@ -82,8 +82,8 @@ bool HitConfirmation::TakeIndexedAttributes(QueryCandidate* candidate)
 
 bool HitConfirmation::MatchesPredicate(QueryCandidate* candidate)
 {
-	bool matches = Predicate::Evaluate(
-		fPredicate.Root(), [&](const std::string& name) -> const Predicate::Attribute& {
+	bool matches = Predicate::Evaluate(fPredicate.Root(),
+		[&](const std::string& name) -> const Predicate::Attribute& {
 			return ReadAttribute(candidate, name);
 		});
 	// A file found gone while the other attributes were read is no hit either.
@@ -133,8 +133,8 @@ bool HitConfirmation::Confirm(const QueryScan& scan, const IndexRow& row, entry_
 	// Its own attribute read from the file says it is a regular file or a directory.
 	candidate.hit.regularFile =
 		!candidate.fromIndex && candidate.ownStatus == B_OK && fReach.LeavesOnly(dir, stamp.at);
-	return HitHandOver::Give(
-		fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf, ref);
+	return HitHandOver::Give(fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir,
+		leaf, ref);
 }
 
 std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const IndexRow& row,
@@ -189,8 +189,8 @@ std::optional<bool> HitConfirmation::TakeVouched(const QueryScan& scan, const In
 	// what they do not answer.
 	candidate.hit.regularFile = fReach.LeavesOnly(dir, candidate.hit.stamp.at);
 	fCarriedValues = fCarriedValues || candidate.hit.regularFile;
-	if (!HitHandOver::Give(
-			fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf, ref))
+	if (!HitHandOver::Give(fOwner, &candidate, &fAttributes, fVolume.device, *directory, dir, leaf,
+			ref))
 		return false;
 	// The leaf is there: the keeper's word is as good as a look, and lasts for its epoch.
 	ReadCache::Vouch(ref, candidate.hit.stamp, epoch);

@@ -41,12 +41,8 @@ public:
 	// `owner` is the query's key in the read cache; `rows` its scans, read by `index`.
 	HitConfirmation(const void* owner, const VolumeInfo& volume, AttrIndex& index,
 		const Predicate& predicate, const BatchScan& rows)
-	  : fOwner(owner),
-		fVolume(volume),
-		fIndex(index),
-		fPredicate(predicate),
-		fRows(rows)
-	{ }
+		: fOwner(owner), fVolume(volume), fIndex(index), fPredicate(predicate), fRows(rows)
+	{}
 
 	// Whether the row holds and its file matches; `ref`, when given, is set to the hit.
 	bool Confirm(const QueryScan& scan, const IndexRow& row, entry_ref* ref);

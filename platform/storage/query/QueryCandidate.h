@@ -17,9 +17,7 @@ struct QueryCandidate {
 	// outdates the hit.
 	QueryCandidate(const QueryScan& scanned, const IndexRow& indexed, int fd,
 		ReadCache::Stamp stamp, bool mayBeKept, KeptAttributes::Session* session)
-	  : scan(scanned),
-		row(indexed),
-		store(fd, indexed.path, mayBeKept, session)
+		: scan(scanned), row(indexed), store(fd, indexed.path, mayBeKept, session)
 	{
 		hit.fd = fd;
 		hit.stamp = stamp;

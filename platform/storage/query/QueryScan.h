@@ -11,10 +11,7 @@ namespace bekit {
 struct QueryScan {
 	std::string attribute;
 	type_code indexType = 0;
-	enum Kind {
-		Exact,
-		Range
-	} kind = Range;
+	enum Kind { Exact, Range } kind = Range;
 	std::string value;  // Exact
 	std::string lower;  // Range: inclusive lower bound
 	bool hasUpper = false;

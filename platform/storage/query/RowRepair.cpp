@@ -7,8 +7,8 @@
 
 namespace bekit {
 
-void RowRepair::Apply(
-	AttrIndex& index, const QueryCandidate& candidate, const Predicate::Attribute& own)
+void RowRepair::Apply(AttrIndex& index, const QueryCandidate& candidate,
+	const Predicate::Attribute& own)
 {
 	const QueryScan& scan = candidate.scan;
 	const IndexRow& row = candidate.row;

@@ -19,8 +19,8 @@ struct QueryCandidate;
 
 class RowRepair {
 public:
-	static void Apply(
-		AttrIndex& index, const QueryCandidate& candidate, const Predicate::Attribute& own);
+	static void Apply(AttrIndex& index, const QueryCandidate& candidate,
+		const Predicate::Attribute& own);
 };
 
 }  // namespace bekit

@@ -110,8 +110,7 @@ status_t ScanPlanner::Plan(const PredicateNode* node, std::optional<std::vector<
 				scan.hasUpper = PrefixEnd(scan.lower, &scan.upper);
 			}
 			break;
-		case CompareOp::NotEqual:
-			break;
+		case CompareOp::NotEqual: break;
 		case CompareOp::Less:
 		case CompareOp::LessEqual:
 			scan.hasUpper = true;
@@ -119,9 +118,7 @@ status_t ScanPlanner::Plan(const PredicateNode* node, std::optional<std::vector<
 			scan.upperInclusive = node->op == CompareOp::LessEqual;
 			break;
 		case CompareOp::Greater:
-		case CompareOp::GreaterEqual:
-			scan.lower = node->value;
-			break;
+		case CompareOp::GreaterEqual: scan.lower = node->value; break;
 	}
 	*out = std::vector<QueryScan>{scan};
 	return B_OK;

@@ -29,7 +29,7 @@ struct PredicateNode;
 
 class ScanPlanner {
 public:
-	explicit ScanPlanner(AttrIndex& index) : fIndex(index) { }
+	explicit ScanPlanner(AttrIndex& index) : fIndex(index) {}
 
 	// Fails with what the index answers when it cannot say an attribute's index type.
 	status_t Plan(const PredicateNode* node, std::optional<std::vector<QueryScan>>* out);

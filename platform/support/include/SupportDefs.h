@@ -24,7 +24,8 @@ typedef int32 port_id;
 // Four-character codes are written 'abcd': the first character is the most significant byte.
 constexpr uint32 bekit_fourcc(char a, char b, char c, char d)
 {
-	return (uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8) | uint32(uint8(d));
+	return (uint32(uint8(a)) << 24) | (uint32(uint8(b)) << 16) | (uint32(uint8(c)) << 8)
+		| uint32(uint8(d));
 }
 
 enum : type_code {

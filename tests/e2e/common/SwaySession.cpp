@@ -49,34 +49,35 @@ void GiveTree(const std::string& root, uid_t uid)
 }  // namespace
 
 SwaySession::SwaySession(const std::string& scratch, const std::string& home)
-	:
-	fScratch(scratch),
-	fRuntime(scratch + "/run"),
-	fThrowaway(Unprivileged::Needed())
+	: fScratch(scratch), fRuntime(scratch + "/run"), fThrowaway(Unprivileged::Needed())
 {
 	std::error_code ignored;
 	std::filesystem::create_directories(fRuntime, ignored);
 	chmod(fRuntime.c_str(), 0700);
 	std::string displayFile = fRuntime + "/x-display";
-	std::ofstream(scratch + "/sway.config") << "output HEADLESS-1 resolution 1024x768\n"
-											   "xwayland enable\n"
-											   "exec sh -c 'env > " << fRuntime << "/session-env; echo $DISPLAY > "
-											<< displayFile << "'\n";
+	std::ofstream(scratch + "/sway.config")
+		<< "output HEADLESS-1 resolution 1024x768\n"
+		   "xwayland enable\n"
+		   "exec sh -c 'env > "
+		<< fRuntime << "/session-env; echo $DISPLAY > " << displayFile << "'\n";
 	if (fThrowaway) {
 		GiveTree(home, SessionUser());
 		GiveTree(scratch, SessionUser());
 	}
 	ReserveTakenDisplays();
 	if (!Start(fSway, "sway", {"-c", scratch + "/sway.config"},
-			{"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"}, scratch + "/sway"))
+			{"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"},
+			scratch + "/sway"))
 		return;
-	WaitUntil([&] {
-		std::string text = ReadAll(displayFile);
-		while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-			text.pop_back();
-		fDisplay = text;
-		return !fDisplay.empty() || !fSway.Running();
-	}, 20000000);
+	WaitUntil(
+		[&] {
+			std::string text = ReadAll(displayFile);
+			while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+				text.pop_back();
+			fDisplay = text;
+			return !fDisplay.empty() || !fSway.Running();
+		},
+		20000000);
 }
 
 SwaySession::~SwaySession()
@@ -127,8 +128,9 @@ std::vector<std::string> SwaySession::Env() const
 	return {"XDG_RUNTIME_DIR=" + fRuntime, "WAYLAND_DISPLAY=" + wayland, "DISPLAY=" + fDisplay};
 }
 
-bool SwaySession::Start(ChildProcess& child, const std::string& program, const std::vector<std::string>& args,
-	const std::vector<std::string>& env, const std::string& outputBase) const
+bool SwaySession::Start(ChildProcess& child, const std::string& program,
+	const std::vector<std::string>& args, const std::vector<std::string>& env,
+	const std::string& outputBase) const
 {
 	std::vector<std::string> all = {"XDG_RUNTIME_DIR=" + fRuntime};
 	if (!fDisplay.empty())
@@ -147,8 +149,8 @@ bool SwaySession::Start(ChildProcess& child, const std::string& program, const s
 		fPrograms.push_back(std::make_unique<ReachablePrograms>(programs));
 		path = fPrograms.back()->Path(path);
 	}
-	std::vector<std::string> wrapped = {"--reuid=" + id, "--regid=" + id,
-		"--clear-groups", "--", path};
+	std::vector<std::string> wrapped = {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
+		path};
 	wrapped.insert(wrapped.end(), args.begin(), args.end());
 	return child.Start("setpriv", wrapped, all, outputBase);
 }

@@ -27,8 +27,9 @@ public:
 	// runtime directory.
 	std::vector<std::string> Env() const;
 	// Starts `program` in the session, as the session's user.
-	bool Start(ChildProcess& child, const std::string& program, const std::vector<std::string>& args,
-		const std::vector<std::string>& env, const std::string& outputBase) const;
+	bool Start(ChildProcess& child, const std::string& program,
+		const std::vector<std::string>& args, const std::vector<std::string>& env,
+		const std::string& outputBase) const;
 	// swaymsg's answer to `-t TYPE`; empty on failure.
 	std::string Message(const std::string& type);
 

@@ -110,8 +110,9 @@ bool WindowManagerRunning(::Display* display)
 	int format;
 	unsigned long count, after;
 	unsigned char* data = nullptr;
-	bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-					 &type, &format, &count, &after, &data) == Success
+	bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+					 XA_WINDOW, &type, &format, &count, &after, &data)
+			== Success
 		&& count == 1;
 	if (data != nullptr)
 		XFree(data);
@@ -130,18 +131,21 @@ bool WindowManagerManages(::Display* display)
 		InputOutput, CopyFromParent, 0, &attributes);
 	XMapWindow(display, probe);
 	XFlush(display);
-	bool managed = WaitUntil([&] {
-		Atom type = None;
-		int format;
-		unsigned long count = 0, after;
-		unsigned char* data = nullptr;
-		bool found = XGetWindowProperty(display, probe, state, 0, 2, False, AnyPropertyType, &type,
-						 &format, &count, &after, &data) == Success
-			&& type != None && count > 0;
-		if (data != nullptr)
-			XFree(data);
-		return found;
-	}, 2000000);
+	bool managed = WaitUntil(
+		[&] {
+			Atom type = None;
+			int format;
+			unsigned long count = 0, after;
+			unsigned char* data = nullptr;
+			bool found = XGetWindowProperty(display, probe, state, 0, 2, False, AnyPropertyType,
+							 &type, &format, &count, &after, &data)
+					== Success
+				&& type != None && count > 0;
+			if (data != nullptr)
+				XFree(data);
+			return found;
+		},
+		2000000);
 	XDestroyWindow(display, probe);
 	XSync(display, False);
 	return managed;
@@ -185,8 +189,7 @@ Window TopLevel(::Display* display, Window window)
 }  // namespace
 
 XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desktop desktop)
-	:
-	fScratch(scratch)
+	: fScratch(scratch)
 {
 	XSetErrorHandler(IgnoreXErrors);
 	int fds[2];
@@ -194,8 +197,8 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 		return;
 	std::string fd = std::to_string(fds[1]);
 	std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-	std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
-		"-noreset"};
+	std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
+		"tcp", "-noreset"};
 	std::vector<char*> argv;
 	for (std::string& a : args)
 		argv.push_back(a.data());
@@ -233,7 +236,8 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 		return;
 	fManaged = false;
 	if (desktop == Desktop::kOpenbox) {
-		fWindowManager = SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
+		fWindowManager =
+			SpawnWindowManager({"openbox", "--sm-disable"}, fDisplay, scratch + "/openbox.log");
 	} else if (desktop == Desktop::kFluxbox) {
 		// Its settings in a home of its own (it writes ~/.fluxbox at its first start).
 		std::string flux = scratch + "/fluxbox";
@@ -247,7 +251,8 @@ XvfbSession::XvfbSession(const std::string& scratch, int width, int height, Desk
 		if (f == nullptr)
 			return;
 		std::fputs("# i3 config file (v4)\nfont pango:DejaVu Sans 8\ndefault_border normal\n"
-				   "focus_follows_mouse no\n", f);
+				   "focus_follows_mouse no\n",
+			f);
 		std::fclose(f);
 		fWindowManager = SpawnWindowManager({"i3", "-c", config}, fDisplay, scratch + "/i3.log");
 	}
@@ -292,12 +297,14 @@ unsigned long XvfbSession::FindWindow(const std::string& title, bigtime_t timeou
 	}
 	pattern += "$";
 	unsigned long id = 0;
-	WaitUntil([&] {
-		std::string out;
-		if (RunTool({"xdotool", "search", "--onlyvisible", "--name", pattern}, &out) == 0)
-			id = std::strtoul(out.c_str(), nullptr, 10);
-		return id != 0;
-	}, timeout);
+	WaitUntil(
+		[&] {
+			std::string out;
+			if (RunTool({"xdotool", "search", "--onlyvisible", "--name", pattern}, &out) == 0)
+				id = std::strtoul(out.c_str(), nullptr, 10);
+			return id != 0;
+		},
+		timeout);
 	return id;
 }
 
@@ -311,7 +318,8 @@ bool XvfbSession::WindowGeometry(unsigned long window, ScreenRect* rect)
 	Window child;
 	int x = 0, y = 0;
 	bool ok = XGetWindowAttributes(display, Window(window), &attributes) != 0
-		&& XTranslateCoordinates(display, Window(window), DefaultRootWindow(display), 0, 0, &x, &y, &child);
+		&& XTranslateCoordinates(display, Window(window), DefaultRootWindow(display), 0, 0, &x, &y,
+			&child);
 	if (ok)
 		*rect = ScreenRect{x, y, attributes.width, attributes.height};
 	XCloseDisplay(display);
@@ -333,13 +341,15 @@ std::vector<unsigned long> XvfbSession::VisibleWindows()
 unsigned long XvfbSession::NewWindow(const std::vector<unsigned long>& known, bigtime_t timeout)
 {
 	unsigned long found = 0;
-	WaitUntil([&] {
-		for (unsigned long id : VisibleWindows()) {
-			if (std::find(known.begin(), known.end(), id) == known.end())
-				found = id;
-		}
-		return found != 0;
-	}, timeout);
+	WaitUntil(
+		[&] {
+			for (unsigned long id : VisibleWindows()) {
+				if (std::find(known.begin(), known.end(), id) == known.end())
+					found = id;
+			}
+			return found != 0;
+		},
+		timeout);
 	return found;
 }
 
@@ -408,13 +418,14 @@ std::vector<uint32> XvfbSession::Grab(const ScreenRect& rect)
 	::Display* display = XOpenDisplay(fDisplay.c_str());
 	if (display == nullptr)
 		return pixels;
-	XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, unsigned(rect.width),
-		unsigned(rect.height), AllPlanes, ZPixmap);
+	XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y,
+		unsigned(rect.width), unsigned(rect.height), AllPlanes, ZPixmap);
 	if (image != nullptr) {
 		pixels.resize(size_t(rect.width) * size_t(rect.height));
 		for (int y = 0; y < rect.height; y++) {
 			for (int x = 0; x < rect.width; x++)
-				pixels[size_t(y) * size_t(rect.width) + size_t(x)] = uint32(XGetPixel(image, x, y)) | 0xff000000u;
+				pixels[size_t(y) * size_t(rect.width) + size_t(x)] =
+					uint32(XGetPixel(image, x, y)) | 0xff000000u;
 		}
 		XDestroyImage(image);
 	}
@@ -434,7 +445,8 @@ bool XvfbSession::DragTitleBar(unsigned long window, int dx, int dy)
 	if (!WindowGeometry(window, &content) || !FrameGeometry(window, &frame) || frame.y >= content.y)
 		return false;
 	auto to = [&](int x, int y) {
-		return RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}) == 0;
+		return RunTool({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)})
+			== 0;
 	};
 	int x = content.x + content.width / 3;
 	int y = (frame.y + content.y) / 2;
@@ -461,8 +473,9 @@ bool XvfbSession::DragTitleBar(unsigned long window, int dx, int dy)
 	if (display == nullptr)
 		return false;
 	bool over = WaitUntil([&] {
-		if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync, None, None,
-				CurrentTime) != GrabSuccess)
+		if (XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+				GrabModeAsync, None, None, CurrentTime)
+			!= GrabSuccess)
 			return false;
 		XUngrabPointer(display, CurrentTime);
 		XSync(display, False);
@@ -531,7 +544,8 @@ bool XvfbSession::ClickMaximizeButton(unsigned long window)
 		Window* children = nullptr;
 		unsigned int count = 0;
 		std::vector<Window> list;
-		if (XQueryTree(display, w, &rootReturn, &parent, &children, &count) && children != nullptr) {
+		if (XQueryTree(display, w, &rootReturn, &parent, &children, &count)
+			&& children != nullptr) {
 			list.assign(children, children + count);
 			XFree(children);
 		}
@@ -545,7 +559,8 @@ bool XvfbSession::ClickMaximizeButton(unsigned long window)
 	long titleArea = 0;
 	XWindowAttributes a;
 	for (Window w : childrenOf(frame)) {
-		if (viewable(w, &a) && a.y + a.height <= contentTop && long(a.width) * a.height > titleArea) {
+		if (viewable(w, &a) && a.y + a.height <= contentTop
+			&& long(a.width) * a.height > titleArea) {
 			title = w;
 			titleArea = long(a.width) * a.height;
 		}
@@ -577,8 +592,10 @@ bool XvfbSession::IsMaximized(unsigned long window)
 	unsigned long count = 0, after;
 	unsigned char* data = nullptr;
 	bool maximized = false;
-	if (XGetWindowProperty(display, Window(window), XInternAtom(display, "_NET_WM_STATE", False), 0, 64, False,
-			XA_ATOM, &type, &format, &count, &after, &data) == Success && data != nullptr) {
+	if (XGetWindowProperty(display, Window(window), XInternAtom(display, "_NET_WM_STATE", False), 0,
+			64, False, XA_ATOM, &type, &format, &count, &after, &data)
+			== Success
+		&& data != nullptr) {
 		Atom vert = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
 		Atom horz = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
 		const Atom* atoms = reinterpret_cast<const Atom*>(data);
@@ -599,16 +616,19 @@ bool XvfbSession::Screenshot(const std::string& pngPath)
 	Window root = DefaultRootWindow(display);
 	XWindowAttributes attributes;
 	XGetWindowAttributes(display, root, &attributes);
-	XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
-		AllPlanes, ZPixmap);
+	XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
+		unsigned(attributes.height), AllPlanes, ZPixmap);
 	bool ok = false;
 	if (image != nullptr) {
 		std::vector<uint32> pixels(size_t(attributes.width) * size_t(attributes.height));
 		for (int y = 0; y < attributes.height; y++) {
 			for (int x = 0; x < attributes.width; x++)
-				pixels[size_t(y) * size_t(attributes.width) + size_t(x)] = uint32(XGetPixel(image, x, y)) | 0xff000000u;
+				pixels[size_t(y) * size_t(attributes.width) + size_t(x)] =
+					uint32(XGetPixel(image, x, y)) | 0xff000000u;
 		}
-		ok = bekit::PngWriter::Write(pngPath.c_str(), pixels.data(), attributes.width, attributes.height) == B_OK;
+		ok = bekit::PngWriter::Write(pngPath.c_str(), pixels.data(), attributes.width,
+				 attributes.height)
+			== B_OK;
 		XDestroyImage(image);
 	}
 	XCloseDisplay(display);
@@ -650,7 +670,8 @@ bool XvfbSession::IsDialog(unsigned long window)
 	unsigned long count = 0, after;
 	unsigned char* data = nullptr;
 	bool found = false;
-	if (XGetWindowProperty(display, window, property, 0, 16, False, XA_ATOM, &type, &format, &count, &after, &data)
+	if (XGetWindowProperty(display, window, property, 0, 16, False, XA_ATOM, &type, &format, &count,
+			&after, &data)
 			== Success
 		&& data != nullptr) {
 		for (unsigned long i = 0; i < count; i++)

@@ -28,14 +28,13 @@ enum class Desktop { kBare, kOpenbox, kI3, kFluxbox };
 // The desktop's name for test parameters ("Bare", "Openbox", "I3", "Fluxbox").
 std::string DesktopName(Desktop desktop);
 // For INSTANTIATE_TEST_SUITE_P: names each run after its desktop.
-template <class ParamInfo>
-std::string DesktopParamName(const ParamInfo& param)
+template <class ParamInfo> std::string DesktopParamName(const ParamInfo& param)
 {
 	return DesktopName(param.param);
 }
 // Both desktops, for INSTANTIATE_TEST_SUITE_P.
-#define BEKIT_ON_EVERY_DESKTOP(suite) \
-	INSTANTIATE_TEST_SUITE_P(On, suite, ::testing::Values(Desktop::kBare, Desktop::kOpenbox), \
+#define BEKIT_ON_EVERY_DESKTOP(suite)                                                              \
+	INSTANTIATE_TEST_SUITE_P(On, suite, ::testing::Values(Desktop::kBare, Desktop::kOpenbox),      \
 		DesktopParamName<::testing::TestParamInfo<Desktop>>)
 
 // A deadline of `base` microseconds stretched by how busy the machine is now (its load per

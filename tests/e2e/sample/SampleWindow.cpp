@@ -11,8 +11,7 @@
 #include <cstdio>
 
 SampleWindow::SampleWindow()
-	:
-	BWindow(BRect(100, 100, 339, 219), "Kit Sample", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
+	: BWindow(BRect(100, 100, 339, 219), "Kit Sample", B_TITLED_WINDOW, B_NOT_ZOOMABLE)
 {
 	BView* panel = new BView(Bounds(), "panel", B_FOLLOW_ALL, B_WILL_DRAW);
 	panel->SetViewColor(216, 216, 216);

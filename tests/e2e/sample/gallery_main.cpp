@@ -55,11 +55,13 @@ int main(int argc, char** argv)
 	const char* names[] = {"Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge",
 		"Hip-Hop", "Jazz", "Metal", "New Age", "Oldies", "Other", "Pop"};
 	for (int k = 0; k < 14; k++) {
-		BCheckBox* box = new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", names[k], new BMessage(uint32(k)));
+		BCheckBox* box = new BCheckBox(BRect(10, 20 * k, 110, 20 * k + 20), "genre", names[k],
+			new BMessage(uint32(k)));
 		box->SetValue(k % 3 == 0 ? 1 : 0);
 		genres->AddChild(box);
 	}
-	BScrollView* scroll = new BScrollView("scroll-view", genres, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
+	BScrollView* scroll =
+		new BScrollView("scroll-view", genres, B_FOLLOW_ALL, 0, false, true, B_FANCY_BORDER);
 	BView* strip = new BView(BRect(206, 0, 300, 239), "buttons", B_FOLLOW_ALL, 0);
 	strip->SetViewColor(216, 216, 216);
 	strip->AddChild(new BCheckBox(BRect(5, 8, 90, 26), "live", "Live", new BMessage('live')));
@@ -112,7 +114,9 @@ int main(int argc, char** argv)
 	window->Lock();
 	BView* open = bekit::KitInspector::OpenedPopup(window);
 	BRect menuFrame = open != nullptr ? open->Frame() : BRect();
-	BPoint menuAt = open != nullptr ? bekit::KitInspector::PopupScreenOrigin(window) - window->Frame().LeftTop() : BPoint();
+	BPoint menuAt = open != nullptr
+		? bekit::KitInspector::PopupScreenOrigin(window) - window->Frame().LeftTop()
+		: BPoint();
 	int32 host = bekit::KitInspector::Host(window);
 	float scale = window->bekit_Scale();
 	window->Unlock();
@@ -123,7 +127,9 @@ int main(int argc, char** argv)
 		window->bekit_RedrawAll();
 		window->Unlock();
 		for (int32 id = host + 1; id < host + 64; id++) {
-			if (display.Snapshot(id, &menuShot) && menuShot.width == int32(std::lround((std::lround(menuFrame.Width()) + 1) * scale)))
+			if (display.Snapshot(id, &menuShot)
+				&& menuShot.width
+					== int32(std::lround((std::lround(menuFrame.Width()) + 1) * scale)))
 				break;
 			menuShot = bekit::testhook::Frame();
 		}
@@ -137,13 +143,16 @@ int main(int argc, char** argv)
 		std::vector<uint32> canvas(size_t(cw) * size_t(ch), 0xff5a7896u);
 		for (int32 y = 0; y < h; y++) {
 			for (int32 x = 0; x < w; x++)
-				canvas[size_t(y) * size_t(cw) + size_t(x)] = pixels[size_t(y) * size_t(w) + size_t(x)];
+				canvas[size_t(y) * size_t(cw) + size_t(x)] =
+					pixels[size_t(y) * size_t(w) + size_t(x)];
 		}
 		for (int32 y = 0; y < mh && !menuPixels.empty(); y++) {
 			for (int32 x = 0; x < mw; x++)
-				canvas[size_t(oy + y) * size_t(cw) + size_t(ox + x)] = menuPixels[size_t(y) * size_t(mw) + size_t(x)];
+				canvas[size_t(oy + y) * size_t(cw) + size_t(ox + x)] =
+					menuPixels[size_t(y) * size_t(mw) + size_t(x)];
 		}
-		ok = bekit::PngWriter::Write((dir + "/menu.png").c_str(), canvas.data(), cw, ch) == B_OK && ok;
+		ok = bekit::PngWriter::Write((dir + "/menu.png").c_str(), canvas.data(), cw, ch) == B_OK
+			&& ok;
 	}
 	PressKey(window, B_ESCAPE);
 
@@ -165,9 +174,12 @@ int main(int argc, char** argv)
 		}
 		AnswerAlert(0);
 	});
-	(new BAlert("", "Velorin could not find any genres.\n\nThis could be caused by..\n"
-		"1. There are no MP3 files to check for genre.\n2. There are MP3 files, but Audio:Genre "
-		"attributes are not indexed.", "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go();
+	(new BAlert("",
+		 "Velorin could not find any genres.\n\nThis could be caused by..\n"
+		 "1. There are no MP3 files to check for genre.\n2. There are MP3 files, but Audio:Genre "
+		 "attributes are not indexed.",
+		 "Ok", nullptr, nullptr, B_WIDTH_AS_USUAL, B_STOP_ALERT))
+		->Go();
 	user.join();
 	std::thread user2([&] {
 		FindAlertText();
@@ -185,8 +197,9 @@ int main(int argc, char** argv)
 		}
 		AnswerAlert(1);
 	});
-	(new BAlert("", "You have selected more than 9 genres. The query may be slow.", "Cancel", "Continue",
-		nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT))->Go();
+	(new BAlert("", "You have selected more than 9 genres. The query may be slow.", "Cancel",
+		 "Continue", nullptr, B_WIDTH_FROM_LABEL, B_WARNING_ALERT))
+		->Go();
 	user2.join();
 
 	window->Lock();

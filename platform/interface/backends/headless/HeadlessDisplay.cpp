@@ -31,11 +31,8 @@ DisplayBackend* HeadlessDisplay::Open()
 	return new HeadlessDisplay();
 }
 
-HeadlessDisplay::HeadlessDisplay()
-	:
-	fThread(std::this_thread::get_id())
-{
-}
+HeadlessDisplay::HeadlessDisplay() : fThread(std::this_thread::get_id())
+{}
 
 void HeadlessDisplay::Run()
 {
@@ -175,7 +172,8 @@ void HeadlessDisplay::Show(Host& host, const PixelRect& area)
 		&& r.bottom == whole.bottom) {
 		host.drawn = true;
 		if (host.traced && TraceEnabled())
-			TraceEvent("{\"event\":\"window\",\"title\":" + JsonString(host.title) + ",\"state\":\"drawn\"}");
+			TraceEvent("{\"event\":\"window\",\"title\":" + JsonString(host.title)
+				+ ",\"state\":\"drawn\"}");
 	}
 }
 
@@ -308,7 +306,8 @@ void HeadlessDisplay::SetSizeLimits(int32 id, int32 minWidth, int32 maxWidth, in
 		// minimum in force, is refused; the host is fitted to what holds, silently (the
 		// window clamps by its own rule anyway).
 		int32 minW = std::max<int32>(1, minWidth), minH = std::max<int32>(1, minHeight);
-		if (!((host.maxWidth != 0 && minW > host.maxWidth) || (host.maxHeight != 0 && minH > host.maxHeight))) {
+		if (!((host.maxWidth != 0 && minW > host.maxWidth)
+				|| (host.maxHeight != 0 && minH > host.maxHeight))) {
 			host.minWidth = minW;
 			host.minHeight = minH;
 		}
@@ -424,22 +423,30 @@ void HeadlessDisplay::Inject(int32 id, const testhook::Input& input)
 		case testhook::Input::kMouseMove:
 			Post([=, this]() { HandleMotion(id, input.x, input.y); });
 			break;
-		case testhook::Input::kWheel:
-			Post([=, this]() { HandleWheel(id, input.y); });
-			break;
+		case testhook::Input::kWheel: Post([=, this]() { HandleWheel(id, input.y); }); break;
 		case testhook::Input::kResize:
 			Post([=, this]() { HandleResize(id, input.x, input.y); });
 			break;
 		case testhook::Input::kKey: {
 			// What a keyboard can type: the keys with a byte of their own, printable
 			// characters (a capital one with shift), function keys.
-			uint32 modifiers = input.modifiers & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
+			uint32 modifiers =
+				input.modifiers & (B_SHIFT_KEY | B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY);
 			int32 byte = input.key, rawKey = 0;
 			switch (byte) {
-				case B_ENTER: case B_ESCAPE: case B_TAB: case B_BACKSPACE: case B_DELETE:
-				case B_UP_ARROW: case B_DOWN_ARROW: case B_LEFT_ARROW: case B_RIGHT_ARROW:
-				case B_HOME: case B_END: case B_PAGE_UP: case B_PAGE_DOWN:
-					break;
+				case B_ENTER:
+				case B_ESCAPE:
+				case B_TAB:
+				case B_BACKSPACE:
+				case B_DELETE:
+				case B_UP_ARROW:
+				case B_DOWN_ARROW:
+				case B_LEFT_ARROW:
+				case B_RIGHT_ARROW:
+				case B_HOME:
+				case B_END:
+				case B_PAGE_UP:
+				case B_PAGE_DOWN: break;
 				case B_FUNCTION_KEY:
 					if (input.rawKey < B_F1_KEY || input.rawKey > B_F12_KEY)
 						return;

@@ -34,7 +34,8 @@ DisplayBackend* SdlDisplay::Open(std::string* why)
 	// twice the time to the first frame. Shared-memory X images do the same copy.
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 	const char* requested = std::getenv("SDL_VIDEODRIVER");
-	bool haveDesktop = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+	bool haveDesktop =
+		std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 	if ((requested == nullptr || *requested == '\0') && !haveDesktop)
 		return nullptr;
 	PreferX11(requested);
@@ -67,16 +68,14 @@ void SdlDisplay::PreferX11(const char* requested)
 	} else if (strcasecmp(requested, "wayland") == 0) {
 		std::fprintf(stderr,
 			"bekit: SDL_VIDEODRIVER=wayland: native Wayland windows draw only through OpenGL; "
-			"using X11 (Xwayland) on DISPLAY=%s instead\n", display);
+			"using X11 (Xwayland) on DISPLAY=%s instead\n",
+			display);
 		SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
 	}
 }
 
 SdlDisplay::SdlDisplay(const std::string& driver)
-	:
-	x11(driver == "x11"),
-	bell(x11),
-	calls([this]() { Wake(); })
+	: x11(driver == "x11"), bell(x11), calls([this]() { Wake(); })
 {
 	calls.BindToThisThread();
 	wakeEvent = SDL_RegisterEvents(2);
@@ -425,7 +424,8 @@ void SdlDisplay::SetSizeLimits(int32 id, int32 minWidth, int32 maxWidth, int32 m
 		};
 		SDL_SetWindowMinimumSize(it->second.window, minW, minH);
 		note();
-		SDL_SetWindowMaximumSize(it->second.window, std::max(minW, maxWidth), std::max(minH, maxHeight));
+		SDL_SetWindowMaximumSize(it->second.window, std::max(minW, maxWidth),
+			std::max(minH, maxHeight));
 		note();
 		if (x11 && !it->second.popup)
 			KeepStaticGravity(it->second.window);

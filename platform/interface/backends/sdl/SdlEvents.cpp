@@ -107,8 +107,8 @@ void SdlDisplay::HandleMouseButton(const SDL_Event& e, bool down)
 		}
 	}
 	uint32 bit = e.button.button == SDL_BUTTON_LEFT ? B_PRIMARY_MOUSE_BUTTON
-		: e.button.button == SDL_BUTTON_RIGHT ? B_SECONDARY_MOUSE_BUTTON
-		: B_TERTIARY_MOUSE_BUTTON;
+		: e.button.button == SDL_BUTTON_RIGHT       ? B_SECONDARY_MOUSE_BUTTON
+													: B_TERTIARY_MOUSE_BUTTON;
 	if (down) {
 		if (ModalBlocks(id)) {
 			beep();
@@ -257,7 +257,6 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			break;
 		}
 		case SDL_WINDOWEVENT_MOVED: {
-
 			if (host.popup)
 				break;
 			BMessage m(B_WINDOW_MOVED);
@@ -313,11 +312,8 @@ void SdlDisplay::HandleWindowEvent(const SDL_Event& e)
 			}
 			break;
 		}
-		case SDL_WINDOWEVENT_EXPOSED:
-			host.BlitAll();
-			break;
-		default:
-			break;
+		case SDL_WINDOWEVENT_EXPOSED: host.BlitAll(); break;
+		default: break;
 	}
 }
 

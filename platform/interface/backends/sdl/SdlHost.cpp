@@ -23,8 +23,8 @@ void SdlHost::Blit(const PixelRect& area)
 		+ size_t(r.left) * surface->format->BytesPerPixel;
 	if (SDL_MUSTLOCK(surface))
 		SDL_LockSurface(surface);
-	SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, frame.width * 4,
-		surface->format->format, dst, surface->pitch);
+	SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, src, frame.width * 4, surface->format->format,
+		dst, surface->pitch);
 	if (SDL_MUSTLOCK(surface))
 		SDL_UnlockSurface(surface);
 	SDL_Rect rect{r.left, r.top, w, h};
@@ -34,7 +34,8 @@ void SdlHost::Blit(const PixelRect& area)
 	if (!drawn && shown && r.left == 0 && r.top == 0 && w == frame.width && h == frame.height) {
 		drawn = true;
 		if (traced && TraceEnabled())
-			TraceEvent("{\"event\":\"window\",\"title\":" + JsonString(title) + ",\"state\":\"drawn\"}");
+			TraceEvent(
+				"{\"event\":\"window\",\"title\":" + JsonString(title) + ",\"state\":\"drawn\"}");
 	}
 }
 

@@ -56,8 +56,8 @@ void TakeStartupId(SDL_Window* window)
 	if (mark != std::string::npos) {
 		long time = std::strtol(id.c_str() + mark + 5, nullptr, 10);
 		if (time > 0) {
-			XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL,
-				32, PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
+			XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_USER_TIME", False),
+				XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&time), 1);
 		}
 	}
 	XFlush(display);

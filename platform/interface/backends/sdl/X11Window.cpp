@@ -75,7 +75,8 @@ void MakeDialogOf(SDL_Window* dialog, SDL_Window* owner)
 		XSetTransientForHint(display, xdialog, xowner);
 	Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
 	Atom kind = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-	XChangeProperty(display, xdialog, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&kind), 1);
+	XChangeProperty(display, xdialog, type, XA_ATOM, 32, PropModeReplace,
+		reinterpret_cast<unsigned char*>(&kind), 1);
 	XFlush(display);
 }
 

@@ -161,7 +161,8 @@ gboolean DoAction(AtkAction* action, gint index)
 	Data* data = DataOf(action);
 	if (index < 0 || size_t(index) >= data->values.actions.size() || sSink == nullptr)
 		return FALSE;
-	sSink(data->window, data->values.ViewToken(), data->values.ItemIndex(), data->values.actions[size_t(index)]);
+	sSink(data->window, data->values.ViewToken(), data->values.ItemIndex(),
+		data->values.actions[size_t(index)]);
 	return TRUE;
 }
 
@@ -186,7 +187,8 @@ void ActionInit(gpointer iface, gpointer)
 
 // --- AtkComponent
 
-void Extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords)
+void Extents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+	AtkCoordType coords)
 {
 	BRect frame = DataOf(component)->values.frame;
 	if (coords == ATK_XY_WINDOW) {
@@ -230,7 +232,8 @@ gint Rows(AtkTable* table)
 {
 	Data* data = DataOf(table);
 	int32 columns = Columns(table);
-	return gint(std::max<int32>(0, (int32(data->children.size()) - data->values.columns) / columns));
+	return gint(
+		std::max<int32>(0, (int32(data->children.size()) - data->values.columns) / columns));
 }
 
 gint IndexAt(AtkTable* table, gint row, gint column)
@@ -323,7 +326,8 @@ GType TableType()
 		GTypeInfo info{};
 		info.class_size = sizeof(Class);
 		info.instance_size = sizeof(Instance);
-		GType t = g_type_register_static(ObjectType(), "BekitAccessibleTable", &info, GTypeFlags(0));
+		GType t =
+			g_type_register_static(ObjectType(), "BekitAccessibleTable", &info, GTypeFlags(0));
 		GInterfaceInfo table{TableInit, nullptr, nullptr};
 		g_type_add_interface_static(t, ATK_TYPE_TABLE, &table);
 		return t;
@@ -339,7 +343,8 @@ GType WindowType()
 		GTypeInfo info{};
 		info.class_size = sizeof(Class);
 		info.instance_size = sizeof(Instance);
-		GType t = g_type_register_static(ObjectType(), "BekitAccessibleWindow", &info, GTypeFlags(0));
+		GType t =
+			g_type_register_static(ObjectType(), "BekitAccessibleWindow", &info, GTypeFlags(0));
 		GInterfaceInfo window{nullptr, nullptr, nullptr};
 		g_type_add_interface_static(t, ATK_TYPE_WINDOW, &window);
 		return t;
@@ -374,7 +379,9 @@ void AtkAccessible::SetActionSink(AccessibilityBridge::ActionSink sink)
 
 AtkObject* AtkAccessible::Create(const AccessibleNode& node, AtkObject* parent, int32 window)
 {
-	GType type = node.role == AccessibleRole::kTable ? TableType() : IsWindow(node.role) ? WindowType() : ObjectType();
+	GType type = node.role == AccessibleRole::kTable ? TableType()
+		: IsWindow(node.role)                        ? WindowType()
+													 : ObjectType();
 	AtkObject* object = ATK_OBJECT(g_object_new(type, nullptr));
 	SetValues(object, node);
 	DataOf(object)->window = window;
@@ -448,7 +455,8 @@ void AtkAccessible::Update(AtkObject* object, const AccessibleNode& node)
 		atk_object_set_description(object, node.description.c_str());
 	uint32 changed = before ^ node.states;
 	if (IsWindow(node.role) && (changed & kStateActive) != 0)
-		g_signal_emit_by_name(object, (node.states & kStateActive) != 0 ? "activate" : "deactivate");
+		g_signal_emit_by_name(object,
+			(node.states & kStateActive) != 0 ? "activate" : "deactivate");
 	for (const StateMap& s : kStates) {
 		if ((changed & s.bit) == 0)
 			continue;

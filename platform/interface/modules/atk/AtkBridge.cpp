@@ -49,7 +49,9 @@ bool AtkBridge::Start(ActionSink sink)
 	std::mutex lock;
 	std::condition_variable condition;
 	bool started = false, done = false;
-	std::thread([this, &started, &lock, &done, &condition]() { Run(&started, &lock, &done, &condition); }).detach();
+	std::thread([this, &started, &lock, &done, &condition]() {
+		Run(&started, &lock, &done, &condition);
+	}).detach();
 	std::unique_lock<std::mutex> guard(lock);
 	condition.wait(guard, [&done] { return done; });
 	return started;
@@ -78,7 +80,9 @@ void AtkBridge::Run(bool* started, std::mutex* lock, bool* done, std::condition_
 		condition->notify_all();
 	}
 	if (!ok) {
-		std::fprintf(stderr, "bekit: the accessibility bus cannot be reached; nothing is shown to assistive technology\n");
+		std::fprintf(stderr,
+			"bekit: the accessibility bus cannot be reached; nothing is shown to assistive "
+			"technology\n");
 		g_main_context_release(context);
 		return;
 	}
@@ -180,7 +184,8 @@ void AtkBridge::ApplyWindow(int32 token, const Pending& pending)
 	}
 }
 
-void AtkBridge::Sync(AtkObject* object, const AccessibleNode& node, int32 window, std::map<uint64, AtkObject*>& ids)
+void AtkBridge::Sync(AtkObject* object, const AccessibleNode& node, int32 window,
+	std::map<uint64, AtkObject*>& ids)
 {
 	AtkAccessible::Update(object, node);
 	ids[node.id] = object;

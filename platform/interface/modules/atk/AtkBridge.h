@@ -39,7 +39,8 @@ private:
 	void ApplyAll();
 	void ApplyWindow(int32 token, const Pending& pending);
 	// Brings `object` and its children in line with `node`; `ids` collects every object by id.
-	void Sync(AtkObject* object, const AccessibleNode& node, int32 window, std::map<uint64, AtkObject*>& ids);
+	void Sync(AtkObject* object, const AccessibleNode& node, int32 window,
+		std::map<uint64, AtkObject*>& ids);
 	void Schedule();
 
 	std::mutex fLock;
