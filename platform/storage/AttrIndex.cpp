@@ -602,26 +602,12 @@ status_t AttrIndex::ScanRange(const std::string& attr, const std::string& cursor
 status_t AttrIndex::ListedDirectories(const std::string& attr,
 	std::map<std::string, ListedDirectory>* directories)
 {
-	IndexLock lock(*this);
 	directories->clear();
-	sqlite3_stmt* statement;
-	if (Statements().Prepare("SELECT path, inode, mtime, ctime, rows FROM listed_directories"
-							 " WHERE attr = ?1",
-			&statement)
-		!= B_OK)
-		return B_ENTRY_NOT_FOUND;  // never written
-	StatementCache::BindBlob(statement, 1, attr);
-	int code;
-	while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-		ListedDirectory& d = (*directories)[StatementCache::ColumnBlob(statement, 0)];
-		d.inode = sqlite3_column_int64(statement, 1);
-		d.mtime = sqlite3_column_int64(statement, 2);
-		d.ctime = sqlite3_column_int64(statement, 3);
-		d.rows = uint64(sqlite3_column_int64(statement, 4));
-	}
-	status_t status = StatementCache::Status(code);
-	sqlite3_reset(statement);
-	return status;
+	return VisitListedDirectories(attr,
+		[&](const char* path, size_t length, const ListedDirectory& directory) {
+			(*directories)[std::string(path, length)] = directory;
+			return true;
+		});
 }
 
 status_t AttrIndex::VisitListedDirectories(const std::string& attr,
