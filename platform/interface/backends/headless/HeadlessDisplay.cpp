@@ -7,6 +7,7 @@
 #include <OS.h>
 
 #include "ModifierState.h"
+#include "backends/PointerMessage.h"
 #include "PlatformTrace.h"
 
 #include <algorithm>
@@ -505,11 +506,7 @@ void HeadlessDisplay::HandleMouseButton(int32 id, int32 x, int32 y, bool down)
 		if (fButtons == 0)
 			fCaptureHost = 0;
 	}
-	BMessage m(down ? B_MOUSE_DOWN : B_MOUSE_UP);
-	m.AddInt64("when", system_time());
-	m.AddPoint("where", BPoint(float(x), float(y)));
-	m.AddInt32("buttons", int32(fButtons));
-	m.AddInt32("modifiers", int32(ModifierState::Current()));
+	BMessage m = PointerMessage(down ? B_MOUSE_DOWN : B_MOUSE_UP, x, y, fButtons);
 	if (down)
 		m.AddInt32("clicks", fClicks.Count());
 	Send(host, m);
@@ -531,11 +528,7 @@ void HeadlessDisplay::HandleMotion(int32 id, int32 x, int32 y)
 			y += other->second.y - it->second.y;
 		}
 	}
-	BMessage m(B_MOUSE_MOVED);
-	m.AddInt64("when", system_time());
-	m.AddPoint("where", BPoint(float(x), float(y)));
-	m.AddInt32("buttons", int32(fButtons));
-	m.AddInt32("modifiers", int32(ModifierState::Current()));
+	BMessage m = PointerMessage(B_MOUSE_MOVED, x, y, fButtons);
 	Send(it->second, m);
 }
 

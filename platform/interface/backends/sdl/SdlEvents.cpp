@@ -10,6 +10,7 @@
 
 #include "KeyTable.h"
 #include "ModifierState.h"
+#include "backends/PointerMessage.h"
 #include "X11DeadWindows.h"
 #include "X11Window.h"
 
@@ -136,11 +137,7 @@ void SdlDisplay::HandleMouseButton(const SDL_Event& e, bool down)
 		if (buttons == 0)
 			captureHost = 0;
 	}
-	BMessage m(down ? B_MOUSE_DOWN : B_MOUSE_UP);
-	m.AddInt64("when", system_time());
-	m.AddPoint("where", BPoint(float(x), float(y)));
-	m.AddInt32("buttons", int32(buttons));
-	m.AddInt32("modifiers", int32(ModifierState::Current()));
+	BMessage m = PointerMessage(down ? B_MOUSE_DOWN : B_MOUSE_UP, x, y, buttons);
 	if (down)
 		m.AddInt32("clicks", clicks.Count());
 	Send(host, m);
@@ -164,11 +161,7 @@ void SdlDisplay::HandleMotion(const SDL_Event& e)
 			y += oy - hy;
 		}
 	}
-	BMessage m(B_MOUSE_MOVED);
-	m.AddInt64("when", system_time());
-	m.AddPoint("where", BPoint(float(x), float(y)));
-	m.AddInt32("buttons", int32(buttons));
-	m.AddInt32("modifiers", int32(ModifierState::Current()));
+	BMessage m = PointerMessage(B_MOUSE_MOVED, x, y, buttons);
 	Send(it->second, m);
 }
 
